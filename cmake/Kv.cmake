@@ -1,0 +1,36 @@
+# Helpers shared by the folders' CMakeLists.txt.
+
+# kv_sources(VAR folder): the .cpp files of one source folder (not recursive).
+function(kv_sources var folder)
+  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+  set(${var} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# kv_add_module(NAME folders...): an in-process server module. Only the four
+# entry points are exported, so code compiled into several modules never clashes.
+function(kv_add_module name)
+  add_library(${name} MODULE ${ARGN})
+  set_target_properties(${name} PROPERTIES PREFIX "lib" CXX_VISIBILITY_PRESET hidden
+                                           VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# Test folders: tests/<folder>/ holds *Test.cpp suites and a file LIBS naming
+# the libraries to link (one per line). Each folder becomes one executable.
+function(kv_add_test_folders)
+  file(GLOB_RECURSE libsfiles CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*/LIBS)
+  foreach(libsfile ${libsfiles})
+    get_filename_component(dir ${libsfile} DIRECTORY)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${dir})
+    string(REPLACE "/" "_" name ${rel})
+    file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+    file(STRINGS ${libsfile} libs REGEX "^[A-Za-z0-9_:]+$")
+    set(exe test_${name})
+    add_executable(${exe} ${srcs})
+    target_link_libraries(${exe} PRIVATE kvtestmain ${libs})
+    target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR})
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+                         PROPERTIES ENVIRONMENT "KV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  endforeach()
+endfunction()
