@@ -6,6 +6,17 @@ function(kv_sources var folder)
   set(${var} ${srcs} PARENT_SCOPE)
 endfunction()
 
+# kv_static_library(NAME folder LIBS...): a static library of a folder's sources,
+# left out while the folder has none yet.
+function(kv_static_library name folder)
+  kv_sources(srcs ${folder})
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARGN})
+  endif()
+endfunction()
+
 # kv_add_module(NAME folders...): an in-process server module. Only the four
 # entry points are exported, so code compiled into several modules never clashes.
 function(kv_add_module name)
@@ -24,6 +35,9 @@ function(kv_add_test_folders)
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${dir})
     string(REPLACE "/" "_" name ${rel})
     file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+    if(NOT srcs)
+      continue()
+    endif()
     file(STRINGS ${libsfile} libs REGEX "^[A-Za-z0-9_:]+$")
     set(exe test_${name})
     add_executable(${exe} ${srcs})
