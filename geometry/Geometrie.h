@@ -1,0 +1,61 @@
+#pragma once
+// Plane-geometry primitives of the engine and the Austrian grid transformations.
+// A point is (Rechts, Hoch) = (easting, northing); angles are in degrees, direction
+// angles counter-clockwise from the easting axis in 0 <= w < 360.
+#include <cstdint>
+
+namespace kv {
+
+// Tolerance of Gleich, KreuzProdukt and the degenerate cases of the primitives.
+constexpr double cEpsilon = 1e-7;
+// Written to both outputs of a failed intersection.
+constexpr double cLeereKoordinate = 999999999.0;
+
+// Coordinate system codes understood by TransformiereKoordinate.
+constexpr std::uint8_t cGK_M28 = 28, cGK_M31 = 31, cGK_M34 = 34;
+constexpr std::uint8_t cBMN_M28 = 128, cBMN_M31 = 131, cBMN_M34 = 134;
+constexpr std::uint8_t cLambert = 47;
+
+// |a - b| <= cEpsilon.
+bool Gleich(double a, double b);
+
+double GradZuBogen(double x);
+double BogenZuGrad(double x);
+double SinGrad(double x);
+double CosGrad(double x);
+double ArcTanGrad(double x);
+// Throws kv::Error for |x| > 1 (no real arccosine).
+double ArcCosGrad(double x);
+
+// Bit 0..31 of a structure flag; other bit numbers throw kv::Error.
+bool IstBitGesetzt(std::int32_t Wert, int Bit);
+std::int32_t SetzeBit(std::int32_t Wert, int Bit);
+
+double Abstand(double R1, double H1, double R2, double H2);
+// Direction angle of (R1, H1) -> (R2, H2); 90 for a zero vector.
+double Winkel(double R1, double H1, double R2, double H2);
+// Positive when (R2, H2) lies left of (R0, H0) -> (R1, H1); 0 within cEpsilon.
+double KreuzProdukt(double R0, double H0, double R1, double H1, double R2, double H2);
+// Distance of (R, H) from the infinite line through (R1, H1) and (R2, H2).
+double AbstandPunktLinie(double R, double H, double R1, double H1, double R2, double H2);
+// Intersection of (R1, H1) + t(dR1, dH1) and (R2, H2) + s(dR2, dH2); false and
+// cLeereKoordinate in both outputs for parallel or degenerate lines.
+bool SchnittGerade(double R1, double H1, double dR1, double dH1, double R2, double H2,
+                   double dR2, double dH2, double& Rechts, double& Hoch);
+// (X, Y) rotated counter-clockwise by W degrees; multiples of 90 are exact.
+void DreheVektor(double X, double Y, double W, double& XNeu, double& YNeu);
+// (X, Y) scaled to length L; a zero vector throws kv::Error (division by zero length).
+void SetzeLaenge(double X, double Y, double L, double& XNeu, double& YNeu);
+// (L cos W, L sin W); multiples of 90 are exact.
+void PolarZuXY(double W, double L, double& X, double& Y);
+// Centre of a circle of radius r through (R1, H1) and (R2, H2): 0 none (outputs
+// unchanged), 1 the midpoint (2r equals the chord within t), 2 a proper centre.
+int BogenMittelpunkt(double R1, double H1, double R2, double H2, double r, double t,
+                     bool GreaterThanPi, std::int8_t Normal3, double& Rechts, double& Hoch);
+// Converts one pair from system Ursprung to system Ziel (codes 28, 31, 34, 128, 131,
+// 134, 47), rounding a change of projection to Komma decimals. An unknown code throws
+// kv::Error.
+void TransformiereKoordinate(double& Rechts, double& Hoch, std::uint8_t Ursprung,
+                             std::uint8_t Komma, std::uint8_t Ziel);
+
+} // namespace kv
