@@ -1,0 +1,386 @@
+#include "geometry/Geometrie.h"
+
+#include "platform/base/Error.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+namespace kv {
+
+namespace {
+
+constexpr double cPi = std::numbers::pi;
+
+// Floating-point failures do not trap here, so the places that divide by a length or
+// feed a library function outside its domain check for it and throw instead.
+[[noreturn]] void ArithmetikFehler(const char* wo)
+{
+    throw Error(std::string("Ungültige Gleitkommaoperation in ") + wo);
+}
+
+// (x, y) turned counter-clockwise by k quarter turns, exactly.
+void DreheViertel(double& x, double& y, int k)
+{
+    for (int i = 0; i < (k & 3); ++i) {
+        const double t = x;
+        x = -y;
+        y = t;
+    }
+}
+
+} // namespace
+
+bool Gleich(double a, double b) { return std::fabs(a - b) <= cEpsilon; }
+
+double GradZuBogen(double x) { return x / 180.0 * cPi; }
+double BogenZuGrad(double x) { return x * 180.0 / cPi; }
+double SinGrad(double x) { return std::sin(GradZuBogen(x)); }
+double CosGrad(double x) { return std::cos(GradZuBogen(x)); }
+double ArcTanGrad(double x) { return BogenZuGrad(std::atan(x)); }
+
+double ArcCosGrad(double x)
+{
+    if (!(x >= -1.0 && x <= 1.0))
+        ArithmetikFehler("ArcCosGrad");
+    return BogenZuGrad(std::acos(x));
+}
+
+namespace {
+
+std::uint32_t BitMaske(int Bit)
+{
+    if (Bit < 0 || Bit > 31)
+        throw Error("Ungültige Bitnummer " + std::to_string(Bit));
+    return std::uint32_t{1} << Bit;
+}
+
+} // namespace
+
+bool IstBitGesetzt(std::int32_t Wert, int Bit)
+{
+    return (static_cast<std::uint32_t>(Wert) & BitMaske(Bit)) != 0;
+}
+
+std::int32_t SetzeBit(std::int32_t Wert, int Bit)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(Wert) | BitMaske(Bit));
+}
+
+double Abstand(double R1, double H1, double R2, double H2)
+{
+    return std::sqrt((R2 - R1) * (R2 - R1) + (H2 - H1) * (H2 - H1));
+}
+
+double Winkel(double R1, double H1, double R2, double H2)
+{
+    const double u = R2 - R1;
+    const double v = H2 - H1;
+    int q;
+    double p, s;
+    if (u >= 0 && v >= 0) {
+        q = 0, p = u, s = v;
+    } else if (u < 0 && v >= 0) {
+        q = 1, p = v, s = -u;
+    } else if (u < 0) {
+        q = 2, p = -u, s = -v;
+    } else {
+        q = 3, p = -v, s = u;
+    }
+    const double phi = p == 0 ? 90.0 : ArcTanGrad(std::fabs(s) / std::fabs(p));
+    return q * 90.0 + phi;
+}
+
+double KreuzProdukt(double R0, double H0, double R1, double H1, double R2, double H2)
+{
+    const double c = (R1 - R0) * (H2 - H0) - (R2 - R0) * (H1 - H0);
+    return std::fabs(c) > cEpsilon ? c : 0.0;
+}
+
+double AbstandPunktLinie(double R, double H, double R1, double H1, double R2, double H2)
+{
+    const double c = std::fabs((H - H1) * (R2 - R1) - (R - R1) * (H2 - H1));
+    // Also covers a line given by two equal points, whose length would be 0.
+    if (c <= cEpsilon)
+        return 0.0;
+    return c / std::sqrt((R1 - R2) * (R1 - R2) + (H1 - H2) * (H1 - H2));
+}
+
+bool SchnittGerade(double R1, double H1, double dR1, double dH1, double R2, double H2,
+                   double dR2, double dH2, double& Rechts, double& Hoch)
+{
+    if (Gleich(dH1, 0)) {
+        if (Gleich(dH2, 0)) {
+            Rechts = Hoch = cLeereKoordinate;
+            return false;
+        }
+        Hoch = H1;
+        Rechts = (H1 - H2) / dH2 * dR2 + R2;
+        return true;
+    }
+    const double d = dR1 * dH2 - dR2 * dH1;
+    if (Gleich(d, 0)) {
+        Rechts = Hoch = cLeereKoordinate;
+        return false;
+    }
+    Hoch = ((dH2 * R2 - dR2 * H2) * dH1 - (dH1 * R1 - dR1 * H1) * dH2) / d;
+    Rechts = (Hoch - H1) / dH1 * dR1 + R1;
+    return true;
+}
+
+void DreheVektor(double X, double Y, double W, double& XNeu, double& YNeu)
+{
+    if (X == 0 && Y == 0) {
+        XNeu = YNeu = 0;
+        return;
+    }
+    if (W == 0 || W == 90 || W == 180 || W == 270) {
+        XNeu = X, YNeu = Y;
+        DreheViertel(XNeu, YNeu, static_cast<int>(W) / 90);
+        return;
+    }
+    if (!std::isfinite(W))
+        ArithmetikFehler("DreheVektor");
+    const double l = std::hypot(X, Y);
+    double beta = Winkel(0, 0, X, Y) + W;
+    // Whole turns change nothing; dropping them keeps the quarter count small.
+    if (beta > 720)
+        beta = std::fmod(beta, 360.0);
+    int k = 0;
+    while (beta > 90) {
+        beta -= 90;
+        ++k;
+    }
+    XNeu = l * CosGrad(beta);
+    YNeu = l * SinGrad(beta);
+    DreheViertel(XNeu, YNeu, k);
+}
+
+void SetzeLaenge(double X, double Y, double L, double& XNeu, double& YNeu)
+{
+    // hypot: a tiny but non-zero vector must not underflow to length 0.
+    const double laenge = std::hypot(X, Y);
+    if (laenge == 0 || !std::isfinite(laenge))
+        ArithmetikFehler("SetzeLaenge");
+    XNeu = X * L / laenge;
+    YNeu = Y * L / laenge;
+}
+
+void PolarZuXY(double W, double L, double& X, double& Y)
+{
+    if (L == 0) {
+        X = Y = 0;
+        return;
+    }
+    if (!std::isfinite(W))
+        ArithmetikFehler("PolarZuXY");
+    W = std::fmod(W, 360.0);
+    if (W < 0)
+        W += 360;
+    if (W >= 360) // -tiny + 360 rounds to 360
+        W = 0;
+    const int k = static_cast<int>(W / 90);
+    const double rho = W - 90.0 * k;
+    X = L * CosGrad(rho);
+    Y = L * SinGrad(rho);
+    DreheViertel(X, Y, k);
+}
+
+int BogenMittelpunkt(double R1, double H1, double R2, double H2, double r, double t,
+                     bool GreaterThanPi, std::int8_t Normal3, double& Rechts, double& Hoch)
+{
+    const double c = Abstand(R1, H1, R2, H2);
+    if (std::fabs(2 * r - c) <= t) {
+        Rechts = (R1 + R2) / 2;
+        Hoch = (H1 + H2) / 2;
+        return 1;
+    }
+    if (2 * r < c)
+        return 0;
+    // Reached with r = 0 only for equal points and a negative tolerance.
+    if (r == 0)
+        ArithmetikFehler("BogenMittelpunkt");
+    double alpha = ArcCosGrad((c / 2) / r);
+    if (GreaterThanPi)
+        alpha = -alpha;
+    if (Normal3 < 0)
+        alpha = -alpha;
+    double dR, dH;
+    PolarZuXY(Winkel(R1, H1, R2, H2) + alpha, r, dR, dH);
+    Rechts = R1 + dR;
+    Hoch = H1 + dH;
+    return 2;
+}
+
+// ---------------------------------------------------------------------------------------
+// Austrian grids on the Bessel ellipsoid: Gauss-Krueger strips M28, M31, M34 (longitudes
+// counted from Ferro), the Bundesmeldenetz strips (same strips, shifted easting) and the
+// Austrian Lambert projection.
+
+namespace {
+
+constexpr double cE = 0.0816968312225275;      // first eccentricity
+constexpr double cE2Strich = 0.0067192188;     // second eccentricity squared
+constexpr double cPolKruemmung = 6398786.847;  // polar radius of curvature
+constexpr double cK0 = 111120.6196, cK1 = 15988.6385, cK2 = 16.73, cK3 = 0.0218;
+constexpr double cF1 = 0.00251127327741735, cF2 = 3.67880499735365e-06,
+                 cF3 = 7.50491578357562e-09;
+constexpr double cLambertC = 11699424.31;
+constexpr double cLambertN = 0.7373626272;
+constexpr double cLambertMeridian = 31;
+constexpr double cLambertUrsprung = 400000; // false easting and false northing
+constexpr double cNordReduktion = 5000000;
+
+bool IstBekannt(std::uint8_t Code)
+{
+    switch (Code) {
+    case 28: case 31: case 34: case 128: case 131: case 134: case 47:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The Lambert origin is part of the projection formulas, so only the Bundesmeldenetz
+// strips carry a separate shift.
+double FalscherOstwert(std::uint8_t Code)
+{
+    switch (Code) {
+    case 128: return 150000;
+    case 131: return 450000;
+    case 134: return 750000;
+    default: return 0;
+    }
+}
+
+struct Geographisch {
+    double phi, lambda; // radians, longitude from Ferro
+};
+
+Geographisch InversGaussKrueger(double y, double x, double L0)
+{
+    const double phi0 = GradZuBogen((x + cNordReduktion) / cK0);
+    const double phif = phi0 + cF1 * std::sin(2 * phi0) + cF2 * std::sin(4 * phi0) +
+                        cF3 * std::sin(6 * phi0);
+    const double cosf = std::cos(phif);
+    const double V = std::sqrt(1 + cE2Strich * cosf * cosf);
+    const double a = std::fabs(y) / cPolKruemmung;
+    double dl = std::atan(V / (2 * cosf) * (std::exp(a) - std::exp(-a)));
+    if (y < 0)
+        dl = -dl;
+    return {std::atan(std::tan(phif) * std::cos(V * dl)), GradZuBogen(L0) + dl};
+}
+
+void VorwaertsGaussKrueger(Geographisch g, double L0, double& Rechts, double& Hoch)
+{
+    const double dl = g.lambda - GradZuBogen(L0);
+    const double cosp = std::cos(g.phi);
+    const double V = std::sqrt(1 + cE2Strich * cosp * cosp);
+    const double phiS = std::atan(std::tan(g.phi) / std::cos(dl * V));
+    const double cosS = std::cos(phiS);
+    const double VS = std::sqrt(1 + cE2Strich * cosS * cosS);
+    const double l = std::tan(dl) * cosS / VS;
+    Rechts = cPolKruemmung * std::asinh(l); // ln(l + sqrt(l^2 + 1))
+    Hoch = cK0 * BogenZuGrad(phiS) - cK1 * std::sin(2 * phiS) + cK2 * std::sin(4 * phiS) -
+           cK3 * std::sin(6 * phiS) - cNordReduktion;
+}
+
+double LambertRadius(double phi)
+{
+    const double es = cE * std::sin(phi);
+    const double psi =
+        std::log(std::pow((1 - es) / (1 + es), cE / 2) * std::tan(phi / 2 + cPi / 4));
+    return cLambertC * std::exp(-cLambertN * psi);
+}
+
+// Radius of the origin latitude 47.5 degrees, computed at the first Lambert conversion.
+double LambertRho0()
+{
+    static const double rho0 = LambertRadius(GradZuBogen(47.5));
+    return rho0;
+}
+
+void VorwaertsLambert(Geographisch g, double& Rechts, double& Hoch)
+{
+    const double rho = LambertRadius(g.phi);
+    const double theta = (g.lambda - GradZuBogen(cLambertMeridian)) * cLambertN;
+    Hoch = LambertRho0() - rho * std::cos(theta) + cLambertUrsprung;
+    Rechts = rho * std::sin(theta) + cLambertUrsprung;
+}
+
+// Exact inverse of VorwaertsLambert: the isometric latitude from the radius, then the
+// latitude by fixed-point iteration on the eccentricity term.
+Geographisch InversLambert(double Rechts, double Hoch)
+{
+    const double dx = Rechts - cLambertUrsprung;
+    const double dy = LambertRho0() - (Hoch - cLambertUrsprung);
+    const double rho = std::hypot(dx, dy);
+    if (rho == 0)
+        ArithmetikFehler("TransformiereKoordinate");
+    const double theta = std::atan2(dx, dy);
+    const double psi = -std::log(rho / cLambertC) / cLambertN;
+    const double t = std::exp(psi);
+    double phi = 2 * std::atan(t) - cPi / 2;
+    for (int i = 0; i < 30; ++i) {
+        const double es = cE * std::sin(phi);
+        const double neu = 2 * std::atan(t * std::pow((1 + es) / (1 - es), cE / 2)) - cPi / 2;
+        const bool fertig = std::fabs(neu - phi) < 1e-15;
+        phi = neu;
+        if (fertig)
+            break;
+    }
+    return {phi, GradZuBogen(cLambertMeridian) + theta / cLambertN};
+}
+
+// Rounds to Komma decimals the way a fixed-point text of 19 significant digits would,
+// independent of any locale.
+double Runde(double x, int Komma)
+{
+    if (!std::isfinite(x))
+        ArithmetikFehler("TransformiereKoordinate");
+    const double betrag = std::fabs(x);
+    const int ganzStellen = betrag >= 1 ? static_cast<int>(std::floor(std::log10(betrag))) + 1 : 0;
+    int stellen = std::min(Komma, 18);
+    stellen = std::max(0, std::min(stellen, 19 - ganzStellen));
+    char text[400];
+    const auto [ende, fehler] =
+        std::to_chars(text, text + sizeof text, x, std::chars_format::fixed, stellen);
+    if (fehler != std::errc{})
+        ArithmetikFehler("TransformiereKoordinate");
+    double wert = 0;
+    std::from_chars(text, ende, wert);
+    return wert;
+}
+
+} // namespace
+
+void TransformiereKoordinate(double& Rechts, double& Hoch, std::uint8_t Ursprung,
+                             std::uint8_t Komma, std::uint8_t Ziel)
+{
+    if (Ursprung == Ziel)
+        return;
+    for (std::uint8_t code : {Ursprung, Ziel})
+        if (!IstBekannt(code))
+            throw Error("Unbekanntes Koordinatensystem " + std::to_string(code));
+    double r = Rechts - FalscherOstwert(Ursprung);
+    double h = Hoch;
+    const int von = Ursprung % 100;
+    const int nach = Ziel % 100;
+    if (von != nach) {
+        if (!std::isfinite(r) || !std::isfinite(h))
+            ArithmetikFehler("TransformiereKoordinate");
+        const Geographisch g = von == cLambert ? InversLambert(r, h) : InversGaussKrueger(r, h, von);
+        if (nach == cLambert)
+            VorwaertsLambert(g, r, h);
+        else
+            VorwaertsGaussKrueger(g, nach, r, h);
+        r = Runde(r, Komma);
+        h = Runde(h, Komma);
+    }
+    Rechts = r + FalscherOstwert(Ziel);
+    Hoch = h;
+}
+
+} // namespace kv
