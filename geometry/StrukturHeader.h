@@ -1,0 +1,230 @@
+#pragma once
+// Growable arrays of fixed-size records with 1-based indexes: the storage every
+// array of the geometry engine rests on, plus the sorted easting index.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+// Bounding rectangle of an empty array: min 999999999.0, max -999999999.0.
+constexpr double cMBRLeer = 999999999.0;
+
+// Text of the exception raised for an index outside 1..NumItems.
+extern const char* const cIndexFehlerText; // "Ungültiger Array-Index!"
+[[noreturn]] void IndexFehler();
+
+// One entry of an easting index. Index arrays are sorted ascending by
+// (Rechts, Index, Folge).
+struct TRechtsIndexEintrag {
+    std::int32_t Index; // 1-based index of the record in its data array
+    double Rechts;      // sort key: an easting of that record
+    std::int32_t Folge; // sequence number from Sortiere(true); makes the order total
+};
+
+// Growable array of fixed-size records, copied in and out whole. Growth is by
+// FBlockSize slots at a time; the buffer always holds one record more than FSlots.
+class TArray {
+public:
+    TArray(int aElementSize, int aBlockSize);
+    virtual ~TArray() = default;
+    TArray(const TArray&) = delete;
+    TArray& operator=(const TArray&) = delete;
+    TArray(TArray&&) = default;
+    TArray& operator=(TArray&&) = default;
+
+    int NumItems() const { return FNumItems; }
+    int BlockSize() const { return FBlockSize; }
+    void SetBlockSize(int aBlockSize); // changes only the step of later growths
+    bool SafeMode() const { return FSafeMode; }
+    void SetSafeMode(bool aSafeMode) { FSafeMode = aSafeMode; }
+    int Slots() const { return FSlots; }
+    int ElementSize() const { return FelementSize; }
+
+    // NumItems := 0; the buffer keeps its size.
+    void Clear() { FNumItems = 0; }
+    // Inserts a copy before the record now at Index; Index <= 0 is ignored,
+    // Index > NumItems appends.
+    virtual void InsertAtIndex(const void* itemptr, int Index);
+    virtual void Insert(const void* itemptr);
+    // Removes record Index, closing the gap; throws the index exception outside 1..NumItems.
+    virtual void DeleteItem(int Index);
+    virtual void SetItem(const void* itemptr, int Index);
+    virtual void GetItem(void* itemptr, int Index) const;
+
+    // Array of TRechtsIndexEintrag: sorts by (Rechts, Index, Folge); Nummerieren
+    // first numbers the entries' Folge 1..NumItems.
+    void Sortiere(bool Nummerieren);
+    // Binary search on records sorted by their second field, a 32-bit key. Result
+    // as SucheDouble.
+    int SucheInteger(std::int32_t Wert) const;
+    // Binary search on TRechtsIndexEintrag sorted by Rechts: the position of an
+    // entry with key Wert (within Toleranz if MitToleranz), else -(k + 1) with k
+    // the position of the last entry whose key is below Wert.
+    int SucheDouble(bool MitToleranz, double Wert, double Toleranz = 0) const;
+
+    // Typed access for record structs of exactly ElementSize bytes.
+    template <class T> T Get(int Index) const {
+        PruefeGroesse(sizeof(T));
+        T t;
+        GetItem(&t, Index);
+        return t;
+    }
+    template <class T> void Set(const T& t, int Index) {
+        PruefeGroesse(sizeof(T));
+        SetItem(&t, Index);
+    }
+    template <class T> void Add(const T& t) {
+        PruefeGroesse(sizeof(T));
+        Insert(&t);
+    }
+    // Record Index in place, for reading and for writing "directly into the
+    // array"; valid until the next insertion. Throws the index exception.
+    template <class T> const T& Item(int Index) const {
+        PruefeGroesse(sizeof(T));
+        return *reinterpret_cast<const T*>(Adresse(Index));
+    }
+    template <class T> T& ItemRef(int Index) {
+        PruefeGroesse(sizeof(T));
+        return *reinterpret_cast<T*>(const_cast<unsigned char*>(Adresse(Index)));
+    }
+
+protected:
+    void PruefeIndex(int Index) const {
+        if (Index <= 0 || Index > FNumItems) IndexFehler();
+    }
+    void PruefeGroesse(std::size_t size) const;
+    const unsigned char* Adresse(int Index) const {
+        PruefeIndex(Index);
+        return FItems.data() + static_cast<std::size_t>(Index - 1) * FelementSize;
+    }
+
+private:
+    void Wachse();
+
+    std::int32_t FNumItems = 0;
+    std::int32_t FBlockSize;
+    std::int32_t FSlots = 0;
+    std::int32_t FelementSize;
+    // The buffer is a plain heap block; nothing outside the array reaches it, so
+    // there is nothing to lock and SafeMode only keeps the caller's setting.
+    std::vector<unsigned char> FItems;
+    bool FSafeMode = false;
+};
+
+// A TArray whose every record carries one text: the text of record i is FTextList[i - 1].
+class TArrayWithString : public TArray {
+public:
+    TArrayWithString(int aElementSize, int aBlockSize) : TArray(aElementSize, aBlockSize) {}
+
+    using TArray::GetItem;
+    using TArray::Insert;
+    using TArray::InsertAtIndex;
+    using TArray::SetItem;
+
+    // Record and text together; Index <= 0 is ignored, Index beyond the end appends both.
+    void InsertAtIndex(const void* itemptr, const std::string& aString, int Index);
+    void Insert(const void* itemptr, const std::string& aString);
+    void GetItem(void* itemptr, std::string& aString, int Index) const;
+    void SetItem(const void* itemptr, const std::string& aString, int Index);
+    void DeleteItem(int Index) override;
+
+    const std::string& Text(int Index) const;
+
+private:
+    std::vector<std::string> FTextList;
+};
+
+// The easting index of a geometry array: entries (Index, Rechts, Folge) addressed
+// by 1-based position, with the operations of a TArray of TRechtsIndexEintrag.
+// Positions, search results and orders are exactly those of a sorted TArray; only
+// the storage behind them differs, so that inserting at a position is cheap.
+class TRechtsIndex {
+public:
+    explicit TRechtsIndex(int aBlockSize);
+
+    int NumItems() const { return FNumItems; }
+    int BlockSize() const { return FBlockSize; }
+    void Clear();
+    TRechtsIndexEintrag GetItem(int Index) const;
+    void SetItem(const TRechtsIndexEintrag& Eintrag, int Index);
+    // Index <= 0 is ignored, Index > NumItems appends (as TArray.InsertAtIndex).
+    void InsertAtIndex(const TRechtsIndexEintrag& Eintrag, int Index);
+    void Insert(const TRechtsIndexEintrag& Eintrag) { InsertAtIndex(Eintrag, FNumItems + 1); }
+    void DeleteItem(int Index);
+    void Sortiere(bool Nummerieren);
+    int SucheDouble(bool MitToleranz, double Wert, double Toleranz = 0) const;
+
+private:
+    // Entries live in blocks of at most cMaxBlock entries; FStart[b] is the
+    // 0-based position of the first entry of block b.
+    static constexpr int cMaxBlock = 512;
+    struct Ort {
+        int Block;
+        int Offset;
+    };
+    Ort Finde(int Index) const; // 1 <= Index <= NumItems
+    double Schluessel(int Index) const;
+    void NeuNummeriere(std::size_t abBlock);
+
+    std::int32_t FNumItems = 0;
+    std::int32_t FBlockSize;
+    std::vector<std::vector<TRechtsIndexEintrag>> FBloecke;
+    std::vector<std::int32_t> FStart;
+};
+
+// Common base of the engine's geometry arrays: the data records, a reusable list
+// of search results, the bounding rectangle and the coordinate-system codes.
+class TStrukturArray {
+public:
+    TStrukturArray(int ElementSize, int BlockSize);
+    virtual ~TStrukturArray() = default;
+    TStrukturArray(const TStrukturArray&) = delete;
+    TStrukturArray& operator=(const TStrukturArray&) = delete;
+
+    int ArrayGr() const { return FArrayGr; }
+    int ErgebnisAnzahl() const { return FErgebnisArrayGr; }
+    double RechtsMin() const { return FRechtsMin; }
+    double HochMin() const { return FHochMin; }
+    double RechtsMax() const { return FRechtsMax; }
+    double HochMax() const { return FHochMax; }
+    void SetRechtsMin(double v) { FRechtsMin = v; }
+    void SetHochMin(double v) { FHochMin = v; }
+    void SetRechtsMax(double v) { FRechtsMax = v; }
+    void SetHochMax(double v) { FHochMax = v; }
+    std::int32_t TransformationUrsprung() const { return FTransformationUrsprung; }
+    std::int32_t TransformationZiel() const { return FTransformationZiel; }
+
+    virtual void Clear();
+    // Converts all coordinates from system Ursprung to Ziel; the base has none.
+    virtual void Transform(std::uint8_t Ursprung, std::uint8_t Ziel, std::uint8_t Komma,
+                           bool SpatialIndex);
+
+    void GetItem(void* itemptr, int Index) const { FDatenArray.GetItem(itemptr, Index); }
+    // Removes record Index; no index or rectangle is maintained here.
+    void DeleteItem(int Index);
+
+    void LoescheErgebnisArray() { FErgebnisArrayGr = 0; }
+    void InsertErgebnisItem(std::int32_t Item);
+    // The pos-th result, -1 beyond ErgebnisAnzahl; pos <= 0 throws the index exception.
+    std::int32_t GetErgebnisItem(int pos) const;
+    bool SucheErgebnisItem(std::int32_t Index) const;
+
+protected:
+    void LeereMBR();
+    void ErweitereMBR(double RMin, double HMin, double RMax, double HMax);
+
+    TArray FDatenArray;
+    std::int32_t FArrayGr = 0;
+    TArray FErgebnisArray;
+    std::int32_t FErgebnisArrayGr = 0;
+    std::int32_t FErgebnisArrayMax = 0;
+    double FRechtsMin = cMBRLeer;
+    double FHochMin = cMBRLeer;
+    double FRechtsMax = -cMBRLeer;
+    double FHochMax = -cMBRLeer;
+    std::int32_t FTransformationUrsprung = 0;
+    std::int32_t FTransformationZiel = 0;
+};
+
+} // namespace kv
