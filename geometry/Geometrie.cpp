@@ -356,31 +356,65 @@ double Runde(double x, int Komma)
 
 } // namespace
 
+namespace {
+
+void PruefeCode(std::uint8_t Code)
+{
+    if (!IstBekannt(Code))
+        throw Error("Unbekanntes Koordinatensystem " + std::to_string(Code));
+}
+
+// Rechts without the false easting of the strip.
+Geographisch Invers(double r, double h, int Projektion)
+{
+    if (!std::isfinite(r) || !std::isfinite(h))
+        ArithmetikFehler("TransformiereKoordinate");
+    return Projektion == cLambert ? InversLambert(r, h) : InversGaussKrueger(r, h, Projektion);
+}
+
+void Vorwaerts(Geographisch g, int Projektion, double& r, double& h)
+{
+    if (Projektion == cLambert)
+        VorwaertsLambert(g, r, h);
+    else
+        VorwaertsGaussKrueger(g, Projektion, r, h);
+}
+
+} // namespace
+
 void TransformiereKoordinate(double& Rechts, double& Hoch, std::uint8_t Ursprung,
                              std::uint8_t Komma, std::uint8_t Ziel)
 {
     if (Ursprung == Ziel)
         return;
-    for (std::uint8_t code : {Ursprung, Ziel})
-        if (!IstBekannt(code))
-            throw Error("Unbekanntes Koordinatensystem " + std::to_string(code));
+    PruefeCode(Ursprung);
+    PruefeCode(Ziel);
     double r = Rechts - FalscherOstwert(Ursprung);
     double h = Hoch;
-    const int von = Ursprung % 100;
-    const int nach = Ziel % 100;
-    if (von != nach) {
-        if (!std::isfinite(r) || !std::isfinite(h))
-            ArithmetikFehler("TransformiereKoordinate");
-        const Geographisch g = von == cLambert ? InversLambert(r, h) : InversGaussKrueger(r, h, von);
-        if (nach == cLambert)
-            VorwaertsLambert(g, r, h);
-        else
-            VorwaertsGaussKrueger(g, nach, r, h);
+    if (Ursprung % 100 != Ziel % 100) {
+        Vorwaerts(Invers(r, h, Ursprung % 100), Ziel % 100, r, h);
         r = Runde(r, Komma);
         h = Runde(h, Komma);
     }
     Rechts = r + FalscherOstwert(Ziel);
     Hoch = h;
+}
+
+void SystemZuGeographisch(double Rechts, double Hoch, std::uint8_t Code, double& Breite,
+                          double& Laenge)
+{
+    PruefeCode(Code);
+    const Geographisch g = Invers(Rechts - FalscherOstwert(Code), Hoch, Code % 100);
+    Breite = BogenZuGrad(g.phi);
+    Laenge = BogenZuGrad(g.lambda);
+}
+
+void GeographischZuSystem(double Breite, double Laenge, std::uint8_t Code, double& Rechts,
+                          double& Hoch)
+{
+    PruefeCode(Code);
+    Vorwaerts({GradZuBogen(Breite), GradZuBogen(Laenge)}, Code % 100, Rechts, Hoch);
+    Rechts += FalscherOstwert(Code);
 }
 
 } // namespace kv

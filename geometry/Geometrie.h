@@ -58,4 +58,11 @@ int BogenMittelpunkt(double R1, double H1, double R2, double H2, double r, doubl
 void TransformiereKoordinate(double& Rechts, double& Hoch, std::uint8_t Ursprung,
                              std::uint8_t Komma, std::uint8_t Ziel);
 
+// Geographic latitude and longitude (degrees on the Bessel ellipsoid, longitude east of
+// Ferro) of a pair in system Code, and back; unrounded. Unknown codes throw kv::Error.
+void SystemZuGeographisch(double Rechts, double Hoch, std::uint8_t Code, double& Breite,
+                          double& Laenge);
+void GeographischZuSystem(double Breite, double Laenge, std::uint8_t Code, double& Rechts,
+                          double& Hoch);
+
 } // namespace kv
