@@ -233,16 +233,6 @@ constexpr double cLambertMeridian = 31;
 constexpr double cLambertUrsprung = 400000; // false easting and false northing
 constexpr double cNordReduktion = 5000000;
 
-bool IstBekannt(std::uint8_t Code)
-{
-    switch (Code) {
-    case 28: case 31: case 34: case 128: case 131: case 134: case 47:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The Lambert origin is part of the projection formulas, so only the Bundesmeldenetz
 // strips carry a separate shift.
 double FalscherOstwert(std::uint8_t Code)
@@ -356,11 +346,21 @@ double Runde(double x, int Komma)
 
 } // namespace
 
+bool IstBekanntesSystem(std::uint8_t Code)
+{
+    switch (Code) {
+    case 28: case 31: case 34: case 128: case 131: case 134: case 47:
+        return true;
+    default:
+        return false;
+    }
+}
+
 namespace {
 
 void PruefeCode(std::uint8_t Code)
 {
-    if (!IstBekannt(Code))
+    if (!IstBekanntesSystem(Code))
         throw Error("Unbekanntes Koordinatensystem " + std::to_string(Code));
 }
 

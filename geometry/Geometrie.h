@@ -52,6 +52,8 @@ void PolarZuXY(double W, double L, double& X, double& Y);
 // unchanged), 1 the midpoint (2r equals the chord within t), 2 a proper centre.
 int BogenMittelpunkt(double R1, double H1, double R2, double H2, double r, double t,
                      bool GreaterThanPi, std::int8_t Normal3, double& Rechts, double& Hoch);
+// Whether Code is one of the systems above.
+bool IstBekanntesSystem(std::uint8_t Code);
 // Converts one pair from system Ursprung to system Ziel (codes 28, 31, 34, 128, 131,
 // 134, 47), rounding a change of projection to Komma decimals. An unknown code throws
 // kv::Error.

@@ -1,0 +1,54 @@
+#pragma once
+// The command-line face of the geometry engine: `kvgeo COMMAND [ARGS]`.
+//
+// A sub-command lives in its own source file in this folder and registers itself:
+//
+//     namespace {
+//     int Area(const std::vector<std::string>& args, kv::kvgeo::Ein& ein) { ... }
+//     const bool registriert = kv::kvgeo::RegistriereKommando(
+//         {"area", "signed and absolute area of a WKT ring", "usage: kvgeo area ...", &Area});
+//     }
+//
+// `kvgeo --help` lists the commands; `kvgeo CMD --help` prints the command's usage text
+// before the command runs.
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv::kvgeo {
+
+// Streams of one run, so that tests drive commands in-process.
+struct Ein {
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+};
+
+// Exit codes: 0 success, 1 some input was bad (and reported), 2 bad usage.
+constexpr int cErfolg = 0, cEingabeFehler = 1, cAufrufFehler = 2;
+
+// args excludes the program and the command name.
+using KommandoFunktion = int (*)(const std::vector<std::string>& args, Ein& ein);
+
+struct Kommando {
+    std::string name;
+    std::string kurz;  // one line for the command list
+    std::string hilfe; // full usage text
+    KommandoFunktion ausfuehren;
+};
+
+// Adds a command to the table; returns true so that it can initialise a static.
+bool RegistriereKommando(Kommando k);
+const std::vector<Kommando>& Kommandos();
+
+// Runs kvgeo with args (without the program name).
+int KvGeoMain(const std::vector<std::string>& args, Ein& ein);
+
+// Helpers for commands: numbers always with "." as the decimal separator, whatever the
+// locale. ParseZahl accepts a whole token only and refuses NaN and infinities.
+bool ParseZahl(std::string_view text, double& wert);
+bool ParseGanzzahl(std::string_view text, long long& wert);
+void SchreibeZahl(std::string& ziel, double wert, int dezimalen);
+
+} // namespace kv::kvgeo

@@ -1,0 +1,138 @@
+// kvgeo transform: a filter converting "Rechts Hoch" lines between the Austrian grids.
+#include "geometry/Geometrie.h"
+#include "platform/base/Error.h"
+#include "tools/kvgeo/KvGeo.h"
+
+#include <istream>
+#include <ostream>
+
+namespace kv::kvgeo {
+
+namespace {
+
+const char* const cHilfe =
+    "usage: kvgeo transform --from CODE --to CODE [--decimals N]\n"
+    "Reads \"Rechts Hoch\" pairs (easting northing, one pair a line, blank or tab\n"
+    "separated, '.' as decimal separator) from standard input and writes them converted.\n"
+    "Further fields on a line are passed on unchanged; empty lines and lines starting\n"
+    "with '#' are copied. A bad line is reported on standard error with its number and\n"
+    "the command ends with exit status 1 after the whole input.\n"
+    "\n"
+    "codes: 28, 31, 34     Gauss-Krueger strips M28, M31, M34\n"
+    "       128, 131, 134  the same strips as Bundesmeldenetz (false easting 150000,\n"
+    "                      450000, 750000)\n"
+    "       47             Austrian Lambert\n"
+    "Northings of the strips are reduced by 5000000.\n"
+    "--decimals N  decimals of the result, 0..18 (default 3)\n";
+
+bool IstLeer(char c) { return c == ' ' || c == '\t'; }
+
+// The next blank- or tab-separated field of zeile from pos on.
+std::string_view NaechstesFeld(std::string_view zeile, size_t& pos)
+{
+    while (pos < zeile.size() && IstLeer(zeile[pos]))
+        ++pos;
+    const size_t anfang = pos;
+    while (pos < zeile.size() && !IstLeer(zeile[pos]))
+        ++pos;
+    return zeile.substr(anfang, pos - anfang);
+}
+
+bool LiesCode(const std::string& text, std::uint8_t& code)
+{
+    long long wert = 0;
+    if (!ParseGanzzahl(text, wert) || wert < 0 || wert > 255 ||
+        !IstBekanntesSystem(static_cast<std::uint8_t>(wert)))
+        return false;
+    code = static_cast<std::uint8_t>(wert);
+    return true;
+}
+
+int Transform(const std::vector<std::string>& args, Ein& ein)
+{
+    std::uint8_t von = 0, nach = 0;
+    bool hatVon = false, hatNach = false;
+    long long dezimalen = 3;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if ((a == "--from" || a == "--to" || a == "--decimals") && i + 1 < args.size()) {
+            const std::string& wert = args[++i];
+            if (a == "--decimals") {
+                if (!ParseGanzzahl(wert, dezimalen) || dezimalen < 0 || dezimalen > 18) {
+                    ein.err << "kvgeo transform: --decimals must be a whole number 0..18, not '"
+                            << wert << "'\n";
+                    return cAufrufFehler;
+                }
+            } else if (!LiesCode(wert, a == "--from" ? von : nach)) {
+                ein.err << "kvgeo transform: unknown coordinate system '" << wert
+                        << "' (known: 28 31 34 128 131 134 47)\n";
+                return cAufrufFehler;
+            } else {
+                (a == "--from" ? hatVon : hatNach) = true;
+            }
+        } else {
+            ein.err << "kvgeo transform: unexpected argument '" << a << "'\n" << cHilfe;
+            return cAufrufFehler;
+        }
+    }
+    if (!hatVon || !hatNach) {
+        ein.err << "kvgeo transform: --from and --to are required\n" << cHilfe;
+        return cAufrufFehler;
+    }
+
+    const int komma = static_cast<int>(dezimalen);
+    int ergebnis = cErfolg;
+    std::string zeile, aus;
+    long long nummer = 0;
+    while (std::getline(ein.in, zeile)) {
+        ++nummer;
+        std::string_view z = zeile;
+        if (!z.empty() && z.back() == '\r')
+            z.remove_suffix(1);
+        size_t pos = 0;
+        const std::string_view erstes = NaechstesFeld(z, pos);
+        if (erstes.empty() || erstes.front() == '#') {
+            aus.append(z);
+            aus += '\n';
+            continue;
+        }
+        const std::string_view zweites = NaechstesFeld(z, pos);
+        double r = 0, h = 0;
+        if (!ParseZahl(erstes, r) || !ParseZahl(zweites, h)) {
+            ein.err << "kvgeo transform: line " << nummer
+                    << ": expected \"Rechts Hoch\" numbers, got '" << z << "'\n";
+            ergebnis = cEingabeFehler;
+            continue;
+        }
+        try {
+            TransformiereKoordinate(r, h, von, static_cast<std::uint8_t>(komma), nach);
+        } catch (const Error& e) {
+            ein.err << "kvgeo transform: line " << nummer << ": " << e.what() << "\n";
+            ergebnis = cEingabeFehler;
+            continue;
+        }
+        SchreibeZahl(aus, r, komma);
+        aus += ' ';
+        SchreibeZahl(aus, h, komma);
+        while (pos < z.size() && IstLeer(z[pos]))
+            ++pos;
+        if (pos < z.size()) {
+            aus += ' ';
+            aus.append(z.substr(pos));
+        }
+        aus += '\n';
+        if (aus.size() > 1 << 16) {
+            ein.out << aus;
+            aus.clear();
+        }
+    }
+    ein.out << aus;
+    return ergebnis;
+}
+
+const bool registriert = RegistriereKommando(
+    {"transform", "convert \"Rechts Hoch\" pairs between the Austrian grids", cHilfe, &Transform});
+
+} // namespace
+
+} // namespace kv::kvgeo
