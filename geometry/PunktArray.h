@@ -1,0 +1,73 @@
+#pragma once
+// The point store of the geometry engine: every vertex is stored once, a point
+// within the snap tolerance of a stored one is resolved to that point.
+#include "geometry/StrukturHeader.h"
+
+#include <cstdint>
+
+namespace kv {
+
+struct TPunktArrayPunkt {
+    double Rechts;
+    double Hoch;
+    std::int32_t UserFlag;     // caller's tag; -1 from InsertRechtsHoch
+    std::int32_t StrukturFlag; // structure bits, bit n = 2^n
+    std::uint8_t Zaehler;      // how many vertices use the point, modulo 256
+    double Z;
+    double M;
+};
+
+class TPunktArray : public TStrukturArray {
+public:
+    // ElementSize must be sizeof(TPunktArrayPunkt); Toleranz is stored as given.
+    TPunktArray(int ElementSize, int BlockSize, double Toleranz);
+
+    double SnapToleranz() const { return FSnapToleranz; }
+    void SetSnapToleranz(double Toleranz); // stores the absolute value
+    bool DidSnap() const { return FDidSnap; }
+    void SetDidSnap(bool v) { FDidSnap = v; }
+    bool CheckZ() const { return FCheckZ; }
+    void SetCheckZ(bool v) { FCheckZ = v; }
+    const TArray& DatenArray() const { return FDatenArray; }
+    const TRechtsIndex& RechtsIndexArray() const { return FRechtsIndexArray; }
+
+    // Point Index in place (checked); valid until the next insertion.
+    const TPunktArrayPunkt& Punkt(int Index) const {
+        return FDatenArray.Item<TPunktArrayPunkt>(Index);
+    }
+
+    void Clear() override;
+    void Transform(std::uint8_t Ursprung, std::uint8_t Ziel, std::uint8_t Komma,
+                   bool SpatialIndex) override;
+    // The index of the stored point that matches p (positive), or, if none does,
+    // -(the index of the new copy of p).
+    virtual int InsertItem(const TPunktArrayPunkt& p);
+    // A point with UserFlag -1, StrukturFlag -1 and all other fields 0, through InsertItem.
+    int InsertRechtsHoch(double Rechts, double Hoch);
+    // Replaces point Index (no coincidence check); keeps the index sorted, widens the rectangle.
+    void SetItem(const TPunktArrayPunkt& p, int Index);
+    // Index of the matching point, or minus the easting-index position where an
+    // entry for Rechts belongs. Tolerant if SnapToleranz != 0.
+    int Suche(double Rechts, double Hoch);
+    // Result list := points inside the rectangle widened by SnapToleranz, in easting order.
+    void SucheBereich(double RechtsMin, double HochMin, double RechtsMax, double HochMax);
+    void ErhoeheZaehler(int Index, std::uint8_t Wert);
+    void SetStrukturBit(int Index, std::uint8_t Bit);
+    void BerechneZMBounds(double& ZMin, double& ZMax, double& MMin, double& MMax) const;
+    int Anzahl_Elemente(int Index) const;
+    int Anzahl_ElementeUserFlag(int Index) const;
+    void BuildSpatialIndex();
+
+private:
+    int SucheExakt(double Rechts, double Hoch) const;
+    int SucheToleranz(double Rechts, double Hoch);
+    int SucheIndexPosition(bool Obergrenze, double Rechts) const;
+    TPunktArrayPunkt& PunktRef(int Index) { return FDatenArray.ItemRef<TPunktArrayPunkt>(Index); }
+
+    TRechtsIndex FRechtsIndexArray;
+    double FSnapToleranz;
+    bool FDidSnap = false;
+    bool FCheckZ = false;
+};
+
+} // namespace kv
