@@ -1,0 +1,174 @@
+#include "platform/automation/Dispatch.h"
+
+#include "platform/automation/AutoObject.h"
+#include "platform/base/Text.h"
+
+namespace ole {
+
+std::string MemberRef::Describe() const {
+    return FById ? "dispatch id " + std::to_string(FId) : "'" + FName + "'";
+}
+
+Dispatch::Dispatch(const Variant& value) : FObject(value.ToDispatchOrNull()) {}
+
+DispId Dispatch::IdOf(std::string_view name) const {
+    if (!FObject)
+        throw ComError(E_POINTER, "Object reference is nothing (looking up '" +
+                                      std::string(name) + "')");
+    DispId id = DISPID_UNKNOWN;
+    ClearErrorInfo();
+    HRESULT hr = FObject->GetIDsOfNames(name, id);
+    if (Failed(hr)) ThrowComError(hr, "'" + std::string(name) + "'");
+    return id;
+}
+
+Variant Dispatch::Invoke(const MemberRef& member, std::uint16_t kind, const Variant* args,
+                         size_t count) const {
+    if (!FObject)
+        throw ComError(E_POINTER,
+                       "Object reference is nothing (calling " + member.Describe() + ")");
+    DispId id = member.ById() ? member.Id() : IdOf(member.Name());
+    std::vector<Variant> list(args, args + count);
+    Variant result;
+    bool put = (kind & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+    ClearErrorInfo();
+    HRESULT hr = FObject->Invoke(id, kind, list, put ? nullptr : &result);
+    if (Failed(hr)) ThrowComError(hr, member.Describe());
+    return result;
+}
+
+// --- Args, MemberTable ----------------------------------------------------
+
+const Variant& Args::operator[](size_t i) const {
+    if (i >= FList.size())
+        throw ComError(DISP_E_BADPARAMCOUNT, "Invalid number of parameters: argument " +
+                                                 std::to_string(i + 1) + " was not passed");
+    return FList[i].Value();
+}
+
+Variant& Args::Out(size_t i) {
+    if (i >= FList.size())
+        throw ComError(DISP_E_BADPARAMCOUNT, "Invalid number of parameters: argument " +
+                                                 std::to_string(i + 1) + " was not passed");
+    return FList[i].Target();
+}
+
+MemberTable::MemberTable(std::vector<Member> members) : FMembers(std::move(members)) {
+    for (size_t i = 0; i < FMembers.size(); ++i)
+        for (size_t j = 0; j < i; ++j) {
+            if (FMembers[i].Id == FMembers[j].Id)
+                throw kv::Error("Member table: dispatch id " + std::to_string(FMembers[i].Id) +
+                                " is used by '" + FMembers[j].Name + "' and '" +
+                                FMembers[i].Name + "'");
+            if (kv::SameText(FMembers[i].Name, FMembers[j].Name))
+                throw kv::Error("Member table: the name '" + FMembers[i].Name +
+                                "' appears twice");
+        }
+}
+
+const Member* MemberTable::FindName(std::string_view name) const {
+    for (const Member& m : FMembers)
+        if (kv::SameText(m.Name, name)) return &m;
+    return nullptr;
+}
+
+const Member* MemberTable::FindId(DispId id) const {
+    for (const Member& m : FMembers)
+        if (m.Id == id) return &m;
+    return nullptr;
+}
+
+// --- AutoObject -------------------------------------------------------------
+
+AutoObject::AutoObject(const MemberTable& members, ModuleCounters* module)
+    : FMembers(members), FModule(module) {
+    if (FModule) ++FModule->Objects;
+}
+
+AutoObject::~AutoObject() {
+    if (FModule) --FModule->Objects;
+}
+
+void* AutoObject::FindInterface(const Guid& iid) {
+    if (iid == IUnknown::IID) return static_cast<IUnknown*>(this);
+    if (iid == IDispatch::IID) return static_cast<IDispatch*>(this);
+    return nullptr;
+}
+
+HRESULT AutoObject::QueryInterface(const Guid& iid, void** out) {
+    if (!out) return E_POINTER;
+    *out = FindInterface(iid);
+    if (!*out) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+}
+
+std::uint32_t AutoObject::AddRef() { return ++FRefs; }
+
+std::uint32_t AutoObject::Release() {
+    std::uint32_t left = --FRefs;
+    if (left == 0) delete this;
+    return left;
+}
+
+HRESULT AutoObject::GetIDsOfNames(std::string_view name, DispId& id) {
+    const Member* m = FMembers.FindName(name);
+    if (!m) {
+        id = DISPID_UNKNOWN;
+        return DISP_E_UNKNOWNNAME;
+    }
+    id = m->Id;
+    return S_OK;
+}
+
+HRESULT AutoObject::Invoke(DispId id, std::uint16_t kind, std::vector<Variant>& args,
+                           Variant* result) {
+    const Member* m = FMembers.FindId(id);
+    if (!m) return DISP_E_MEMBERNOTFOUND; // the caller names the member
+    return Protect([&] {
+        auto countError = [&](int low, int high) {
+            std::string range = low == high ? std::to_string(low)
+                                            : std::to_string(low) + " to " + std::to_string(high);
+            throw ComError(DISP_E_BADPARAMCOUNT,
+                           "Invalid number of parameters: '" + m->Name + "' takes " + range +
+                               " argument(s), not " + std::to_string(args.size()));
+        };
+        AddRef(); // the object outlives a member body that drops the last outside reference
+        struct Keep {
+            AutoObject* o;
+            ~Keep() { o->Release(); }
+        } keep{this};
+
+        if (kind & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+            if (!m->Put)
+                throw ComError(DISP_E_MEMBERNOTFOUND,
+                               "Member not found: '" + m->Name + "' cannot be assigned");
+            if (args.size() != static_cast<size_t>(m->Params) + 1)
+                countError(m->Params + 1, m->Params + 1);
+            Variant value = args.back().Value();
+            std::vector<Variant> index(args.begin(), args.end() - 1);
+            Args a(index);
+            m->Run(*m, *this, DISPATCH_PROPERTYPUT, a, &value);
+            return;
+        }
+        int how = 0;
+        if ((kind & DISPATCH_PROPERTYGET) && m->Get)
+            how = DISPATCH_PROPERTYGET;
+        else if ((kind & DISPATCH_METHOD) && m->Call)
+            how = DISPATCH_METHOD;
+        else if (kind & (DISPATCH_METHOD | DISPATCH_PROPERTYGET))
+            how = m->Get ? DISPATCH_PROPERTYGET : m->Call ? DISPATCH_METHOD : 0;
+        if (!how)
+            throw ComError(DISP_E_MEMBERNOTFOUND,
+                           "Member not found: '" + m->Name + "' cannot be read or called");
+        size_t low = static_cast<size_t>(m->Params - m->Optional);
+        if (args.size() < low || args.size() > static_cast<size_t>(m->Params))
+            countError(m->Params - m->Optional, m->Params);
+        args.resize(static_cast<size_t>(m->Params), Variant(Missing));
+        Args a(args);
+        Variant value = m->Run(*m, *this, how, a, nullptr);
+        if (result) *result = std::move(value);
+    });
+}
+
+} // namespace ole

@@ -1,0 +1,110 @@
+#include "platform/automation/SafeArray.h"
+
+namespace ole {
+
+SafeArray::SafeArray(VarType elementType, std::int32_t lowerBound, std::int32_t count)
+    : FElementType(elementType), FLowerBound(lowerBound) {
+    if (elementType != VT_UI1 && elementType != VT_VARIANT)
+        throw ComError(E_INVALIDARG, "Safe arrays hold bytes or variants, not " +
+                                         Variant::TypeName(elementType));
+    Redim(count);
+}
+
+SafeArray::SafeArray(const SafeArray& other)
+    : FElementType(other.FElementType), FLowerBound(other.FLowerBound), FBytes(other.FBytes),
+      FItems(other.FItems) {}
+
+SafeArray& SafeArray::operator=(const SafeArray& other) {
+    if (this != &other) {
+        if (FLocks) throw ComError(DISP_E_ARRAYISLOCKED, "The array is locked");
+        FElementType = other.FElementType;
+        FLowerBound = other.FLowerBound;
+        FBytes = other.FBytes;
+        FItems = other.FItems;
+    }
+    return *this;
+}
+
+SafeArray::SafeArray(SafeArray&& other) noexcept
+    : FElementType(other.FElementType), FLowerBound(other.FLowerBound),
+      FBytes(std::move(other.FBytes)), FItems(std::move(other.FItems)), FLocks(other.FLocks) {
+    other.FLocks = 0;
+}
+
+SafeArray& SafeArray::operator=(SafeArray&& other) noexcept {
+    FElementType = other.FElementType;
+    FLowerBound = other.FLowerBound;
+    FBytes = std::move(other.FBytes);
+    FItems = std::move(other.FItems);
+    FLocks = std::exchange(other.FLocks, 0);
+    return *this;
+}
+
+SafeArray::~SafeArray() = default;
+
+std::int32_t SafeArray::Count() const {
+    return static_cast<std::int32_t>(FElementType == VT_UI1 ? FBytes.size() : FItems.size());
+}
+
+std::int32_t SafeArray::ElementSize() const {
+    return FElementType == VT_UI1 ? 1 : static_cast<std::int32_t>(sizeof(Variant));
+}
+
+void SafeArray::Redim(std::int32_t count) {
+    if (count < 0) throw ComError(E_INVALIDARG, "A safe array cannot have a negative size");
+    if (FLocks) throw ComError(DISP_E_ARRAYISLOCKED, "The array is locked and cannot be resized");
+    if (FElementType == VT_UI1)
+        FBytes.resize(static_cast<size_t>(count));
+    else
+        FItems.resize(static_cast<size_t>(count));
+}
+
+void* SafeArray::Lock() {
+    ++FLocks;
+    return FElementType == VT_UI1 ? static_cast<void*>(FBytes.data())
+                                  : static_cast<void*>(FItems.data());
+}
+
+void SafeArray::Unlock() {
+    if (FLocks == 0) throw ComError(E_UNEXPECTED, "The array is not locked");
+    --FLocks;
+}
+
+size_t SafeArray::Offset(std::int32_t index) const {
+    std::int64_t i = std::int64_t(index) - FLowerBound;
+    if (i < 0 || i >= Count())
+        throw ComError(DISP_E_BADINDEX, "Invalid index: " + std::to_string(index) +
+                                            " is outside the array bounds " +
+                                            std::to_string(LBound()) + ".." +
+                                            std::to_string(UBound()));
+    return static_cast<size_t>(i);
+}
+
+void SafeArray::CheckKind(VarType wanted) const {
+    if (FElementType != wanted)
+        throw ComError(DISP_E_TYPEMISMATCH, "Type mismatch: the array holds " +
+                                                Variant::TypeName(FElementType) + ", not " +
+                                                Variant::TypeName(wanted));
+}
+
+std::uint8_t SafeArray::GetByte(std::int32_t index) const {
+    CheckKind(VT_UI1);
+    return FBytes[Offset(index)];
+}
+
+void SafeArray::PutByte(std::int32_t index, std::uint8_t value) {
+    CheckKind(VT_UI1);
+    FBytes[Offset(index)] = value;
+}
+
+const Variant& SafeArray::Get(std::int32_t index) const {
+    CheckKind(VT_VARIANT);
+    return FItems[Offset(index)];
+}
+
+void SafeArray::Put(std::int32_t index, const Variant& value) {
+    CheckKind(VT_VARIANT);
+    FItems[Offset(index)] = value.Value();
+}
+
+} // namespace ole

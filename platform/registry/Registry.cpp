@@ -1,0 +1,522 @@
+#include "platform/registry/Registry.h"
+
+#include "platform/base/Error.h"
+#include "platform/base/Text.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace reg {
+
+namespace {
+
+constexpr const char* kHeader = "KVREGISTRY 1";
+
+struct Value {
+    std::string Name;
+    ValueKind Kind = ValueKind::Text;
+    std::string Text;
+    std::uint32_t Number = 0;
+};
+
+struct Node {
+    std::string Name;
+    std::vector<Value> Values;
+    std::vector<std::unique_ptr<Node>> Children;
+
+    Node* Child(std::string_view name) const {
+        for (const auto& c : Children)
+            if (kv::SameText(c->Name, name)) return c.get();
+        return nullptr;
+    }
+    Value* FindValue(std::string_view name) {
+        for (Value& v : Values)
+            if (kv::SameText(v.Name, name)) return &v;
+        return nullptr;
+    }
+};
+
+struct Store {
+    std::mutex Lock;
+    std::string Path; // empty: the default location
+    bool MemoryOnly = false;
+    bool Loaded = false;
+    Node Roots[2];
+};
+
+Store& TheStore() {
+    static Store store;
+    return store;
+}
+
+std::string DefaultFile() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::string(xdg) + "/kvtools/registry";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.local/share/kvtools/registry";
+}
+
+std::string FileOf(const Store& s) { return s.Path.empty() ? DefaultFile() : s.Path; }
+
+std::string FullName(Hive hive, std::string_view path) {
+    std::string name = HiveName(hive);
+    if (!path.empty()) name += "\\" + std::string(path);
+    return name;
+}
+
+// Splits "\SOFTWARE\Tessaron\X" into its names; refuses control characters.
+std::vector<std::string> SplitPath(std::string_view path) {
+    std::vector<std::string> names;
+    for (std::string& part : kv::Split(path, '\\')) {
+        if (part.empty()) continue;
+        for (unsigned char c : part)
+            if (c < 0x20 || c == 0x7F)
+                throw kv::Error("Invalid registry key name '" + part +
+                                "': control characters are not allowed");
+        names.push_back(std::move(part));
+    }
+    return names;
+}
+
+std::string JoinPath(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) {
+        if (!out.empty()) out += '\\';
+        out += n;
+    }
+    return out;
+}
+
+// --- file format --------------------------------------------------------------
+
+std::string Quote(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: out += c;
+        }
+    }
+    return out + '"';
+}
+
+void WriteNode(std::ostream& out, const Node& node, const std::string& fullName, bool isRoot) {
+    if (!isRoot || !node.Values.empty()) {
+        out << '[' << fullName << "]\n";
+        for (const Value& v : node.Values) {
+            out << (v.Name.empty() ? std::string("@") : Quote(v.Name)) << '=';
+            if (v.Kind == ValueKind::Text) {
+                out << Quote(v.Text) << '\n';
+            } else {
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(v.Number));
+                out << "dword:" << buf << '\n';
+            }
+        }
+        out << '\n';
+    }
+    for (const auto& child : node.Children)
+        WriteNode(out, *child, fullName + "\\" + child->Name, false);
+}
+
+class Parser {
+public:
+    Parser(const std::string& file, const std::string& text) : FFile(file), FText(text) {}
+
+    void Run(Node (&roots)[2]) {
+        std::istringstream in(FText);
+        std::string line;
+        bool header = false;
+        Node* current = nullptr;
+        while (std::getline(in, line)) {
+            ++FLine;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            std::string t = kv::Trim(line);
+            if (t.empty() || t[0] == ';') continue;
+            if (!header) {
+                if (t != kHeader) Fail("the first line must be '" + std::string(kHeader) + "'");
+                header = true;
+                continue;
+            }
+            if (t[0] == '[') {
+                if (t.back() != ']') Fail("a key line must end with ']'");
+                current = Section(roots, t.substr(1, t.size() - 2));
+                continue;
+            }
+            if (!current) Fail("a value appears before any [key] line");
+            ValueLine(*current, t);
+        }
+        if (!header) Fail("the file is empty (no '" + std::string(kHeader) + "' line)");
+    }
+
+private:
+    [[noreturn]] void Fail(const std::string& what) const {
+        throw kv::Error("Registry file '" + FFile + "' is damaged (line " +
+                        std::to_string(FLine) + "): " + what);
+    }
+
+    Node* Section(Node (&roots)[2], const std::string& name) {
+        size_t cut = name.find('\\');
+        std::string hive = name.substr(0, cut);
+        Node* node;
+        if (hive == HiveName(Hive::CurrentUser))
+            node = &roots[0];
+        else if (hive == HiveName(Hive::ClassesRoot))
+            node = &roots[1];
+        else
+            Fail("unknown hive '" + hive + "'");
+        if (cut == std::string::npos) return node;
+        std::vector<std::string> names;
+        try {
+            names = SplitPath(std::string_view(name).substr(cut + 1));
+        } catch (const kv::Error& e) {
+            Fail(e.what());
+        }
+        for (const std::string& n : names) {
+            Node* child = node->Child(n);
+            if (!child) {
+                node->Children.push_back(std::make_unique<Node>());
+                child = node->Children.back().get();
+                child->Name = n;
+            }
+            node = child;
+        }
+        return node;
+    }
+
+    // Reads a quoted text starting at t[pos] == '"'; pos ends after the closing quote.
+    std::string Quoted(const std::string& t, size_t& pos) const {
+        if (pos >= t.size() || t[pos] != '"') Fail("a quoted text was expected");
+        std::string out;
+        for (++pos; pos < t.size(); ++pos) {
+            char c = t[pos];
+            if (c == '"') {
+                ++pos;
+                return out;
+            }
+            if (c == '\\') {
+                if (++pos >= t.size()) break;
+                switch (t[pos]) {
+                case '\\': out += '\\'; break;
+                case '"': out += '"'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                default: Fail(std::string("unknown escape '\\") + t[pos] + "'");
+                }
+            } else {
+                out += c;
+            }
+        }
+        Fail("a quoted text is not closed");
+    }
+
+    void ValueLine(Node& node, const std::string& t) {
+        size_t pos = 0;
+        Value v;
+        if (t[0] == '@')
+            pos = 1;
+        else
+            v.Name = Quoted(t, pos);
+        if (pos >= t.size() || t[pos] != '=') Fail("'=' was expected after the value name");
+        ++pos;
+        if (pos < t.size() && t[pos] == '"') {
+            v.Text = Quoted(t, pos);
+            if (pos != t.size()) Fail("unexpected text after the value");
+        } else if (t.compare(pos, 6, "dword:") == 0) {
+            std::string digits = t.substr(pos + 6);
+            if (digits.empty() || digits.size() > 8 ||
+                digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+                Fail("'dword:' must be followed by 1 to 8 hexadecimal digits");
+            v.Kind = ValueKind::Number;
+            v.Number = static_cast<std::uint32_t>(std::stoul(digits, nullptr, 16));
+        } else {
+            Fail("a value must be a quoted text or dword:hex");
+        }
+        if (node.FindValue(v.Name)) Fail("the value '" + v.Name + "' appears twice");
+        node.Values.push_back(std::move(v));
+    }
+
+    std::string FFile;
+    const std::string& FText;
+    int FLine = 0;
+};
+
+// --- loading and saving (with the store locked) -----------------------------
+
+void Load(Store& s) {
+    if (s.Loaded) return;
+    Node fresh[2];
+    if (!s.MemoryOnly) {
+        std::string file = FileOf(s);
+        std::error_code ec;
+        if (std::filesystem::exists(file, ec)) {
+            std::ifstream in(file, std::ios::binary);
+            if (!in) throw kv::Error("Cannot read the registry file '" + file + "'");
+            std::stringstream buf;
+            buf << in.rdbuf();
+            if (in.bad()) throw kv::Error("Cannot read the registry file '" + file + "'");
+            Parser(file, buf.str()).Run(fresh);
+        }
+    }
+    for (int i = 0; i < 2; ++i) s.Roots[i] = std::move(fresh[i]);
+    s.Loaded = true;
+}
+
+void Save(Store& s) {
+    if (s.MemoryOnly) return;
+    std::string file = FileOf(s);
+    std::ostringstream out;
+    out << kHeader << "\n\n";
+    WriteNode(out, s.Roots[0], HiveName(Hive::CurrentUser), true);
+    WriteNode(out, s.Roots[1], HiveName(Hive::ClassesRoot), true);
+    std::string text = out.str();
+
+    auto fail = [&](const std::string& what) {
+        // The file is unchanged; forget our memory so the next access reads it again.
+        s.Loaded = false;
+        throw kv::Error("Cannot write the registry file '" + file + "': " + what);
+    };
+    std::error_code ec;
+    std::filesystem::path parent = std::filesystem::path(file).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    std::string temp = file + ".tmp" + std::to_string(::getpid());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) fail("cannot create '" + temp + "'");
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) {
+            ::close(fd);
+            ::unlink(temp.c_str());
+            fail("writing '" + temp + "' failed");
+        }
+        done += static_cast<size_t>(n);
+    }
+    bool ok = ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        fail("replacing it failed");
+    }
+}
+
+Node& Root(Store& s, Hive hive) { return s.Roots[hive == Hive::CurrentUser ? 0 : 1]; }
+
+Node* Find(Store& s, Hive hive, const std::vector<std::string>& names) {
+    Node* node = &Root(s, hive);
+    for (const std::string& n : names) {
+        node = node->Child(n);
+        if (!node) return nullptr;
+    }
+    return node;
+}
+
+// Runs `fn(node)` on the key's node with the store loaded and locked.
+template <class F> auto WithKey(Hive hive, const std::string& path, F&& fn) {
+    Store& s = TheStore();
+    std::lock_guard lock(s.Lock);
+    Load(s);
+    Node* node = Find(s, hive, SplitPath(path));
+    if (!node)
+        throw kv::Error("Registry key '" + FullName(hive, path) + "' does not exist (any more)");
+    return fn(s, *node);
+}
+
+} // namespace
+
+const char* HiveName(Hive hive) {
+    return hive == Hive::CurrentUser ? "HKEY_CURRENT_USER" : "HKEY_CLASSES_ROOT";
+}
+
+void SetRegistryFile(const std::string& path) {
+    Store& s = TheStore();
+    std::lock_guard lock(s.Lock);
+    s.Path = path;
+    s.MemoryOnly = false;
+    s.Loaded = false;
+}
+
+std::string RegistryFile() {
+    Store& s = TheStore();
+    std::lock_guard lock(s.Lock);
+    return FileOf(s);
+}
+
+void UseMemoryRegistry() {
+    Store& s = TheStore();
+    std::lock_guard lock(s.Lock);
+    s.MemoryOnly = true;
+    s.Loaded = false;
+}
+
+std::optional<Key> Key::Open(Hive hive, std::string_view path) {
+    std::vector<std::string> names = SplitPath(path);
+    Store& s = TheStore();
+    std::lock_guard lock(s.Lock);
+    Load(s);
+    Node* node = &Root(s, hive);
+    std::vector<std::string> stored;
+    for (const std::string& n : names) {
+        node = node->Child(n);
+        if (!node) return std::nullopt;
+        stored.push_back(node->Name);
+    }
+    return Key(hive, JoinPath(stored));
+}
+
+Key Key::Create(Hive hive, std::string_view path) {
+    std::vector<std::string> names = SplitPath(path);
+    Store& s = TheStore();
+    std::lock_guard lock(s.Lock);
+    Load(s);
+    Node* node = &Root(s, hive);
+    std::vector<std::string> stored;
+    bool made = false;
+    for (const std::string& n : names) {
+        Node* child = node->Child(n);
+        if (!child) {
+            node->Children.push_back(std::make_unique<Node>());
+            child = node->Children.back().get();
+            child->Name = n;
+            made = true;
+        }
+        node = child;
+        stored.push_back(node->Name);
+    }
+    if (made) Save(s);
+    return Key(hive, JoinPath(stored));
+}
+
+std::optional<Key> Key::Open(Hive hive, std::string_view path, bool canCreate) {
+    if (canCreate) return Create(hive, path);
+    return Open(hive, path);
+}
+
+bool Key::ValueExists(std::string_view name) const {
+    return KindOf(name) != ValueKind::None;
+}
+
+ValueKind Key::KindOf(std::string_view name) const {
+    return WithKey(FHive, FPath, [&](Store&, Node& node) {
+        Value* v = node.FindValue(name);
+        return v ? v->Kind : ValueKind::None;
+    });
+}
+
+std::string Key::ReadString(std::string_view name) const {
+    return WithKey(FHive, FPath, [&](Store&, Node& node) {
+        Value* v = node.FindValue(name);
+        std::string where = "'" + std::string(name) + "' of '" + FullName(FHive, FPath) + "'";
+        if (!v) throw kv::Error("Registry value " + where + " does not exist");
+        if (v->Kind != ValueKind::Text)
+            throw kv::Error("Registry value " + where + " is not a text value");
+        return v->Text;
+    });
+}
+
+std::uint32_t Key::ReadNumber(std::string_view name) const {
+    return WithKey(FHive, FPath, [&](Store&, Node& node) {
+        Value* v = node.FindValue(name);
+        std::string where = "'" + std::string(name) + "' of '" + FullName(FHive, FPath) + "'";
+        if (!v) throw kv::Error("Registry value " + where + " does not exist");
+        if (v->Kind != ValueKind::Number)
+            throw kv::Error("Registry value " + where + " is not a number value");
+        return v->Number;
+    });
+}
+
+namespace {
+void Write(Hive hive, const std::string& path, std::string_view name, ValueKind kind,
+           std::string_view text, std::uint32_t number) {
+    WithKey(hive, path, [&](Store& s, Node& node) {
+        Value* v = node.FindValue(name);
+        if (!v) {
+            node.Values.emplace_back();
+            node.Values.back().Name = name;
+            v = &node.Values.back();
+        }
+        v->Kind = kind;
+        v->Text = text;
+        v->Number = number;
+        Save(s);
+        return 0;
+    });
+}
+} // namespace
+
+void Key::WriteString(std::string_view name, std::string_view value) {
+    Write(FHive, FPath, name, ValueKind::Text, value, 0);
+}
+
+void Key::WriteNumber(std::string_view name, std::uint32_t value) {
+    Write(FHive, FPath, name, ValueKind::Number, {}, value);
+}
+
+bool Key::DeleteValue(std::string_view name) {
+    return WithKey(FHive, FPath, [&](Store& s, Node& node) {
+        for (auto it = node.Values.begin(); it != node.Values.end(); ++it)
+            if (kv::SameText(it->Name, name)) {
+                node.Values.erase(it);
+                Save(s);
+                return true;
+            }
+        return false;
+    });
+}
+
+std::vector<std::string> Key::ValueNames() const {
+    return WithKey(FHive, FPath, [&](Store&, Node& node) {
+        std::vector<std::string> names;
+        for (const Value& v : node.Values) names.push_back(v.Name);
+        return names;
+    });
+}
+
+std::vector<std::string> Key::SubKeyNames() const {
+    return WithKey(FHive, FPath, [&](Store&, Node& node) {
+        std::vector<std::string> names;
+        for (const auto& c : node.Children) names.push_back(c->Name);
+        return names;
+    });
+}
+
+bool Key::HasSubKeys() const {
+    return WithKey(FHive, FPath, [&](Store&, Node& node) { return !node.Children.empty(); });
+}
+
+bool KeyExists(Hive hive, std::string_view path) { return Key::Open(hive, path).has_value(); }
+
+bool DeleteKey(Hive hive, std::string_view path) {
+    std::vector<std::string> names = SplitPath(path);
+    if (names.empty())
+        throw kv::Error(std::string("The root of ") + HiveName(hive) + " cannot be deleted");
+    Store& s = TheStore();
+    std::lock_guard lock(s.Lock);
+    Load(s);
+    std::string last = names.back();
+    names.pop_back();
+    Node* parent = Find(s, hive, names);
+    if (!parent) return false;
+    for (auto it = parent->Children.begin(); it != parent->Children.end(); ++it)
+        if (kv::SameText((*it)->Name, last)) {
+            parent->Children.erase(it);
+            Save(s);
+            return true;
+        }
+    return false;
+}
+
+} // namespace reg
