@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace kv {
 namespace {
@@ -88,7 +89,7 @@ TEST(Geometrie, DreheVektorExactQuartersAndGeneralAngles)
     // Crossing several quarters and a whole turn; compare with the plain rotation.
     for (double w : {100.0, 200.0, 359.0, 500.0, -45.0}) {
         DreheVektor(2, 1, w, x, y);
-        const double b = w * M_PI / 180;
+        const double b = w * std::numbers::pi / 180;
         EXPECT_NEAR(x, 2 * std::cos(b) - std::sin(b), 1e-12) << w;
         EXPECT_NEAR(y, 2 * std::sin(b) + std::cos(b), 1e-12) << w;
     }
