@@ -19,11 +19,19 @@ endfunction()
 
 # kv_add_module(NAME folders...): an in-process server module. Only the four
 # entry points are exported, so code compiled into several modules never clashes.
+# A version script hides also what static libraries linked into the module
+# would otherwise export.
 function(kv_add_module name)
   add_library(${name} MODULE ${ARGN})
   set_target_properties(${name} PROPERTIES PREFIX "lib" CXX_VISIBILITY_PRESET hidden
                                            VISIBILITY_INLINES_HIDDEN ON)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  set(map ${CMAKE_BINARY_DIR}/kv_module.map)
+  if(NOT EXISTS ${map})
+    file(WRITE ${map} "{\n  global: DllRegisterServer; DllUnregisterServer; DllGetClassObject; DllCanUnloadNow;\n  local: *;\n};\n")
+  endif()
+  target_link_options(${name} PRIVATE -Wl,--version-script=${map})
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${map})
 endfunction()
 
 # Test folders: tests/<folder>/ holds *Test.cpp suites and a file LIBS naming

@@ -1,0 +1,200 @@
+// Identifiers, variants and safe arrays.
+#include "platform/automation/AutoObject.h"
+#include "platform/automation/SafeArray.h"
+
+#include <gtest/gtest.h>
+
+using namespace ole;
+
+namespace {
+
+// Expects `body` to throw ComError with `code`; returns its text.
+template <class F> std::string FailureText(HRESULT code, F&& body) {
+    try {
+        body();
+    } catch (const ComError& e) {
+        EXPECT_EQ(HResultHex(code), HResultHex(e.Code())) << e.what();
+        return e.what();
+    }
+    ADD_FAILURE() << "no ComError thrown";
+    return {};
+}
+
+TEST(Guid, ParsesAndPrintsInUpperCase) {
+    Guid g = Guid::Parse("{d8172c2c-6296-11d1-bc6b-080036d10b03}");
+    EXPECT_EQ(0xD8172C2Cu, g.Data1);
+    EXPECT_EQ(0x6296, g.Data2);
+    EXPECT_EQ(0x11D1, g.Data3);
+    EXPECT_EQ(0xBC, g.Data4[0]);
+    EXPECT_EQ(0x03, g.Data4[7]);
+    EXPECT_EQ("{D8172C2C-6296-11D1-BC6B-080036D10B03}", g.ToString());
+    EXPECT_EQ(g, Guid::Parse(g.ToString()));
+    static_assert(Guid("{00000000-0000-0000-C000-000000000046}") == IUnknown::IID);
+    Guid a = Guid::Create(), b = Guid::Create();
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a, Guid::Parse(a.ToString()));
+}
+
+TEST(Guid, MalformedTextIsAClearError) {
+    const char* bad[] = {
+        "",
+        "D8172C2C-6296-11D1-BC6B-080036D10B03",     // no braces
+        "{D8172C2C-6296-11D1-BC6B-080036D10B0}",    // short
+        "{D8172C2C-6296-11D1-BC6B-080036D10B033}",  // long
+        "{D8172C2C-6296-11D1-BC6B-080036D10BG3}",   // not hex
+        "{D8172C2C+6296-11D1-BC6B-080036D10B03}",   // wrong separator
+        "{D8172C2C-6296-11D1BC6B--080036D10B03}",   // separator misplaced
+    };
+    for (const char* text : bad) {
+        Guid g;
+        EXPECT_FALSE(Guid::TryParse(text, g)) << text;
+        std::string msg = FailureText(CO_E_CLASSSTRING, [&] { Guid::Parse(text); });
+        EXPECT_NE(std::string::npos, msg.find(std::string("'") + text + "'")) << msg;
+    }
+}
+
+TEST(Variant, KindsAtTheBoundary) {
+    EXPECT_EQ(VT_BOOL, Variant(true).Type());
+    EXPECT_EQ(-1, Variant(true).ToInt()); // automation true
+    EXPECT_EQ(0, Variant(false).ToInt());
+    EXPECT_EQ(VT_I4, Variant(5).Type());
+    EXPECT_EQ(VT_I2, Variant(std::int16_t(5)).Type());
+    EXPECT_EQ(VT_UI1, Variant(std::uint8_t(5)).Type());
+    EXPECT_EQ(VT_R8, Variant(2.5).Type());
+    EXPECT_EQ(VT_BSTR, Variant("abc").Type());
+    EXPECT_EQ(VT_BSTR, Variant(std::string("abc")).Type());
+    EXPECT_EQ(VT_CY, Variant(Currency::FromDouble(8.25)).Type());
+    EXPECT_EQ(VT_DATE, Variant(Date{45000.5}).Type());
+    EXPECT_EQ(VT_DISPATCH, Variant(Nothing).Type());
+    EXPECT_TRUE(Variant(Missing).IsMissing());
+    EXPECT_EQ(DISP_E_PARAMNOTFOUND, Variant(Missing).ToError());
+    EXPECT_TRUE(Variant::Null().IsNull());
+    EXPECT_EQ(VT_I4, Variant(size_t(7)).Type());
+    FailureText(DISP_E_OVERFLOW, [] { Variant v(5'000'000'000LL); });
+}
+
+TEST(Variant, CurrencyKeepsFourDecimals) {
+    EXPECT_EQ(82500, Currency::FromDouble(8.25).Scaled);
+    EXPECT_EQ(3, Currency::FromDouble(0.00025).Scaled); // rounded, not cut
+    EXPECT_DOUBLE_EQ(12.3457, Variant(12.34567).ToCurrency().ToDouble());
+    EXPECT_EQ(8, Variant(Currency::FromDouble(8)).ToInt());
+    FailureText(DISP_E_OVERFLOW, [] { Currency::FromDouble(1e300); });
+}
+
+// Strict readers: what each accepts and what it refuses.
+TEST(Variant, StrictReadersRefuseWrongKindsAndNull) {
+    struct Case {
+        Variant value;
+        bool text, integer, number, boolean;
+    };
+    const Case cases[] = {
+        {Variant("12"), true, false, false, false},
+        {Variant(12), false, true, true, true},
+        {Variant(std::int16_t(-3)), false, true, true, true},
+        {Variant(true), false, true, false, true},
+        {Variant(2.0), false, true, true, false},
+        {Variant(2.5), false, false, true, false},
+        {Variant(Currency::FromDouble(1.5)), false, false, true, false},
+        {Variant(), false, false, false, false},
+        {Variant::Null(), false, false, false, false},
+        {Variant(Missing), false, false, false, false},
+        {Variant(Nothing), false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.Describe());
+        auto accepts = [](auto&& read) {
+            try {
+                read();
+                return true;
+            } catch (const ComError& e) {
+                EXPECT_EQ(DISP_E_TYPEMISMATCH, e.Code());
+                EXPECT_NE(std::string::npos, std::string(e.what()).find("Type mismatch"));
+                return false;
+            }
+        };
+        EXPECT_EQ(c.text, accepts([&] { c.value.ToText(); }));
+        EXPECT_EQ(c.integer, accepts([&] { c.value.ToInt(); }));
+        EXPECT_EQ(c.number, accepts([&] { c.value.ToDouble(); }));
+        EXPECT_EQ(c.boolean, accepts([&] { c.value.ToBool(); }));
+        EXPECT_FALSE(accepts([&] { c.value.ToDispatch(); }));
+    }
+    std::string msg = FailureText(DISP_E_TYPEMISMATCH, [] { Variant::Null().ToText(); });
+    EXPECT_EQ("Type mismatch: Null cannot be read as text", msg);
+}
+
+TEST(Variant, ByReferenceReadsAndWritesThrough) {
+    Variant target = 0;
+    Variant ref = ByRef(target);
+    EXPECT_TRUE(ref.IsByRef());
+    EXPECT_EQ(VT_I4, ref.ValueType());
+    ref.Target() = "changed";
+    EXPECT_EQ("changed", target.ToText());
+    EXPECT_EQ("changed", ref.ToText());
+    Variant refOfRef = ByRef(ref); // still points at the variable
+    refOfRef.Target() = 3;
+    EXPECT_EQ(3, target.ToInt());
+}
+
+TEST(Variant, CopiesOwnTheirArrayAndObject) {
+    struct Dummy : AutoObject {
+        Dummy() : AutoObject(Table()) {}
+        static const MemberTable& Table() {
+            static const Members<Dummy> t{};
+            return t;
+        }
+    };
+    ComPtr<Dummy> d = Make<Dummy>();
+    Variant a(d);
+    EXPECT_EQ(2u, d->RefCount());
+    {
+        Variant b = a;
+        EXPECT_EQ(3u, d->RefCount());
+        EXPECT_TRUE(SameObject(b.ToUnknown().Get(), d.Get()));
+    }
+    EXPECT_EQ(2u, d->RefCount());
+
+    Variant arr(SafeArray::Bytes(2));
+    Variant copy = arr;
+    copy.Array().PutByte(0, 9);
+    EXPECT_EQ(0, arr.Array().GetByte(0));
+    EXPECT_EQ(VT_ARRAY | VT_UI1, arr.Type());
+}
+
+TEST(SafeArray, BoundsRedimAndLocks) {
+    SafeArray bytes = SafeArray::Bytes(4, 1);
+    EXPECT_EQ(1, bytes.LBound());
+    EXPECT_EQ(4, bytes.UBound());
+    bytes.PutByte(4, 0xAB);
+    bytes.Redim(8); // grows and keeps
+    EXPECT_EQ(0xAB, bytes.GetByte(4));
+    EXPECT_EQ(0, bytes.GetByte(8));
+    {
+        SafeArrayLock lock(bytes);
+        static_cast<std::uint8_t*>(lock.Data())[0] = 7;
+        EXPECT_EQ(1, bytes.LockCount());
+        std::string msg = FailureText(DISP_E_ARRAYISLOCKED, [&] { bytes.Redim(16); });
+        EXPECT_EQ(8, bytes.Count()); // nothing changed
+    }
+    EXPECT_EQ(7, bytes.GetByte(1));
+    FailureText(E_UNEXPECTED, [&] { bytes.Unlock(); });
+    bytes.Redim(16);
+    EXPECT_EQ(16, bytes.Count());
+}
+
+TEST(SafeArray, IndexesOutsideTheBoundsFailAndChangeNothing) {
+    SafeArray items = SafeArray::Variants(3); // 0..2
+    items.Put(2, "last");
+    for (int index : {-1, 3, 1000}) {
+        std::string msg = FailureText(DISP_E_BADINDEX, [&] { items.Put(index, 1); });
+        EXPECT_NE(std::string::npos, msg.find("0..2")) << msg;
+        FailureText(DISP_E_BADINDEX, [&] { items.Get(index); });
+    }
+    EXPECT_EQ("last", items.Get(2).ToText());
+    SafeArray empty = SafeArray::Bytes(0);
+    EXPECT_EQ(-1, empty.UBound());
+    FailureText(DISP_E_BADINDEX, [&] { empty.GetByte(0); });
+    FailureText(DISP_E_TYPEMISMATCH, [&] { items.GetByte(0); });
+    FailureText(E_INVALIDARG, [&] { SafeArray::Bytes(-1); });
+}
+
+} // namespace
