@@ -159,6 +159,9 @@ protected:
     // The object's interface `iid` (not yet AddRef'ed), or null. Override to add
     // typed interfaces; end with `return AutoObject::FindInterface(iid);`.
     virtual void* FindInterface(const Guid& iid);
+    // The source named in the error info that a failing member leaves ("GeoMedia");
+    // empty: none.
+    virtual std::string ErrorSource() const { return {}; }
 
 private:
     const MemberTable& FMembers;

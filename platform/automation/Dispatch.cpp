@@ -125,7 +125,8 @@ HRESULT AutoObject::Invoke(DispId id, std::uint16_t kind, std::vector<Variant>& 
                            Variant* result) {
     const Member* m = FMembers.FindId(id);
     if (!m) return DISP_E_MEMBERNOTFOUND; // the caller names the member
-    return Protect([&] {
+    AddRef(); // the object outlives a member body that drops the last outside reference
+    HRESULT hr = Protect([&] {
         auto countError = [&](int low, int high) {
             std::string range = low == high ? std::to_string(low)
                                             : std::to_string(low) + " to " + std::to_string(high);
@@ -133,12 +134,6 @@ HRESULT AutoObject::Invoke(DispId id, std::uint16_t kind, std::vector<Variant>& 
                            "Invalid number of parameters: '" + m->Name + "' takes " + range +
                                " argument(s), not " + std::to_string(args.size()));
         };
-        AddRef(); // the object outlives a member body that drops the last outside reference
-        struct Keep {
-            AutoObject* o;
-            ~Keep() { o->Release(); }
-        } keep{this};
-
         if (kind & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
             if (!m->Put)
                 throw ComError(DISP_E_MEMBERNOTFOUND,
@@ -169,6 +164,13 @@ HRESULT AutoObject::Invoke(DispId id, std::uint16_t kind, std::vector<Variant>& 
         Variant value = m->Run(*m, *this, how, a, nullptr);
         if (result) *result = std::move(value);
     });
+    if (Failed(hr)) {
+        ErrorInfo info;
+        if (TakeErrorInfo(info) && info.Source.empty()) info.Source = ErrorSource();
+        SetErrorInfo(info.Description, info.Source);
+    }
+    Release();
+    return hr;
 }
 
 } // namespace ole

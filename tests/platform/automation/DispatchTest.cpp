@@ -44,6 +44,7 @@ protected:
         if (iid == ICounter::IID) return static_cast<ICounter*>(this);
         return AutoObject::FindInterface(iid);
     }
+    std::string ErrorSource() const override { return "Zähler"; }
 
 private:
     static const MemberTable& Table() {
@@ -177,6 +178,7 @@ TEST_F(DispatchTest, RawInvokeLeavesTheTextAsErrorInfo) {
     ErrorInfo info;
     ASSERT_TRUE(TakeErrorInfo(info));
     EXPECT_EQ("Kein MapWindow aktiv!", info.Description);
+    EXPECT_EQ("Zähler", info.Source);
     DispId id = 0;
     EXPECT_EQ(DISP_E_UNKNOWNNAME, counter.Object()->GetIDsOfNames("Nope", id));
     EXPECT_EQ(DISPID_UNKNOWN, id);
