@@ -1,0 +1,128 @@
+#pragma once
+// Automation objects of the host's geometries: one object class for all twelve
+// types, answering "Type" and the typed interface of its own type only, plus
+// points, vectors and the point list of polylines and polygons.
+#include "host/Geometry.h"
+#include "simhost/HostObject.h"
+#include "simhost/data/Geometry.h"
+
+namespace sim {
+
+class TPoint : public THostObject, public host::DGMPoint {
+public:
+    explicit TPoint(Point3 p = {});
+    Point3 Value;
+
+    ole::HRESULT get_X(double& v) override { v = Value.X; return ole::S_OK; }
+    ole::HRESULT put_X(double v) override { Value.X = v; return ole::S_OK; }
+    ole::HRESULT get_Y(double& v) override { v = Value.Y; return ole::S_OK; }
+    ole::HRESULT put_Y(double v) override { Value.Y = v; return ole::S_OK; }
+    ole::HRESULT get_Z(double& v) override { v = Value.Z; return ole::S_OK; }
+    ole::HRESULT put_Z(double v) override { Value.Z = v; return ole::S_OK; }
+    static const ole::MemberTable& Table();
+
+protected:
+    void* FindInterface(const ole::Guid& iid) override;
+};
+
+class TVector : public THostObject, public host::DGMVector {
+public:
+    explicit TVector(Vector3 v = {});
+    Vector3 Value;
+
+    ole::HRESULT get_I(double& v) override { v = Value.I; return ole::S_OK; }
+    ole::HRESULT get_J(double& v) override { v = Value.J; return ole::S_OK; }
+    ole::HRESULT get_K(double& v) override { v = Value.K; return ole::S_OK; }
+    static const ole::MemberTable& Table();
+
+protected:
+    void* FindInterface(const ole::Guid& iid) override;
+};
+
+class TGeometry;
+
+// The live vertex list of a polyline or polygon: "Add" changes the geometry.
+class TPoints : public THostObject, public host::DGMPoints {
+public:
+    explicit TPoints(ole::ComPtr<TGeometry> owner);
+    int Count() const;
+    ole::ComPtr<TPoint> ItemAt(int index) const; // 1-based, a copy of the vertex
+    void Add(const Point3& p, int index);         // index 0: at the end
+
+    ole::HRESULT get_Count(std::int32_t& v) override;
+    ole::HRESULT Item(const ole::Variant& index, ole::ComPtr<host::DGMPoint>& v) override;
+    ole::HRESULT Add(host::DGMPoint* point, const ole::Variant& index) override;
+    static const ole::MemberTable& Table();
+
+protected:
+    void* FindInterface(const ole::Guid& iid) override;
+
+private:
+    ole::ComPtr<TGeometry> FOwner;
+};
+
+class TGeometry : public THostObject,
+                  public host::DGMPointGeometry,
+                  public host::DGMOrientedPointGeometry,
+                  public host::DGMTextPointGeometry,
+                  public host::DGMLineGeometry,
+                  public host::DGMPolylineGeometry,
+                  public host::DGMPolygonGeometry,
+                  public host::DGMRectangleGeometry,
+                  public host::DGMArcGeometry,
+                  public host::DGMBoundaryGeometry,
+                  public host::DGMCompositePolygonGeometry,
+                  public host::DGMCompositePolylineGeometry,
+                  public host::DGMGeometryCollection {
+public:
+    explicit TGeometry(Geometry g);
+    Geometry Value;
+
+    ole::HRESULT get_Origin(ole::ComPtr<host::DGMPoint>& v) override;
+    ole::HRESULT get_Orientation(ole::ComPtr<host::DGMVector>& v) override;
+    ole::HRESULT get_Text(std::string& v) override;
+    ole::HRESULT get_Rotation(double& v) override;
+    ole::HRESULT get_Alignment(std::uint8_t& v) override;
+    ole::HRESULT get_Format(std::uint8_t& v) override;
+    ole::HRESULT get_Start(ole::ComPtr<host::DGMPoint>& v) override;
+    ole::HRESULT get_End(ole::ComPtr<host::DGMPoint>& v) override;
+    ole::HRESULT get_Points(ole::ComPtr<host::DGMPoints>& v) override;
+    ole::HRESULT get_Width(double& v) override;
+    ole::HRESULT get_Height(double& v) override;
+    ole::HRESULT get_Radius(double& v) override;
+    ole::HRESULT get_Center(ole::ComPtr<host::DGMPoint>& v) override;
+    ole::HRESULT get_IsLarge(bool& v) override;
+    ole::HRESULT get_Normal(ole::ComPtr<host::DGMVector>& v) override;
+    ole::HRESULT get_Exterior(ole::ComPtr<ole::IDispatch>& v) override;
+    ole::HRESULT get_Holes(ole::ComPtr<host::DGMGeometries>& v) override;
+    ole::HRESULT get_Count(std::int32_t& v) override;
+    ole::HRESULT Item(const ole::Variant& index, ole::ComPtr<ole::IDispatch>& v) override;
+
+    // Fails with "<member> is not a member of <Type>" unless the geometry is of one of `types`.
+    void Require(const char* member, std::initializer_list<GeometryType> types) const;
+    static const ole::MemberTable& Table();
+
+protected:
+    void* FindInterface(const ole::Guid& iid) override;
+};
+
+// The collection object for members and holes.
+class TGeometries : public THostObject, public host::DGMGeometries {
+public:
+    explicit TGeometries(const std::vector<Geometry>& members);
+    ole::HRESULT get_Count(std::int32_t& v) override;
+    ole::HRESULT Item(const ole::Variant& index, ole::ComPtr<ole::IDispatch>& v) override;
+    static const ole::MemberTable& Table();
+
+protected:
+    void* FindInterface(const ole::Guid& iid) override;
+
+private:
+    std::vector<ole::ComPtr<ole::IDispatch>> FItems;
+};
+
+ole::ComPtr<ole::IDispatch> MakeGeometryObject(Geometry g);
+// The geometry behind a host geometry object; fails for anything else.
+const Geometry& GeometryOf(ole::IUnknown* object);
+
+} // namespace sim
