@@ -1,6 +1,9 @@
 #include "platform/automation/ComServer.h"
 
+#include "platform/automation/Font.h"
 #include "platform/registry/Registry.h"
+
+#include "platform/base/Text.h"
 
 #include <map>
 #include <mutex>
@@ -149,6 +152,7 @@ void RevokeClassObject(int cookie) {
 }
 
 Guid ClsidFromProgId(const std::string& progId) {
+    if (kv::SameText(progId, "StdFont")) return CLSID_StdFont;
     if (progId.empty() || progId.find('\\') != std::string::npos)
         NotRegistered("'" + progId + "' is no ProgID");
     std::optional<reg::Key> key = reg::Key::Open(reg::Hive::ClassesRoot, progId + "\\CLSID");
@@ -167,6 +171,9 @@ ComPtr<IClassFactory> GetClassObject(const Guid& clsid) {
         for (const auto& local : rt.Local)
             if (local.Clsid == clsid) return local.Factory;
     }
+    // The standard font class is part of the platform, registered or not.
+    if (clsid == CLSID_StdFont)
+        return MakeClassFactory([] { return ComPtr<IUnknown>(CreateFont()); });
     std::optional<reg::Key> key =
         reg::Key::Open(reg::Hive::ClassesRoot, "CLSID\\" + clsid.ToString() + "\\InprocServer32");
     if (!key || key->KindOf("") != reg::ValueKind::Text) NotRegistered(clsid.ToString());

@@ -6,6 +6,8 @@
 // Bold and Weight go together as on the home platform: setting Bold sets the
 // weight to 700 or 400; a weight of 600 or more reads as bold.
 // Cloning is the typed interface IFont's Clone (CloneFont below).
+// Creatable from C++ (CreateFont) and, like any class, by
+// ole::CreateOleObject("StdFont") or by CLSID_StdFont.
 #include "platform/automation/Dispatch.h"
 
 #include <cstdint>

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace ole;
 
 namespace {
@@ -281,6 +283,19 @@ TEST(Font, DispatchIdsCloneAndBoldWeight) {
     static_cast<IDispatch*>(fontDisp)->Release();
     EXPECT_FALSE(CloneFont(nullptr));
     FailureText(E_NOINTERFACE, [] { CloneFont(Make<TCounter>()); });
+    EXPECT_EQ("Arial", Dispatch(CreateOleObject("StdFont")).Get(DISPID_FONT_NAME).ToText());
+}
+
+TEST(ErrorInfo, BelongsToItsThread) {
+    SetErrorInfo("hier");
+    std::thread([] {
+        ErrorInfo other;
+        EXPECT_FALSE(TakeErrorInfo(other));
+        SetErrorInfo("dort");
+    }).join();
+    ErrorInfo mine;
+    ASSERT_TRUE(TakeErrorInfo(mine));
+    EXPECT_EQ("hier", mine.Description);
 }
 
 } // namespace
