@@ -37,6 +37,14 @@ struct Node {
             if (kv::SameText(c->Name, name)) return c.get();
         return nullptr;
     }
+    // The child of that name, made when there is none; `made` tells which.
+    Node* ChildOrNew(const std::string& name, bool& made) {
+        if (Node* c = Child(name)) return c;
+        Children.push_back(std::make_unique<Node>());
+        Children.back()->Name = name;
+        made = true;
+        return Children.back().get();
+    }
     Value* FindValue(std::string_view name) {
         for (Value& v : Values)
             if (kv::SameText(v.Name, name)) return &v;
@@ -184,15 +192,8 @@ private:
         } catch (const kv::Error& e) {
             Fail(e.what());
         }
-        for (const std::string& n : names) {
-            Node* child = node->Child(n);
-            if (!child) {
-                node->Children.push_back(std::make_unique<Node>());
-                child = node->Children.back().get();
-                child->Name = n;
-            }
-            node = child;
-        }
+        bool made = false;
+        for (const std::string& n : names) node = node->ChildOrNew(n, made);
         return node;
     }
 
@@ -386,14 +387,7 @@ Key Key::Create(Hive hive, std::string_view path) {
     std::vector<std::string> stored;
     bool made = false;
     for (const std::string& n : names) {
-        Node* child = node->Child(n);
-        if (!child) {
-            node->Children.push_back(std::make_unique<Node>());
-            child = node->Children.back().get();
-            child->Name = n;
-            made = true;
-        }
-        node = child;
+        node = node->ChildOrNew(n, made);
         stored.push_back(node->Name);
     }
     if (made) Save(s);

@@ -2,6 +2,8 @@
 // exception boundary, typed interfaces, the font object.
 #include "platform/automation/Automation.h"
 
+#include "tests/platform/automation/ComErrorExpect.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -9,17 +11,6 @@
 using namespace ole;
 
 namespace {
-
-template <class F> std::string FailureText(HRESULT code, F&& body) {
-    try {
-        body();
-    } catch (const ComError& e) {
-        EXPECT_EQ(HResultHex(code), HResultHex(e.Code())) << e.what();
-        return e.what();
-    }
-    ADD_FAILURE() << "no ComError thrown";
-    return {};
-}
 
 // A typed interface, as host declarations write them.
 class ICounter : public virtual IDispatch {

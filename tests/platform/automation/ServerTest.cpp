@@ -4,6 +4,8 @@
 #include "platform/registry/Registry.h"
 #include "tests/platform/automation/module/TestServer.h"
 
+#include "tests/platform/automation/ComErrorExpect.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,17 +16,6 @@ namespace fs = std::filesystem;
 using namespace ole;
 
 namespace {
-
-template <class F> std::string FailureText(HRESULT code, F&& body) {
-    try {
-        body();
-    } catch (const ComError& e) {
-        EXPECT_EQ(HResultHex(code), HResultHex(e.Code())) << e.what();
-        return e.what();
-    }
-    ADD_FAILURE() << "no ComError thrown";
-    return {};
-}
 
 std::string ModulePath() {
     return (fs::read_symlink("/proc/self/exe").parent_path() / "libKVTestServer.so").string();

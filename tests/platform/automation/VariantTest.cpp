@@ -2,23 +2,13 @@
 #include "platform/automation/AutoObject.h"
 #include "platform/automation/SafeArray.h"
 
+#include "tests/platform/automation/ComErrorExpect.h"
+
 #include <gtest/gtest.h>
 
 using namespace ole;
 
 namespace {
-
-// Expects `body` to throw ComError with `code`; returns its text.
-template <class F> std::string FailureText(HRESULT code, F&& body) {
-    try {
-        body();
-    } catch (const ComError& e) {
-        EXPECT_EQ(HResultHex(code), HResultHex(e.Code())) << e.what();
-        return e.what();
-    }
-    ADD_FAILURE() << "no ComError thrown";
-    return {};
-}
 
 TEST(Guid, ParsesAndPrintsInUpperCase) {
     Guid g = Guid::Parse("{d8172c2c-6296-11d1-bc6b-080036d10b03}");
