@@ -51,6 +51,27 @@ const ole::MemberTable& TCollection::Table() {
          .Get = [](TCollection& c, ole::Args& a) -> ole::Variant { return c.Lookup(a[0]); }},
         {.Name = "Count", .Id = 2,
          .Get = [](TCollection& c, ole::Args&) -> ole::Variant { return c.Count(); }},
+        {.Name = "Append", .Id = 3, .Params = 3, .Optional = 2,
+         .Call = [](TCollection& c, ole::Args& a) -> ole::Variant {
+             if (!c.Appendable) HostFail("items cannot be appended to this collection");
+             ole::ComPtr<ole::IDispatch> item = a[0].ToDispatch();
+             if (a.Has(1)) {
+                 int before = a[1].ToInt();
+                 if (before < 1 || before > c.Count() + 1)
+                     HostFail("position " + std::to_string(before) + " out of range (1.." +
+                              std::to_string(c.Count() + 1) + ")");
+                 c.Insert(static_cast<size_t>(before - 1), item);
+             } else if (a.Has(2)) {
+                 int after = a[2].ToInt();
+                 if (after < 0 || after > c.Count())
+                     HostFail("position " + std::to_string(after) + " out of range (0.." +
+                              std::to_string(c.Count()) + ")");
+                 c.Insert(static_cast<size_t>(after), item);
+             } else {
+                 c.Add(item);
+             }
+             return {};
+         }},
     };
     return table;
 }

@@ -47,10 +47,12 @@ template <class T> T* RequireHostImpl(ole::IUnknown* object, const std::string& 
 ole::IUnknown* UnknownOf(const ole::Variant& v); // null for nothing
 
 // A host collection: "Count" (dispatch id 2) and "Item" (id 0, 1-based, or by
-// the "Name" of an element, compared exactly).
+// the "Name" of an element, compared exactly); an appendable one also takes
+// "Append"(item, [position before which to insert]).
 class TCollection : public THostObject {
 public:
     TCollection();
+    bool Appendable = false;
     explicit TCollection(std::vector<ole::ComPtr<ole::IDispatch>> items);
     void Add(ole::ComPtr<ole::IDispatch> item) { FItems.push_back(std::move(item)); }
     void Insert(size_t position, ole::ComPtr<ole::IDispatch> item);

@@ -1,0 +1,274 @@
+#include "simhost/ComApplication.h"
+
+#include "host/HostIds.h"
+#include "platform/base/Text.h"
+#include "simhost/ComGeometry.h"
+#include "simhost/ComStyles.h"
+
+namespace sim {
+
+namespace {
+
+template <class T> ole::Variant Disp(const ole::ComPtr<T>& p) {
+    if (!p) return ole::Nothing;
+    return ole::Variant(static_cast<ole::IDispatch*>(p.Get()));
+}
+
+template <class T> ole::ComPtr<ole::IDispatch> New() {
+    return ole::ComPtr<ole::IDispatch>(static_cast<ole::IDispatch*>(ole::Make<T>().Get()));
+}
+
+struct HostClass {
+    const char* ProgId;
+    ole::ComPtr<ole::IDispatch> (*Create)();
+};
+
+// The classes an add-in may create inside the host. The style classes answer
+// both spellings of their ProgIDs through the case-insensitive lookup.
+const HostClass HostClasses[] = {
+    {host::ProgId::MetadataService, New<TMetadataService>},
+    {host::ProgId::TableProperty, New<TTableProperty>},
+    {host::ProgId::FieldProperty, New<TFieldProperty>},
+    {host::ProgId::GeometryStorageService, New<TGeometryStorageService>},
+    {host::ProgId::GeometryEditService, New<TGeometryEditService>},
+    {host::ProgId::CSSTransformPipe, New<TCSSTransformPipe>},
+    {host::ProgId::LinearStyle, New<TLinearStyle>},
+    {host::ProgId::AreaStyle, New<TAreaStyle>},
+    {host::ProgId::AnyStyle, New<TAnyStyle>},
+    {host::ProgId::Point, New<TPoint>},
+    {host::ProgId::PolygonGeometry, [] { return MakeGeometryObject(MakePolygon({})); }},
+};
+
+GeoWorkspaceLoader& Loader() {
+    static GeoWorkspaceLoader loader;
+    return loader;
+}
+
+} // namespace
+
+ole::ComPtr<ole::IDispatch> CreateHostObject(const std::string& progId) {
+    for (const HostClass& c : HostClasses)
+        if (kv::SameText(c.ProgId, progId)) return c.Create();
+    throw ole::ComError(ole::REGDB_E_CLASSNOTREG, "Class not registered: " + progId, "GeoMedia");
+}
+
+void SetGeoWorkspaceLoader(GeoWorkspaceLoader loader) { Loader() = std::move(loader); }
+
+// --- query folders ------------------------------------------------------------------------
+
+TQueryFolder::TQueryFolder(std::string name)
+    : THostObject(Table()), Name(std::move(name)), Queries(ole::Make<TCollection>()),
+      SubFolders(ole::Make<TCollection>()) {
+    Queries->Appendable = true;
+}
+
+ole::ComPtr<TQueryFolder> TQueryFolder::AddFolder(const std::string& name) {
+    auto folder = ole::Make<TQueryFolder>(name);
+    SubFolders->Add(ole::ComPtr<ole::IDispatch>(folder.Get()));
+    return folder;
+}
+
+void TQueryFolder::AddQuery(ole::ComPtr<TQuery> query) {
+    Queries->Add(ole::ComPtr<ole::IDispatch>(query.Get()));
+}
+
+const ole::MemberTable& TQueryFolder::Table() {
+    using F = TQueryFolder;
+    static const ole::Members<F> table{
+        {.Name = "Name", .Id = 1, .Get = [](F& f, ole::Args&) -> ole::Variant { return f.Name; }},
+        {.Name = "Queries", .Id = 2,
+         .Get = [](F& f, ole::Args&) -> ole::Variant { return Disp(f.Queries); }},
+        {.Name = "QueryFolders", .Id = 3,
+         .Get = [](F& f, ole::Args&) -> ole::Variant { return Disp(f.SubFolders); }},
+    };
+    return table;
+}
+
+// The workspace's "Queries" object: the way to its query folders.
+class TQueries : public THostObject {
+public:
+    explicit TQueries(ole::ComPtr<TCollection> folders)
+        : THostObject(Table()), FFolders(std::move(folders)) {}
+    static const ole::MemberTable& Table() {
+        static const ole::Members<TQueries> table{
+            {.Name = "QueryFolders", .Id = 1,
+             .Get = [](TQueries& q, ole::Args&) -> ole::Variant { return Disp(q.FFolders); }},
+        };
+        return table;
+    }
+
+private:
+    ole::ComPtr<TCollection> FFolders;
+};
+
+// --- GeoWorkspace ---------------------------------------------------------------------------
+
+TGeoWorkspace::TGeoWorkspace(std::string name, int epsg)
+    : THostObject(Table()), Name(std::move(name)), Epsg(epsg),
+      Connections(ole::Make<TCollection>()), Windows(ole::Make<TCollection>()),
+      QueryFolders(ole::Make<TCollection>()), MasterLegend(ole::Make<TLegend>()) {
+    MasterLegend->Name = "Master Legend";
+}
+
+ole::ComPtr<TConnection> TGeoWorkspace::AddConnection(const std::string& name,
+                                                      const std::string& path,
+                                                      const std::string& type, int epsg) {
+    if (FindConnection(name)) HostFail("a connection named '" + name + "' exists already");
+    std::shared_ptr<Connection> warehouse = Connection::Open(path, type);
+    auto c = ole::Make<TConnection>(name, std::move(warehouse), epsg ? epsg : Epsg);
+    Connections->Add(ole::ComPtr<ole::IDispatch>(c.Get()));
+    return c;
+}
+
+ole::ComPtr<TConnection> TGeoWorkspace::FindConnection(const std::string& name) const {
+    for (const auto& item : Connections->Items()) {
+        auto* c = HostImpl<TConnection>(item.Get());
+        if (c && c->Name == name) return ole::ComPtr<TConnection>(c);
+    }
+    return nullptr;
+}
+
+ole::ComPtr<TWindow> TGeoWorkspace::AddMapWindow(const std::string& caption) {
+    auto w = ole::Make<TWindow>(host::TypeName::MapWindow, caption, ole::Make<TMapView>(Epsg));
+    Windows->Add(ole::ComPtr<ole::IDispatch>(w.Get()));
+    ActiveWindow = w;
+    return w;
+}
+
+ole::ComPtr<TWindow> TGeoWorkspace::AddDataWindow(const std::string& caption) {
+    auto w = ole::Make<TWindow>(host::TypeName::DataWindow, caption, nullptr);
+    Windows->Add(ole::ComPtr<ole::IDispatch>(w.Get()));
+    return w;
+}
+
+ole::ComPtr<TQueryFolder> TGeoWorkspace::AddQueryFolder(const std::string& name) {
+    auto folder = ole::Make<TQueryFolder>(name);
+    QueryFolders->Add(ole::ComPtr<ole::IDispatch>(folder.Get()));
+    return folder;
+}
+
+ole::ComPtr<TQueryFolder> TGeoWorkspace::FindQueryFolder(const std::string& name) const {
+    for (const auto& item : QueryFolders->Items()) {
+        auto* f = HostImpl<TQueryFolder>(item.Get());
+        if (f && f->Name == name) return ole::ComPtr<TQueryFolder>(f);
+    }
+    return nullptr;
+}
+
+const ole::MemberTable& TGeoWorkspace::Table() {
+    using D = TGeoWorkspace;
+    static const ole::Members<D> table{
+        {.Name = "Name", .Id = host::DocDispId::Name,
+         .Get = [](D& d, ole::Args&) -> ole::Variant { return d.Name; }},
+        {.Name = "Windows", .Id = host::DocDispId::Windows,
+         .Get = [](D& d, ole::Args&) -> ole::Variant { return Disp(d.Windows); }},
+        {.Name = "Legends", .Id = host::DocDispId::Legends,
+         .Get = [](D&, ole::Args&) -> ole::Variant { return ole::Nothing; }},
+        {.Name = "MasterLegend", .Id = host::DocDispId::MasterLegend,
+         .Get = [](D& d, ole::Args&) -> ole::Variant { return Disp(d.MasterLegend); }},
+        {.Name = "Connections", .Id = 1,
+         .Get = [](D& d, ole::Args&) -> ole::Variant { return Disp(d.Connections); }},
+        {.Name = "Queries", .Id = 2,
+         .Get = [](D& d, ole::Args&) -> ole::Variant {
+             return Disp(ole::Make<TQueries>(d.QueryFolders));
+         }},
+        {.Name = "CoordSystemsMgr", .Id = 4,
+         .Get = [](D& d, ole::Args&) -> ole::Variant {
+             return Disp(ole::Make<TCoordSystemsMgr>(d.Epsg));
+         }},
+        {.Name = "ActiveWindow", .Id = 5,
+         .Get = [](D& d, ole::Args&) -> ole::Variant { return Disp(d.ActiveWindow); },
+         .Put = [](D& d, const ole::Variant& v, ole::Args&) {
+             auto* w = RequireHostImpl<TWindow>(UnknownOf(v), "the window");
+             for (const auto& item : d.Windows->Items())
+                 if (HostImpl<TWindow>(item.Get()) == w) {
+                     d.ActiveWindow = ole::ComPtr<TWindow>(w);
+                     return;
+                 }
+             HostFail("the window '" + w->Caption + "' is not a window of this GeoWorkspace");
+         }},
+    };
+    return table;
+}
+
+// --- application -------------------------------------------------------------------------------
+
+TApplication::TApplication() : THostObject(Table()) {}
+
+void* TApplication::FindInterface(const ole::Guid& iid) {
+    if (iid == host::DGMApplication::IID) return static_cast<host::DGMApplication*>(this);
+    return THostObject::FindInterface(iid);
+}
+
+ole::ComPtr<ole::IDispatch> TApplication::CreateService(const std::string& progId) {
+    return CreateHostObject(progId);
+}
+
+void TApplication::OpenGeoWorkspace(const std::string& path) {
+    if (!Loader()) HostFail("GeoWorkspace files cannot be opened: no file layer is installed");
+    Document = Loader()(*this, path);
+}
+
+const ole::MemberTable& TApplication::Table() {
+    using A = TApplication;
+    namespace id = host::AppDispId;
+    static const ole::Members<A> table{
+        {.Name = "Document", .Id = id::Document,
+         .Get = [](A& a, ole::Args&) -> ole::Variant { return Disp(a.Document); }},
+        {.Name = "Left", .Id = id::Left,
+         .Get = [](A& a, ole::Args&) -> ole::Variant { return a.Left; },
+         .Put = [](A& a, const ole::Variant& v, ole::Args&) { a.Left = v.ToInt(); }},
+        {.Name = "Top", .Id = id::Top,
+         .Get = [](A& a, ole::Args&) -> ole::Variant { return a.Top; },
+         .Put = [](A& a, const ole::Variant& v, ole::Args&) { a.Top = v.ToInt(); }},
+        {.Name = "Quit", .Id = id::Quit,
+         .Call = [](A& a, ole::Args&) -> ole::Variant {
+             a.QuitCalled = true;
+             return {};
+         }},
+        {.Name = "ActiveWindow", .Id = id::ActiveWindow,
+         .Get = [](A& a, ole::Args&) -> ole::Variant {
+             if (!a.Document) return ole::Nothing;
+             return Disp(a.Document->ActiveWindow);
+         }},
+        {.Name = "Version", .Id = id::Version,
+         .Get = [](A& a, ole::Args&) -> ole::Variant { return a.Version; },
+         .Put = [](A& a, const ole::Variant& v, ole::Args&) { a.Version = v.ToText(); }},
+        {.Name = "OpenGeoWorkspace", .Id = id::OpenGeoWorkspace, .Params = 2, .Optional = 1,
+         .Call = [](A& a, ole::Args& args) -> ole::Variant {
+             a.OpenGeoWorkspace(args[0].ToText());
+             return {};
+         }},
+        {.Name = "SetStatusText", .Id = id::SetStatusText, .Params = 2, .Optional = 1,
+         .Call = [](A& a, ole::Args& args) -> ole::Variant {
+             a.StatusText = args[0].ToText();
+             return {};
+         }},
+        {.Name = "CreateService", .Id = id::CreateService, .Params = 1,
+         .Call = [](A& a, ole::Args& args) -> ole::Variant {
+             return a.CreateService(args[0].ToText());
+         }},
+        {.Name = "hWnd", .Id = id::hWnd,
+         .Get = [](A& a, ole::Args&) -> ole::Variant { return a.MainWindowHandle; }},
+        {.Name = "BeginModal", .Id = id::BeginModal,
+         .Call = [](A& a, ole::Args&) -> ole::Variant {
+             ++a.ModalDepth;
+             ++a.ModalCalls;
+             return {};
+         }},
+        {.Name = "BusyNotify", .Id = id::BusyNotify,
+         .Call = [](A& a, ole::Args&) -> ole::Variant {
+             ++a.BusyCalls;
+             return {};
+         }},
+        {.Name = "EndModal", .Id = id::EndModal,
+         .Call = [](A& a, ole::Args&) -> ole::Variant {
+             if (a.ModalDepth == 0) HostFail("EndModal without BeginModal");
+             --a.ModalDepth;
+             return {};
+         }},
+    };
+    return table;
+}
+
+} // namespace sim
