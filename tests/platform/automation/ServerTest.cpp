@@ -106,6 +106,13 @@ TEST_F(ServerTest, RoundTripThroughRegistryAndModule) {
         EXPECT_EQ("Plain", byClsid.Get("Kind").ToText());
     }
     EXPECT_TRUE(ModuleCanUnloadNow(module));
+    {
+        ComPtr<IClassFactory> factory = GetClassObject(testserver::CLSID_Thing);
+        Check(factory->LockServer(true));
+        EXPECT_FALSE(ModuleCanUnloadNow(module)); // a lock holds the module too
+        Check(factory->LockServer(false));
+        EXPECT_TRUE(ModuleCanUnloadNow(module));
+    }
 
     // A registry that a new process reads finds the same classes.
     reg::SetRegistryFile((FDir / "registry").string());
