@@ -9,11 +9,6 @@ namespace sim {
 
 namespace {
 
-template <class T> ole::Variant Disp(const ole::ComPtr<T>& p) {
-    if (!p) return ole::Nothing;
-    return ole::Variant(static_cast<ole::IDispatch*>(p.Get()));
-}
-
 template <class T> ole::ComPtr<ole::IDispatch> New() {
     return ole::ComPtr<ole::IDispatch>(static_cast<ole::IDispatch*>(ole::Make<T>().Get()));
 }

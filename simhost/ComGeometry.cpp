@@ -6,10 +6,6 @@ namespace {
 
 int IndexArg(const ole::Variant& index) { return index.ToInt(); }
 
-template <class T> ole::Variant AsVariant(const ole::ComPtr<T>& p) {
-    return ole::Variant(static_cast<ole::IDispatch*>(p.Get()));
-}
-
 } // namespace
 
 // --- TPoint, TVector --------------------------------------------------------
@@ -105,7 +101,7 @@ const ole::MemberTable& TPoints::Table() {
     static const ole::Members<TPoints> table{
         {.Name = "Item", .Id = 0, .Params = 1,
          .Get = [](TPoints& c, ole::Args& a) -> ole::Variant {
-             return AsVariant(c.ItemAt(IndexArg(a[0])));
+             return Disp(c.ItemAt(IndexArg(a[0])));
          }},
         {.Name = "Count", .Id = 2,
          .Get = [](TPoints& c, ole::Args&) -> ole::Variant { return c.Count(); }},

@@ -4,9 +4,6 @@
 
 namespace sim {
 
-namespace {
-} // namespace
-
 // Late-bound members mirror the typed ones; ids follow the interface order.
 #define KV_INT_PROP(C, N, ID)                                                                   \
     {.Name = #N, .Id = ID, .Get = [](C& s, ole::Args&) -> ole::Variant { return s.N; },         \

@@ -39,11 +39,6 @@ ole::Variant NameArray(const std::vector<std::string>& names) {
     return ole::Variant(std::move(a));
 }
 
-template <class T> ole::Variant Disp(const ole::ComPtr<T>& p) {
-    if (!p) return ole::Nothing;
-    return ole::Variant(static_cast<ole::IDispatch*>(p.Get()));
-}
-
 } // namespace
 
 // --- TQuery -------------------------------------------------------------------------

@@ -46,6 +46,12 @@ template <class T> T* RequireHostImpl(ole::IUnknown* object, const std::string& 
 }
 ole::IUnknown* UnknownOf(const ole::Variant& v); // null for nothing
 
+// A member's object result: the object's dispatch reference, or nothing.
+template <class T> ole::Variant Disp(const ole::ComPtr<T>& p) {
+    if (!p) return ole::Nothing;
+    return ole::Variant(static_cast<ole::IDispatch*>(p.Get()));
+}
+
 // A host collection: "Count" (dispatch id 2) and "Item" (id 0, 1-based, or by
 // the "Name" of an element, compared exactly); an appendable one also takes
 // "Append"(item, [position before which to insert]).
