@@ -410,25 +410,29 @@ ValueKind Key::KindOf(std::string_view name) const {
     });
 }
 
+namespace {
+// The value `name` of a key, which must exist and be of `kind`.
+const Value& Require(Node& node, Hive hive, const std::string& path, std::string_view name,
+                     ValueKind kind) {
+    Value* v = node.FindValue(name);
+    std::string where = "'" + std::string(name) + "' of '" + FullName(hive, path) + "'";
+    if (!v) throw kv::Error("Registry value " + where + " does not exist");
+    if (v->Kind != kind)
+        throw kv::Error("Registry value " + where + " is not a " +
+                        (kind == ValueKind::Text ? "text" : "number") + " value");
+    return *v;
+}
+} // namespace
+
 std::string Key::ReadString(std::string_view name) const {
     return WithKey(FHive, FPath, [&](Store&, Node& node) {
-        Value* v = node.FindValue(name);
-        std::string where = "'" + std::string(name) + "' of '" + FullName(FHive, FPath) + "'";
-        if (!v) throw kv::Error("Registry value " + where + " does not exist");
-        if (v->Kind != ValueKind::Text)
-            throw kv::Error("Registry value " + where + " is not a text value");
-        return v->Text;
+        return Require(node, FHive, FPath, name, ValueKind::Text).Text;
     });
 }
 
 std::uint32_t Key::ReadNumber(std::string_view name) const {
     return WithKey(FHive, FPath, [&](Store&, Node& node) {
-        Value* v = node.FindValue(name);
-        std::string where = "'" + std::string(name) + "' of '" + FullName(FHive, FPath) + "'";
-        if (!v) throw kv::Error("Registry value " + where + " does not exist");
-        if (v->Kind != ValueKind::Number)
-            throw kv::Error("Registry value " + where + " is not a number value");
-        return v->Number;
+        return Require(node, FHive, FPath, name, ValueKind::Number).Number;
     });
 }
 
