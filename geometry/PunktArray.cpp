@@ -70,19 +70,15 @@ int TPunktArray::Suche(double Rechts, double Hoch) {
     return SucheExakt(Rechts, Hoch);
 }
 
-int TPunktArray::SucheExakt(double Rechts, double Hoch) const {
+int TPunktArray::SucheExakt(double Rechts, double Hoch) {
     const int n = FRechtsIndexArray.SucheDouble(false, Rechts);
     if (n < 0) return n;
-    const int anzahl = FRechtsIndexArray.NumItems();
-    for (int pos = n; pos >= 1; --pos) {
-        const auto e = FRechtsIndexArray.GetItem(pos);
-        if (e.Rechts != Rechts) break;
-        const auto& p = Punkt(e.Index);
-        if (p.Rechts == Rechts && p.Hoch == Hoch) return e.Index;
-    }
-    for (int pos = n + 1; pos <= anzahl; ++pos) {
-        const auto e = FRechtsIndexArray.GetItem(pos);
-        if (e.Rechts != Rechts) break;
+    // Downwards from n, then upwards from n + 1, over the entries with this easting.
+    FKandidaten.clear();
+    FRechtsIndexArray.Lauf(n, -1, false, Rechts, 0, FKandidaten);
+    FRechtsIndexArray.Lauf(n + 1, 1, false, Rechts, 0, FKandidaten);
+    for (const auto& e : FKandidaten) __builtin_prefetch(&Punkt(e.Index));
+    for (const auto& e : FKandidaten) {
         const auto& p = Punkt(e.Index);
         if (p.Rechts == Rechts && p.Hoch == Hoch) return e.Index;
     }
@@ -115,20 +111,19 @@ int TPunktArray::SucheToleranz(double Rechts, double Hoch) {
         }
         return false;
     };
+    // The candidates are known from the index alone; their points lie anywhere in
+    // memory, so all of them are requested before the first is compared.
+    FKandidaten.clear();
+    FRechtsIndexArray.Lauf(i, -1, true, Rechts, t, FKandidaten);
+    const std::size_t abwaerts = FKandidaten.size();
+    FRechtsIndexArray.Lauf(i + 1, 1, true, Rechts, t, FKandidaten);
+    for (const auto& e : FKandidaten) __builtin_prefetch(&Punkt(e.Index));
     bool fertig = false;
-    for (int pos = i; pos >= 1 && !fertig; --pos) {
-        const auto e = FRechtsIndexArray.GetItem(pos);
-        if (std::abs(e.Rechts - Rechts) > t) break;
-        fertig = pruefe(e);
-    }
-    const int anzahl = FRechtsIndexArray.NumItems();
-    if (best > 0) {
-        for (int pos = i + 1; pos <= anzahl && !fertig; ++pos) {
-            const auto e = FRechtsIndexArray.GetItem(pos);
-            if (std::abs(e.Rechts - Rechts) > t) break;
-            fertig = pruefe(e);
-        }
-    }
+    for (std::size_t k = 0; k < abwaerts && !fertig; ++k) fertig = pruefe(FKandidaten[k]);
+    // Upwards only while no identical point was met.
+    if (best > 0)
+        for (std::size_t k = abwaerts; k < FKandidaten.size() && !fertig; ++k)
+            fertig = pruefe(FKandidaten[k]);
     if (best > t) return -std::abs(FRechtsIndexArray.SucheDouble(false, Rechts));
     if (best > 0) FDidSnap = true;
     return ergebnis;

@@ -4,6 +4,7 @@
 #include "geometry/StrukturHeader.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace kv {
 
@@ -59,7 +60,7 @@ public:
     void BuildSpatialIndex();
 
 private:
-    int SucheExakt(double Rechts, double Hoch) const;
+    int SucheExakt(double Rechts, double Hoch);
     int SucheToleranz(double Rechts, double Hoch);
     int SucheIndexPosition(bool Obergrenze, double Rechts) const;
     TPunktArrayPunkt& PunktRef(int Index) { return FDatenArray.ItemRef<TPunktArrayPunkt>(Index); }
@@ -68,6 +69,7 @@ private:
     double FSnapToleranz;
     bool FDidSnap = false;
     bool FCheckZ = false;
+    std::vector<TRechtsIndexEintrag> FKandidaten; // reused by the tolerant search
 };
 
 } // namespace kv

@@ -57,28 +57,42 @@ void Nummeriere(TRechtsIndexEintrag* e, int n) {
     for (int i = 0; i < n; ++i) e[i].Folge = i + 1;
 }
 
-// The binary search shared by every sorted array of the engine. Key(pos) gives the
-// key at 1-based position pos, Gleich(key) whether it counts as equal to Wert.
-// The order of the probes is part of the result: with a tolerance the entry found
-// is the first probe that lies within it.
-template <class T, class KeyAt, class Equal>
-int Bisektion(int N, const KeyAt& Key, T Wert, const Equal& Gleich) {
+// How the key at one position compares with the searched value.
+enum Klasse { cUnter, cGleich, cUeber, cWeder };
+
+Klasse Vergleiche(double k, double Wert, bool gleich) {
+    if (gleich) return cGleich;
+    if (k < Wert) return cUnter;
+    if (k > Wert) return cUeber;
+    return cWeder; // not comparable (NaN)
+}
+
+Klasse KlasseVon(double k, bool MitToleranz, double Wert, double Toleranz) {
+    return Vergleiche(k, Wert, MitToleranz ? std::abs(k - Wert) <= Toleranz : k == Wert);
+}
+
+// The binary search shared by every sorted array of the engine; K(pos) classifies
+// the key at 1-based position pos. The order of the probes is part of the result:
+// with a tolerance, or with equal keys, the entry found is the first probe that
+// counts as equal.
+template <class Klassifiziere>
+int Bisektion(int N, const Klassifiziere& K) {
     if (N <= 0) return -1;
-    T k = Key(1);
-    if (Gleich(k)) return 1;
-    if (k > Wert) return -1;
+    Klasse k = K(1);
+    if (k == cGleich) return 1;
+    if (k == cUeber) return -1;
     if (N == 1) return -2;
-    k = Key(N);
-    if (Gleich(k)) return N;
-    if (!(k > Wert)) return -(N + 1);
+    k = K(N);
+    if (k == cGleich) return N;
+    if (k != cUeber) return -(N + 1);
     if (N == 2) return -2;
     int a = 1, b = N;
     for (;;) {
         if (b - a == 1) return -(a + 1);
         const int m = (a + b) / 2;
-        k = Key(m);
-        if (Gleich(k)) return m;
-        if (k < Wert)
+        k = K(m);
+        if (k == cGleich) return m;
+        if (k == cUnter)
             a = m;
         else
             b = m;
@@ -87,9 +101,7 @@ int Bisektion(int N, const KeyAt& Key, T Wert, const Equal& Gleich) {
 
 template <class KeyAt>
 int SucheDoubleIn(int N, const KeyAt& Key, bool MitToleranz, double Wert, double Toleranz) {
-    if (MitToleranz)
-        return Bisektion(N, Key, Wert, [&](double k) { return std::abs(k - Wert) <= Toleranz; });
-    return Bisektion(N, Key, Wert, [&](double k) { return k == Wert; });
+    return Bisektion(N, [&](int pos) { return KlasseVon(Key(pos), MitToleranz, Wert, Toleranz); });
 }
 
 } // namespace
@@ -178,7 +190,10 @@ int TArray::SucheInteger(std::int32_t Wert) const {
         std::memcpy(&k, Adresse(pos) + sizeof(std::int32_t), sizeof k);
         return k;
     };
-    return Bisektion(FNumItems, key, Wert, [&](std::int32_t k) { return k == Wert; });
+    return Bisektion(FNumItems, [&](int pos) {
+        const std::int32_t k = key(pos);
+        return k == Wert ? cGleich : (k < Wert ? cUnter : cUeber);
+    });
 }
 
 int TArray::SucheDouble(bool MitToleranz, double Wert, double Toleranz) const {
@@ -231,6 +246,8 @@ void TRechtsIndex::Clear() {
     FNumItems = 0;
     FBloecke.clear();
     FStart.clear();
+    FErster.clear();
+    FSortiert = true;
 }
 
 TRechtsIndex::Ort TRechtsIndex::Finde(int Index) const {
@@ -240,33 +257,45 @@ TRechtsIndex::Ort TRechtsIndex::Finde(int Index) const {
     return {b, pos - FStart[static_cast<std::size_t>(b)]};
 }
 
-double TRechtsIndex::Schluessel(int Index) const {
+const TRechtsIndexEintrag& TRechtsIndex::An(int Index) const {
     const Ort o = Finde(Index);
-    return FBloecke[static_cast<std::size_t>(o.Block)][static_cast<std::size_t>(o.Offset)].Rechts;
+    return FBloecke[static_cast<std::size_t>(o.Block)][static_cast<std::size_t>(o.Offset)];
 }
 
-void TRechtsIndex::NeuNummeriere(std::size_t abBlock) {
-    for (std::size_t b = std::max<std::size_t>(abBlock, 1); b < FBloecke.size(); ++b)
-        FStart[b] = FStart[b - 1] + static_cast<std::int32_t>(FBloecke[b - 1].size());
+void TRechtsIndex::Verschiebe(std::size_t abBlock, int delta) {
+    for (std::size_t b = abBlock; b < FStart.size(); ++b) FStart[b] += delta;
+}
+
+void TRechtsIndex::PruefeOrdnung(int Index) {
+    // Sorted means: finite keys ascending. Anything else (a caller may put entries
+    // anywhere) sends searches down the probing path.
+    const double k = An(Index).Rechts;
+    if (!std::isfinite(k) || (Index > 1 && !(An(Index - 1).Rechts <= k)) ||
+        (Index < FNumItems && !(k <= An(Index + 1).Rechts)))
+        FSortiert = false;
 }
 
 TRechtsIndexEintrag TRechtsIndex::GetItem(int Index) const {
     if (Index <= 0 || Index > FNumItems) IndexFehler();
-    const Ort o = Finde(Index);
-    return FBloecke[static_cast<std::size_t>(o.Block)][static_cast<std::size_t>(o.Offset)];
+    return An(Index);
 }
 
 void TRechtsIndex::SetItem(const TRechtsIndexEintrag& Eintrag, int Index) {
     if (Index <= 0 || Index > FNumItems) IndexFehler();
     const Ort o = Finde(Index);
-    FBloecke[static_cast<std::size_t>(o.Block)][static_cast<std::size_t>(o.Offset)] = Eintrag;
+    const auto b = static_cast<std::size_t>(o.Block);
+    FBloecke[b][static_cast<std::size_t>(o.Offset)] = Eintrag;
+    if (o.Offset == 0) FErster[b] = Eintrag.Rechts;
+    if (FSortiert) PruefeOrdnung(Index);
 }
 
 void TRechtsIndex::InsertAtIndex(const TRechtsIndexEintrag& Eintrag, int Index) {
     if (Index <= 0) return;
+    if (Index > FNumItems) Index = FNumItems + 1;
     if (FBloecke.empty()) {
         FBloecke.emplace_back();
         FStart.push_back(0);
+        FErster.push_back(Eintrag.Rechts);
     }
     Ort o;
     if (Index > FNumItems) {
@@ -275,18 +304,22 @@ void TRechtsIndex::InsertAtIndex(const TRechtsIndexEintrag& Eintrag, int Index) 
     } else {
         o = Finde(Index);
     }
-    auto& block = FBloecke[static_cast<std::size_t>(o.Block)];
-    block.insert(block.begin() + o.Offset, Eintrag);
-    ++FNumItems;
     const auto b = static_cast<std::size_t>(o.Block);
+    auto& block = FBloecke[b];
+    block.insert(block.begin() + o.Offset, Eintrag);
+    if (o.Offset == 0) FErster[b] = Eintrag.Rechts;
+    ++FNumItems;
+    Verschiebe(b + 1, 1);
     if (block.size() > static_cast<std::size_t>(cMaxBlock)) {
         // Split a full block in halves, so that an insertion moves at most one block.
         std::vector<TRechtsIndexEintrag> rest(block.begin() + cMaxBlock / 2, block.end());
         block.resize(cMaxBlock / 2);
-        FBloecke.insert(FBloecke.begin() + static_cast<std::ptrdiff_t>(b) + 1, std::move(rest));
-        FStart.insert(FStart.begin() + static_cast<std::ptrdiff_t>(b) + 1, 0);
+        const auto neu = static_cast<std::ptrdiff_t>(b) + 1;
+        FStart.insert(FStart.begin() + neu, FStart[b] + cMaxBlock / 2);
+        FErster.insert(FErster.begin() + neu, rest.front().Rechts);
+        FBloecke.insert(FBloecke.begin() + neu, std::move(rest));
     }
-    NeuNummeriere(b + 1);
+    if (FSortiert) PruefeOrdnung(Index);
 }
 
 void TRechtsIndex::DeleteItem(int Index) {
@@ -296,12 +329,14 @@ void TRechtsIndex::DeleteItem(int Index) {
     auto& block = FBloecke[b];
     block.erase(block.begin() + o.Offset);
     --FNumItems;
-    if (block.empty() && FBloecke.size() > 1) {
-        FBloecke.erase(FBloecke.begin() + static_cast<std::ptrdiff_t>(b));
-        FStart.erase(FStart.begin() + static_cast<std::ptrdiff_t>(b));
-        NeuNummeriere(b);
-    } else {
-        NeuNummeriere(b + 1);
+    Verschiebe(b + 1, -1);
+    if (!block.empty()) {
+        FErster[b] = block.front().Rechts;
+    } else if (FBloecke.size() > 1) {
+        const auto weg = static_cast<std::ptrdiff_t>(b);
+        FBloecke.erase(FBloecke.begin() + weg);
+        FStart.erase(FStart.begin() + weg);
+        FErster.erase(FErster.begin() + weg);
     }
 }
 
@@ -311,21 +346,72 @@ void TRechtsIndex::Sortiere(bool Nummerieren) {
     for (const auto& block : FBloecke) alle.insert(alle.end(), block.begin(), block.end());
     if (Nummerieren) Nummeriere(alle.data(), FNumItems);
     if (FNumItems > 1) QuickSort(alle.data(), 0, FNumItems - 1);
+    const int anzahl = FNumItems;
+    Clear();
+    FNumItems = anzahl;
     // Refill half-full blocks, so that later insertions have room.
-    FBloecke.clear();
-    FStart.clear();
     constexpr std::size_t fuellung = cMaxBlock / 2;
     for (std::size_t i = 0; i < alle.size(); i += fuellung) {
         const std::size_t ende = std::min(alle.size(), i + fuellung);
         FStart.push_back(static_cast<std::int32_t>(i));
+        FErster.push_back(alle[i].Rechts);
         FBloecke.emplace_back(alle.begin() + static_cast<std::ptrdiff_t>(i),
                               alle.begin() + static_cast<std::ptrdiff_t>(ende));
+    }
+    for (const auto& e : alle) FSortiert = FSortiert && std::isfinite(e.Rechts);
+}
+
+template <class Bedingung>
+int TRechtsIndex::Anfangslaenge(const Bedingung& erfuellt) const {
+    const auto it = std::partition_point(FErster.begin(), FErster.end(), erfuellt);
+    const auto b = static_cast<std::size_t>(it - FErster.begin());
+    if (b == 0) return 0;
+    const auto& block = FBloecke[b - 1];
+    const auto innen = std::partition_point(block.begin(), block.end(),
+                                            [&](const TRechtsIndexEintrag& e) { return erfuellt(e.Rechts); });
+    return FStart[b - 1] + static_cast<int>(innen - block.begin());
+}
+
+void TRechtsIndex::Lauf(int Index, int Richtung, bool MitToleranz, double Wert, double Toleranz,
+                        std::vector<TRechtsIndexEintrag>& ziel) const {
+    if (Index < 1 || Index > FNumItems) return;
+    Ort o = Finde(Index);
+    for (;;) {
+        const auto& block = FBloecke[static_cast<std::size_t>(o.Block)];
+        const auto& e = block[static_cast<std::size_t>(o.Offset)];
+        if (KlasseVon(e.Rechts, MitToleranz, Wert, Toleranz) != cGleich) return;
+        ziel.push_back(e);
+        o.Offset += Richtung;
+        if (o.Offset < 0) {
+            if (--o.Block < 0) return;
+            o.Offset = static_cast<int>(FBloecke[static_cast<std::size_t>(o.Block)].size()) - 1;
+        } else if (o.Offset >= static_cast<int>(block.size())) {
+            if (++o.Block >= static_cast<int>(FBloecke.size())) return;
+            o.Offset = 0;
+        }
     }
 }
 
 int TRechtsIndex::SucheDouble(bool MitToleranz, double Wert, double Toleranz) const {
-    auto key = [this](int pos) { return Schluessel(pos); };
-    return SucheDoubleIn(FNumItems, key, MitToleranz, Wert, Toleranz);
+    const bool direkt = FSortiert && std::isfinite(Wert) &&
+                        (!MitToleranz || (std::isfinite(Toleranz) && Toleranz >= 0));
+    if (!direkt) {
+        auto key = [this](int pos) { return An(pos).Rechts; };
+        return SucheDoubleIn(FNumItems, key, MitToleranz, Wert, Toleranz);
+    }
+    if (FNumItems == 0) return -1;
+    // On finite ascending keys the entries below the value, the equal ones and
+    // those above form three runs. Their lengths decide every probe of the
+    // bisection, so it runs on positions alone and reads no entry.
+    const int unter = Anfangslaenge(
+        [&](double k) { return KlasseVon(k, MitToleranz, Wert, Toleranz) == cUnter; });
+    const int bisGleich = Anfangslaenge([&](double k) {
+        const Klasse c = KlasseVon(k, MitToleranz, Wert, Toleranz);
+        return c == cUnter || c == cGleich;
+    });
+    return Bisektion(FNumItems, [&](int pos) {
+        return pos <= unter ? cUnter : (pos <= bisGleich ? cGleich : cUeber);
+    });
 }
 
 // ---------------------------------------------------------------- TStrukturArray

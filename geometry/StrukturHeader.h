@@ -154,23 +154,32 @@ public:
     void DeleteItem(int Index);
     void Sortiere(bool Nummerieren);
     int SucheDouble(bool MitToleranz, double Wert, double Toleranz = 0) const;
+    // Appends to ziel the entries from position Index on, stepping by Richtung (+1
+    // or -1), as long as their key equals Wert (within Toleranz if MitToleranz).
+    void Lauf(int Index, int Richtung, bool MitToleranz, double Wert, double Toleranz,
+              std::vector<TRechtsIndexEintrag>& ziel) const;
 
 private:
-    // Entries live in blocks of at most cMaxBlock entries; FStart[b] is the
-    // 0-based position of the first entry of block b.
+    // Entries live in blocks of at most cMaxBlock entries; FStart[b] is the 0-based
+    // position of the first entry of block b, FErster[b] its key.
     static constexpr int cMaxBlock = 512;
     struct Ort {
         int Block;
         int Offset;
     };
     Ort Finde(int Index) const; // 1 <= Index <= NumItems
-    double Schluessel(int Index) const;
-    void NeuNummeriere(std::size_t abBlock);
+    const TRechtsIndexEintrag& An(int Index) const;
+    void Verschiebe(std::size_t abBlock, int delta);
+    void PruefeOrdnung(int Index);
+    // Number of leading entries whose key satisfies a condition that holds for a prefix.
+    template <class Bedingung> int Anfangslaenge(const Bedingung& b) const;
 
     std::int32_t FNumItems = 0;
     std::int32_t FBlockSize;
     std::vector<std::vector<TRechtsIndexEintrag>> FBloecke;
     std::vector<std::int32_t> FStart;
+    std::vector<double> FErster;
+    bool FSortiert = true; // finite keys in ascending order
 };
 
 // Common base of the engine's geometry arrays: the data records, a reusable list

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -271,12 +273,25 @@ TEST(TRechtsIndex, BehavesLikeASortedRecordArray) {
         ASSERT_EQ(index.NumItems(), flach.NumItems());
         const double wert = static_cast<double>(zufall() % 520) / 4;
         ASSERT_EQ(index.SucheDouble(true, wert, 0.3), flach.SucheDouble(true, wert, 0.3));
+        ASSERT_EQ(index.SucheDouble(false, wert), flach.SucheDouble(false, wert));
+    }
+    // Entries put anywhere, out of order, and a key that compares with nothing:
+    // the searches still probe exactly like the record array.
+    for (int schritt = 0; schritt < 300; ++schritt) {
+        const double key = schritt == 150 ? std::nan("") : static_cast<double>(zufall() % 500) / 4;
+        const TRechtsIndexEintrag e{++naechster, key, 0};
+        const int pos = 1 + static_cast<int>(zufall() % static_cast<unsigned>(flach.NumItems() + 1));
+        flach.InsertAtIndex(&e, pos);
+        index.InsertAtIndex(e, pos);
+        const double wert = static_cast<double>(zufall() % 520) / 4;
+        ASSERT_EQ(index.SucheDouble(true, wert, 0.3), flach.SucheDouble(true, wert, 0.3));
+        ASSERT_EQ(index.SucheDouble(false, wert), flach.SucheDouble(false, wert));
     }
     for (int i = 1; i <= flach.NumItems(); ++i) {
         const auto a = flach.Get<TRechtsIndexEintrag>(i);
         const auto b = index.GetItem(i);
         ASSERT_EQ(a.Index, b.Index);
-        ASSERT_EQ(a.Rechts, b.Rechts);
+        ASSERT_TRUE(a.Rechts == b.Rechts || (std::isnan(a.Rechts) && std::isnan(b.Rechts)));
         ASSERT_EQ(a.Folge, b.Folge);
     }
     ErwarteIndexFehler([&] { index.GetItem(0); });
