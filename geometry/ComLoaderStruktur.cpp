@@ -1,0 +1,307 @@
+#include "geometry/ComLoaderStruktur.h"
+
+#include "geometry/Geometrie.h"
+#include "host/Geometry.h"
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+namespace {
+
+using TQuellPunkt = TLoaderStruktur::TQuellPunkt;
+
+// Puts a flag back when the step that set it ends, also by an error, so that a
+// loader used again after a failed load starts clean.
+class TFlagWahrer {
+public:
+    TFlagWahrer(bool& Flag, bool Wert) : FFlag(Flag), FAlt(Flag) { FFlag = Wert; }
+    ~TFlagWahrer() { FFlag = FAlt; }
+    TFlagWahrer(const TFlagWahrer&) = delete;
+    TFlagWahrer& operator=(const TFlagWahrer&) = delete;
+
+private:
+    bool& FFlag;
+    bool FAlt;
+};
+
+// One property of a host interface; a failure becomes the host's automation error.
+// An object property that delivers nothing fails where it is first used.
+template <class I, class T> T Wert(I& Objekt, ole::HRESULT (I::*Get)(T&), const char* Member) {
+    T v{};
+    ole::Check((Objekt.*Get)(v), Member);
+    return v;
+}
+
+TQuellPunkt LiesPunkt(const ole::ComPtr<host::DGMPoint>& p) {
+    TQuellPunkt q;
+    q.X = Wert(*p, &host::DGMPoint::get_X, "X");
+    q.Y = Wert(*p, &host::DGMPoint::get_Y, "Y");
+    q.Z = Wert(*p, &host::DGMPoint::get_Z, "Z");
+    return q;
+}
+
+template <class I> std::int32_t Anzahl(I& Collection) {
+    return Wert(Collection, &I::get_Count, "Count");
+}
+
+template <class I> ole::Dispatch Mitglied(I& Collection, std::int32_t i) {
+    ole::ComPtr<ole::IDispatch> m;
+    ole::Check(Collection.Item(ole::Variant(i), m), "Item");
+    return ole::Dispatch(m);
+}
+
+} // namespace
+
+void TComLoaderStruktur::Load(const ole::Dispatch& oGeometry, std::int32_t UserFlag) {
+    FUserFlag = UserFlag;
+    LadeGeometrie(oGeometry);
+}
+
+void TComLoaderStruktur::LadeGeometrie(const ole::Dispatch& g) {
+    struct TTyp {
+        std::string_view Name;
+        void (TComLoaderStruktur::*Laden)(const ole::Dispatch&);
+        bool NurMitLinie; // line-type geometries are loaded only with CanLine
+    };
+    static constexpr TTyp Typen[] = {
+        {"PolygonGeometry", &TComLoaderStruktur::LadePolygon, false},
+        {"RectangleGeometry", &TComLoaderStruktur::LadeRechteck, false},
+        {"CompositePolygonGeometry", &TComLoaderStruktur::LadeCompositePolygon, false},
+        {"BoundaryGeometry", &TComLoaderStruktur::LadeBoundary, false},
+        {"GeometryCollection", &TComLoaderStruktur::LadeCollection, false},
+        {"LineGeometry", &TComLoaderStruktur::LadeLinie, true},
+        {"PolylineGeometry", &TComLoaderStruktur::LadePolyline, true},
+        {"ArcGeometry", &TComLoaderStruktur::LadeArc, true},
+        {"CompositePolylineGeometry", &TComLoaderStruktur::LadeCompositePolyline, true},
+        {"PointGeometry", &TComLoaderStruktur::LadePunktGeometrie, false},
+        {"OrientedPointGeometry", &TComLoaderStruktur::LadeOrientedPoint, false},
+        {"TextPointGeometry", &TComLoaderStruktur::LadeTextPoint, false},
+    };
+    const std::string Typ = g.Get("Type").ToText();
+    for (const TTyp& t : Typen) {
+        if (Typ != t.Name) continue;
+        if (t.NurMitLinie && !FCanLine) return;
+        (this->*t.Laden)(g);
+        return;
+    }
+}
+
+void TComLoaderStruktur::LadePunkte(host::DGMPoints& Punkte) {
+    const std::int32_t n = Anzahl(Punkte);
+    std::int32_t Vorher = 0;
+    bool VorherAlt = false;
+    for (std::int32_t i = 1; i <= n; ++i) {
+        ole::ComPtr<host::DGMPoint> p;
+        ole::Check(Punkte.Item(ole::Variant(i), p), "Item");
+        const TQuellPunkt q = LiesPunkt(p);
+        double Rechts = q.X, Hoch = q.Y;
+        const int Ergebnis = NeuerPunkt(Rechts, Hoch, q.Z, 0);
+        const std::int32_t k = std::abs(Ergebnis);
+        const bool Alt = Ergebnis > 0;
+        if (i == 1) {
+            if (!IstFolgeSegment()) {
+                SetzeRechteck(q.X, q.Y);
+                NeuerPunktTabEintrag(k, 0, 0);
+            }
+        } else if (k != Vorher) {
+            NeuerPunktTabEintrag(k, 0, 0);
+            // Only an edge between two points stored before can exist already.
+            VerbindePunkte(Vorher, k, 0, Alt && VorherAlt);
+        }
+        Vorher = k;
+        VorherAlt = Alt;
+    }
+}
+
+void TComLoaderStruktur::LadePolygon(const ole::Dispatch& g) {
+    auto Polygon = g.As<host::DGMPolygonGeometry>();
+    BeginnePoly();
+    LadePunkte(*Wert(*Polygon, &host::DGMPolygonGeometry::get_Points, "Points"));
+    BeendePoly();
+}
+
+void TComLoaderStruktur::LadePolyline(const ole::Dispatch& g) {
+    auto Polyline = g.As<host::DGMPolylineGeometry>();
+    BeginnePolyline();
+    LadePunkte(*Wert(*Polyline, &host::DGMPolylineGeometry::get_Points, "Points"));
+    BeendePolyline();
+}
+
+void TComLoaderStruktur::LadeLinie(const ole::Dispatch& g) {
+    auto Linie = g.As<host::DGMLineGeometry>();
+    BeginnePolyline();
+    const TQuellPunkt S = LiesPunkt(Wert(*Linie, &host::DGMLineGeometry::get_Start, "Start"));
+    double Rechts = S.X, Hoch = S.Y;
+    const std::int32_t k1 = std::abs(NeuerPunkt(Rechts, Hoch, S.Z, 0));
+    if (!IstFolgeSegment()) {
+        SetzeRechteck(S.X, S.Y);
+        NeuerPunktTabEintrag(k1, 0, 0);
+    }
+    TQuellPunkt E = LiesPunkt(Wert(*Linie, &host::DGMLineGeometry::get_End, "End"));
+    const std::int32_t k2 = std::abs(NeuerPunkt(E.X, E.Y, E.Z, 0));
+    if (k2 != k1) {
+        NeuerPunktTabEintrag(k2, 0, 0);
+        VerbindePunkte(k1, k2, 0, true);
+    }
+    BeendePolyline();
+}
+
+void TComLoaderStruktur::LadeRechteck(const ole::Dispatch& g) {
+    auto Rechteck = g.As<host::DGMRectangleGeometry>();
+    BeginnePoly();
+    const TQuellPunkt o = LiesPunkt(Wert(*Rechteck, &host::DGMRectangleGeometry::get_Origin, "Origin"));
+    const double w = Wert(*Rechteck, &host::DGMRectangleGeometry::get_Width, "Width");
+    const double h = Wert(*Rechteck, &host::DGMRectangleGeometry::get_Height, "Height");
+    const double Drehung = Wert(*Rechteck, &host::DGMRectangleGeometry::get_Rotation, "Rotation");
+    const double Ecken[5][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}, {0, 0}};
+    std::int32_t Vorher = 0;
+    for (int i = 0; i < 5; ++i) {
+        double dx = 0, dy = 0;
+        DreheVektor(Ecken[i][0], Ecken[i][1], Drehung, dx, dy);
+        const double EckeRechts = o.X + dx, EckeHoch = o.Y + dy;
+        double Rechts = EckeRechts, Hoch = EckeHoch;
+        const std::int32_t k = std::abs(NeuerPunkt(Rechts, Hoch, 0, 0));
+        NeuerPunktTabEintrag(k, 0, 0);
+        if (i == 0)
+            SetzeRechteck(EckeRechts, EckeHoch);
+        else if (k != Vorher)
+            VerbindePunkte(Vorher, k, 0, true);
+        Vorher = k;
+    }
+    BeendePoly();
+}
+
+void TComLoaderStruktur::LadeBoundary(const ole::Dispatch& g) {
+    auto Boundary = g.As<host::DGMBoundaryGeometry>();
+    LadeGeometrie(ole::Dispatch(Wert(*Boundary, &host::DGMBoundaryGeometry::get_Exterior, "Exterior")));
+    if (!FCanHole) return;
+    auto Loecher = Wert(*Boundary, &host::DGMBoundaryGeometry::get_Holes, "Holes");
+    TFlagWahrer Loch(FIsHole, true);
+    const std::int32_t n = Anzahl(*Loecher);
+    for (std::int32_t i = 1; i <= n; ++i) LadeGeometrie(Mitglied(*Loecher, i));
+}
+
+template <class I> void TComLoaderStruktur::LadeMitglieder(I& Composite) {
+    FSegmentZaehler = 1;
+    const std::int32_t n = Anzahl(Composite);
+    for (std::int32_t i = 1; i <= n; ++i) {
+        LadeGeometrie(Mitglied(Composite, i));
+        ++FSegmentZaehler;
+    }
+}
+
+void TComLoaderStruktur::LadeCompositePolygon(const ole::Dispatch& g) {
+    auto Composite = g.As<host::DGMCompositePolygonGeometry>();
+    BeginnePoly();
+    TFlagWahrer Zusammengesetzt(FIsComposite, true);
+    // Its members are lines and arcs, loaded as parts of the ring whatever CanLine says.
+    TFlagWahrer Linien(FCanLine, true);
+    LadeMitglieder(*Composite);
+    BeendePoly();
+}
+
+void TComLoaderStruktur::LadeCompositePolyline(const ole::Dispatch& g) {
+    auto Composite = g.As<host::DGMCompositePolylineGeometry>();
+    BeginnePolyline();
+    {
+        TFlagWahrer Zusammengesetzt(FIsComposite, true);
+        LadeMitglieder(*Composite);
+    }
+    BeendePolyline();
+}
+
+void TComLoaderStruktur::LadeCollection(const ole::Dispatch& g) {
+    auto Collection = g.As<host::DGMGeometryCollection>();
+    const std::int32_t n = Anzahl(*Collection);
+    for (std::int32_t i = 1; i <= n; ++i) LadeGeometrie(Mitglied(*Collection, i));
+}
+
+void TComLoaderStruktur::LadeArc(const ole::Dispatch& g) {
+    auto Arc = g.As<host::DGMArcGeometry>();
+    const TQuellPunkt S = LiesPunkt(Wert(*Arc, &host::DGMArcGeometry::get_Start, "Start"));
+    const TQuellPunkt E = LiesPunkt(Wert(*Arc, &host::DGMArcGeometry::get_End, "End"));
+    const double r = Wert(*Arc, &host::DGMArcGeometry::get_Radius, "Radius");
+    auto Mitte = Wert(*Arc, &host::DGMArcGeometry::get_Center, "Center");
+    const double MitteX = Wert(*Mitte, &host::DGMPoint::get_X, "X");
+    const double MitteY = Wert(*Mitte, &host::DGMPoint::get_Y, "Y");
+    const bool GroesserPi = Wert(*Arc, &host::DGMArcGeometry::get_IsLarge, "IsLarge");
+    auto Normale = Wert(*Arc, &host::DGMArcGeometry::get_Normal, "Normal");
+    const double K = Wert(*Normale, &host::DGMVector::get_K, "K");
+
+    TBogenTabEintrag Bogen{};
+    Bogen.Radius = r;
+    Bogen.MittelRechts = MitteX;
+    Bogen.MittelHoch = MitteY;
+    Bogen.GroesserPi = GroesserPi;
+    Bogen.Bearbeitet = false;
+    Bogen.Richtung = K < 0 ? -1 : 1;
+    LadeBogen(Bogen, S, E);
+}
+
+void TComLoaderStruktur::LadePunktGeometrie(const ole::Dispatch& g) {
+    auto Punkt = g.As<host::DGMPointGeometry>();
+    TQuellPunkt o = LiesPunkt(Wert(*Punkt, &host::DGMPointGeometry::get_Origin, "Origin"));
+    const std::int32_t k = std::abs(NeuerPunkt(o.X, o.Y, o.Z, 0));
+    NeuerOrientedPoint(TOrientedPointEintrag{k, FUserFlag, 0});
+}
+
+void TComLoaderStruktur::LadeOrientedPoint(const ole::Dispatch& g) {
+    auto Punkt = g.As<host::DGMOrientedPointGeometry>();
+    TQuellPunkt o = LiesPunkt(Wert(*Punkt, &host::DGMOrientedPointGeometry::get_Origin, "Origin"));
+    const std::int32_t k = std::abs(NeuerPunkt(o.X, o.Y, o.Z, 0));
+    auto Richtung = Wert(*Punkt, &host::DGMOrientedPointGeometry::get_Orientation, "Orientation");
+    const double I = Wert(*Richtung, &host::DGMVector::get_I, "I");
+    const double J = Wert(*Richtung, &host::DGMVector::get_J, "J");
+    NeuerOrientedPoint(TOrientedPointEintrag{k, FUserFlag, Winkel(0, 0, I, J)});
+}
+
+void TComLoaderStruktur::LadeTextPoint(const ole::Dispatch& g) {
+    auto Text = g.As<host::DGMTextPointGeometry>();
+    const TQuellPunkt o = LiesPunkt(Wert(*Text, &host::DGMTextPointGeometry::get_Origin, "Origin"));
+    double Rechts = o.X, Hoch = o.Y;
+    const std::int32_t k = std::abs(NeuerPunkt(Rechts, Hoch, o.Z, 0));
+    TTextEintrag Eintrag{};
+    Eintrag.Pkt = k;
+    Eintrag.UserFlag = FUserFlag;
+    Eintrag.Rechts = o.X;
+    Eintrag.Hoch = o.Y;
+    Eintrag.Drehung = Wert(*Text, &host::DGMTextPointGeometry::get_Rotation, "Rotation");
+    Eintrag.Frei1 = 0;
+    Eintrag.Frei2 = 0;
+    Eintrag.Alignment = Wert(*Text, &host::DGMTextPointGeometry::get_Alignment, "Alignment");
+    Eintrag.Format = Wert(*Text, &host::DGMTextPointGeometry::get_Format, "Format");
+    NeuerText(Eintrag, Wert(*Text, &host::DGMTextPointGeometry::get_Text, "Text"));
+}
+
+bool BerechneGeometrieMBR(const ole::Dispatch& oGeometry, double& RechtsMin, double& HochMin,
+                          double& RechtsMax, double& HochMax) {
+    // Local storage only: everything is freed on every path, also when the host fails.
+    TComLoaderStruktur Loader(nullptr);
+    TPunktArray Punkte(sizeof(TPunktArrayPunkt), 10, 0.01);
+    TPolyArray Polys(sizeof(TPolyArrayPoly), 10);
+    Polys.SetPunktArray(&Punkte);
+    Loader.SetPolyArray(&Polys);
+    Loader.SetPunktArray(&Punkte);
+    Loader.Load(oGeometry, 1);
+    if (Polys.ArrayGr() >= 1) {
+        const TPolyArrayPoly& p = Polys.Poly(1);
+        RechtsMin = p.RechtsMin;
+        HochMin = p.HochMin;
+        RechtsMax = p.RechtsMax;
+        HochMax = p.HochMax;
+        return true;
+    }
+    if (Punkte.ArrayGr() >= 1) {
+        RechtsMin = Punkte.RechtsMin();
+        HochMin = Punkte.HochMin();
+        RechtsMax = Punkte.RechtsMax();
+        HochMax = Punkte.HochMax();
+        return true;
+    }
+    return false;
+}
+
+} // namespace kv
