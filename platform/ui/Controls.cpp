@@ -428,9 +428,13 @@ void TComboBox::HandleChar(char32_t key) {
 
 void TComboBox::DoEnter() {
     // Entering the edit part selects its text, so typing replaces it.
+    SelectAll();
+    TWinControl::DoEnter();
+}
+
+void TComboBox::SelectAll() {
     FSelStart = 0;
     FSelLength = Length(FText);
-    TWinControl::DoEnter();
 }
 
 void TComboBox::SetCaretToEnd() {

@@ -242,6 +242,7 @@ public:
     void UserChoose(int index);
     // Caret of the edit part after the last character (where a click at the end puts it).
     void SetCaretToEnd();
+    void SelectAll();
 
 protected:
     void DoEnter() override;

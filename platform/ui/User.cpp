@@ -95,6 +95,10 @@ void Actor::Focus(TControl& c, bool selectAll) {
     auto* w = dynamic_cast<TWinControl*>(&c);
     if (!w || !w->CanFocus()) return;
     FForm.FocusControl(w);
+    if (selectAll && w->Focused()) {
+        if (auto* e = dynamic_cast<TEdit*>(w)) e->SelectAll();
+        if (auto* cb = dynamic_cast<TComboBox*>(w)) cb->SelectAll();
+    }
     if (!selectAll && w->Focused()) {
         if (auto* e = dynamic_cast<TEdit*>(w)) e->SetSelStart(static_cast<int>(e->Text().size() + 1));
         if (auto* cb = dynamic_cast<TComboBox*>(w)) cb->SetCaretToEnd();
