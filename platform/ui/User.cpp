@@ -90,18 +90,21 @@ void Actor::Log(const std::string& control, const std::string& text) const {
     CurrentUser().Record(e);
 }
 
-// Focus by keyboard (an edit selects all) or by a click at the end of the text.
-void Actor::Focus(TControl& c, bool selectAll) {
+// Focus by keyboard (an edit selects all: SelectAll), by a click at the end of the text
+// (CaretEnd), or leaving the caret where it is when the control has the focus already (Keep).
+void Actor::Focus(TControl& c, Caret caret) {
     auto* w = dynamic_cast<TWinControl*>(&c);
     if (!w || !w->CanFocus()) return;
     FForm.FocusControl(w);
-    if (selectAll && w->Focused()) {
-        if (auto* e = dynamic_cast<TEdit*>(w)) e->SelectAll();
-        if (auto* cb = dynamic_cast<TComboBox*>(w)) cb->SelectAll();
-    }
-    if (!selectAll && w->Focused()) {
-        if (auto* e = dynamic_cast<TEdit*>(w)) e->SetSelStart(static_cast<int>(e->Text().size() + 1));
-        if (auto* cb = dynamic_cast<TComboBox*>(w)) cb->SetCaretToEnd();
+    if (!w->Focused() || caret == Caret::Keep) return;
+    auto* e = dynamic_cast<TEdit*>(w);
+    auto* cb = dynamic_cast<TComboBox*>(w);
+    if (caret == Caret::SelectAll) {
+        if (e) e->SelectAll();
+        if (cb) cb->SelectAll();
+    } else {
+        if (e) e->SetSelStart(static_cast<int>(e->Text().size() + 1));
+        if (cb) cb->SetCaretToEnd();
     }
 }
 
@@ -122,7 +125,7 @@ static bool Arrived(TForm& form, TControl& c, const std::string& action) {
 void Actor::Click(std::string_view control) {
     TControl& c = Reach(control);
     Log(c.Name(), "click");
-    Focus(c, false);
+    Focus(c, Caret::CaretEnd);
     if (!Arrived(FForm, c, "the click")) return;
     if (auto* b = dynamic_cast<TButton*>(&c)) Deliver([b] { b->UserPress(); });
     else Deliver([&c] { c.Click(); });
@@ -131,7 +134,7 @@ void Actor::Click(std::string_view control) {
 void Actor::DoubleClick(std::string_view control) {
     TControl& c = Reach(control);
     Log(c.Name(), "double click");
-    Focus(c, false);
+    Focus(c, Caret::CaretEnd);
     if (!Arrived(FForm, c, "the double click")) return;
     Deliver([&c] {
         c.Click();
@@ -142,13 +145,13 @@ void Actor::DoubleClick(std::string_view control) {
 void Actor::Enter(std::string_view control) {
     TControl& c = Reach(control);
     Log(c.Name(), "enter");
-    Focus(c, true);
+    Focus(c, Caret::SelectAll);
 }
 
 void Actor::Leave(std::string_view control) {
     TControl& c = Reach(control);
     Log(c.Name(), "leave");
-    Focus(c, true);
+    Focus(c, Caret::SelectAll);
     if (auto* w = dynamic_cast<TWinControl*>(&c); w && w->Focused()) FForm.SelectNext(true);
 }
 
@@ -170,7 +173,7 @@ void Actor::TypeInto(TWinControl& c, std::string_view text) {
 void Actor::Type(std::string_view control, std::string_view text) {
     auto& c = dynamic_cast<TWinControl&>(Reach(control));
     Log(c.Name(), "type " + Quoted(std::string(text)));
-    Focus(c, true);
+    Focus(c, Caret::SelectAll);
     if (!Arrived(FForm, c, "typing")) return;
     TypeInto(c, text);
 }
@@ -178,7 +181,7 @@ void Actor::Type(std::string_view control, std::string_view text) {
 void Actor::Append(std::string_view control, std::string_view text) {
     auto& c = dynamic_cast<TWinControl&>(Reach(control));
     Log(c.Name(), "append " + Quoted(std::string(text)));
-    Focus(c, false);
+    Focus(c, Caret::CaretEnd);
     if (!Arrived(FForm, c, "typing")) return;
     TypeInto(c, text);
 }
@@ -186,7 +189,7 @@ void Actor::Append(std::string_view control, std::string_view text) {
 void Actor::Key(std::string_view control, char32_t key) {
     auto& c = dynamic_cast<TWinControl&>(Reach(control));
     Log(c.Name(), "key #" + std::to_string(static_cast<unsigned>(key)));
-    Focus(c, false);
+    Focus(c, Caret::Keep);
     if (!Arrived(FForm, c, "the key")) return;
     TWinControl* target = FForm.ActiveControl();
     if (target) Deliver([target, key] { target->UserKey(key); });
@@ -196,7 +199,7 @@ void Actor::Paste(std::string_view control, std::string_view text) {
     Clipboard().SetAsText(std::string(text));
     auto& c = dynamic_cast<TWinControl&>(Reach(control));
     Log(c.Name(), "paste " + Quoted(std::string(text)));
-    Focus(c, false);
+    Focus(c, Caret::CaretEnd);
     if (!Arrived(FForm, c, "pasting")) return;
     TWinControl* target = FForm.ActiveControl();
     if (target) Deliver([target] { target->UserKey(22); });
@@ -221,7 +224,7 @@ void Actor::Choose(std::string_view control, int index) {
     if (index < 0 || index >= items->Count())
         throw ScriptError("'" + c.Name() + "' has no entry " + std::to_string(index));
     Log(c.Name(), "choose " + Quoted((*items)[index]));
-    Focus(c, false);
+    Focus(c, Caret::CaretEnd);
     if (!Arrived(FForm, c, "choosing")) return;
     if (cb) Deliver([cb, index] { cb->UserChoose(index); });
     else Deliver([lb, index] { lb->UserClickItem(index, false); });
@@ -237,7 +240,7 @@ void Actor::Select(std::string_view listBox, std::initializer_list<int> indexes)
         text += (text.empty() ? "" : ", ") + std::to_string(i);
     }
     Log(lb->Name(), "select " + text);
-    Focus(*lb, false);
+    Focus(*lb, Caret::Keep);
     if (!Arrived(FForm, *lb, "selecting")) return;
     bool first = true;
     for (int i : indexes) {
@@ -263,7 +266,7 @@ void Actor::ChoosePage(std::string_view pageControl, int index) {
     if (index < 0 || index >= pc->PageCount() || !pc->Pages(index)->TabVisible)
         throw ScriptError("'" + pc->Name() + "' has no page " + std::to_string(index));
     Log(pc->Name(), "choose page " + Quoted(pc->Pages(index)->Caption()));
-    Focus(*pc, false);
+    Focus(*pc, Caret::Keep);
     if (!Arrived(FForm, *pc, "choosing the page")) return;
     Deliver([pc, index] { pc->UserChoosePage(index); });
 }
@@ -274,7 +277,7 @@ void Actor::SelectCell(std::string_view grid, int col, int row) {
     if (col < 0 || col >= g->ColCount() || row < 0 || row >= g->RowCount())
         throw ScriptError("'" + g->Name() + "' has no cell " + std::to_string(col) + "," + std::to_string(row));
     Log(g->Name(), "select cell " + std::to_string(col) + "," + std::to_string(row));
-    Focus(*g, false);
+    Focus(*g, Caret::Keep);
     if (!Arrived(FForm, *g, "selecting")) return;
     Deliver([g, col, row] { g->UserSelectCell(col, row); });
 }
@@ -351,6 +354,10 @@ void ScriptedUser::ChooseColor(TColor color) {
         d.Color = color;
         return true;
     });
+}
+
+void ScriptedUser::OnColorDialog(std::function<bool(TColorDialog&)> answer) {
+    FColors.push_back(std::move(answer));
 }
 
 void ScriptedUser::CancelColor() {

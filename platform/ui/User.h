@@ -106,7 +106,8 @@ public:
     void Type(std::string_view control, std::string_view text);
     // The same, with the caret at the end of the present text.
     void Append(std::string_view control, std::string_view text);
-    // One key (e.g. U'\b', 3 for ^C, 22 for ^V) into the focused control after entering it.
+    // One key (e.g. U'\b', 3 for ^C, 22 for ^V) into the control; entering it first if
+    // needed, else the caret and selection stay as they are.
     void Key(std::string_view control, char32_t key);
     // Puts text on the clipboard and pastes it with ^V.
     void Paste(std::string_view control, std::string_view text);
@@ -133,7 +134,8 @@ private:
     TControl& Reach(std::string_view name) const; // exists, showing, enabled, form reachable
     void CheckForm() const;                        // shown, in front, not closed, enabled
     void Log(const std::string& control, const std::string& text) const;
-    void Focus(TControl& c, bool selectAll);
+    enum class Caret { SelectAll, CaretEnd, Keep };
+    void Focus(TControl& c, Caret caret);
     void TypeInto(TWinControl& c, std::string_view text);
     TForm& FForm;
 };
@@ -160,6 +162,7 @@ public:
     void OnFileDialog(std::function<bool(TOpenDialog&)> answer);
     void ChooseColor(TColor color);
     void CancelColor();
+    void OnColorDialog(std::function<bool(TColorDialog&)> answer);
     // Writes a snapshot of every modal form when its script has run (before it closes).
     void SnapshotEachModal(std::string folder) { FSnapshotFolder = std::move(folder); }
 
