@@ -152,7 +152,7 @@ void DrawButton(Svg& svg, TButton& b, int x, int y) {
         DrawOps(svg, x, y, b.Drawing());
         return;
     }
-    const bool framed = b.ButtonStyleDefault() || (b.Default() && !b.Focused());
+    const bool framed = b.ButtonStyleDefault();
     svg.Box(x, y, w, h, "#e1e1e1", framed ? "#0078d7" : "#adadad", framed ? 2 : 1, " rx=\"2\"");
     std::string caption = Plain(b.Caption());
     auto* bb = dynamic_cast<TBitBtn*>(&b);
