@@ -188,6 +188,15 @@ TEST_F(EventsTest, GridCellsAndBounds) {
     EXPECT_EQ(g->Row(), 2);
 }
 
+TEST_F(EventsTest, SpeedButtonsClickWithoutTakingTheFocus) {
+    auto* sb = form->Add<TSpeedButton>("btGSTSuche", 26, 0);
+    sb->OnClick = Note("speed click");
+    form->ed1->OnExit = Note("ed1 exit");
+    Act(*form).Click("btGSTSuche");
+    EXPECT_EQ(log, std::vector<std::string>{"speed click"});
+    EXPECT_EQ(form->ActiveControl(), form->ed1);
+}
+
 TEST_F(EventsTest, UnreachableControlsAreScriptErrors) {
     form->ed2->SetEnabled(false);
     EXPECT_THROW(Act(*form).Type("ed2", "x"), ScriptError);

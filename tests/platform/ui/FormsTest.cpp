@@ -22,6 +22,24 @@ TEST_F(FormsTest, ShowModalRunsTheEventsInOrderAndReturnsTheButtonsResult) {
     EXPECT_EQ(user.Pending(), 0);
 }
 
+TEST_F(FormsTest, NestedModalFormsTakeTheNextScriptsInTurn) {
+    auto outer = Make<TDemoForm>(nullptr);
+    auto* inner = New<TDemoForm>(outer.get()); // owned: the outer form destroys it
+    inner->SetName("frmInner");
+    TModalResult innerResult = mrNone;
+    outer->btCancel->ModalResult = mrNone;
+    outer->btCancel->OnClick = [&](TObject*) { innerResult = inner->ShowModal(); };
+    user.OnModal("frmDemo", [](Actor& a) {
+        a.Click("btCancel"); // opens the inner form
+        a.Click("btOK");
+    });
+    user.OnModal("frmInner", [](Actor& a) { a.Type("ed1", "innen"); a.PressReturn(); });
+    EXPECT_EQ(outer->ShowModal(), mrOk);
+    EXPECT_EQ(innerResult, mrOk);
+    EXPECT_EQ(inner->ed1->Text(), "innen");
+    EXPECT_EQ(inner->ParentWindow(), outer->Handle()); // parented to its owner form
+}
+
 TEST_F(FormsTest, ReturnAndEscapePressDefaultAndCancelButtons) {
     auto form = Make<TDemoForm>(nullptr);
     user.OnModal("", [](Actor& a) { a.PressReturn(); });
