@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace kv {
@@ -15,6 +16,9 @@ namespace kv {
 constexpr std::int32_t cLochEnde = -999999990;
 // LochIndex values at or below this exclude the polygon from all searches.
 constexpr std::int32_t cLochAusgeschlossen = -999999991;
+
+// Results of the point-in-polygon test.
+constexpr std::int32_t cInnerhalb = 1, cAusserhalb = 2, cAufLinie = 3;
 
 struct TPolyArrayPoly {
     std::int32_t Anfang; // position in PunktTab of the first vertex
@@ -109,6 +113,47 @@ public:
     void Transform(std::uint8_t Ursprung, std::uint8_t Ziel, std::uint8_t Komma,
                    bool SpatialIndex) override;
 
+    // Queries (PolyArrayQueries.cpp). MinAbstand 0 means 1e-7.
+    std::int32_t Innerhalb(double Rechts, double Hoch, double MinAbstand, int PolyIndex,
+                           bool CanTouchHole) const;
+    // On the outer ring's boundary: PktIndex > 0 on that vertex, < 0 on the edge ending there.
+    bool IstAufLinie(double Rechts, double Hoch, double MinAbstand, int PolyIndex, int& PartIndex,
+                     int& PktIndex) const;
+    void SucheMinMax(double Rechts, double Hoch, double Toleranz);
+    // The pos-th polygon whose rectangle contains the searched point, 0 when exhausted.
+    std::int32_t GetErgebnisItem(int pos);
+    std::int32_t GetErgebnisItemNichtAussen(int pos);
+    int Suche(double Rechts, double Hoch, bool CanTouchHole);
+    int SucheMitFehler(double Rechts, double Hoch, bool CanTouchHole);
+    int SucheNichtAussen(double Rechts, double Hoch);
+    int SucheToleranz(double Rechts, double Hoch, double Toleranz);
+    void BereinigeHoles();
+    bool SucheSchnittpunkt(int PolyIndex, double Rechts1, double Hoch1, double Rechts2,
+                           double Hoch2, double& Rechts, double& Hoch) const;
+    bool InnererSchnittpunkt(int PolyIndex, double& Rechts, double& Hoch) const;
+    bool FindeZentrum(int PolyIndex, double MinAbstand, double& ZentrumRechts,
+                      double& ZentrumHoch) const;
+    bool FindeZentrumOptimal(int PolyIndex, std::int32_t MaxTeiler, double MinAbstand,
+                             double& ZentrumRechts, double& ZentrumHoch) const;
+
+    class TSuchRaster;
+    // While a TSuchSerie lives, the candidate searches without tolerance answer from a
+    // snapshot of the rectangles and the easting index: the same candidates in the same
+    // order, without scanning the index. Rectangles must not change meanwhile; an
+    // insertion makes the searches fall back to the scan.
+    class TSuchSerie {
+    public:
+        explicit TSuchSerie(TPolyArray& Polys);
+        ~TSuchSerie();
+        TSuchSerie(const TSuchSerie&) = delete;
+        TSuchSerie& operator=(const TSuchSerie&) = delete;
+
+    private:
+        TPolyArray& FPolys;
+        const TSuchRaster* FVorher;
+        std::unique_ptr<TSuchRaster> FRaster;
+    };
+
 protected:
     TPolyArrayPoly& PolyRef(int Index) { return FDatenArray.ItemRef<TPolyArrayPoly>(Index); }
     const TPunktTabEintrag& Eintrag(int Pos) const { return FPunktTab.Item<TPunktTabEintrag>(Pos); }
@@ -135,6 +180,14 @@ protected:
     double SuchHoch = 0;
     double SuchToleranz = 0;
     bool FSpatialIndex = true;
+    const TSuchRaster* FSuchRaster = nullptr; // set by a TSuchSerie
+
+private:
+    std::int32_t RingTest(int PolyIndex, double Rechts, double Hoch, double d, int& PartIndex,
+                          int& PktIndex) const;
+    bool SucheZentrumRaster(int PolyIndex, int Teiler, double MinAbstand, std::int32_t MaxTeiler,
+                            double& ZentrumRechts, double& ZentrumHoch) const;
+    template <class Test> std::int32_t Kandidat(int pos, const Test& test, bool MitRaster);
 };
 
 } // namespace kv
