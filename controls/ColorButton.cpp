@@ -23,9 +23,13 @@ TColorDialog& TColorButton::Dialog() {
     return *FColorDialog;
 }
 
-unsigned TColorButton::DialogOptions() { return Dialog().Options; }
+unsigned TColorButton::DialogOptions() {
+    return Dialog().Options;
+}
 
-void TColorButton::SetDialogOptions(unsigned options) { Dialog().Options = options; }
+void TColorButton::SetDialogOptions(unsigned options) {
+    Dialog().Options = options;
+}
 
 void TColorButton::SetColor(TColor color) {
     if (color == FColor) return;
@@ -112,8 +116,10 @@ void TColorButton::DrawButton(TRect r, unsigned state) {
     c.Brush.Color = brush;
 
     c.Brush.Style = TBrushStyle::bsClear;
-    if (disabled) c.DrawText(Caption(), r, dtCenter | dtVCenter | dtSingleLine | dtDisabled);
-    else c.DrawText(Caption(), r, dtSingleLine | dtCenter | dtVCenter);
+    if (disabled)
+        c.DrawText(Caption(), r, dtCenter | dtVCenter | dtSingleLine | dtDisabled);
+    else
+        c.DrawText(Caption(), r, dtSingleLine | dtCenter | dtVCenter);
     c.Brush.Style = TBrushStyle::bsSolid;
 
     if (IsFocused && (state & odsFocus)) {

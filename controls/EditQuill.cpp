@@ -8,17 +8,27 @@ namespace kv {
 
 namespace {
 
-bool Digit(char32_t c) { return c >= U'0' && c <= U'9'; }
-bool Upper(char32_t c) { return c >= U'A' && c <= U'Z'; }
+bool Digit(char32_t c) {
+    return c >= U'0' && c <= U'9';
+}
+bool Upper(char32_t c) {
+    return c >= U'A' && c <= U'Z';
+}
 
 // Only a to z: umlauts and other letters keep their case (and are then refused).
-char32_t UpperAscii(char32_t c) { return c >= U'a' && c <= U'z' ? c - (U'a' - U'A') : c; }
+char32_t UpperAscii(char32_t c) {
+    return c >= U'a' && c <= U'z' ? c - (U'a' - U'A') : c;
+}
 
-bool OneOf(char32_t c, std::u32string_view set) { return set.find(c) != std::u32string_view::npos; }
+bool OneOf(char32_t c, std::u32string_view set) {
+    return set.find(c) != std::u32string_view::npos;
+}
 
 } // namespace
 
-TEditQuill::TEditQuill(ui::TComponent* AOwner) : ui::TEdit(AOwner) { FKind = edkDefault; }
+TEditQuill::TEditQuill(ui::TComponent* AOwner) : ui::TEdit(AOwner) {
+    FKind = edkDefault;
+}
 
 void TEditQuill::KeyPress(char32_t& Key) {
     ui::TEdit::KeyPress(Key);
@@ -30,9 +40,14 @@ void TEditQuill::KeyPress(char32_t& Key) {
     bool ok = true;
     switch (FKind) {
     case edkDefault:
-    case edkTableAccess: break;
-    case edkInteger: ok = Digit(Key) || Key == U'+' || Key == U'-'; break;
-    case edkReal: ok = Digit(Key) || Key == U'+' || Key == U'-' || Key == dec; break;
+    case edkTableAccess:
+        break;
+    case edkInteger:
+        ok = Digit(Key) || Key == U'+' || Key == U'-';
+        break;
+    case edkReal:
+        ok = Digit(Key) || Key == U'+' || Key == U'-' || Key == dec;
+        break;
     case edkTableOracle:
         Key = UpperAscii(Key);
         ok = Digit(Key) || Upper(Key) || OneOf(Key, U"._");
@@ -45,7 +60,9 @@ void TEditQuill::KeyPress(char32_t& Key) {
         if (Key == dec) Key = timeSep;
         ok = Digit(Key) || Key == timeSep;
         break;
-    case edkNoEdit: ok = false; break;
+    case edkNoEdit:
+        ok = false;
+        break;
     case edkHostOracle:
         Key = UpperAscii(Key);
         ok = Digit(Key) || Upper(Key) || OneOf(Key, U"-./:\\_");
@@ -86,7 +103,8 @@ void TEditQuill::DoExit() {
         if (!TryStrToTime(Text(), v)) message = "Ungültiger Zeit-Wert!";
         break;
     }
-    default: break;
+    default:
+        break;
     }
     if (!message) return;
     ui::MessageDlg(message, ui::TMsgDlgType::mtError, ui::mbOK);

@@ -28,11 +28,11 @@ struct DrawOp {
     enum Kind { Rectangle, FillRect, FrameRect, ButtonFace, FocusRect, Text };
     Kind What = Rectangle;
     TRect Area;
-    TColor Pen = clBlack;  // outline colour (Rectangle, FrameRect)
-    TColor Fill = clNone;  // fill colour; clNone for a clear brush
-    std::string Caption;   // Text
-    unsigned Flags = 0;    // ButtonFace, Text
-    TFont Font;            // Text
+    TColor Pen = clBlack; // outline colour (Rectangle, FrameRect)
+    TColor Fill = clNone; // fill colour; clNone for a clear brush
+    std::string Caption;  // Text
+    unsigned Flags = 0;   // ButtonFace, Text
+    TFont Font;           // Text
 };
 
 // The drawing target of a paint: records operations; save/restore of its state nests.
@@ -60,9 +60,9 @@ public:
     bool Locked() const { return FLocks > 0; }
 
     // Each drawing call throws kv::Error when no device context is bound.
-    void Rectangle(const TRect& r);        // outline with the pen, inside with the brush
-    void FillRect(const TRect& r);         // the brush only
-    void FrameRect(const TRect& r);        // one-pixel frame in the brush colour
+    void Rectangle(const TRect& r); // outline with the pen, inside with the brush
+    void FillRect(const TRect& r);  // the brush only
+    void FrameRect(const TRect& r); // one-pixel frame in the brush colour
     void DrawFocusRect(const TRect& r);
     // Standard push-button frame; with dfcsAdjustRect shrinks r to the face (2 pixels).
     void DrawButtonFace(TRect& r, unsigned flags);

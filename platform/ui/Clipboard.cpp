@@ -2,7 +2,9 @@
 
 namespace ui {
 
-std::string TClipboard::AsText() const { return FHasText ? FText : std::string(); }
+std::string TClipboard::AsText() const {
+    return FHasText ? FText : std::string();
+}
 
 void TClipboard::SetAsText(const std::string& text) {
     FText = text;
@@ -14,7 +16,9 @@ void TClipboard::Clear() {
     FHasText = false;
 }
 
-bool TClipboard::HasText() const { return FHasText; }
+bool TClipboard::HasText() const {
+    return FHasText;
+}
 
 TClipboard& Clipboard() {
     static TClipboard clipboard;

@@ -19,7 +19,9 @@ TComponent::~TComponent() {
     }
 }
 
-TComponent* TComponent::Components(int index) const { return FComponents.at(size_t(index)); }
+TComponent* TComponent::Components(int index) const {
+    return FComponents.at(size_t(index));
+}
 
 TComponent* TComponent::FindComponent(std::string_view name) const {
     if (name.empty()) return nullptr;
@@ -31,7 +33,8 @@ TComponent* TComponent::FindComponent(std::string_view name) const {
 void TComponent::DestroyComponents() {
     // Last created first; a destroyed component may take others with it (a panel its
     // child controls), so the list is read afresh each time.
-    while (!FComponents.empty()) FComponents.back()->Free();
+    while (!FComponents.empty())
+        FComponents.back()->Free();
 }
 
 void TComponent::Free() {

@@ -55,13 +55,11 @@ struct ComponentFree {
     }
 };
 // Holder of a component without owner.
-template <class T>
-using Ptr = std::unique_ptr<T, ComponentFree>;
+template <class T> using Ptr = std::unique_ptr<T, ComponentFree>;
 
 // Creates a component and completes its construction (a form's OnCreate runs here). An
 // exception from it frees the half-made component and propagates.
-template <class T, class... A>
-T* New(A&&... args) {
+template <class T, class... A> T* New(A&&... args) {
     T* obj = new T(std::forward<A>(args)...);
     try {
         obj->AfterConstruction();
@@ -72,8 +70,7 @@ T* New(A&&... args) {
     return obj;
 }
 // The same, for a component held by the caller (usually created without owner).
-template <class T, class... A>
-Ptr<T> Make(A&&... args) {
+template <class T, class... A> Ptr<T> Make(A&&... args) {
     return Ptr<T>(New<T>(std::forward<A>(args)...));
 }
 

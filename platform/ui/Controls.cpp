@@ -18,17 +18,21 @@ HWND NextHandle() {
 
 std::u32string Decode(std::string_view s) {
     std::u32string out;
-    for (size_t pos = 0; pos < s.size();) out += kv::DecodeUtf8(s, pos);
+    for (size_t pos = 0; pos < s.size();)
+        out += kv::DecodeUtf8(s, pos);
     return out;
 }
 
 std::string Encode(std::u32string_view s) {
     std::string out;
-    for (char32_t c : s) kv::AppendUtf8(out, c);
+    for (char32_t c : s)
+        kv::AppendUtf8(out, c);
     return out;
 }
 
-int Length(std::string_view s) { return static_cast<int>(Decode(s).size()); }
+int Length(std::string_view s) {
+    return static_cast<int>(Decode(s).size());
+}
 
 // The text-editing part shared by the edit box and the edit part of a combo box: one
 // character or control key applied to the text, caret and selection. Returns true when
@@ -129,7 +133,8 @@ void TControl::SetParent(TWinControl* parent) {
 
 TForm* TControl::ParentForm() const {
     const TControl* c = this;
-    while (c->FParent) c = c->FParent;
+    while (c->FParent)
+        c = c->FParent;
     return dynamic_cast<TForm*>(const_cast<TControl*>(c));
 }
 
@@ -146,11 +151,17 @@ TPoint TControl::ClientOrigin() const {
     return TPoint{p.X + FLeft, p.Y + FTop};
 }
 
-void TControl::SetVisible(bool v) { FVisible = v; }
+void TControl::SetVisible(bool v) {
+    FVisible = v;
+}
 
-void TControl::SetEnabled(bool v) { FEnabled = v; }
+void TControl::SetEnabled(bool v) {
+    FEnabled = v;
+}
 
-bool TControl::Showing() const { return FVisible && FParent && FParent->Showing(); }
+bool TControl::Showing() const {
+    return FVisible && FParent && FParent->Showing();
+}
 
 bool TControl::EnabledInChain() const {
     for (const TControl* c = this; c; c = c->FParent)
@@ -164,7 +175,9 @@ void TControl::SetText(std::string text) {
     TextChanged();
 }
 
-void TControl::SetColor(TColor c) { FColor = c; }
+void TControl::SetColor(TColor c) {
+    FColor = c;
+}
 
 void TControl::Click() {
     if (OnClick) OnClick(this);
@@ -185,10 +198,13 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
     // A window takes its child windows with it, whoever owns them.
-    while (!FControls.empty()) FControls.back()->Free();
+    while (!FControls.empty())
+        FControls.back()->Free();
 }
 
-TControl* TWinControl::Controls(int index) const { return FControls.at(size_t(index)); }
+TControl* TWinControl::Controls(int index) const {
+    return FControls.at(size_t(index));
+}
 
 void TWinControl::InsertControl(TControl* c) {
     FControls.push_back(c);
@@ -248,7 +264,9 @@ void TWinControl::SetTabOrder(int order) {
     list.insert(it, this);
 }
 
-bool TWinControl::CanFocus() const { return FTabStop && Showing() && EnabledInChain(); }
+bool TWinControl::CanFocus() const {
+    return FTabStop && Showing() && EnabledInChain();
+}
 
 bool TWinControl::Focused() const {
     TForm* f = ParentForm();
@@ -259,11 +277,14 @@ void TWinControl::SetFocus() {
     TForm* f = ParentForm();
     if (!f) throw kv::Error("Das Steuerelement '" + Name() + "' hat kein übergeordnetes Fenster");
     if (f->Showing() && !(Showing() && EnabledInChain()))
-        throw kv::Error("Ein deaktiviertes oder unsichtbares Fenster kann den Fokus nicht erhalten");
+        throw kv::Error(
+            "Ein deaktiviertes oder unsichtbares Fenster kann den Fokus nicht erhalten");
     f->SetActiveControl(this);
 }
 
-void TWinControl::SetBorderWidth(int v) { FBorderWidth = v; }
+void TWinControl::SetBorderWidth(int v) {
+    FBorderWidth = v;
+}
 
 void TWinControl::DoEnter() {
     if (OnEnter) OnEnter(this);
@@ -320,7 +341,9 @@ void TEdit::SetSelStart(int v) {
     FSelLength = 0;
 }
 
-void TEdit::SetSelLength(int v) { FSelLength = std::clamp(v, 0, Length(FText) - FSelStart); }
+void TEdit::SetSelLength(int v) {
+    FSelLength = std::clamp(v, 0, Length(FText) - FSelStart);
+}
 
 void TEdit::SelectAll() {
     FSelStart = 0;
@@ -337,9 +360,13 @@ void TEdit::CopyToClipboard() const {
     if (FSelLength > 0) Clipboard().SetAsText(SelText());
 }
 
-void TEdit::CutToClipboard() { HandleChar(24); }
+void TEdit::CutToClipboard() {
+    HandleChar(24);
+}
 
-void TEdit::PasteFromClipboard() { HandleChar(22); }
+void TEdit::PasteFromClipboard() {
+    HandleChar(22);
+}
 
 void TEdit::DoEnter() {
     if (AutoSelect) SelectAll();
@@ -371,9 +398,12 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner) {
             FText.clear();
             SetCaretToEnd();
         } else if (FItemIndex >= 0) {
-            if (change > 0 && index <= FItemIndex) ++FItemIndex;
-            else if (change < 0 && index == FItemIndex) FItemIndex = -1;
-            else if (change < 0 && index < FItemIndex) --FItemIndex;
+            if (change > 0 && index <= FItemIndex)
+                ++FItemIndex;
+            else if (change < 0 && index == FItemIndex)
+                FItemIndex = -1;
+            else if (change < 0 && index < FItemIndex)
+                --FItemIndex;
         }
     };
 }
@@ -401,8 +431,10 @@ void TComboBox::SetText(std::string text) {
 void TComboBox::UserChoose(int index) {
     SetItemIndex(index);
     Click();
-    if (OnSelect) OnSelect(this);
-    else Change();
+    if (OnSelect)
+        OnSelect(this);
+    else
+        Change();
 }
 
 void TComboBox::HandleChar(char32_t key) {
@@ -462,8 +494,10 @@ TListBox::TListBox(TComponent* AOwner) : TWinControl(AOwner) {
             if (FItemIndex >= index) ++FItemIndex;
         } else {
             FSelected.erase(FSelected.begin() + index);
-            if (FItemIndex == index) FItemIndex = -1;
-            else if (FItemIndex > index) --FItemIndex;
+            if (FItemIndex == index)
+                FItemIndex = -1;
+            else if (FItemIndex > index)
+                --FItemIndex;
         }
     };
 }
@@ -528,7 +562,8 @@ TStringGrid::TStringGrid(TComponent* AOwner) : TWinControl(AOwner) {
 void TStringGrid::SetColCount(int n) {
     if (n < 1) n = 1;
     FColCount = n;
-    for (auto& row : FCells) row.resize(size_t(n));
+    for (auto& row : FCells)
+        row.resize(size_t(n));
     FColWidths.resize(size_t(n), -1);
     FCol = std::min(FCol, n - 1);
 }
@@ -596,9 +631,13 @@ void TStringGrid::UserSelectCell(int col, int row) {
 
 // --- Pages ---------------------------------------------------------------------
 
-TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner) { FVisible = false; }
+TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner) {
+    FVisible = false;
+}
 
-TTabSheet::~TTabSheet() { SetPageControl(nullptr); }
+TTabSheet::~TTabSheet() {
+    SetPageControl(nullptr);
+}
 
 void TTabSheet::SetPageControl(TPageControl* pc) {
     if (pc == FPageControl) return;
@@ -621,7 +660,8 @@ TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner) {
 }
 
 TPageControl::~TPageControl() {
-    for (TTabSheet* p : FPages) p->FPageControl = nullptr;
+    for (TTabSheet* p : FPages)
+        p->FPageControl = nullptr;
     FPages.clear();
     FActive = nullptr;
 }
@@ -656,7 +696,9 @@ void TPageControl::SetActivePage(TTabSheet* page) {
     if (FActive) FActive->SetVisible(true);
 }
 
-int TPageControl::ActivePageIndex() const { return FActive ? FActive->PageIndex() : -1; }
+int TPageControl::ActivePageIndex() const {
+    return FActive ? FActive->PageIndex() : -1;
+}
 
 void TPageControl::SetActivePageIndex(int index) {
     SetActivePage(index < 0 ? nullptr : Pages(index));
@@ -704,7 +746,9 @@ void TButton::SetButtonStyle(bool ADefault) {
     Repaint();
 }
 
-bool TButton::OwnerDrawn() { return (Handle(), (FParams.Style & BS_TYPEMASK) == BS_OWNERDRAW); }
+bool TButton::OwnerDrawn() {
+    return (Handle(), (FParams.Style & BS_TYPEMASK) == BS_OWNERDRAW);
+}
 
 TMeasureItemStruct TButton::Measure() {
     TMeasureItemStruct m;
@@ -739,17 +783,28 @@ struct KindInfo {
 };
 KindInfo InfoOf(TBitBtnKind kind) {
     switch (kind) {
-    case TBitBtnKind::bkOK: return {"OK", mrOk, true, false};
-    case TBitBtnKind::bkCancel: return {"Cancel", mrCancel, false, true};
-    case TBitBtnKind::bkHelp: return {"&Help", mrNone, false, false};
-    case TBitBtnKind::bkYes: return {"&Yes", mrYes, true, false};
-    case TBitBtnKind::bkNo: return {"&No", mrNo, false, true};
-    case TBitBtnKind::bkClose: return {"&Close", mrNone, false, false};
-    case TBitBtnKind::bkAbort: return {"Abort", mrAbort, false, true};
-    case TBitBtnKind::bkRetry: return {"&Retry", mrRetry, false, false};
-    case TBitBtnKind::bkIgnore: return {"&Ignore", mrIgnore, false, false};
-    case TBitBtnKind::bkAll: return {"&All", mrAll, true, false};
-    default: return {"", mrNone, false, false};
+    case TBitBtnKind::bkOK:
+        return {"OK", mrOk, true, false};
+    case TBitBtnKind::bkCancel:
+        return {"Cancel", mrCancel, false, true};
+    case TBitBtnKind::bkHelp:
+        return {"&Help", mrNone, false, false};
+    case TBitBtnKind::bkYes:
+        return {"&Yes", mrYes, true, false};
+    case TBitBtnKind::bkNo:
+        return {"&No", mrNo, false, true};
+    case TBitBtnKind::bkClose:
+        return {"&Close", mrNone, false, false};
+    case TBitBtnKind::bkAbort:
+        return {"Abort", mrAbort, false, true};
+    case TBitBtnKind::bkRetry:
+        return {"&Retry", mrRetry, false, false};
+    case TBitBtnKind::bkIgnore:
+        return {"&Ignore", mrIgnore, false, false};
+    case TBitBtnKind::bkAll:
+        return {"&All", mrAll, true, false};
+    default:
+        return {"", mrNone, false, false};
     }
 }
 } // namespace
@@ -783,7 +838,9 @@ TSpeedButton::TSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner) {
 
 // --- Labels ----------------------------------------------------------------------
 
-int TextHeight(const TFont& font) { return (font.Size * 96 / 72) * 5 / 4 + 1; }
+int TextHeight(const TFont& font) {
+    return (font.Size * 96 / 72) * 5 / 4 + 1;
+}
 
 int TextWidth(const std::string& text, const TFont& font) {
     // Fixed metrics: the average glyph of a proportional sans-serif at that size.

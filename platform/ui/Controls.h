@@ -26,9 +26,8 @@ struct TCreateParams {
     HWND WndParent = 0;
 };
 constexpr std::uint32_t WS_POPUP = 0x80000000, WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000,
-                        WS_CAPTION = 0x00C00000, WS_BORDER = 0x00800000,
-                        WS_SYSMENU = 0x00080000, WS_THICKFRAME = 0x00040000,
-                        WS_TABSTOP = 0x00010000;
+                        WS_CAPTION = 0x00C00000, WS_BORDER = 0x00800000, WS_SYSMENU = 0x00080000,
+                        WS_THICKFRAME = 0x00040000, WS_TABSTOP = 0x00010000;
 constexpr std::uint32_t WS_EX_TOPMOST = 0x8, WS_EX_TOOLWINDOW = 0x80;
 constexpr std::uint32_t BS_PUSHBUTTON = 0x0, BS_DEFPUSHBUTTON = 0x1, BS_OWNERDRAW = 0xB,
                         BS_TYPEMASK = 0xF;
@@ -187,7 +186,7 @@ public:
     void SetText(std::string text) override; // caret to the end, no OnChange
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool v) { FReadOnly = v; }
-    int MaxLength = 0; // 0: no limit
+    int MaxLength = 0;      // 0: no limit
     bool AutoSelect = true; // entering by keyboard selects the whole text
 
     // Caret and selection in characters (code points).
@@ -199,7 +198,7 @@ public:
     std::string SelText() const;
 
     void CopyToClipboard() const;
-    void CutToClipboard();    // the user's ^X
+    void CutToClipboard();     // the user's ^X
     void PasteFromClipboard(); // the user's ^V: the clipboard text is not filtered
 
     TNotifyEvent OnChange;
@@ -318,8 +317,7 @@ public:
     int FixedRows = 1;
     int DefaultColWidth = 64;
     int DefaultRowHeight = 24;
-    unsigned Options = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine |
-                       goRangeSelect;
+    unsigned Options = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;
     TScrollStyle ScrollBars = TScrollStyle::ssBoth;
     int ColWidths(int col) const;
     void SetColWidths(int col, int width);
@@ -445,8 +443,19 @@ protected:
     std::vector<DrawOp> FDrawing;
 };
 
-enum class TBitBtnKind { bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort,
-                         bkRetry, bkIgnore, bkAll };
+enum class TBitBtnKind {
+    bkCustom,
+    bkOK,
+    bkCancel,
+    bkHelp,
+    bkYes,
+    bkNo,
+    bkClose,
+    bkAbort,
+    bkRetry,
+    bkIgnore,
+    bkAll
+};
 
 // Button with a glyph; a kind gives the standard caption, glyph and modal result.
 class TBitBtn : public TButton {
@@ -498,6 +507,19 @@ public:
 protected:
     void TextChanged() override;
 };
+
+// Creates a control as window definitions do: owned by the parent's form (or the parent
+// when it is on no form), shown on the parent at left/top; width and height 0 keep the
+// control's default size.
+template <class T>
+T* Place(TWinControl* parent, std::string name, int left, int top, int width = 0, int height = 0) {
+    TComponent* owner = parent->ParentForm();
+    auto* c = new T(owner ? owner : parent);
+    c->SetName(std::move(name));
+    c->SetParent(parent);
+    c->SetBounds(left, top, width > 0 ? width : c->Width(), height > 0 ? height : c->Height());
+    return c;
+}
 
 // Width in pixels of a text in a font, as the stand-in's fixed metrics measure it.
 int TextWidth(const std::string& text, const TFont& font);

@@ -9,11 +9,16 @@ namespace ui {
 
 std::string IconName(MessageIcon icon) {
     switch (icon) {
-    case MessageIcon::Error: return "error";
-    case MessageIcon::Warning: return "warning";
-    case MessageIcon::Information: return "information";
-    case MessageIcon::Question: return "question";
-    default: return "none";
+    case MessageIcon::Error:
+        return "error";
+    case MessageIcon::Warning:
+        return "warning";
+    case MessageIcon::Information:
+        return "information";
+    case MessageIcon::Question:
+        return "question";
+    default:
+        return "none";
     }
 }
 
@@ -59,17 +64,22 @@ TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButton
         box.Title = "Bestätigung";
         box.Icon = MessageIcon::Question;
         break;
-    case TMsgDlgType::mtCustom: box.Title = Application().Title; break;
+    case TMsgDlgType::mtCustom:
+        box.Title = Application().Title;
+        break;
     }
     // Button order of the platform's message dialog; the bit order of TMsgDlgBtn.
-    const TModalResult results[] = {mrYes,      mrNo,  mrOk,      mrCancel,   mrAbort, mrRetry,
-                                    mrIgnore,   mrAll, mrNoToAll, mrYesToAll, mrHelp,  mrClose};
+    const TModalResult results[] = {mrYes,    mrNo,  mrOk,      mrCancel,   mrAbort, mrRetry,
+                                    mrIgnore, mrAll, mrNoToAll, mrYesToAll, mrHelp,  mrClose};
     for (unsigned bit = 0; bit < 12; ++bit)
         if (buttons & (1u << bit)) box.Buttons.push_back(results[bit]);
     if (box.Buttons.empty()) box.Buttons.push_back(mrOk);
-    if (buttons & mbOK) box.Default = mrOk;
-    else if (buttons & mbYes) box.Default = mrYes;
-    else box.Default = box.Buttons.front();
+    if (buttons & mbOK)
+        box.Default = mrOk;
+    else if (buttons & mbYes)
+        box.Default = mrYes;
+    else
+        box.Default = box.Buttons.front();
     return ShowMessageBox(box);
 }
 
@@ -87,19 +97,41 @@ MessageBoxInfo MessageBoxFromFlags(const std::string& text, const std::string& c
     box.Text = text;
     box.Title = caption;
     switch (flags & 0xF) {
-    case MB_OKCANCEL: box.Buttons = {mrOk, mrCancel}; break;
-    case MB_ABORTRETRYIGNORE: box.Buttons = {mrAbort, mrRetry, mrIgnore}; break;
-    case MB_YESNOCANCEL: box.Buttons = {mrYes, mrNo, mrCancel}; break;
-    case MB_YESNO: box.Buttons = {mrYes, mrNo}; break;
-    case MB_RETRYCANCEL: box.Buttons = {mrRetry, mrCancel}; break;
-    default: box.Buttons = {mrOk}; break;
+    case MB_OKCANCEL:
+        box.Buttons = {mrOk, mrCancel};
+        break;
+    case MB_ABORTRETRYIGNORE:
+        box.Buttons = {mrAbort, mrRetry, mrIgnore};
+        break;
+    case MB_YESNOCANCEL:
+        box.Buttons = {mrYes, mrNo, mrCancel};
+        break;
+    case MB_YESNO:
+        box.Buttons = {mrYes, mrNo};
+        break;
+    case MB_RETRYCANCEL:
+        box.Buttons = {mrRetry, mrCancel};
+        break;
+    default:
+        box.Buttons = {mrOk};
+        break;
     }
     switch (flags & 0xF0) {
-    case MB_ICONERROR: box.Icon = MessageIcon::Error; break;
-    case MB_ICONQUESTION: box.Icon = MessageIcon::Question; break;
-    case MB_ICONWARNING: box.Icon = MessageIcon::Warning; break;
-    case MB_ICONINFORMATION: box.Icon = MessageIcon::Information; break;
-    default: box.Icon = MessageIcon::None; break;
+    case MB_ICONERROR:
+        box.Icon = MessageIcon::Error;
+        break;
+    case MB_ICONQUESTION:
+        box.Icon = MessageIcon::Question;
+        break;
+    case MB_ICONWARNING:
+        box.Icon = MessageIcon::Warning;
+        break;
+    case MB_ICONINFORMATION:
+        box.Icon = MessageIcon::Information;
+        break;
+    default:
+        box.Icon = MessageIcon::None;
+        break;
     }
     size_t def = (flags & 0xF00) >> 8;
     box.Default = box.Buttons[std::min(def, box.Buttons.size() - 1)];

@@ -81,23 +81,31 @@ void TForm::BeforeDestruction() {
 
 int TForm::FrameWidth() const {
     switch (BorderStyle) {
-    case TFormBorderStyle::bsNone: return 0;
+    case TFormBorderStyle::bsNone:
+        return 0;
     case TFormBorderStyle::bsSizeable:
-    case TFormBorderStyle::bsSizeToolWin: return 4;
-    default: return 3;
+    case TFormBorderStyle::bsSizeToolWin:
+        return 4;
+    default:
+        return 3;
     }
 }
 
 int TForm::CaptionHeight() const {
     switch (BorderStyle) {
-    case TFormBorderStyle::bsNone: return 0;
+    case TFormBorderStyle::bsNone:
+        return 0;
     case TFormBorderStyle::bsToolWindow:
-    case TFormBorderStyle::bsSizeToolWin: return 17;
-    default: return 23;
+    case TFormBorderStyle::bsSizeToolWin:
+        return 17;
+    default:
+        return 23;
     }
 }
 
-int TForm::Width() const { return FClientWidth + 2 * (FrameWidth() + FBorderWidth); }
+int TForm::Width() const {
+    return FClientWidth + 2 * (FrameWidth() + FBorderWidth);
+}
 
 int TForm::Height() const {
     return FClientHeight + CaptionHeight() + 2 * (FrameWidth() + FBorderWidth);
@@ -132,10 +140,12 @@ void TForm::CreateParams(TCreateParams& params) {
     if (BorderStyle != TFormBorderStyle::bsNone) params.Style |= WS_CAPTION | WS_BORDER;
     if (BorderStyle != TFormBorderStyle::bsNone && (BorderIcons & biSystemMenu))
         params.Style |= WS_SYSMENU;
-    if (BorderStyle == TFormBorderStyle::bsSizeable || BorderStyle == TFormBorderStyle::bsSizeToolWin)
+    if (BorderStyle == TFormBorderStyle::bsSizeable ||
+        BorderStyle == TFormBorderStyle::bsSizeToolWin)
         params.Style |= WS_THICKFRAME;
     if (FormStyle == TFormStyle::fsStayOnTop) params.ExStyle |= WS_EX_TOPMOST;
-    if (BorderStyle == TFormBorderStyle::bsToolWindow || BorderStyle == TFormBorderStyle::bsSizeToolWin)
+    if (BorderStyle == TFormBorderStyle::bsToolWindow ||
+        BorderStyle == TFormBorderStyle::bsSizeToolWin)
         params.ExStyle |= WS_EX_TOOLWINDOW;
     params.X = FLeft;
     params.Y = FTop;
@@ -156,13 +166,20 @@ void TForm::ApplyPosition() {
     TRect area;
     switch (Position) {
     case TPosition::poScreenCenter:
-    case TPosition::poDesktopCenter: area = Screen().DesktopRect(); break;
-    case TPosition::poMainFormCenter: area = Screen().MainWindowRect(); break;
-    case TPosition::poOwnerFormCenter:
-        if (auto* o = dynamic_cast<TForm*>(Owner())) area = o->BoundsRect();
-        else area = Screen().MainWindowRect();
+    case TPosition::poDesktopCenter:
+        area = Screen().DesktopRect();
         break;
-    default: return;
+    case TPosition::poMainFormCenter:
+        area = Screen().MainWindowRect();
+        break;
+    case TPosition::poOwnerFormCenter:
+        if (auto* o = dynamic_cast<TForm*>(Owner()))
+            area = o->BoundsRect();
+        else
+            area = Screen().MainWindowRect();
+        break;
+    default:
+        return;
     }
     FLeft = area.Left + (area.Width() - Width()) / 2;
     FTop = area.Top + (area.Height() - Height()) / 2;
@@ -309,8 +326,10 @@ void TForm::BringToFront() {
 }
 
 void TForm::SetActiveControl(TWinControl* c) {
-    if (FVisible) FocusControl(c);
-    else FActiveControl = c;
+    if (FVisible)
+        FocusControl(c);
+    else
+        FActiveControl = c;
 }
 
 void TForm::UpdateButtonStyles() {
@@ -319,9 +338,11 @@ void TForm::UpdateButtonStyles() {
     while (!todo.empty()) {
         TControl* c = todo.back();
         todo.pop_back();
-        if (auto* b = dynamic_cast<TButton*>(c)) b->SetButtonStyle(focused ? b == focused : b->Default());
+        if (auto* b = dynamic_cast<TButton*>(c))
+            b->SetButtonStyle(focused ? b == focused : b->Default());
         if (auto* w = dynamic_cast<TWinControl*>(c))
-            for (int i = 0; i < w->ControlCount(); ++i) todo.push_back(w->Controls(i));
+            for (int i = 0; i < w->ControlCount(); ++i)
+                todo.push_back(w->Controls(i));
     }
 }
 
@@ -375,7 +396,8 @@ TButton* FindButton(const TWinControl& root, bool cancel) {
     for (int i = 0; i < root.ControlCount(); ++i) {
         TControl* c = root.Controls(i);
         if (auto* b = dynamic_cast<TButton*>(c))
-            if (b->Showing() && b->EnabledInChain() && (cancel ? b->Cancel : b->Default())) return b;
+            if (b->Showing() && b->EnabledInChain() && (cancel ? b->Cancel : b->Default()))
+                return b;
         if (auto* w = dynamic_cast<TWinControl*>(c))
             if (TButton* b = FindButton(*w, cancel)) return b;
     }
@@ -383,8 +405,12 @@ TButton* FindButton(const TWinControl& root, bool cancel) {
 }
 } // namespace
 
-TButton* TForm::DefaultButton() const { return FindButton(*this, false); }
-TButton* TForm::CancelButton() const { return FindButton(*this, true); }
+TButton* TForm::DefaultButton() const {
+    return FindButton(*this, false);
+}
+TButton* TForm::CancelButton() const {
+    return FindButton(*this, true);
+}
 
 // --- TScreen --------------------------------------------------------------------
 
@@ -423,9 +449,13 @@ TForm* TScreen::ActiveForm() const {
     return FZ.empty() ? nullptr : FZ.back();
 }
 
-TCursorGuard::TCursorGuard(TCursor cursor) : FSaved(Screen().Cursor()) { Screen().SetCursor(cursor); }
+TCursorGuard::TCursorGuard(TCursor cursor) : FSaved(Screen().Cursor()) {
+    Screen().SetCursor(cursor);
+}
 
-TCursorGuard::~TCursorGuard() { Screen().SetCursor(FSaved); }
+TCursorGuard::~TCursorGuard() {
+    Screen().SetCursor(FSaved);
+}
 
 // --- TApplication ----------------------------------------------------------------
 

@@ -12,8 +12,14 @@ namespace ui {
 
 enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
-enum class TPosition { poDesigned, poDefault, poScreenCenter, poDesktopCenter, poMainFormCenter,
-                       poOwnerFormCenter };
+enum class TPosition {
+    poDesigned,
+    poDefault,
+    poScreenCenter,
+    poDesktopCenter,
+    poMainFormCenter,
+    poOwnerFormCenter
+};
 enum class TFormStyle { fsNormal, fsStayOnTop };
 
 class TForm : public TWinControl {
@@ -38,7 +44,7 @@ public:
     void SetClientWidth(int v) { FClientWidth = v; }
     void SetClientHeight(int v) { FClientHeight = v; }
     TPoint ClientOrigin() const override;
-    int FrameWidth() const;   // frame of the border style, one side
+    int FrameWidth() const; // frame of the border style, one side
     int CaptionHeight() const;
     // Client size from the visible controls' extents.
     void AdjustSize();

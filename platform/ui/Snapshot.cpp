@@ -17,13 +17,25 @@ std::string Esc(std::string_view s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\r': break;
-        case '\n': out += ' '; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\r':
+            break;
+        case '\n':
+            out += ' ';
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -34,15 +46,19 @@ std::string Plain(std::string_view s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '&') {
-            if (i + 1 < s.size() && s[i + 1] == '&') ++i;
-            else continue;
+            if (i + 1 < s.size() && s[i + 1] == '&')
+                ++i;
+            else
+                continue;
         }
         out += s[i];
     }
     return out;
 }
 
-int FontPx(const TFont& f) { return std::max(11, (f.Size * 96 + 36) / 72); }
+int FontPx(const TFont& f) {
+    return std::max(11, (f.Size * 96 + 36) / 72);
+}
 
 class Svg {
 public:
@@ -50,9 +66,10 @@ public:
 
     void Box(int x, int y, int w, int h, const std::string& fill, const std::string& stroke,
              double strokeWidth = 1, const std::string& extra = "") {
-        Out << "<rect x=\"" << x + 0.5 << "\" y=\"" << y + 0.5 << "\" width=\"" << std::max(0, w - 1)
-            << "\" height=\"" << std::max(0, h - 1) << "\" fill=\"" << fill << "\" stroke=\""
-            << stroke << "\" stroke-width=\"" << strokeWidth << "\"" << extra << "/>\n";
+        Out << "<rect x=\"" << x + 0.5 << "\" y=\"" << y + 0.5 << "\" width=\""
+            << std::max(0, w - 1) << "\" height=\"" << std::max(0, h - 1) << "\" fill=\"" << fill
+            << "\" stroke=\"" << stroke << "\" stroke-width=\"" << strokeWidth << "\"" << extra
+            << "/>\n";
     }
     void Fill(int x, int y, int w, int h, const std::string& fill) {
         Out << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << std::max(0, w)
@@ -63,8 +80,8 @@ public:
             << "\" y2=\"" << y2 + 0.5 << "\" stroke=\"" << stroke << "\"/>\n";
     }
     // Text with its baseline placed so that it sits vertically centred in a row of height h.
-    void Text(int x, int y, int h, const std::string& text, const TFont& font, const std::string& color,
-              const char* anchor = "start") {
+    void Text(int x, int y, int h, const std::string& text, const TFont& font,
+              const std::string& color, const char* anchor = "start") {
         if (text.empty()) return;
         const int px = FontPx(font);
         const int baseline = y + (h + px) / 2 - 2;
@@ -76,8 +93,8 @@ public:
             << "</text>\n";
     }
     void OpenClip(int x, int y, int w, int h) {
-        Out << "<svg x=\"" << x << "\" y=\"" << y << "\" width=\"" << std::max(0, w) << "\" height=\""
-            << std::max(0, h) << "\" overflow=\"hidden\">\n";
+        Out << "<svg x=\"" << x << "\" y=\"" << y << "\" width=\"" << std::max(0, w)
+            << "\" height=\"" << std::max(0, h) << "\" overflow=\"hidden\">\n";
     }
     void CloseClip() { Out << "</svg>\n"; }
     void Bitmap(int x, int y, const TBitmap& b, int columns) {
@@ -97,16 +114,33 @@ std::string TextColor(const TControl& c) {
 const char* GlyphOf(TBitBtnKind kind, std::string& color) {
     switch (kind) {
     case TBitBtnKind::bkOK:
-    case TBitBtnKind::bkYes: color = "#008000"; return "\u2714";
-    case TBitBtnKind::bkAll: color = "#008000"; return "\u2714\u2714";
+    case TBitBtnKind::bkYes:
+        color = "#008000";
+        return "\u2714";
+    case TBitBtnKind::bkAll:
+        color = "#008000";
+        return "\u2714\u2714";
     case TBitBtnKind::bkCancel:
-    case TBitBtnKind::bkNo: color = "#c00000"; return "\u2716";
-    case TBitBtnKind::bkAbort: color = "#c00000"; return "\u2298";
-    case TBitBtnKind::bkClose: color = "#806000"; return "\u21a9";
-    case TBitBtnKind::bkHelp: color = "#0000c0"; return "?";
-    case TBitBtnKind::bkRetry: color = "#006080"; return "\u21bb";
-    case TBitBtnKind::bkIgnore: color = "#606060"; return "\u21b7";
-    default: return nullptr;
+    case TBitBtnKind::bkNo:
+        color = "#c00000";
+        return "\u2716";
+    case TBitBtnKind::bkAbort:
+        color = "#c00000";
+        return "\u2298";
+    case TBitBtnKind::bkClose:
+        color = "#806000";
+        return "\u21a9";
+    case TBitBtnKind::bkHelp:
+        color = "#0000c0";
+        return "?";
+    case TBitBtnKind::bkRetry:
+        color = "#006080";
+        return "\u21bb";
+    case TBitBtnKind::bkIgnore:
+        color = "#606060";
+        return "\u21b7";
+    default:
+        return nullptr;
     }
 }
 
@@ -119,7 +153,9 @@ void DrawOps(Svg& svg, int x, int y, const std::vector<DrawOp>& ops) {
             svg.Box(x + r.Left, y + r.Top, r.Width(), r.Height(),
                     op.Fill == clNone ? "none" : ColorToHtml(op.Fill), ColorToHtml(op.Pen));
             break;
-        case DrawOp::FillRect: svg.Fill(x + r.Left, y + r.Top, r.Width(), r.Height(), ColorToHtml(op.Fill)); break;
+        case DrawOp::FillRect:
+            svg.Fill(x + r.Left, y + r.Top, r.Width(), r.Height(), ColorToHtml(op.Fill));
+            break;
         case DrawOp::ButtonFace:
             svg.Box(x + r.Left, y + r.Top, r.Width(), r.Height(),
                     (op.Flags & dfcsPushed) ? "#cce4f7" : "#e1e1e1", "#adadad");
@@ -162,13 +198,15 @@ void DrawButton(Svg& svg, TButton& b, int x, int y) {
         const int total = gw + (caption.empty() ? 0 : 4 + TextWidth(caption, b.Font()));
         int gx = x + (w - total) / 2;
         if (!bb->Glyph.Empty()) {
-            svg.Bitmap(gx, y + (h - bb->Glyph.Height) / 2, bb->Glyph, bb->Glyph.Width / std::max(1, bb->NumGlyphs));
+            svg.Bitmap(gx, y + (h - bb->Glyph.Height) / 2, bb->Glyph,
+                       bb->Glyph.Width / std::max(1, bb->NumGlyphs));
         } else {
             std::string color;
             if (const char* g = GlyphOf(bb->Kind(), color)) {
                 TFont gf = b.Font();
                 gf.Style |= fsBold;
-                svg.Text(gx + gw / 2, y, h, g, gf, b.EnabledInChain() ? color : "#a0a0a0", "middle");
+                svg.Text(gx + gw / 2, y, h, g, gf, b.EnabledInChain() ? color : "#a0a0a0",
+                         "middle");
             }
         }
         textX = gx + gw + 4 + TextWidth(caption, b.Font()) / 2;
@@ -250,7 +288,8 @@ void DrawPages(Svg& svg, TPageControl& pc, int x, int y) {
             svg.Box(tx, y + 2, tw, th - 2, "#e8e8e8", "#b0b0b0");
         }
         TFont f = pc.Font();
-        svg.Text(tx + tw / 2, active ? y : y + 2, th - (active ? 0 : 2), caption, f, TextColor(pc), "middle");
+        svg.Text(tx + tw / 2, active ? y : y + 2, th - (active ? 0 : 2), caption, f, TextColor(pc),
+                 "middle");
         tx += tw + (active ? 2 : 0);
     }
     DrawChildren(svg, pc, x, y);
@@ -261,21 +300,28 @@ void DrawControl(Svg& svg, TControl& c, int x, int y) {
     if (auto* b = dynamic_cast<TButton*>(&c)) {
         DrawButton(svg, *b, x, y);
     } else if (auto* sb = dynamic_cast<TSpeedButton*>(&c)) {
-        svg.Box(x, y, c.Width(), c.Height(), sb->Down ? "#cce4f7" : "#e8e8e8", sb->Flat ? "#e8e8e8" : "#adadad");
+        svg.Box(x, y, c.Width(), c.Height(), sb->Down ? "#cce4f7" : "#e8e8e8",
+                sb->Flat ? "#e8e8e8" : "#adadad");
         if (!sb->Glyph.Empty()) {
             const int gw = sb->Glyph.Width / std::max(1, sb->NumGlyphs);
-            svg.Bitmap(x + (c.Width() - gw) / 2, y + (c.Height() - sb->Glyph.Height) / 2, sb->Glyph, gw);
+            svg.Bitmap(x + (c.Width() - gw) / 2, y + (c.Height() - sb->Glyph.Height) / 2, sb->Glyph,
+                       gw);
         }
-        svg.Text(x + c.Width() / 2, y, c.Height(), Plain(c.Caption()), c.Font(), TextColor(c), "middle");
+        svg.Text(x + c.Width() / 2, y, c.Height(), Plain(c.Caption()), c.Font(), TextColor(c),
+                 "middle");
     } else if (auto* l = dynamic_cast<TLabel*>(&c)) {
         const int w = l->AutoSize ? TextWidth(l->Caption(), l->Font()) : l->Width();
-        const char* anchor = l->Alignment == TAlignment::taCenter ? "middle"
-                             : l->Alignment == TAlignment::taRightJustify ? "end" : "start";
-        const int tx = l->Alignment == TAlignment::taCenter ? x + w / 2
-                       : l->Alignment == TAlignment::taRightJustify ? x + w : x;
-        svg.Text(tx, y, TextHeight(l->Font()), Plain(l->Caption()), l->Font(), TextColor(c), anchor);
+        const char* anchor = l->Alignment == TAlignment::taCenter         ? "middle"
+                             : l->Alignment == TAlignment::taRightJustify ? "end"
+                                                                          : "start";
+        const int tx = l->Alignment == TAlignment::taCenter         ? x + w / 2
+                       : l->Alignment == TAlignment::taRightJustify ? x + w
+                                                                    : x;
+        svg.Text(tx, y, TextHeight(l->Font()), Plain(l->Caption()), l->Font(), TextColor(c),
+                 anchor);
     } else if (auto* st = dynamic_cast<TStaticText*>(&c)) {
-        if (st->BorderStyle != TStaticBorderStyle::sbsNone) svg.Box(x, y, c.Width(), c.Height(), "none", "#a0a0a0");
+        if (st->BorderStyle != TStaticBorderStyle::sbsNone)
+            svg.Box(x, y, c.Width(), c.Height(), "none", "#a0a0a0");
         svg.Text(x + 2, y, c.Height(), Plain(c.Caption()), c.Font(), TextColor(c));
     } else if (auto* e = dynamic_cast<TEdit*>(&c)) {
         DrawEditBox(svg, *e, x, y, e->ReadOnly(), e->Text(), 0);
@@ -289,8 +335,10 @@ void DrawControl(Svg& svg, TControl& c, int x, int y) {
         DrawPages(svg, *pc, x, y);
     } else if (auto* p = dynamic_cast<TPanel*>(&c)) {
         const bool bevel = p->BevelOuter != TBevelCut::bvNone || p->BevelInner != TBevelCut::bvNone;
-        svg.Box(x, y, c.Width(), c.Height(), ColorToHtml(c.Color()), bevel ? "#a0a0a0" : ColorToHtml(c.Color()));
-        svg.Text(x + c.Width() / 2, y, c.Height(), Plain(c.Caption()), c.Font(), TextColor(c), "middle");
+        svg.Box(x, y, c.Width(), c.Height(), ColorToHtml(c.Color()),
+                bevel ? "#a0a0a0" : ColorToHtml(c.Color()));
+        svg.Text(x + c.Width() / 2, y, c.Height(), Plain(c.Caption()), c.Font(), TextColor(c),
+                 "middle");
         DrawChildren(svg, *p, x, y);
     } else if (auto* w = dynamic_cast<TWinControl*>(&c)) {
         DrawChildren(svg, *w, x, y); // tab sheets and other containers
@@ -310,7 +358,8 @@ std::string SnapshotSvg(TForm& form) {
     svg.Out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << w * 3 / 2 << "\" height=\""
             << h * 3 / 2 << "\" viewBox=\"0 0 " << w << " " << h << "\">\n"
-            << "<title>" << Esc(form.Caption().empty() ? form.Name() : form.Caption()) << "</title>\n";
+            << "<title>" << Esc(form.Caption().empty() ? form.Name() : form.Caption())
+            << "</title>\n";
     svg.Box(0, 0, w, h, ColorToHtml(form.Color()), frame > 0 ? "#5a5a5a" : "#a0a0a0");
     if (cap > 0) {
         svg.Fill(1, 1, w - 2, cap + frame - 1, "#2b579a");
@@ -320,7 +369,8 @@ std::string SnapshotSvg(TForm& form) {
         if (form.BorderIcons & biSystemMenu) {
             int bx = w - frame - 30;
             svg.Text(bx + 15, frame, cap, "\u2715", f, "#ffffff", "middle");
-            if (form.BorderStyle == TFormBorderStyle::bsSizeable || form.BorderStyle == TFormBorderStyle::bsSingle) {
+            if (form.BorderStyle == TFormBorderStyle::bsSizeable ||
+                form.BorderStyle == TFormBorderStyle::bsSingle) {
                 if (form.BorderIcons & biMaximize) {
                     bx -= 30;
                     svg.Text(bx + 15, frame, cap, "\u25a1", f, "#ffffff", "middle");

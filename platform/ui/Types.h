@@ -13,13 +13,14 @@ class TObject;
 
 // Colour as 0x00BBGGRR; values with the top bit set name a system colour (see ColorToRGB).
 using TColor = std::int32_t;
-constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000,
-                 clOlive = 0x008080, clNavy = 0x800000, clPurple = 0x800080, clTeal = 0x808000,
-                 clGray = 0x808080, clSilver = 0xC0C0C0, clRed = 0x0000FF, clLime = 0x00FF00,
-                 clYellow = 0x00FFFF, clBlue = 0xFF0000, clFuchsia = 0xFF00FF, clAqua = 0xFFFF00,
-                 clWhite = 0xFFFFFF;
+constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, clOlive = 0x008080,
+                 clNavy = 0x800000, clPurple = 0x800080, clTeal = 0x808000, clGray = 0x808080,
+                 clSilver = 0xC0C0C0, clRed = 0x0000FF, clLime = 0x00FF00, clYellow = 0x00FFFF,
+                 clBlue = 0xFF0000, clFuchsia = 0xFF00FF, clAqua = 0xFFFF00, clWhite = 0xFFFFFF;
 constexpr TColor clNone = 0x1FFFFFFF, clDefault = 0x20000000;
-constexpr TColor SystemColor(int index) { return static_cast<TColor>(0x80000000u | unsigned(index)); }
+constexpr TColor SystemColor(int index) {
+    return static_cast<TColor>(0x80000000u | unsigned(index));
+}
 constexpr TColor clWindow = SystemColor(5), clWindowFrame = SystemColor(6),
                  clWindowText = SystemColor(8), clHighlight = SystemColor(13),
                  clHighlightText = SystemColor(14), clBtnFace = SystemColor(15),
@@ -42,15 +43,17 @@ struct TRect {
     int Height() const { return Bottom - Top; }
     bool operator==(const TRect&) const = default;
 };
-inline TRect Rect(int l, int t, int r, int b) { return TRect{l, t, r, b}; }
+inline TRect Rect(int l, int t, int r, int b) {
+    return TRect{l, t, r, b};
+}
 void InflateRect(TRect& r, int dx, int dy);
 void OffsetRect(TRect& r, int dx, int dy);
 
 // Modal results; the values are the dialog-box ids of the platform (IDOK = 1, ...).
 using TModalResult = int;
-constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4,
-                       mrIgnore = 5, mrYes = 6, mrNo = 7, mrClose = 8, mrHelp = 9,
-                       mrAll = 12, mrNoToAll = 13, mrYesToAll = 14;
+constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
+                       mrYes = 6, mrNo = 7, mrClose = 8, mrHelp = 9, mrAll = 12, mrNoToAll = 13,
+                       mrYesToAll = 14;
 // "OK", "Cancel", ... for logs and snapshots.
 std::string ModalResultName(TModalResult result);
 
@@ -66,7 +69,7 @@ using HWND = std::int32_t;
 enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 struct TFont {
     std::string Name = "Tahoma";
-    int Size = 8; // points
+    int Size = 8;       // points
     unsigned Style = 0; // TFontStyle bits
     TColor Color = clWindowText;
     bool Bold() const { return Style & fsBold; }
@@ -95,9 +98,9 @@ using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 using TTabChangingEvent = std::function<void(TObject* Sender, bool& AllowChange)>;
 
-// Binds a method of an object as an event handler: ed->OnChange = ui::Handler(this, &TfrmX::edChange).
-template <class C, class... A>
-auto Handler(C* self, void (C::*method)(A...)) {
+// Binds a method of an object as an event handler: ed->OnChange = ui::Handler(this,
+// &TfrmX::edChange).
+template <class C, class... A> auto Handler(C* self, void (C::*method)(A...)) {
     return [self, method](A... args) { (self->*method)(std::forward<A>(args)...); };
 }
 

@@ -11,7 +11,9 @@ namespace {
 
 User* gUser = nullptr;
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string Quoted(const std::string& s) {
+    return "\"" + s + "\"";
+}
 
 } // namespace
 
@@ -20,33 +22,48 @@ User& CurrentUser() {
     return gUser ? *gUser : nobody;
 }
 
-void SetUser(User* user) { gUser = user; }
+void SetUser(User* user) {
+    gUser = user;
+}
 
-UserScope::UserScope(User& user) : FPrevious(gUser) { gUser = &user; }
+UserScope::UserScope(User& user) : FPrevious(gUser) {
+    gUser = &user;
+}
 
-UserScope::~UserScope() { gUser = FPrevious; }
+UserScope::~UserScope() {
+    gUser = FPrevious;
+}
 
 std::string Describe(const LogEntry& e) {
-    std::string where = e.Form.empty() ? "" : e.Form + (e.Control.empty() ? "" : "." + e.Control) + ": ";
+    std::string where =
+        e.Form.empty() ? "" : e.Form + (e.Control.empty() ? "" : "." + e.Control) + ": ";
     if (e.Form.empty() && !e.Control.empty()) where = e.Control + ": ";
     switch (e.Kind) {
-    case LogKind::Action: return "user   " + where + e.Text;
+    case LogKind::Action:
+        return "user   " + where + e.Text;
     case LogKind::FormShown:
         return "shown  " + where + Quoted(e.Text) + (e.Result ? " (modal)" : "");
-    case LogKind::FormClosed: return "closed " + where + Quoted(e.Text) + " -> " + ModalResultName(e.Result);
+    case LogKind::FormClosed:
+        return "closed " + where + Quoted(e.Text) + " -> " + ModalResultName(e.Result);
     case LogKind::Message: {
         std::string buttons;
-        for (TModalResult b : e.Buttons) buttons += (buttons.empty() ? "" : ",") + ModalResultName(b);
-        return "message " + Quoted(e.Title) + " [" + IconName(e.Icon) + "] " + Quoted(e.Text) + " {" +
-               buttons + "} -> " + ModalResultName(e.Result);
+        for (TModalResult b : e.Buttons)
+            buttons += (buttons.empty() ? "" : ",") + ModalResultName(b);
+        return "message " + Quoted(e.Title) + " [" + IconName(e.Icon) + "] " + Quoted(e.Text) +
+               " {" + buttons + "} -> " + ModalResultName(e.Result);
     }
-    case LogKind::Beep: return "beep";
-    case LogKind::Cursor: return "cursor " + e.Text;
+    case LogKind::Beep:
+        return "beep";
+    case LogKind::Cursor:
+        return "cursor " + e.Text;
     case LogKind::FileDialog:
         return "file dialog " + Quoted(e.Title) + " -> " + (e.Result ? Quoted(e.Text) : "Cancel");
-    case LogKind::ColorDialog: return "colour dialog -> " + (e.Result ? e.Text : "Cancel");
-    case LogKind::Snapshot: return "snapshot " + e.Text;
-    case LogKind::Problem: return "PROBLEM " + where + e.Text;
+    case LogKind::ColorDialog:
+        return "colour dialog -> " + (e.Result ? e.Text : "Cancel");
+    case LogKind::Snapshot:
+        return "snapshot " + e.Text;
+    case LogKind::Problem:
+        return "PROBLEM " + where + e.Text;
     }
     return "";
 }
@@ -66,7 +83,8 @@ TControl& Actor::Reach(std::string_view name) const {
     TControl* c = Find(name);
     if (!c) throw ScriptError("no control '" + std::string(name) + "' on " + FormName());
     CheckForm();
-    if (c->ParentForm() != &FForm) throw ScriptError("'" + std::string(name) + "' is not on " + FormName());
+    if (c->ParentForm() != &FForm)
+        throw ScriptError("'" + std::string(name) + "' is not on " + FormName());
     if (!c->Showing()) throw ScriptError("'" + std::string(name) + "' is not visible");
     if (!c->EnabledInChain()) throw ScriptError("'" + std::string(name) + "' is disabled");
     return *c;
@@ -77,7 +95,8 @@ void Actor::CheckForm() const {
     if (TForm* modal = Screen().ModalForm(); modal && modal != &FForm)
         throw ScriptError(FormName() + " is behind the modal form " + modal->Name());
     if (FForm.Modal() && FForm.ModalResult() != mrNone)
-        throw ScriptError(FormName() + " has closed (" + ModalResultName(FForm.ModalResult()) + ")");
+        throw ScriptError(FormName() + " has closed (" + ModalResultName(FForm.ModalResult()) +
+                          ")");
     if (!FForm.Enabled()) throw ScriptError(FormName() + " is disabled");
 }
 
@@ -127,8 +146,10 @@ void Actor::Click(std::string_view control) {
     Log(c.Name(), "click");
     Focus(c, Caret::CaretEnd);
     if (!Arrived(FForm, c, "the click")) return;
-    if (auto* b = dynamic_cast<TButton*>(&c)) Deliver([b] { b->UserPress(); });
-    else Deliver([&c] { c.Click(); });
+    if (auto* b = dynamic_cast<TButton*>(&c))
+        Deliver([b] { b->UserPress(); });
+    else
+        Deliver([&c] { c.Click(); });
 }
 
 void Actor::DoubleClick(std::string_view control) {
@@ -208,10 +229,14 @@ void Actor::Paste(std::string_view control, std::string_view text) {
 void Actor::Choose(std::string_view control, std::string_view item) {
     TControl& c = Reach(control);
     int index = -1;
-    if (auto* cb = dynamic_cast<TComboBox*>(&c)) index = cb->Items().IndexOf(item);
-    else if (auto* lb = dynamic_cast<TListBox*>(&c)) index = lb->Items().IndexOf(item);
-    else throw ScriptError("'" + c.Name() + "' has no entries to choose from");
-    if (index < 0) throw ScriptError("'" + c.Name() + "' has no entry " + Quoted(std::string(item)));
+    if (auto* cb = dynamic_cast<TComboBox*>(&c))
+        index = cb->Items().IndexOf(item);
+    else if (auto* lb = dynamic_cast<TListBox*>(&c))
+        index = lb->Items().IndexOf(item);
+    else
+        throw ScriptError("'" + c.Name() + "' has no entries to choose from");
+    if (index < 0)
+        throw ScriptError("'" + c.Name() + "' has no entry " + Quoted(std::string(item)));
     Choose(control, index);
 }
 
@@ -226,8 +251,10 @@ void Actor::Choose(std::string_view control, int index) {
     Log(c.Name(), "choose " + Quoted((*items)[index]));
     Focus(c, Caret::CaretEnd);
     if (!Arrived(FForm, c, "choosing")) return;
-    if (cb) Deliver([cb, index] { cb->UserChoose(index); });
-    else Deliver([lb, index] { lb->UserClickItem(index, false); });
+    if (cb)
+        Deliver([cb, index] { cb->UserChoose(index); });
+    else
+        Deliver([lb, index] { lb->UserClickItem(index, false); });
 }
 
 void Actor::Select(std::string_view listBox, std::initializer_list<int> indexes) {
@@ -275,7 +302,8 @@ void Actor::SelectCell(std::string_view grid, int col, int row) {
     auto* g = dynamic_cast<TStringGrid*>(&Reach(grid));
     if (!g) throw ScriptError("'" + std::string(grid) + "' is not a grid");
     if (col < 0 || col >= g->ColCount() || row < 0 || row >= g->RowCount())
-        throw ScriptError("'" + g->Name() + "' has no cell " + std::to_string(col) + "," + std::to_string(row));
+        throw ScriptError("'" + g->Name() + "' has no cell " + std::to_string(col) + "," +
+                          std::to_string(row));
     Log(g->Name(), "select cell " + std::to_string(col) + "," + std::to_string(row));
     Focus(*g, Caret::Keep);
     if (!Arrived(FForm, *g, "selecting")) return;
@@ -332,7 +360,9 @@ void ScriptedUser::Answer(TModalResult result) {
     FMessages.push_back([result](const MessageBoxInfo&) { return result; });
 }
 
-void ScriptedUser::Answer(MessageAnswer answer) { FMessages.push_back(std::move(answer)); }
+void ScriptedUser::Answer(MessageAnswer answer) {
+    FMessages.push_back(std::move(answer));
+}
 
 void ScriptedUser::ChooseFile(std::string path) {
     FFiles.push_back([path](TOpenDialog& d) {
@@ -384,7 +414,8 @@ int ScriptedUser::Pending() const {
 
 std::string ScriptedUser::LogText() const {
     std::string s;
-    for (const auto& e : FLog) s += Describe(e) + "\n";
+    for (const auto& e : FLog)
+        s += Describe(e) + "\n";
     return s;
 }
 
@@ -436,6 +467,8 @@ bool ScriptedUser::AnswerColorDialog(TColorDialog& dialog) {
     return answer(dialog);
 }
 
-void ScriptedUser::Record(LogEntry entry) { FLog.push_back(std::move(entry)); }
+void ScriptedUser::Record(LogEntry entry) {
+    FLog.push_back(std::move(entry));
+}
 
 } // namespace ui

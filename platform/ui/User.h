@@ -17,10 +17,10 @@
 namespace ui {
 
 enum class LogKind {
-    Action,      // what the user did (Text), on which control
-    FormShown,   // a form became visible (Text: caption; Result: 1 when modal)
-    FormClosed,  // a modal form ended (Result: the modal result)
-    Message,     // a message box (Text, Title, Icon, Buttons) and the answer (Result)
+    Action,     // what the user did (Text), on which control
+    FormShown,  // a form became visible (Text: caption; Result: 1 when modal)
+    FormClosed, // a modal form ended (Result: the modal result)
+    Message,    // a message box (Text, Title, Icon, Buttons) and the answer (Result)
     Beep,
     Cursor,      // the screen cursor changed (Text: its name)
     FileDialog,  // Title, Text: the chosen file or empty when cancelled; Result: 1 confirmed
@@ -86,10 +86,11 @@ public:
     TForm& Form() const { return FForm; }
     // A control of the form by name (owned components first, then the children); throws
     // ScriptError when there is none or it is not a T.
-    template <class T = TControl>
-    T& Get(std::string_view name) const {
+    template <class T = TControl> T& Get(std::string_view name) const {
         auto* c = dynamic_cast<T*>(Find(name));
-        if (!c) throw ScriptError("no control '" + std::string(name) + "' of that kind on " + FormName());
+        if (!c)
+            throw ScriptError("no control '" + std::string(name) + "' of that kind on " +
+                              FormName());
         return *c;
     }
 
@@ -132,14 +133,16 @@ private:
     TControl* Find(std::string_view name) const;
     std::string FormName() const;
     TControl& Reach(std::string_view name) const; // exists, showing, enabled, form reachable
-    void CheckForm() const;                        // shown, in front, not closed, enabled
+    void CheckForm() const;                       // shown, in front, not closed, enabled
     void Log(const std::string& control, const std::string& text) const;
     enum class Caret { SelectAll, CaretEnd, Keep };
     void Focus(TControl& c, Caret caret);
     void TypeInto(TWinControl& c, std::string_view text);
     TForm& FForm;
 };
-inline Actor Act(TForm& form) { return Actor(form); }
+inline Actor Act(TForm& form) {
+    return Actor(form);
+}
 
 // A scripted person: queued scripts for modal forms, queued answers for message boxes and
 // dialogs (a default when none is queued: the default button, Cancel for dialogs, and

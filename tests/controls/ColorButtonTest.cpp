@@ -92,8 +92,8 @@ TEST_F(ColorButtonTest, ClickPicksTheColourWithThePresetDialog) {
     Act(*form).Click("cbColor");
     EXPECT_EQ(bt->Color(), clBlue);
     EXPECT_EQ(FindOp(bt->Drawing(), DrawOp::FillRect)->Fill, clBlue);
-    EXPECT_EQ(clicks, 0);                    // the base click is replaced
-    EXPECT_EQ(form->ModalResult(), mrNone);  // so is its modal result
+    EXPECT_EQ(clicks, 0);                   // the base click is replaced
+    EXPECT_EQ(form->ModalResult(), mrNone); // so is its modal result
     ASSERT_NE(bt->ColorDialog(), nullptr);
     EXPECT_EQ(bt->ColorDialog()->Owner(), bt);
 }
@@ -142,7 +142,7 @@ TEST_F(ColorButtonTest, FocusedPushedAndDisabledPainting) {
     EXPECT_EQ(pushed[1].What, DrawOp::Rectangle);
     EXPECT_EQ(pushed[1].Pen, clBtnShadow);
     EXPECT_EQ(pushed[1].Fill, clBtnFace);
-    EXPECT_EQ(FindOp(pushed, DrawOp::Text)->Area, Rect(3, 3, 24, 24)); // shrunk twice, moved by 1
+    EXPECT_EQ(FindOp(pushed, DrawOp::Text)->Area, Rect(3, 3, 24, 24));   // shrunk twice, moved by 1
     EXPECT_EQ(FindOp(pushed, DrawOp::FillRect)->Area, bt->SwatchRect()); // the swatch stays
 
     Act(*form).Enter("ed");

@@ -32,11 +32,14 @@ protected:
         EXPECT_TRUE(user.Problems().empty()) << user.LogText();
     }
     void Keys(std::u32string keys) {
-        for (char32_t k : keys) Act(*form).Key("ed", k);
+        for (char32_t k : keys)
+            Act(*form).Key("ed", k);
     }
 };
 
-TEST_F(EditQuillTest, StartsAsDefaultKind) { EXPECT_EQ(ed->Kind(), kv::edkDefault); }
+TEST_F(EditQuillTest, StartsAsDefaultKind) {
+    EXPECT_EQ(ed->Kind(), kv::edkDefault);
+}
 
 TEST_F(EditQuillTest, KeyFiltersPerKind) {
     struct Case {

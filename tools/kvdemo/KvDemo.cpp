@@ -92,14 +92,8 @@ public:
     }
 
 private:
-    template <class T>
-    T* Make(const char* name, int left, int top) {
-        auto* c = new T(this);
-        c->SetName(name);
-        c->SetParent(this);
-        c->SetLeft(left);
-        c->SetTop(top);
-        return c;
+    template <class T> T* Make(const char* name, int left, int top) {
+        return Place<T>(this, name, left, top);
     }
 };
 
@@ -113,12 +107,12 @@ int Run(const std::filesystem::path& out) {
     UserScope scope(user);
     user.ChooseColor(0x9A572B); // a dark blue, as #2b579a
     user.OnModal("frmDemo", [&](Actor& a) {
-        a.Type("edWeight", "7x5");        // x is refused with a beep
-        a.Type("edPattern", "+");         // not a whole number ...
-        a.Click("cbColor");               // ... so leaving shows the message, the click is lost
+        a.Type("edWeight", "7x5"); // x is refused with a beep
+        a.Type("edPattern", "+");  // not a whole number ...
+        a.Click("cbColor");        // ... so leaving shows the message, the click is lost
         a.Type("edPattern", "3");
         a.Choose("cbKG", "63103 Gösting");
-        a.Click("cbColor");               // the colour dialog
+        a.Click("cbColor"); // the colour dialog
         a.Snapshot(snapshot);
         a.Click("btOK");
     });

@@ -18,11 +18,24 @@ TEST_F(DialogsTest, MessageDlgTitlesIconsButtonsAndDefault) {
     Application().Title = "KVTools";
     const Case cases[] = {
         {TMsgDlgType::mtError, mbOK, "Fehler", MessageIcon::Error, {mrOk}, mrOk},
-        {TMsgDlgType::mtWarning, mbOKCancel, "Warnung", MessageIcon::Warning, {mrOk, mrCancel}, mrOk},
-        {TMsgDlgType::mtConfirmation, mbYesNoCancel, "Bestätigung", MessageIcon::Question,
-         {mrYes, mrNo, mrCancel}, mrYes},
-        {TMsgDlgType::mtInformation, mbAbortRetryIgnore, "Information", MessageIcon::Information,
-         {mrAbort, mrRetry, mrIgnore}, mrAbort},
+        {TMsgDlgType::mtWarning,
+         mbOKCancel,
+         "Warnung",
+         MessageIcon::Warning,
+         {mrOk, mrCancel},
+         mrOk},
+        {TMsgDlgType::mtConfirmation,
+         mbYesNoCancel,
+         "Bestätigung",
+         MessageIcon::Question,
+         {mrYes, mrNo, mrCancel},
+         mrYes},
+        {TMsgDlgType::mtInformation,
+         mbAbortRetryIgnore,
+         "Information",
+         MessageIcon::Information,
+         {mrAbort, mrRetry, mrIgnore},
+         mrAbort},
         {TMsgDlgType::mtCustom, mbOK, "KVTools", MessageIcon::None, {mrOk}, mrOk},
     };
     for (const Case& c : cases) {
@@ -48,7 +61,9 @@ TEST_F(DialogsTest, QueuedAnswersInOrderAndAnswersNotOfferedAreProblems) {
 }
 
 TEST_F(DialogsTest, ApplicationMessageBoxFlagsAndIds) {
-    EXPECT_EQ(Application().MessageBox("Frage?", "Titel", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2), IDNO);
+    EXPECT_EQ(
+        Application().MessageBox("Frage?", "Titel", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2),
+        IDNO);
     auto m = user.Messages().back();
     EXPECT_EQ(m.Title, "Titel");
     EXPECT_EQ(m.Icon, MessageIcon::Question);

@@ -31,8 +31,8 @@ TEST_F(EventsTest, CodeSettersFireNoChangeEvents) {
 TEST_F(EventsTest, TypingRunsKeyPressPerCharacterThenChange) {
     form->ed1->OnKeyPress = [this](TObject*, char32_t& key) {
         log.push_back(std::string("key ") + char(key));
-        if (key == 'x') key = 0;        // rejected
-        if (key == 'b') key = 'B';      // changed
+        if (key == 'x') key = 0;   // rejected
+        if (key == 'b') key = 'B'; // changed
     };
     form->ed1->OnChange = [this](TObject*) { log.push_back("change " + form->ed1->Text()); };
     Act(*form).Type("ed1", "axb");
@@ -157,7 +157,10 @@ TEST_F(EventsTest, PageChoiceRunsChangingThenChange) {
     EXPECT_FALSE(onPage2->Showing());
     EXPECT_THROW(Act(*form).Type("edStrasse", "x"), ScriptError);
     bool allow = false;
-    pc->OnChanging = [&](TObject*, bool& a) { log.push_back("changing"); a = allow; };
+    pc->OnChanging = [&](TObject*, bool& a) {
+        log.push_back("changing");
+        a = allow;
+    };
     pc->OnChange = Note("change");
     Act(*form).ChoosePage("pc", "Adresse");
     EXPECT_EQ(pc->ActivePage(), p1);

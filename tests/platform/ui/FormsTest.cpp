@@ -33,7 +33,10 @@ TEST_F(FormsTest, NestedModalFormsTakeTheNextScriptsInTurn) {
         a.Click("btCancel"); // opens the inner form
         a.Click("btOK");
     });
-    user.OnModal("frmInner", [](Actor& a) { a.Type("ed1", "innen"); a.PressReturn(); });
+    user.OnModal("frmInner", [](Actor& a) {
+        a.Type("ed1", "innen");
+        a.PressReturn();
+    });
     EXPECT_EQ(outer->ShowModal(), mrOk);
     EXPECT_EQ(innerResult, mrOk);
     EXPECT_EQ(inner->ed1->Text(), "innen");
@@ -143,10 +146,11 @@ TEST_F(FormsTest, PositionsAndAutoSize) {
     };
     Screen().SetMainWindow(Rect(100, 50, 900, 650), 77);
     // Form of 300 x 200 client, single border: 306 x 229 outside.
-    const Case cases[] = {{TPosition::poScreenCenter, (1920 - 306) / 2, (1080 - 229) / 2},
-                          {TPosition::poDesktopCenter, (1920 - 306) / 2, (1080 - 229) / 2},
-                          {TPosition::poMainFormCenter, 100 + (800 - 306) / 2, 50 + (600 - 229) / 2},
-                          {TPosition::poDesigned, -40, 10}};
+    const Case cases[] = {
+        {TPosition::poScreenCenter, (1920 - 306) / 2, (1080 - 229) / 2},
+        {TPosition::poDesktopCenter, (1920 - 306) / 2, (1080 - 229) / 2},
+        {TPosition::poMainFormCenter, 100 + (800 - 306) / 2, 50 + (600 - 229) / 2},
+        {TPosition::poDesigned, -40, 10}};
     for (const Case& c : cases) {
         auto f = Make<TForm>(nullptr);
         f->BorderStyle = TFormBorderStyle::bsSingle;

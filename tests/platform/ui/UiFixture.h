@@ -13,9 +13,7 @@ class UiTest : public testing::Test {
 protected:
     ui::ScriptedUser user;
     ui::UserScope scope{user};
-    void TearDown() override {
-        EXPECT_TRUE(user.Problems().empty()) << user.LogText();
-    }
+    void TearDown() override { EXPECT_TRUE(user.Problems().empty()) << user.LogText(); }
 };
 
 // A form with an edit, a second edit, a combo box, and OK/Cancel buttons.
@@ -42,7 +40,9 @@ public:
         btCancel->SetCaption("Abbrechen");
         btCancel->ModalResult = ui::mrCancel;
         btCancel->Cancel = true;
-        auto note = [this](const char* what) { return [this, what](ui::TObject*) { events.push_back(what); }; };
+        auto note = [this](const char* what) {
+            return [this, what](ui::TObject*) { events.push_back(what); };
+        };
         OnCreate = note("create");
         OnShow = note("show");
         OnActivate = note("activate");
@@ -52,14 +52,8 @@ public:
         OnCloseQuery = [this](ui::TObject*, bool&) { events.push_back("closequery"); };
     }
 
-    template <class T>
-    T* Add(const char* name, int left, int top) {
-        auto* c = new T(this);
-        c->SetName(name);
-        c->SetParent(this);
-        c->SetLeft(left);
-        c->SetTop(top);
-        return c;
+    template <class T> T* Add(const char* name, int left, int top) {
+        return ui::Place<T>(this, name, left, top);
     }
 };
 
