@@ -1,0 +1,798 @@
+#include "simhost/data/Warehouse.h"
+
+#include "platform/base/Error.h"
+#include "platform/base/Text.h"
+#include "platform/locale/Locale.h"
+#include "simhost/data/CoordSystem.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+namespace sim {
+
+struct Database {
+    sqlite3* Db = nullptr;
+    ~Database() { sqlite3_close_v2(Db); }
+};
+
+struct Connection::GeometryColumn {
+    std::string Table, Column;
+    int HostType = gtAnySpatial;
+    int SrsId = 0;
+};
+
+namespace {
+
+[[noreturn]] void SqlError(sqlite3* db, std::string_view sql) {
+    throw kv::Error(std::string(sqlite3_errmsg(db)) + " (SQL: " + std::string(sql) + ")");
+}
+
+// ---- the desktop LIKE ---------------------------------------------------
+
+void FoldInto(std::string_view s, std::u32string& out) {
+    out.clear();
+    std::string up = kv::UpperCase(s);
+    size_t pos = 0;
+    while (pos < up.size()) out.push_back(kv::DecodeUtf8(up, pos));
+}
+
+bool MatchFolded(const std::u32string& p, const std::u32string& t) {
+    size_t pi = 0, ti = 0, starP = std::u32string::npos, starT = 0;
+    while (ti < t.size()) {
+        if (pi < p.size() && (p[pi] == U'?' || (p[pi] != U'*' && p[pi] == t[ti]))) {
+            ++pi;
+            ++ti;
+        } else if (pi < p.size() && p[pi] == U'*') {
+            starP = pi++;
+            starT = ti;
+        } else if (starP != std::u32string::npos) {
+            pi = starP + 1;
+            ti = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == U'*') ++pi;
+    return pi == p.size();
+}
+
+std::string_view TextArg(sqlite3_value* v) {
+    const unsigned char* s = sqlite3_value_text(v);
+    return s ? std::string_view(reinterpret_cast<const char*>(s),
+                                static_cast<size_t>(sqlite3_value_bytes(v)))
+             : std::string_view();
+}
+
+// like(pattern, text) as SQLite calls it for "text LIKE pattern".
+void DesktopLikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc != 2) {
+        sqlite3_result_error(ctx, "LIKE ... ESCAPE is not available with the '*' and '?' wildcards",
+                             -1);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    try {
+        // The pattern is folded once per statement and kept as SQLite's auxiliary data.
+        auto* cached = static_cast<const std::u32string*>(sqlite3_get_auxdata(ctx, 0));
+        std::u32string local;
+        if (!cached) FoldInto(TextArg(argv[0]), local);
+        thread_local std::u32string text;
+        FoldInto(TextArg(argv[1]), text);
+        sqlite3_result_int(ctx, MatchFolded(cached ? *cached : local, text) ? 1 : 0);
+        if (!cached)
+            sqlite3_set_auxdata(ctx, 0, new std::u32string(std::move(local)),
+                                [](void* p) { delete static_cast<std::u32string*>(p); });
+    } catch (const std::exception& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
+}
+
+// ---- types ----------------------------------------------------------------
+
+int FieldTypeOfDecl(std::string_view decl) {
+    std::string d = kv::UpperCase(kv::Trim(decl.substr(0, decl.find('('))));
+    if (d.empty()) return 0;
+    if (d == "BOOLEAN" || d == "BOOL" || d == "BIT") return ftBoolean;
+    if (d == "TINYINT") return ftByte;
+    if (d == "SMALLINT") return ftInteger;
+    if (d == "INT" || d == "INTEGER" || d == "MEDIUMINT" || d == "BIGINT") return ftLong;
+    if (d == "FLOAT") return ftSingle;
+    if (d == "DOUBLE" || d == "REAL" || d == "NUMERIC" || d == "DECIMAL") return ftDouble;
+    if (d == "DATE" || d == "DATETIME") return ftDate;
+    if (d == "BLOB") return ftLongBinary;
+    return ftText;
+}
+
+int HostTypeOfGpkgName(std::string_view name) {
+    std::string n = kv::UpperCase(name);
+    if (n == "POINT" || n == "MULTIPOINT") return gtPoint;
+    if (n == "LINESTRING" || n == "MULTILINESTRING" || n == "CIRCULARSTRING" ||
+        n == "COMPOUNDCURVE" || n == "CURVE" || n == "MULTICURVE")
+        return gtLinear;
+    if (n == "POLYGON" || n == "MULTIPOLYGON" || n == "CURVEPOLYGON" || n == "SURFACE" ||
+        n == "MULTISURFACE")
+        return gtAreal;
+    return gtAnySpatial;
+}
+
+const char* GpkgNameOfHostType(int hostType) {
+    switch (hostType) {
+    case gtPoint:
+    case gtGraphicsText: return "POINT";
+    case gtLinear: return "LINESTRING";
+    case gtAreal: return "POLYGON";
+    default: return "GEOMETRY";
+    }
+}
+
+FieldInfo GeometryField(std::string name, int hostType, int srsId) {
+    FieldInfo f;
+    f.Name = std::move(name);
+    f.Type = hostType == gtGraphicsText ? ftGraphic : ftSpatial;
+    f.SubType = hostType;
+    f.SrsId = srsId;
+    return f;
+}
+
+Value ReadColumn(sqlite3_stmt* st, int i, int fieldType) {
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: return static_cast<long long>(sqlite3_column_int64(st, i));
+    case SQLITE_FLOAT: return sqlite3_column_double(st, i);
+    case SQLITE_TEXT: {
+        std::string s(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                      static_cast<size_t>(sqlite3_column_bytes(st, i)));
+        DateValue d;
+        if (fieldType == ftDate && IsoToDate(s, d)) return d;
+        return s;
+    }
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, i));
+        return p ? Blob(p, p + sqlite3_column_bytes(st, i)) : Blob();
+    }
+    default: return std::monostate{};
+    }
+}
+
+class SqlRecordset : public Recordset {
+public:
+    SqlRecordset(std::shared_ptr<Database> db, sqlite3_stmt* st, std::string sql,
+                 std::vector<FieldInfo> fields)
+        : FDb(std::move(db)), FStmt(st), FSql(std::move(sql)), FFields(std::move(fields)) {
+        Step();
+        // Expressions have no declared type: the first row's values tell it.
+        for (size_t i = 0; i < FFields.size(); ++i) {
+            if (FFields[i].Type != 0) continue;
+            int t = FEof ? SQLITE_NULL : sqlite3_column_type(FStmt, static_cast<int>(i));
+            FFields[i].Type = t == SQLITE_INTEGER ? ftLong
+                              : t == SQLITE_FLOAT ? ftDouble
+                              : t == SQLITE_BLOB  ? ftLongBinary
+                                                  : ftText;
+        }
+    }
+    ~SqlRecordset() override { sqlite3_finalize(FStmt); }
+    int FieldCount() const override { return static_cast<int>(FFields.size()); }
+    const FieldInfo& Field(int index) const override {
+        if (index < 0 || index >= FieldCount())
+            throw kv::Error("field index " + std::to_string(index) + " out of range");
+        return FFields[static_cast<size_t>(index)];
+    }
+    bool Eof() const override { return FEof; }
+    void MoveNext() override {
+        if (FEof) throw kv::Error("the recordset is at its end");
+        Step();
+    }
+    const Value& GetValue(int index) const override {
+        if (FEof) throw kv::Error("the recordset is at its end");
+        Field(index);
+        return FRow[static_cast<size_t>(index)];
+    }
+
+private:
+    void Step() {
+        int rc = sqlite3_step(FStmt);
+        if (rc == SQLITE_ROW) {
+            FRow.resize(FFields.size());
+            for (size_t i = 0; i < FFields.size(); ++i)
+                FRow[i] = ReadColumn(FStmt, static_cast<int>(i), FFields[i].Type);
+        } else if (rc == SQLITE_DONE) {
+            FEof = true;
+            FRow.clear();
+        } else {
+            FEof = true;
+            SqlError(FDb->Db, FSql);
+        }
+    }
+    std::shared_ptr<Database> FDb;
+    sqlite3_stmt* FStmt;
+    std::string FSql;
+    std::vector<FieldInfo> FFields;
+    std::vector<Value> FRow;
+    bool FEof = false;
+};
+
+// A small RAII statement for the connection's own queries.
+class Query {
+public:
+    Query(sqlite3* db, std::string_view sql) : FDb(db), FSql(sql) {
+        if (sqlite3_prepare_v2(db, FSql.data(), static_cast<int>(FSql.size()), &FStmt, nullptr) !=
+            SQLITE_OK)
+            SqlError(db, FSql);
+    }
+    ~Query() { sqlite3_finalize(FStmt); }
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+    Query& Bind(int i, std::string_view s) {
+        sqlite3_bind_text(FStmt, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Query& Bind(int i, double v) {
+        sqlite3_bind_double(FStmt, i, v);
+        return *this;
+    }
+    Query& Bind(int i, long long v) {
+        sqlite3_bind_int64(FStmt, i, v);
+        return *this;
+    }
+    bool Next() {
+        int rc = sqlite3_step(FStmt);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        SqlError(FDb, FSql);
+    }
+    std::string Text(int i) const {
+        const unsigned char* s = sqlite3_column_text(FStmt, i);
+        return s ? reinterpret_cast<const char*>(s) : "";
+    }
+    long long Int(int i) const { return sqlite3_column_int64(FStmt, i); }
+    sqlite3_stmt* Raw() const { return FStmt; }
+
+private:
+    sqlite3* FDb;
+    std::string FSql;
+    sqlite3_stmt* FStmt = nullptr;
+};
+
+const char* const kGpkgSchema = R"SQL(
+PRAGMA application_id = 1196444487;
+PRAGMA user_version = 10300;
+CREATE TABLE gpkg_spatial_ref_sys (
+  srs_name TEXT NOT NULL, srs_id INTEGER NOT NULL PRIMARY KEY, organization TEXT NOT NULL,
+  organization_coordsys_id INTEGER NOT NULL, definition TEXT NOT NULL, description TEXT);
+CREATE TABLE gpkg_contents (
+  table_name TEXT NOT NULL PRIMARY KEY, data_type TEXT NOT NULL, identifier TEXT UNIQUE,
+  description TEXT DEFAULT '',
+  last_change DATETIME NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')),
+  min_x DOUBLE, min_y DOUBLE, max_x DOUBLE, max_y DOUBLE, srs_id INTEGER,
+  CONSTRAINT fk_gc_r_srs_id FOREIGN KEY (srs_id) REFERENCES gpkg_spatial_ref_sys(srs_id));
+CREATE TABLE gpkg_geometry_columns (
+  table_name TEXT NOT NULL, column_name TEXT NOT NULL, geometry_type_name TEXT NOT NULL,
+  srs_id INTEGER NOT NULL, z TINYINT NOT NULL, m TINYINT NOT NULL,
+  CONSTRAINT pk_geom_cols PRIMARY KEY (table_name, column_name),
+  CONSTRAINT uk_gc_table_name UNIQUE (table_name),
+  CONSTRAINT fk_gc_tn FOREIGN KEY (table_name) REFERENCES gpkg_contents(table_name),
+  CONSTRAINT fk_gc_srs FOREIGN KEY (srs_id) REFERENCES gpkg_spatial_ref_sys (srs_id));
+CREATE TABLE gpkg_extensions (
+  table_name TEXT, column_name TEXT, extension_name TEXT NOT NULL, definition TEXT NOT NULL,
+  scope TEXT NOT NULL, CONSTRAINT ge_tce UNIQUE (table_name, column_name, extension_name));
+INSERT INTO gpkg_spatial_ref_sys VALUES
+  ('Undefined cartesian SRS', -1, 'NONE', -1, 'undefined',
+   'undefined cartesian coordinate reference system'),
+  ('Undefined geographic SRS', 0, 'NONE', 0, 'undefined',
+   'undefined geographic coordinate reference system');
+)SQL";
+
+} // namespace
+
+// ---- free functions -----------------------------------------------------------
+
+LikeDialect LikeDialectOf(std::string_view type) {
+    return type == "KVGDO.OracleR" || type == "KVGDO.OracleO" || type == "KVGDO.SQLServer"
+               ? LikeDialect::Server
+               : LikeDialect::Desktop;
+}
+
+bool DesktopLike(std::string_view pattern, std::string_view text) {
+    std::u32string p, t;
+    FoldInto(pattern, p);
+    FoldInto(text, t);
+    return MatchFolded(p, t);
+}
+
+std::string QuoteIdentifier(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+bool IsoToDate(std::string_view s, DateValue& date) {
+    int y, mo, d, h = 0, mi = 0;
+    double sec = 0;
+    int n = 0;
+    std::string str(s);
+    if (std::sscanf(str.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &n) != 3 || n != 10) return false;
+    if (str.size() > 10) {
+        char sep = str[10];
+        if ((sep != 'T' && sep != ' ') ||
+            std::sscanf(str.c_str() + 11, "%2d:%2d:%lf", &h, &mi, &sec) != 3)
+            return false;
+        if (h > 23 || mi > 59 || sec < 0 || sec >= 60) return false;
+    }
+    double days;
+    if (!kv::TryEncodeDate(y, mo, d, days)) return false;
+    double frac = (h * 3600 + mi * 60 + sec) / 86400.0;
+    date.Days = days < 0 ? days - frac : days + frac;
+    return true;
+}
+
+std::string DateToIso(DateValue date) {
+    int y, mo, d;
+    kv::DecodeDate(date.Days, y, mo, d);
+    double frac = std::fabs(date.Days - std::trunc(date.Days));
+    long secs = std::lround(frac * 86400);
+    char buf[40];
+    if (secs == 0 || secs >= 86400)
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, mo, d);
+    else
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02ld:%02ld:%02ld", y, mo, d, secs / 3600,
+                      secs / 60 % 60, secs % 60);
+    return buf;
+}
+
+std::string ValueToText(const Value& v) {
+    struct Visitor {
+        std::string operator()(std::monostate) const { return {}; }
+        std::string operator()(long long i) const { return std::to_string(i); }
+        std::string operator()(double d) const {
+            char buf[40];
+            std::snprintf(buf, sizeof buf, "%.15g", d); // parsing and listings use '.'
+            return buf;
+        }
+        std::string operator()(const std::string& s) const { return s; }
+        std::string operator()(DateValue d) const { return DateToIso(d); }
+        std::string operator()(const Blob& b) const {
+            return "(" + std::to_string(b.size()) + " bytes)";
+        }
+    };
+    return std::visit(Visitor{}, v);
+}
+
+// ---- recordsets ---------------------------------------------------------------
+
+int Recordset::FieldIndex(std::string_view name) const {
+    int n = FieldCount();
+    for (int i = 0; i < n; ++i)
+        if (Field(i).Name == name) return i;
+    for (int i = 0; i < n; ++i)
+        if (kv::SameText(Field(i).Name, name)) return i;
+    return -1;
+}
+
+int Recordset::RequireField(std::string_view name) const {
+    int i = FieldIndex(name);
+    if (i < 0) throw kv::Error("field " + std::string(name) + " not found");
+    return i;
+}
+
+int Recordset::GeometryFieldIndex() const {
+    int n = FieldCount();
+    for (int i = 0; i < n; ++i)
+        if (Field(i).IsGeometry()) return i;
+    return -1;
+}
+
+std::optional<Geometry> Recordset::GetGeometry(int index) const {
+    const Value& v = GetValue(index);
+    if (IsNull(v)) return std::nullopt;
+    const Blob* b = std::get_if<Blob>(&v);
+    if (!b) throw kv::Error("field " + Field(index).Name + " holds no geometry");
+    return DecodeGeometryBlob(*b);
+}
+
+MemoryRecordset::MemoryRecordset(std::vector<FieldInfo> fields,
+                                 std::vector<std::vector<Value>> rows)
+    : FFields(std::move(fields)), FRows(std::move(rows)) {
+    for (auto& r : FRows)
+        if (r.size() != FFields.size()) throw kv::Error("row and field count differ");
+}
+
+const FieldInfo& MemoryRecordset::Field(int index) const {
+    if (index < 0 || index >= FieldCount())
+        throw kv::Error("field index " + std::to_string(index) + " out of range");
+    return FFields[static_cast<size_t>(index)];
+}
+
+void MemoryRecordset::MoveNext() {
+    if (Eof()) throw kv::Error("the recordset is at its end");
+    ++FRow;
+}
+
+const Value& MemoryRecordset::GetValue(int index) const {
+    if (Eof()) throw kv::Error("the recordset is at its end");
+    Field(index);
+    return FRows[FRow][static_cast<size_t>(index)];
+}
+
+// ---- statements ---------------------------------------------------------------
+
+Statement::Statement(std::shared_ptr<Database> db, sqlite3_stmt* stmt, std::string sql)
+    : FDb(std::move(db)), FStmt(stmt), FSql(std::move(sql)) {}
+
+Statement::Statement(Statement&& o) noexcept
+    : FDb(std::move(o.FDb)), FStmt(o.FStmt), FSql(std::move(o.FSql)) {
+    o.FStmt = nullptr;
+}
+
+Statement::~Statement() { sqlite3_finalize(FStmt); }
+
+void Statement::Check(int rc) {
+    if (rc != SQLITE_OK) SqlError(FDb->Db, FSql);
+}
+
+Statement& Statement::Bind(int i, long long v) {
+    Check(sqlite3_bind_int64(FStmt, i, v));
+    return *this;
+}
+
+Statement& Statement::Bind(int i, double v) {
+    Check(sqlite3_bind_double(FStmt, i, v));
+    return *this;
+}
+
+Statement& Statement::Bind(int i, std::string_view v) {
+    Check(sqlite3_bind_text(FStmt, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+    return *this;
+}
+
+Statement& Statement::Bind(int i, const Blob& v) {
+    Check(sqlite3_bind_blob(FStmt, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+    return *this;
+}
+
+Statement& Statement::BindNull(int i) {
+    Check(sqlite3_bind_null(FStmt, i));
+    return *this;
+}
+
+void Statement::Run() {
+    int rc;
+    while ((rc = sqlite3_step(FStmt)) == SQLITE_ROW) {
+    }
+    sqlite3_reset(FStmt);
+    sqlite3_clear_bindings(FStmt);
+    if (rc != SQLITE_DONE) SqlError(FDb->Db, FSql);
+}
+
+// ---- connections --------------------------------------------------------------
+
+Connection::Connection(std::string path, std::string type)
+    : FPath(std::move(path)), FType(std::move(type)), FDialect(LikeDialectOf(FType)),
+      FDb(std::make_shared<Database>()) {}
+
+Connection::~Connection() = default;
+
+sqlite3* Connection::Handle() const { return FDb->Db; }
+
+namespace {
+
+void Configure(sqlite3* db, LikeDialect dialect) {
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 5000);
+    if (dialect == LikeDialect::Desktop) {
+        for (int args : {2, 3})
+            sqlite3_create_function(db, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                    DesktopLikeFunction, nullptr, nullptr);
+    }
+}
+
+} // namespace
+
+std::unique_ptr<Connection> Connection::Open(const std::string& path, const std::string& type,
+                                             bool readOnly) {
+    std::unique_ptr<Connection> c(new Connection(path, type));
+    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (sqlite3_open_v2(path.c_str(), &c->FDb->Db, flags, nullptr) != SQLITE_OK) {
+        std::string msg = c->FDb->Db ? sqlite3_errmsg(c->FDb->Db) : "out of memory";
+        throw kv::Error("cannot open warehouse " + path + ": " + msg);
+    }
+    Configure(c->FDb->Db, c->FDialect);
+    bool gpkg = false;
+    try {
+        Query q(c->FDb->Db,
+                "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'gpkg_contents'");
+        gpkg = q.Next();
+    } catch (const kv::Error&) {
+        throw kv::Error("cannot open warehouse " + path + ": " + sqlite3_errmsg(c->FDb->Db));
+    }
+    if (!gpkg) throw kv::Error(path + " is not a GeoPackage (it has no gpkg_contents table)");
+    return c;
+}
+
+std::unique_ptr<Connection> Connection::Create(const std::string& path, const std::string& type) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    std::unique_ptr<Connection> c(new Connection(path, type));
+    if (sqlite3_open_v2(path.c_str(), &c->FDb->Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+        std::string msg = c->FDb->Db ? sqlite3_errmsg(c->FDb->Db) : "out of memory";
+        throw kv::Error("cannot create warehouse " + path + ": " + msg);
+    }
+    Configure(c->FDb->Db, c->FDialect);
+    c->Execute(kGpkgSchema);
+    c->EnsureSrs(4326);
+    return c;
+}
+
+void Connection::Execute(std::string_view sql) {
+    std::string s(sql);
+    char* err = nullptr;
+    if (sqlite3_exec(FDb->Db, s.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string msg = err ? err : sqlite3_errmsg(FDb->Db);
+        sqlite3_free(err);
+        throw kv::Error(msg + " (SQL: " + s + ")");
+    }
+    FGeometryColumnsStale = true;
+}
+
+Statement Connection::Prepare(std::string_view sql) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(FDb->Db, sql.data(), static_cast<int>(sql.size()), &st, nullptr) !=
+        SQLITE_OK)
+        SqlError(FDb->Db, sql);
+    FGeometryColumnsStale = true;
+    return Statement(FDb, st, std::string(sql));
+}
+
+void Connection::LoadGeometryColumns() {
+    FGeometryColumns.clear();
+    Query q(FDb->Db, "SELECT g.table_name, g.column_name, g.geometry_type_name, g.srs_id, "
+                     "e.definition FROM gpkg_geometry_columns g LEFT JOIN gpkg_extensions e "
+                     "ON e.table_name = g.table_name AND e.column_name = g.column_name "
+                     "AND e.extension_name = 'kv_host_geometry'");
+    while (q.Next()) {
+        GeometryColumn c;
+        c.Table = q.Text(0);
+        c.Column = q.Text(1);
+        c.HostType = HostTypeOfGpkgName(q.Text(2));
+        c.SrsId = static_cast<int>(q.Int(3));
+        // Our extension's definition may name the host type the column stands for.
+        std::string def = q.Text(4);
+        auto at = def.find("type=");
+        if (at != std::string::npos) c.HostType = std::atoi(def.c_str() + at + 5);
+        FGeometryColumns.push_back(std::move(c));
+    }
+    FGeometryColumnsStale = false;
+}
+
+const Connection::GeometryColumn* Connection::FindGeometryColumn(std::string_view table,
+                                                                 std::string_view column) {
+    if (FGeometryColumnsStale) LoadGeometryColumns();
+    for (auto& c : FGeometryColumns)
+        if (kv::SameText(c.Table, table) && kv::SameText(c.Column, column)) return &c;
+    return nullptr;
+}
+
+std::unique_ptr<Recordset> Connection::OpenRecordset(std::string_view sql) {
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(FDb->Db, sql.data(), static_cast<int>(sql.size()), &st, &tail) !=
+        SQLITE_OK)
+        SqlError(FDb->Db, sql);
+    if (!st) throw kv::Error("the SQL text holds no statement (SQL: " + std::string(sql) + ")");
+    // One statement per recordset: a second one would run unseen.
+    if (tail && !kv::Trim(std::string_view(tail, sql.data() + sql.size() - tail)).empty() &&
+        kv::Trim(std::string_view(tail, sql.data() + sql.size() - tail)) != ";") {
+        sqlite3_finalize(st);
+        throw kv::Error("only one SQL statement is allowed (SQL: " + std::string(sql) + ")");
+    }
+    bool readOnly = sqlite3_stmt_readonly(st);
+    std::vector<FieldInfo> fields;
+    try {
+        int n = sqlite3_column_count(st);
+        for (int i = 0; i < n; ++i) {
+            FieldInfo f;
+            f.Name = sqlite3_column_name(st, i);
+            const char* table = sqlite3_column_table_name(st, i);
+            const char* origin = sqlite3_column_origin_name(st, i);
+            const GeometryColumn* g = table && origin ? FindGeometryColumn(table, origin) : nullptr;
+            if (g) {
+                f = GeometryField(f.Name, g->HostType, g->SrsId);
+            } else {
+                const char* decl = sqlite3_column_decltype(st, i);
+                f.Type = decl ? FieldTypeOfDecl(decl) : 0;
+            }
+            fields.push_back(std::move(f));
+        }
+    } catch (...) {
+        sqlite3_finalize(st);
+        throw;
+    }
+    auto rs = std::make_unique<SqlRecordset>(FDb, st, std::string(sql), std::move(fields));
+    if (!readOnly) FGeometryColumnsStale = true;
+    return rs;
+}
+
+std::unique_ptr<Recordset> Connection::OpenTable(std::string_view table, std::string_view filter) {
+    std::string sql = "SELECT * FROM " + QuoteIdentifier(Table(table).Name);
+    if (!kv::Trim(filter).empty()) sql += " WHERE " + std::string(filter);
+    return OpenRecordset(sql);
+}
+
+std::vector<std::string> Connection::TableNames() {
+    std::vector<std::string> names;
+    Query q(FDb->Db,
+            "SELECT table_name FROM gpkg_contents WHERE data_type IN ('features', 'attributes') "
+            "AND table_name IN (SELECT name FROM sqlite_master WHERE type IN ('table', 'view')) "
+            "ORDER BY rowid");
+    while (q.Next()) names.push_back(q.Text(0));
+    // Plain tables that nobody registered are tables of the warehouse too.
+    Query rest(FDb->Db, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
+                        "AND substr(name, 1, 5) <> 'gpkg_' AND substr(name, 1, 6) <> 'rtree_' "
+                        "AND substr(name, 1, 7) <> 'sqlite_' "
+                        "AND name NOT IN (SELECT table_name FROM gpkg_contents) ORDER BY name");
+    while (rest.Next()) names.push_back(rest.Text(0));
+    return names;
+}
+
+bool Connection::HasTable(std::string_view name) {
+    Query q(FDb->Db, "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') "
+                     "AND name = ?1 COLLATE NOCASE");
+    q.Bind(1, name);
+    return q.Next();
+}
+
+TableInfo Connection::Table(std::string_view name) {
+    TableInfo t;
+    {
+        Query q(FDb->Db, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
+                         "AND name = ?1 COLLATE NOCASE");
+        q.Bind(1, name);
+        if (!q.Next()) throw kv::Error("table " + std::string(name) + " not found");
+        t.Name = q.Text(0);
+    }
+    {
+        Query q(FDb->Db, "SELECT description, srs_id FROM gpkg_contents WHERE table_name = ?1 "
+                         "COLLATE NOCASE");
+        q.Bind(1, t.Name);
+        if (q.Next()) {
+            t.Description = q.Text(0);
+            t.SrsId = static_cast<int>(q.Int(1));
+        }
+    }
+    Query q(FDb->Db, "SELECT name, type FROM pragma_table_info(?1)");
+    q.Bind(1, t.Name);
+    while (q.Next()) {
+        std::string field = q.Text(0);
+        if (const GeometryColumn* g = FindGeometryColumn(t.Name, field)) {
+            t.Fields.push_back(GeometryField(field, g->HostType, g->SrsId));
+            if (t.PrimaryGeometryField.empty()) {
+                t.PrimaryGeometryField = field;
+                t.GeometryType = g->HostType;
+                t.SrsId = g->SrsId;
+                t.IsFeatureClass = true;
+            }
+        } else {
+            FieldInfo f;
+            f.Name = field;
+            f.Type = FieldTypeOfDecl(q.Text(1));
+            if (f.Type == 0) f.Type = ftText;
+            t.Fields.push_back(std::move(f));
+        }
+    }
+    return t;
+}
+
+void Connection::Begin() { Execute("BEGIN"); }
+void Connection::Commit() { Execute("COMMIT"); }
+void Connection::Rollback() { Execute("ROLLBACK"); }
+
+void Connection::EnsureSrs(int srsId) {
+    if (srsId <= 0) return;
+    {
+        Query q(FDb->Db, "SELECT 1 FROM gpkg_spatial_ref_sys WHERE srs_id = ?1");
+        q.Bind(1, static_cast<long long>(srsId));
+        if (q.Next()) return;
+    }
+    Query ins(FDb->Db, "INSERT INTO gpkg_spatial_ref_sys (srs_name, srs_id, organization, "
+                       "organization_coordsys_id, definition, description) "
+                       "VALUES (?1, ?2, 'EPSG', ?2, ?3, ?1)");
+    ins.Bind(1, CoordinateSystemName(srsId))
+        .Bind(2, static_cast<long long>(srsId))
+        .Bind(3, CoordinateSystemWkt(srsId));
+    ins.Next();
+}
+
+namespace {
+
+std::string ColumnList(const std::vector<ColumnDef>& columns) {
+    std::string s;
+    for (auto& c : columns) s += ", " + QuoteIdentifier(c.Name) + " " + c.SqlType;
+    return s;
+}
+
+// Runs `body` inside a savepoint, so that a failing step leaves nothing half made.
+template <class F> void Atomically(Connection& c, F body) {
+    c.Execute("SAVEPOINT kv_create");
+    try {
+        body();
+    } catch (...) {
+        c.Execute("ROLLBACK TO kv_create; RELEASE kv_create");
+        throw;
+    }
+    c.Execute("RELEASE kv_create");
+}
+
+} // namespace
+
+void Connection::CreateFeatureTable(const std::string& name, const std::string& geometryColumn,
+                                    int hostType, int srsId, const std::vector<ColumnDef>& columns,
+                                    const std::string& description, const std::string& gpkgType,
+                                    bool hostShapes) {
+    std::string typeName = gpkgType.empty() ? GpkgNameOfHostType(hostType) : gpkgType;
+    Atomically(*this, [&] {
+        EnsureSrs(srsId);
+        Execute("CREATE TABLE " + QuoteIdentifier(name) +
+                " (fid INTEGER PRIMARY KEY AUTOINCREMENT, " + QuoteIdentifier(geometryColumn) +
+                " " + typeName + ColumnList(columns) + ")");
+        Query c(FDb->Db, "INSERT INTO gpkg_contents (table_name, data_type, identifier, "
+                         "description, srs_id) VALUES (?1, 'features', ?1, ?2, ?3)");
+        c.Bind(1, name).Bind(2, description).Bind(3, static_cast<long long>(srsId));
+        c.Next();
+        Query g(FDb->Db, "INSERT INTO gpkg_geometry_columns VALUES (?1, ?2, ?3, ?4, 2, 0)");
+        g.Bind(1, name).Bind(2, geometryColumn).Bind(3, typeName).Bind(4,
+                                                                       static_cast<long long>(srsId));
+        g.Next();
+        if (hostShapes || hostType == gtGraphicsText) {
+            Query e(FDb->Db, "INSERT INTO gpkg_extensions VALUES (?1, ?2, 'kv_host_geometry', ?3, "
+                             "'read-write')");
+            e.Bind(1, name).Bind(2, geometryColumn)
+                .Bind(3, "Host-only shapes (rectangle, oriented point, text point) in extended "
+                         "GeoPackage blobs with the code KVHG; type=" +
+                             std::to_string(hostType));
+            e.Next();
+        }
+    });
+    FGeometryColumnsStale = true;
+}
+
+void Connection::CreateAttributeTable(const std::string& name,
+                                      const std::vector<ColumnDef>& columns,
+                                      const std::string& description) {
+    Atomically(*this, [&] {
+        Execute("CREATE TABLE " + QuoteIdentifier(name) +
+                " (fid INTEGER PRIMARY KEY AUTOINCREMENT" + ColumnList(columns) + ")");
+        Query c(FDb->Db, "INSERT INTO gpkg_contents (table_name, data_type, identifier, "
+                         "description) VALUES (?1, 'attributes', ?1, ?2)");
+        c.Bind(1, name).Bind(2, description);
+        c.Next();
+    });
+}
+
+void Connection::UpdateExtent(const std::string& table) {
+    TableInfo t = Table(table);
+    if (t.PrimaryGeometryField.empty()) return;
+    Rect r;
+    Query q(FDb->Db, "SELECT " + QuoteIdentifier(t.PrimaryGeometryField) + " FROM " +
+                         QuoteIdentifier(t.Name));
+    while (q.Next()) {
+        const void* p = sqlite3_column_blob(q.Raw(), 0);
+        if (p)
+            r.Widen(BlobEnvelope(static_cast<const std::uint8_t*>(p),
+                                 static_cast<size_t>(sqlite3_column_bytes(q.Raw(), 0))));
+    }
+    if (!r.Valid) return;
+    Query u(FDb->Db, "UPDATE gpkg_contents SET min_x = ?2, min_y = ?3, max_x = ?4, max_y = ?5, "
+                     "last_change = strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE table_name = ?1");
+    u.Bind(1, t.Name).Bind(2, r.MinX).Bind(3, r.MinY).Bind(4, r.MaxX).Bind(5, r.MaxY);
+    u.Next();
+}
+
+} // namespace sim

@@ -1,0 +1,214 @@
+#pragma once
+// Warehouses of the stand-in host: a connection is a GeoPackage file opened
+// with SQLite. SQL texts run as they are given; the connection's type text
+// decides the LIKE dialect. Results come as forward-only recordsets whose
+// fields (0-based) carry the host's field type codes.
+#include "simhost/data/GeometryBlob.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace sim {
+
+struct Database;
+
+// Field type codes as the host reports them for recordset fields and table
+// definitions. Geometry fields have 32 or more; their subtype is the host
+// geometry type (HostGeometryType: 10 point, 1 linear, 2 areal, 3 any, 5 text).
+enum FieldTypeCode : int {
+    ftBoolean = 1,
+    ftByte = 2,
+    ftInteger = 3, // 16-bit
+    ftLong = 4,    // 32/64-bit whole numbers
+    ftCurrency = 5,
+    ftSingle = 6,
+    ftDouble = 7,
+    ftDate = 8,
+    ftText = 10,
+    ftLongBinary = 11,
+    ftMemo = 12,
+    ftSpatial = 32, // geometry of the feature class
+    ftGraphic = 33  // graphics text geometry
+};
+
+// File warehouses match LIKE with the desktop-database wildcards '*' (any run)
+// and '?' (one character), Latin letters (umlauts too) without regard to case;
+// '%' and '_' are plain characters there. Server warehouses keep SQL's '%' and '_'.
+enum class LikeDialect { Desktop, Server };
+// Server for "KVGDO.OracleR", "KVGDO.OracleO", "KVGDO.SQLServer" (exact); Desktop otherwise.
+LikeDialect LikeDialectOf(std::string_view connectionType);
+// The desktop LIKE: true when `text` matches `pattern`.
+bool DesktopLike(std::string_view pattern, std::string_view text);
+
+// A date as the host passes it: days since 30 December 1899, time as the fraction.
+struct DateValue {
+    double Days = 0;
+    bool operator==(const DateValue&) const = default;
+};
+
+// One field value of the current row: null, whole number, float, text, date, or bytes
+// (geometry fields hold GeoPackage blobs).
+using Value = std::variant<std::monostate, long long, double, std::string, DateValue, Blob>;
+
+inline bool IsNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+// Plain text of a value for listings: numbers with '.', dates as ISO, bytes as "(n bytes)".
+std::string ValueToText(const Value& v);
+// Dates are stored as ISO 8601 text ("2019-04-01" or "2019-04-01T12:30:00Z").
+bool IsoToDate(std::string_view iso, DateValue& date);
+std::string DateToIso(DateValue date);
+
+struct FieldInfo {
+    std::string Name;
+    int Type = ftText;
+    int SubType = 0; // geometry fields: host geometry type; 0 otherwise
+    int SrsId = 0;   // geometry fields: the srs id of their column
+    bool Displayable = true;
+    bool IsGeometry() const { return Type >= 32; }
+};
+
+class Recordset {
+public:
+    virtual ~Recordset() = default;
+    virtual int FieldCount() const = 0;
+    virtual const FieldInfo& Field(int index) const = 0; // 0-based
+    virtual bool Eof() const = 0;
+    virtual void MoveNext() = 0; // throws kv::Error past the end or on a failing step
+    virtual const Value& GetValue(int index) const = 0; // of the current row
+
+    // Index of the field named so (exact first, then without regard to case), or -1.
+    int FieldIndex(std::string_view name) const;
+    // As FieldIndex, but throws kv::Error "field X not found".
+    int RequireField(std::string_view name) const;
+    // The first geometry field, or -1.
+    int GeometryFieldIndex() const;
+    // The geometry of field `index` in the current row; nothing for a null value.
+    std::optional<Geometry> GetGeometry(int index) const;
+};
+
+// Rows held in memory, for pipes that produce their own results.
+class MemoryRecordset : public Recordset {
+public:
+    MemoryRecordset(std::vector<FieldInfo> fields, std::vector<std::vector<Value>> rows);
+    int FieldCount() const override { return static_cast<int>(FFields.size()); }
+    const FieldInfo& Field(int index) const override;
+    bool Eof() const override { return FRow >= FRows.size(); }
+    void MoveNext() override;
+    const Value& GetValue(int index) const override;
+
+private:
+    std::vector<FieldInfo> FFields;
+    std::vector<std::vector<Value>> FRows;
+    size_t FRow = 0;
+};
+
+struct TableInfo {
+    std::string Name;
+    bool IsFeatureClass = false;
+    int GeometryType = gtNone;        // host geometry type of the primary geometry field
+    std::string PrimaryGeometryField; // empty for tables without geometry
+    int SrsId = 0;
+    std::string Description;
+    std::vector<FieldInfo> Fields;
+};
+
+struct ColumnDef {
+    std::string Name;
+    std::string SqlType; // GeoPackage type: INTEGER, DOUBLE, TEXT, DATE, BOOLEAN, BLOB, ...
+};
+
+// A prepared statement for writing many rows; parameters count from 1.
+class Statement {
+public:
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&&) = delete;
+    ~Statement();
+    Statement& Bind(int index, long long v);
+    Statement& Bind(int index, double v);
+    Statement& Bind(int index, std::string_view v);
+    Statement& Bind(int index, const Blob& v);
+    Statement& BindNull(int index);
+    // Runs the statement to its end and makes it ready for the next binding.
+    void Run();
+
+private:
+    friend class Connection;
+    Statement(std::shared_ptr<Database> db, sqlite3_stmt* stmt, std::string sql);
+    void Check(int rc);
+    std::shared_ptr<Database> FDb;
+    sqlite3_stmt* FStmt;
+    std::string FSql;
+};
+
+class Connection {
+public:
+    // Opens an existing GeoPackage. Throws kv::Error naming the file when it cannot be
+    // opened or is no GeoPackage.
+    static std::unique_ptr<Connection> Open(const std::string& path,
+                                            const std::string& type = "KVGDO.Access",
+                                            bool readOnly = false);
+    // Creates an empty GeoPackage (an existing file is replaced).
+    static std::unique_ptr<Connection> Create(const std::string& path,
+                                              const std::string& type = "KVGDO.Access");
+    ~Connection();
+
+    const std::string& Path() const { return FPath; }
+    const std::string& TypeText() const { return FType; }
+    LikeDialect Dialect() const { return FDialect; }
+
+    // Runs an SQL text as given; errors carry the SQLite message and the SQL.
+    std::unique_ptr<Recordset> OpenRecordset(std::string_view sql);
+    void Execute(std::string_view sql);
+    Statement Prepare(std::string_view sql);
+
+    // The originating pipe's query: all fields of `table`, rows meeting `filter` (an SQL
+    // condition in this warehouse's syntax, used as given; empty for all rows).
+    std::unique_ptr<Recordset> OpenTable(std::string_view table, std::string_view filter = {});
+
+    // User tables: feature classes and attribute tables, in the order they were registered.
+    std::vector<std::string> TableNames();
+    bool HasTable(std::string_view name);
+    // Throws kv::Error "table X not found".
+    TableInfo Table(std::string_view name);
+
+    // Writing.
+    void Begin();
+    void Commit();
+    void Rollback();
+    void EnsureSrs(int srsId);
+    // `gpkgType` overrides the GeoPackage geometry type name derived from hostType
+    // (POINT, LINESTRING, POLYGON, GEOMETRY); host-only shapes are allowed in the column
+    // when `hostShapes` is set or hostType is graphics text.
+    void CreateFeatureTable(const std::string& name, const std::string& geometryColumn,
+                            int hostType, int srsId, const std::vector<ColumnDef>& columns,
+                            const std::string& description = {}, const std::string& gpkgType = {},
+                            bool hostShapes = false);
+    void CreateAttributeTable(const std::string& name, const std::vector<ColumnDef>& columns,
+                              const std::string& description = {});
+    // Writes the extent of a feature table's geometries into gpkg_contents.
+    void UpdateExtent(const std::string& table);
+
+    sqlite3* Handle() const;
+
+private:
+    Connection(std::string path, std::string type);
+    struct GeometryColumn;
+    const GeometryColumn* FindGeometryColumn(std::string_view table, std::string_view column);
+    void LoadGeometryColumns();
+    std::string FPath, FType;
+    LikeDialect FDialect;
+    std::shared_ptr<Database> FDb;
+    std::vector<GeometryColumn> FGeometryColumns;
+    bool FGeometryColumnsStale = true;
+};
+
+// Quotes an SQL identifier ("a""b").
+std::string QuoteIdentifier(std::string_view name);
+
+} // namespace sim

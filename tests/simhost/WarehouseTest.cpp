@@ -1,0 +1,212 @@
+// Warehouse connections on GeoPackage files: metadata with the host's type codes,
+// recordsets, the two LIKE dialects, and clear errors.
+#include "simhost/data/Warehouse.h"
+
+#include "platform/base/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace sim;
+namespace fs = std::filesystem;
+
+namespace {
+
+class WarehouseTest : public testing::Test {
+protected:
+    fs::path Dir;
+    std::string File;
+
+    void SetUp() override {
+        Dir = fs::temp_directory_path() /
+              ("kv_wh_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(Dir);
+        File = (Dir / "w.gpkg").string();
+        auto c = Connection::Create(File);
+        c->CreateFeatureTable("DKM_GST", "GEOM", gtAreal, 31255,
+                              {{"KG", "INTEGER"}, {"NUMMER", "TEXT"}, {"FLAECHE", "DOUBLE"}});
+        c->CreateAttributeTable("AZ", {{"STICHTAG_RECHTSKRAFT", "DATE"}, {"TYP", "TEXT"}});
+        c->CreateFeatureTable("BESCHRIFTUNG", "GEOM", gtGraphicsText, 31255, {{"T", "TEXT"}});
+        auto ins = c->Prepare("INSERT INTO DKM_GST (GEOM, KG, NUMMER, FLAECHE) VALUES (?,?,?,?)");
+        struct {
+            long long Kg;
+            const char* Nr;
+            double X;
+        } rows[] = {{45101, "123/4", 0}, {45101, ".45", 10}, {45101, "50%", 20}, {45102, "123/4", 30}};
+        for (auto& r : rows) {
+            Geometry g = MakePolygon({{r.X, 0, 0}, {r.X + 10, 0, 0}, {r.X + 10, 10, 0}, {r.X, 0, 0}});
+            ins.Bind(1, EncodeGeometryBlob(g, 31255)).Bind(2, r.Kg).Bind(3, r.Nr).Bind(4, 50.5);
+            ins.Run();
+        }
+        c->Execute("INSERT INTO AZ (STICHTAG_RECHTSKRAFT, TYP) VALUES ('2019-04-01', 'ÖROP-FWP'), "
+                   "(NULL, 'DKM-Lieferung'), ('2021-10-15T12:00:00Z', 'örop-Änderung')");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(Dir, ec);
+    }
+
+    std::vector<std::string> Column(Connection& c, const std::string& sql, int field = 0) {
+        std::vector<std::string> out;
+        for (auto rs = c.OpenRecordset(sql); !rs->Eof(); rs->MoveNext())
+            out.push_back(ValueToText(rs->GetValue(field)));
+        return out;
+    }
+};
+
+TEST_F(WarehouseTest, TableMetadataCarriesHostCodes) {
+    auto c = Connection::Open(File);
+    EXPECT_EQ(c->TableNames(), (std::vector<std::string>{"DKM_GST", "AZ", "BESCHRIFTUNG"}));
+    TableInfo t = c->Table("dkm_gst"); // names are found without regard to case
+    EXPECT_EQ(t.Name, "DKM_GST");
+    EXPECT_TRUE(t.IsFeatureClass);
+    EXPECT_EQ(t.GeometryType, gtAreal);
+    EXPECT_EQ(t.PrimaryGeometryField, "GEOM");
+    EXPECT_EQ(t.SrsId, 31255);
+    ASSERT_EQ(t.Fields.size(), 5u);
+    struct {
+        const char* Name;
+        int Type, SubType;
+    } want[] = {{"fid", ftLong, 0}, {"GEOM", ftSpatial, gtAreal}, {"KG", ftLong, 0},
+                {"NUMMER", ftText, 0}, {"FLAECHE", ftDouble, 0}};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(t.Fields[i].Name, want[i].Name);
+        EXPECT_EQ(t.Fields[i].Type, want[i].Type) << want[i].Name;
+        EXPECT_EQ(t.Fields[i].SubType, want[i].SubType) << want[i].Name;
+    }
+    TableInfo az = c->Table("AZ");
+    EXPECT_FALSE(az.IsFeatureClass);
+    EXPECT_EQ(az.GeometryType, gtNone);
+    EXPECT_EQ(az.Fields[1].Type, ftDate);
+    TableInfo text = c->Table("BESCHRIFTUNG");
+    EXPECT_EQ(text.GeometryType, gtGraphicsText);
+    EXPECT_EQ(text.Fields[1].Type, ftGraphic);
+    try {
+        c->Table("GWR_ADRESSEN");
+        FAIL();
+    } catch (const kv::Error& e) {
+        EXPECT_STREQ(e.what(), "table GWR_ADRESSEN not found");
+    }
+}
+
+TEST_F(WarehouseTest, RecordsetWalksRowsWithTypedFields) {
+    auto c = Connection::Open(File);
+    auto rs = c->OpenTable("DKM_GST", "KG = 45101 AND NUMMER = '.45'");
+    ASSERT_FALSE(rs->Eof());
+    EXPECT_EQ(rs->FieldCount(), 5);
+    EXPECT_EQ(rs->FieldIndex("nummer"), 3);
+    EXPECT_EQ(rs->GeometryFieldIndex(), 1);
+    EXPECT_EQ(rs->Field(1).SubType, gtAreal);
+    EXPECT_EQ(rs->Field(1).SrsId, 31255);
+    EXPECT_EQ(std::get<std::string>(rs->GetValue(3)), ".45");
+    EXPECT_EQ(std::get<long long>(rs->GetValue(2)), 45101);
+    auto g = rs->GetGeometry(1);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->Type, GeometryType::Polygon);
+    EXPECT_EQ(g->Points[1].X, 20);
+    rs->MoveNext();
+    EXPECT_TRUE(rs->Eof());
+    EXPECT_THROW(rs->MoveNext(), kv::Error);
+    EXPECT_THROW(rs->GetValue(0), kv::Error);
+    EXPECT_THROW(rs->RequireField("EZ"), kv::Error);
+
+    // Aggregates and aliases take their type from the first row; dates come as dates.
+    rs = c->OpenRecordset("SELECT NUMMER, SUM(FLAECHE) AS Fläche, COUNT(*) FROM DKM_GST "
+                          "GROUP BY NUMMER ORDER BY NUMMER");
+    EXPECT_EQ(rs->Field(1).Name, "Fläche");
+    EXPECT_EQ(rs->Field(1).Type, ftDouble);
+    EXPECT_EQ(rs->Field(2).Type, ftLong);
+    rs = c->OpenRecordset("SELECT STICHTAG_RECHTSKRAFT FROM AZ ORDER BY fid");
+    ASSERT_TRUE(std::holds_alternative<DateValue>(rs->GetValue(0)));
+    EXPECT_EQ(std::get<DateValue>(rs->GetValue(0)).Days, 43556); // 1 April 2019
+    rs->MoveNext();
+    EXPECT_TRUE(IsNull(rs->GetValue(0)));
+    rs->MoveNext();
+    EXPECT_EQ(ValueToText(rs->GetValue(0)), "2021-10-15T12:00:00");
+}
+
+TEST_F(WarehouseTest, LikeDialectFollowsConnectionType) {
+    struct Case {
+        const char* Type;
+        const char* Where;
+        std::vector<std::string> Found;
+    } cases[] = {
+        {"KVGDO.Access", "NUMMER LIKE '123*'", {"123/4", "123/4"}},
+        {"KVGDO.Access", "NUMMER LIKE '?45'", {".45"}},
+        {"KVGDO.Access", "NUMMER LIKE '50%'", {"50%"}}, // '%' is a plain character here
+        {"KVGDO.Access", "NUMMER LIKE '123%'", {}},
+        {"KVGDO.Access", "NUMMER LIKE '*'", {"123/4", ".45", "50%", "123/4"}},
+        {"KVGDO.OracleR", "NUMMER LIKE '123%'", {"123/4", "123/4"}},
+        {"KVGDO.SQLServer", "NUMMER LIKE '_45'", {".45"}},
+        {"KVGDO.OracleO", "NUMMER LIKE '123*'", {}},
+    };
+    for (auto& k : cases) {
+        auto c = Connection::Open(File, k.Type);
+        EXPECT_EQ(Column(*c, std::string("SELECT NUMMER FROM DKM_GST WHERE ") + k.Where +
+                                 " ORDER BY fid"),
+                  k.Found)
+            << k.Type << ": " << k.Where;
+    }
+    // Umlauts fold on file warehouses: 'ÖROP*' finds "örop-Änderung".
+    auto c = Connection::Open(File, "KVGDO.Access");
+    EXPECT_EQ(Column(*c, "SELECT TYP FROM AZ WHERE TYP LIKE 'ÖROP*' ORDER BY fid"),
+              (std::vector<std::string>{"ÖROP-FWP", "örop-Änderung"}));
+    EXPECT_THROW(c->OpenRecordset("SELECT 1 FROM AZ WHERE TYP LIKE 'a' ESCAPE '!'"), kv::Error);
+}
+
+TEST(DesktopLike, Patterns) {
+    struct {
+        const char* Pattern;
+        const char* Text;
+        bool Match;
+    } cases[] = {
+        {"*", "", true},          {"", "", true},          {"?", "", false},
+        {"a*b*c", "aXXbYc", true}, {"a*b*c", "aXXbYcZ", false}, {"*straße", "HAUPTSTRASSE", false},
+        {"*straße", "Hauptstraße", true}, {"mühl*", "MÜHLGASSE", true}, {"12?", "12a", true},
+        {"12?", "12", false},     {"D'Or*", "D'Orsaygasse", true}, {"**a", "a", true},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(DesktopLike(c.Pattern, c.Text), c.Match) << c.Pattern << " ~ " << c.Text;
+}
+
+TEST_F(WarehouseTest, FailuresNameTheCause) {
+    auto c = Connection::Open(File);
+    try {
+        c->OpenRecordset("SELECT NOPE FROM DKM_GST");
+        FAIL();
+    } catch (const kv::Error& e) {
+        EXPECT_STREQ(e.what(), "no such column: NOPE (SQL: SELECT NOPE FROM DKM_GST)");
+    }
+    EXPECT_THROW(c->OpenRecordset("SELECT 1; DROP TABLE AZ"), kv::Error);
+    EXPECT_TRUE(c->HasTable("AZ"));
+    EXPECT_NO_THROW(c->OpenRecordset("SELECT 1;"));
+    EXPECT_THROW(c->OpenTable("NOPE"), kv::Error);
+
+    try {
+        Connection::Open((Dir / "missing.gpkg").string());
+        FAIL();
+    } catch (const kv::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("cannot open warehouse"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("missing.gpkg"), std::string::npos);
+    }
+    std::ofstream((Dir / "text.gpkg").string()) << "this is no database at all, just some text";
+    EXPECT_THROW(Connection::Open((Dir / "text.gpkg").string()), kv::Error);
+}
+
+TEST_F(WarehouseTest, FileIsAGeoPackage) {
+    auto c = Connection::Open(File);
+    auto rs = c->OpenRecordset("PRAGMA application_id");
+    EXPECT_EQ(std::get<long long>(rs->GetValue(0)), 0x47504B47);
+    EXPECT_EQ(Column(*c, "SELECT srs_id FROM gpkg_spatial_ref_sys ORDER BY srs_id"),
+              (std::vector<std::string>{"-1", "0", "4326", "31255"}));
+    c->UpdateExtent("DKM_GST");
+    rs = c->OpenRecordset("SELECT min_x, max_x, max_y FROM gpkg_contents WHERE table_name = 'DKM_GST'");
+    EXPECT_EQ(std::get<double>(rs->GetValue(0)), 0);
+    EXPECT_EQ(std::get<double>(rs->GetValue(1)), 40);
+    EXPECT_EQ(std::get<double>(rs->GetValue(2)), 10);
+}
+
+} // namespace
