@@ -1,0 +1,506 @@
+// Queries of the polygon array: point in polygon with holes and boundary tolerance,
+// the incremental candidate search over the easting index, the searches for the
+// polygon under a point, hole assignment, crossings and label points.
+#include "geometry/Geometrie.h"
+#include "geometry/PolyArray.h"
+#include "platform/base/Error.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kv {
+
+namespace {
+
+constexpr double cMinAbstandNull = 1e-7;
+constexpr double cKeinAbstand = 999999999999.99;
+
+} // namespace
+
+// ---------------------------------------------------------------- point in polygon
+
+// Winding sum of the direction angles from the point to the ring's vertices; a
+// vertex or an edge within d ends the walk on the boundary.
+std::int32_t TPolyArray::RingTest(int PolyIndex, double Rechts, double Hoch, double d,
+                                  int& PartIndex, int& PktIndex) const {
+    const TPolyArrayPoly& p = Poly(PolyIndex);
+    const TPunktArrayPunkt* vor = &PunktVon(p.Anfang);
+    double wVor = Winkel(Rechts, Hoch, vor->Rechts, vor->Hoch);
+    double summe = 0;
+    for (int i = p.Anfang + 1; i <= p.Ende; ++i) {
+        const TPunktArrayPunkt* v = &PunktVon(i);
+        if (Abstand(Rechts, Hoch, v->Rechts, v->Hoch) <= d) {
+            PktIndex = i;
+            PartIndex = PolyIndex;
+            return cAufLinie;
+        }
+        const double w = Winkel(Rechts, Hoch, v->Rechts, v->Hoch);
+        double delta;
+        if (w < wVor) {
+            delta = w + 360 - wVor;
+            if (delta > 180) delta = w - wVor;
+        } else {
+            delta = w - wVor;
+            if (delta > 180) delta = w - wVor - 360;
+        }
+        summe += delta;
+        // Only an edge that sweeps a wide angle can pass close by the point.
+        if (std::abs(delta) > 90 &&
+            AbstandPunktLinie(Rechts, Hoch, vor->Rechts, vor->Hoch, v->Rechts, v->Hoch) <= d) {
+            PktIndex = -i;
+            PartIndex = PolyIndex;
+            return cAufLinie;
+        }
+        wVor = w;
+        vor = v;
+    }
+    return std::lround(summe) != 0 ? cInnerhalb : cAusserhalb;
+}
+
+std::int32_t TPolyArray::Innerhalb(double Rechts, double Hoch, double MinAbstand, int PolyIndex,
+                                   bool CanTouchHole) const {
+    if (MinAbstand == 0) MinAbstand = cMinAbstandNull;
+    int part = 0, pkt = 0;
+    const std::int32_t r = RingTest(PolyIndex, Rechts, Hoch, MinAbstand, part, pkt);
+    if (r != cInnerhalb || Poly(PolyIndex).LochIndex <= 0) return r;
+    for (int loch : Lochkette(PolyIndex)) {
+        const std::int32_t h = RingTest(loch, Rechts, Hoch, MinAbstand, part, pkt);
+        if (h == cInnerhalb) return cAusserhalb;
+        if (h == cAufLinie && !CanTouchHole) return cAufLinie;
+    }
+    return cInnerhalb;
+}
+
+bool TPolyArray::IstAufLinie(double Rechts, double Hoch, double MinAbstand, int PolyIndex,
+                             int& PartIndex, int& PktIndex) const {
+    if (MinAbstand == 0) MinAbstand = cMinAbstandNull;
+    // The holes may only turn inside into outside (a hole's boundary counts as
+    // inside here), so the outer ring alone decides.
+    return RingTest(PolyIndex, Rechts, Hoch, MinAbstand, PartIndex, PktIndex) == cAufLinie;
+}
+
+// ---------------------------------------------------------------- candidate search
+
+// Snapshot of the easting index and of the rectangles behind it: a grid whose cells
+// list, in index order, the positions of the polygons whose rectangle meets the cell.
+// A rectangle that contains a point (with or without its border) meets the point's
+// cell, so walking the cell's list from SuchPos visits exactly the positions of the
+// scan that can pass the rectangle test, in the scan's order.
+class TPolyArray::TSuchRaster {
+public:
+    explicit TSuchRaster(const TPolyArray& polys) : FArrayGr(polys.ArrayGr()) {
+        const TRechtsIndex& index = polys.RechtsIndexArray();
+        FAnzahl = index.NumItems();
+        FPoly.resize(static_cast<std::size_t>(FAnzahl) + 1, 0);
+        struct Rechteck {
+            double r0, h0, r1, h1;
+        };
+        std::vector<Rechteck> rechtecke(FPoly.size());
+        double r0 = std::numeric_limits<double>::infinity(), h0 = r0, r1 = -r0, h1 = -r0;
+        for (int pos = 1; pos <= FAnzahl; ++pos) {
+            const int i = index.GetItem(pos).Index;
+            FPoly[static_cast<std::size_t>(pos)] = i;
+            const TPolyArrayPoly& p = polys.Poly(i);
+            rechtecke[static_cast<std::size_t>(pos)] = {p.RechtsMin, p.HochMin, p.RechtsMax, p.HochMax};
+            if (std::isfinite(p.RechtsMin) && std::isfinite(p.RechtsMax) && std::isfinite(p.HochMin) &&
+                std::isfinite(p.HochMax) && p.RechtsMin <= p.RechtsMax && p.HochMin <= p.HochMax) {
+                r0 = std::min(r0, p.RechtsMin);
+                h0 = std::min(h0, p.HochMin);
+                r1 = std::max(r1, p.RechtsMax);
+                h1 = std::max(h1, p.HochMax);
+            }
+        }
+        if (!(r0 <= r1 && h0 <= h1)) r0 = h0 = 0, r1 = h1 = 1;
+        const double breite = std::max(r1 - r0, 1e-9), hoehe = std::max(h1 - h0, 1e-9);
+        const double zellen = std::max(1.0, static_cast<double>(FAnzahl));
+        FSpalten = std::clamp(static_cast<int>(std::ceil(std::sqrt(zellen * breite / hoehe))), 1, 4096);
+        FZeilen = std::clamp(static_cast<int>(std::ceil(zellen / FSpalten)), 1, 4096);
+        FR0 = r0;
+        FH0 = h0;
+        FZB = breite / FSpalten;
+        FZH = hoehe / FZeilen;
+
+        // Two passes over the rectangles: count per cell, then fill (positions ascending).
+        constexpr long long cMaxZellen = 64; // larger rectangles go to one shared list
+        FStart.assign(static_cast<std::size_t>(FSpalten) * FZeilen + 1, 0);
+        auto bereich = [&](const Rechteck& q, int& c0, int& c1, int& z0, int& z1) {
+            if (!(q.r0 <= q.r1 && q.h0 <= q.h1) || !std::isfinite(q.r0 + q.r1 + q.h0 + q.h1))
+                return false;
+            c0 = Spalte(q.r0), c1 = Spalte(q.r1), z0 = Zeile(q.h0), z1 = Zeile(q.h1);
+            return static_cast<long long>(c1 - c0 + 1) * (z1 - z0 + 1) <= cMaxZellen;
+        };
+        for (int durchgang = 0; durchgang < 2; ++durchgang) {
+            std::vector<int> naechste;
+            if (durchgang == 1) {
+                for (std::size_t z = 1; z < FStart.size(); ++z) FStart[z] += FStart[z - 1];
+                FPositionen.resize(static_cast<std::size_t>(FStart.back()));
+                naechste.assign(FStart.begin(), FStart.end() - 1);
+            }
+            for (int pos = 1; pos <= FAnzahl; ++pos) {
+                int c0, c1, z0, z1;
+                if (!bereich(rechtecke[static_cast<std::size_t>(pos)], c0, c1, z0, z1)) {
+                    // Empty or non-finite rectangles never pass a test, but the scan
+                    // would still look at them; keep them with the large ones.
+                    if (durchgang == 0) FGross.push_back(pos);
+                    continue;
+                }
+                for (int z = z0; z <= z1; ++z)
+                    for (int c = c0; c <= c1; ++c) {
+                        const auto zelle = static_cast<std::size_t>(z) * FSpalten + c;
+                        if (durchgang == 0)
+                            ++FStart[zelle + 1];
+                        else
+                            FPositionen[static_cast<std::size_t>(naechste[zelle]++)] = pos;
+                    }
+            }
+        }
+    }
+
+    // Whether the snapshot still describes the array's index.
+    bool Gueltig(const TPolyArray& polys) const {
+        return polys.ArrayGr() == FArrayGr && polys.RechtsIndexArray().NumItems() == FAnzahl;
+    }
+    int Anzahl() const { return FAnzahl; }
+    int PolyAn(int pos) const { return FPoly[static_cast<std::size_t>(pos)]; }
+
+    // Positions from ab on that may pass the rectangle test for (r, h), in order;
+    // Besuche returns true to stop.
+    template <class Besuche> void Durchlaufe(double r, double h, int ab, const Besuche& besuche) const {
+        const auto zelle = static_cast<std::size_t>(Zeile(h)) * FSpalten + Spalte(r);
+        const int* a = FPositionen.data() + FStart[zelle];
+        const int* aEnde = FPositionen.data() + FStart[zelle + 1];
+        const int* g = FGross.data();
+        const int* gEnde = g + FGross.size();
+        a = std::lower_bound(a, aEnde, ab);
+        g = std::lower_bound(g, gEnde, ab);
+        while (a != aEnde || g != gEnde) {
+            const int pos = (g == gEnde || (a != aEnde && *a < *g)) ? *a++ : *g++;
+            if (besuche(pos)) return;
+        }
+    }
+
+private:
+    int Spalte(double r) const {
+        const double c = std::floor((r - FR0) / FZB);
+        return c <= 0 ? 0 : (c >= FSpalten - 1 ? FSpalten - 1 : static_cast<int>(c));
+    }
+    int Zeile(double h) const {
+        const double z = std::floor((h - FH0) / FZH);
+        return z <= 0 ? 0 : (z >= FZeilen - 1 ? FZeilen - 1 : static_cast<int>(z));
+    }
+
+    int FArrayGr;
+    int FAnzahl = 0;
+    std::vector<int> FPoly; // index position -> polygon
+    int FSpalten = 1, FZeilen = 1;
+    double FR0 = 0, FH0 = 0, FZB = 1, FZH = 1;
+    std::vector<int> FStart;      // cell -> first entry in FPositionen
+    std::vector<int> FPositionen; // per cell, ascending index positions
+    std::vector<int> FGross;      // positions of rectangles spanning many cells
+};
+
+TPolyArray::TSuchSerie::TSuchSerie(TPolyArray& Polys)
+    : FPolys(Polys), FVorher(Polys.FSuchRaster), FRaster(std::make_unique<TSuchRaster>(Polys)) {
+    FPolys.FSuchRaster = FRaster.get();
+}
+
+TPolyArray::TSuchSerie::~TSuchSerie() { FPolys.FSuchRaster = FVorher; }
+
+void TPolyArray::SucheMinMax(double Rechts, double Hoch, double Toleranz) {
+    LoescheErgebnisArray();
+    SuchRechts = Rechts;
+    SuchHoch = Hoch;
+    SuchToleranz = Toleranz;
+    const double k = Toleranz > 0 ? Rechts - Toleranz : Rechts;
+    int pos = FRechtsIndexArray.SucheDouble(false, k);
+    if (pos < 0) {
+        pos = -pos;
+    } else {
+        // An exact key: start just before the run of equal keys.
+        while (pos > 1 && FRechtsIndexArray.GetItem(pos - 1).Rechts == k) --pos;
+        pos = std::max(pos - 1, 1);
+    }
+    SuchPos = pos;
+}
+
+template <class Test>
+std::int32_t TPolyArray::Kandidat(int pos, const Test& test, bool MitRaster) {
+    if (pos <= FErgebnisArrayGr) return TStrukturArray::GetErgebnisItem(pos);
+    const int anzahl = FRechtsIndexArray.NumItems();
+    if (MitRaster && FSuchRaster != nullptr && FSuchRaster->Gueltig(*this)) {
+        std::int32_t gefunden = 0;
+        if (SuchPos <= anzahl)
+            FSuchRaster->Durchlaufe(SuchRechts, SuchHoch, SuchPos, [&](int q) {
+                SuchPos = q + 1;
+                const int i = FSuchRaster->PolyAn(q);
+                if (!test(Poly(i))) return false;
+                InsertErgebnisItem(i);
+                if (FErgebnisArrayGr < pos) return false;
+                gefunden = i;
+                return true;
+            });
+        if (gefunden != 0) return gefunden;
+        SuchPos = std::max(SuchPos, anzahl + 1);
+        return 0;
+    }
+    while (SuchPos <= anzahl) {
+        const int i = FRechtsIndexArray.GetItem(SuchPos).Index;
+        ++SuchPos;
+        if (!test(Poly(i))) continue;
+        InsertErgebnisItem(i);
+        if (FErgebnisArrayGr >= pos) return i;
+    }
+    return 0;
+}
+
+std::int32_t TPolyArray::GetErgebnisItem(int pos) {
+    const double r = SuchRechts, h = SuchHoch, t = SuchToleranz;
+    return Kandidat(
+        pos,
+        [&](const TPolyArrayPoly& p) {
+            if (p.LochIndex <= cLochAusgeschlossen) return false;
+            if (p.RechtsMin < r && r < p.RechtsMax && p.HochMin < h && h < p.HochMax) return true;
+            return t > 0 && p.RechtsMin - t < r && r < p.RechtsMax + t && p.HochMin - t < h &&
+                   h < p.HochMax + t;
+        },
+        t <= 0);
+}
+
+std::int32_t TPolyArray::GetErgebnisItemNichtAussen(int pos) {
+    const double r = SuchRechts, h = SuchHoch;
+    return Kandidat(
+        pos,
+        [&](const TPolyArrayPoly& p) {
+            return p.RechtsMin <= r && r <= p.RechtsMax && p.HochMin <= h && h <= p.HochMax;
+        },
+        true);
+}
+
+// ---------------------------------------------------------------- polygon under a point
+
+namespace {
+
+// The first accepted candidate when holes are assigned; otherwise the accepted
+// candidate of smallest area (the first of equal ones), which is the innermost of
+// nested outer rings.
+template <class Naechster, class Nimmt>
+int WaehleKandidat(const TPolyArray& polys, bool ersterGenuegt, const Naechster& naechster,
+                   const Nimmt& nimmt) {
+    int bester = -1;
+    double besteFlaeche = 0;
+    for (int pos = 1;; ++pos) {
+        const int c = naechster(pos);
+        if (c == 0) break;
+        const TPolyArrayPoly& p = polys.Poly(c);
+        if (p.LochIndex < 0) continue;
+        if (ersterGenuegt) {
+            if (nimmt(c)) return c;
+        } else if ((bester == -1 || p.Flaeche < besteFlaeche) && nimmt(c)) {
+            bester = c;
+            besteFlaeche = p.Flaeche;
+        }
+    }
+    return bester;
+}
+
+} // namespace
+
+int TPolyArray::Suche(double Rechts, double Hoch, bool CanTouchHole) {
+    SucheMinMax(Rechts, Hoch, 0);
+    return WaehleKandidat(
+        *this, FIstBereinigt, [this](int pos) { return GetErgebnisItem(pos); },
+        [&](int c) { return Innerhalb(Rechts, Hoch, 0, c, CanTouchHole) == cInnerhalb; });
+}
+
+int TPolyArray::SucheToleranz(double Rechts, double Hoch, double Toleranz) {
+    SucheMinMax(Rechts, Hoch, Toleranz);
+    const double d = FIstBereinigt ? Toleranz : 0;
+    return WaehleKandidat(
+        *this, FIstBereinigt, [this](int pos) { return GetErgebnisItem(pos); },
+        [&](int c) { return Innerhalb(Rechts, Hoch, d, c, false) == cInnerhalb; });
+}
+
+int TPolyArray::SucheNichtAussen(double Rechts, double Hoch) {
+    SucheMinMax(Rechts, Hoch, 0);
+    return WaehleKandidat(
+        *this, FIstBereinigt, [this](int pos) { return GetErgebnisItemNichtAussen(pos); },
+        [&](int c) { return Innerhalb(Rechts, Hoch, 0, c, false) != cAusserhalb; });
+}
+
+int TPolyArray::SucheMitFehler(double Rechts, double Hoch, bool CanTouchHole) {
+    if (!FIstBereinigt) return -1;
+    SucheMinMax(Rechts, Hoch, 0);
+    for (int pos = 1;; ++pos) {
+        const int c = GetErgebnisItem(pos);
+        if (c == 0) return -1;
+        const std::int32_t l = Poly(c).LochIndex;
+        if ((l >= 0 || l <= cLochAusgeschlossen) &&
+            Innerhalb(Rechts, Hoch, 0, c, CanTouchHole) == cInnerhalb)
+            return c;
+    }
+}
+
+void TPolyArray::BereinigeHoles() {
+    if (!FSpatialIndex) BuildSpatialIndex();
+    // Nothing below changes a rectangle, so one snapshot serves every search.
+    TSuchSerie serie(*this);
+    for (int h = 1; h <= FArrayGr; ++h) {
+        const TPolyArrayPoly loch = Poly(h);
+        if (loch.LochIndex != cLochEnde || loch.MutterIndex != -1) continue;
+        const TPunktArrayPunkt& zweiter = PunktVon(loch.Anfang + 1);
+        int c = Suche(zweiter.Rechts, zweiter.Hoch, true);
+        if (c == -1) {
+            const TPunktArrayPunkt& erster = PunktVon(loch.Anfang);
+            c = Suche(erster.Rechts, erster.Hoch, true);
+        }
+        if (c <= 0) continue;
+        PolyRef(h).MutterIndex = c;
+        PolyRef(c).Flaeche -= loch.Flaeche;
+        const std::vector<int> kette = Lochkette(c);
+        if (kette.empty())
+            PolyRef(c).LochIndex = h;
+        else
+            PolyRef(kette.back()).LochIndex = -h;
+    }
+    FIstBereinigt = true;
+}
+
+// ---------------------------------------------------------------- crossings
+
+namespace {
+
+// Proper crossing of the segments a-b and p-v: each pair of ends strictly on
+// opposite sides of the other segment's line.
+bool Kreuzen(double ar, double ah, double br, double bh, double pr, double ph, double vr,
+             double vh) {
+    const double o1 = KreuzProdukt(ar, ah, pr, ph, vr, vh);
+    const double o2 = KreuzProdukt(br, bh, pr, ph, vr, vh);
+    if (!(o1 * o2 < 0)) return false;
+    const double o3 = KreuzProdukt(pr, ph, ar, ah, br, bh);
+    const double o4 = KreuzProdukt(vr, vh, ar, ah, br, bh);
+    return o3 * o4 < 0;
+}
+
+} // namespace
+
+bool TPolyArray::SucheSchnittpunkt(int PolyIndex, double Rechts1, double Hoch1, double Rechts2,
+                                   double Hoch2, double& Rechts, double& Hoch) const {
+    double best = cKeinAbstand;
+    bool gefunden = false;
+    std::vector<int> ringe{PolyIndex};
+    for (int loch : Lochkette(PolyIndex)) ringe.push_back(loch);
+    for (int ring : ringe) {
+        const TPolyArrayPoly& p = Poly(ring);
+        for (int pos = p.Anfang; pos < p.Ende; ++pos) {
+            const TPunktArrayPunkt& a = PunktVon(pos);
+            const TPunktArrayPunkt& b = PunktVon(pos + 1);
+            if (!Kreuzen(Rechts1, Hoch1, Rechts2, Hoch2, a.Rechts, a.Hoch, b.Rechts, b.Hoch))
+                continue;
+            gefunden = true;
+            double xr, xh;
+            if (!SchnittGerade(Rechts1, Hoch1, Rechts2 - Rechts1, Hoch2 - Hoch1, a.Rechts, a.Hoch,
+                               b.Rechts - a.Rechts, b.Hoch - a.Hoch, xr, xh))
+                continue;
+            const double d = Abstand(Rechts1, Hoch1, xr, xh);
+            if (d < best) {
+                best = d;
+                Rechts = xr;
+                Hoch = xh;
+            }
+        }
+    }
+    return gefunden;
+}
+
+bool TPolyArray::InnererSchnittpunkt(int PolyIndex, double& Rechts, double& Hoch) const {
+    const TPolyArrayPoly& p = Poly(PolyIndex);
+    for (int i = p.Anfang; i <= p.Ende - 3; ++i) {
+        const int pi1 = Eintrag(i).Pkt, pi2 = Eintrag(i + 1).Pkt;
+        const TPunktArrayPunkt& a = PunktVon(i);
+        const TPunktArrayPunkt& b = PunktVon(i + 1);
+        const double rMin = std::min(a.Rechts, b.Rechts), rMax = std::max(a.Rechts, b.Rechts);
+        const double hMin = std::min(a.Hoch, b.Hoch), hMax = std::max(a.Hoch, b.Hoch);
+        for (int j = i + 2; j <= p.Ende - 1; ++j) {
+            const int pj1 = Eintrag(j).Pkt, pj2 = Eintrag(j + 1).Pkt;
+            if (pj1 == pi1 || pj1 == pi2 || pj2 == pi1 || pj2 == pi2) continue;
+            const TPunktArrayPunkt& c = PunktVon(j);
+            const TPunktArrayPunkt& d = PunktVon(j + 1);
+            // Edges whose rectangles are apart cannot cross; skipping them changes no answer.
+            if (std::max(c.Rechts, d.Rechts) < rMin || std::min(c.Rechts, d.Rechts) > rMax ||
+                std::max(c.Hoch, d.Hoch) < hMin || std::min(c.Hoch, d.Hoch) > hMax)
+                continue;
+            if (!Kreuzen(a.Rechts, a.Hoch, b.Rechts, b.Hoch, c.Rechts, c.Hoch, d.Rechts, d.Hoch))
+                continue;
+            if (SchnittGerade(a.Rechts, a.Hoch, b.Rechts - a.Rechts, b.Hoch - a.Hoch, c.Rechts,
+                              c.Hoch, d.Rechts - c.Rechts, d.Hoch - c.Hoch, Rechts, Hoch))
+                return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- label points
+
+bool TPolyArray::FindeZentrum(int PolyIndex, double MinAbstand, double& ZentrumRechts,
+                              double& ZentrumHoch) const {
+    try {
+        const TPolyArrayPoly& p = Poly(PolyIndex);
+        for (int j = p.Anfang + 1; j <= p.Ende; ++j) {
+            const TPunktArrayPunkt& a = PunktVon(j - 1);
+            const TPunktArrayPunkt& b = PunktVon(j);
+            const double halbR = (b.Rechts - a.Rechts) / 2, halbH = (b.Hoch - a.Hoch) / 2;
+            double nR, nH;
+            // Outer rings run clockwise: the right of an edge is the inside.
+            DreheVektor(halbR, halbH, 270, nR, nH);
+            SetzeLaenge(nR, nH, 1.1 * MinAbstand, nR, nH);
+            const double r = a.Rechts + halbR + nR, h = a.Hoch + halbH + nH;
+            if (Innerhalb(r, h, MinAbstand, PolyIndex, false) == cInnerhalb) {
+                ZentrumRechts = r;
+                ZentrumHoch = h;
+                return true;
+            }
+        }
+    } catch (const Error&) {
+        // An edge of length 0 has no direction: the search ends without a point.
+    }
+    return false;
+}
+
+bool TPolyArray::FindeZentrumOptimal(int PolyIndex, std::int32_t MaxTeiler, double MinAbstand,
+                                     double& ZentrumRechts, double& ZentrumHoch) const {
+    if (6 * MinAbstand > Poly(PolyIndex).Flaeche) return false;
+    try {
+        return SucheZentrumRaster(PolyIndex, 2, MinAbstand, MaxTeiler, ZentrumRechts, ZentrumHoch);
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+// Grids of growing density over the polygon's rectangle; the first grid point
+// inside the polygon at least MinAbstand from its boundary wins.
+bool TPolyArray::SucheZentrumRaster(int PolyIndex, int Teiler, double MinAbstand,
+                                    std::int32_t MaxTeiler, double& ZentrumRechts,
+                                    double& ZentrumHoch) const {
+    const TPolyArrayPoly& p = Poly(PolyIndex);
+    for (;; ++Teiler) {
+        double stepR = (p.RechtsMax - p.RechtsMin) / Teiler;
+        double stepH = (p.HochMax - p.HochMin) / Teiler;
+        if ((MaxTeiler > 0 && Teiler > MaxTeiler) || stepH < MinAbstand || stepR < MinAbstand)
+            return false;
+        const bool letzter = Teiler > 50;
+        if (letzter) stepR = stepH = MinAbstand;
+        // A grid step of 0 would never leave the rectangle.
+        if (!(stepR > 0) || !(stepH > 0)) throw Error("Rasterweite 0 in SucheZentrumRaster");
+        for (double x = p.RechtsMin + stepR + MinAbstand; x < p.RechtsMax; x += stepR)
+            for (double y = p.HochMin + stepH + MinAbstand; y < p.HochMax; y += stepH)
+                if (Innerhalb(x, y, MinAbstand, PolyIndex, false) == cInnerhalb) {
+                    ZentrumRechts = x;
+                    ZentrumHoch = y;
+                    return true;
+                }
+        if (letzter) return false;
+    }
+}
+
+} // namespace kv
