@@ -110,6 +110,13 @@ std::string TableGeometryField(const TGMApplication& app, const ole::Dispatch& c
     return name;
 }
 
+// Table and geometry field names reach the warehouse's SQL through the pipe; they
+// come from settings and editable lists, so only plain identifiers go on.
+void CheckNames(const std::string& table, const std::string& geometryField) {
+    CheckIdentifier(table);
+    if (!geometryField.empty()) CheckIdentifier(geometryField);
+}
+
 // The "Name" extension of a recordset (the query object behind it), or nothing.
 ole::Dispatch NameExtension(const ole::ComPtr<host::GRecordset>& recordset) {
     ole::ComPtr<ole::IDispatch> ext;
@@ -370,6 +377,7 @@ void OpenPipeRecordset(const TGMApplication& app, const std::string& connection,
                        const std::string& table, const std::string& filter, bool coordSystem,
                        std::string& geometryField, ole::ComPtr<host::GRecordset>& recordset) {
     recordset.Reset();
+    CheckNames(table, geometryField);
     ole::Dispatch conn;
     if (!GetConnection(app, connection, conn)) return;
     ole::Dispatch pipe = conn.Call("CreateOriginatingPipe");
@@ -424,6 +432,7 @@ void OpenFeatureQuery(const TGMApplication& app, const std::string& connection,
                       const std::string& table, std::string& geometryField,
                       ole::ComPtr<host::GRecordset>& recordset) {
     recordset.Reset();
+    CheckNames(table, geometryField);
     ole::Dispatch conn;
     if (!GetConnection(app, connection, conn)) return;
     if (geometryField.empty()) geometryField = TableGeometryField(app, conn, table);
