@@ -81,6 +81,8 @@ public:
     bool ZoningComplete() const;
     bool AddressComplete() const;
 
+    enum TGroup { grCadastre, grZoning, grAddress };
+
     void cbConnectionDKMChange(ui::TObject* Sender);
     void cbKGChange(ui::TObject* Sender);
     void cbGSTChange(ui::TObject* Sender);
@@ -96,7 +98,6 @@ public:
     void Button1Click(ui::TObject* Sender);
 
 private:
-    enum TGroup { grCadastre, grZoning, grAddress };
     // The owner as search window; null when the window stands alone.
     TfrmGSTSuche* SearchWindow() const;
     // The group's search button is enabled (alone: the group is complete).
