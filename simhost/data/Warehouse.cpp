@@ -746,7 +746,7 @@ void Connection::CreateFeatureTable(const std::string& name, const std::string& 
                          "description, srs_id) VALUES (?1, 'features', ?1, ?2, ?3)");
         c.Bind(1, name).Bind(2, description).Bind(3, static_cast<long long>(srsId));
         c.Next();
-        Query g(FDb->Db, "INSERT INTO gpkg_geometry_columns VALUES (?1, ?2, ?3, ?4, 2, 0)");
+        Query g(FDb->Db, "INSERT INTO gpkg_geometry_columns VALUES (?1, ?2, ?3, ?4, 0, 0)");
         g.Bind(1, name).Bind(2, geometryColumn).Bind(3, typeName).Bind(4,
                                                                        static_cast<long long>(srsId));
         g.Next();

@@ -1,0 +1,77 @@
+#pragma once
+// Renders a map view to SVG: the feature classes of its connections inside the
+// view's rectangle, the highlight geometries that were added with a style, and
+// the zoom rectangle, with a scale bar and a north arrow. Everything is drawn in
+// the map's coordinate system; layers in other systems are transformed.
+#include "simhost/data/Geometry.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class Connection;
+struct Workspace;
+
+// Colours are host colour values: red = 255, i.e. 0x00BBGGRR.
+struct DrawStyle {
+    std::uint32_t LineColour = 0;
+    double LineWidth = 1; // pixels
+    bool Filled = false;
+    std::uint32_t FillColour = 0xFFFFFF;
+    double FillOpacity = 0.35;
+    double PointRadius = 3; // pixels
+    bool Dashed = false;
+};
+
+inline constexpr std::uint32_t HostColour(int r, int g, int b) {
+    return static_cast<std::uint32_t>(r) | static_cast<std::uint32_t>(g) << 8 |
+           static_cast<std::uint32_t>(b) << 16;
+}
+
+class MapRenderer {
+public:
+    explicit MapRenderer(int mapEpsg);
+    ~MapRenderer();
+    MapRenderer(const MapRenderer&) = delete;
+    MapRenderer& operator=(const MapRenderer&) = delete;
+
+    // A feature class of a connection, in the table's own system (`srsId` when the
+    // GeoPackage gives it none). Without
+    // a style one is chosen from the content: zoning (a "BEZ_LANG" field) tinted by
+    // designation, cadastral communities as broad borders, other areas as thin
+    // outlines, points as dots, text points as text. The connection must outlive the
+    // renderer. Areas are drawn first, points and texts last.
+    void AddLayer(Connection& connection, const std::string& table, int srsId = 0,
+                  const DrawStyle* style = nullptr);
+    // Drawn over the layers, in the map's system.
+    void AddHighlight(const Geometry& g, const DrawStyle& style);
+    // Drawn as a dashed frame; the picture shows it with a margin unless a view is set.
+    void SetZoomRect(const Rect& r);
+    void SetViewRect(const Rect& r);
+    void SetTitle(const std::string& title);
+
+    // The picture, `widthPx` wide, its height following the view's proportions.
+    // Without zoom and view rectangle it shows the extent of all layers.
+    std::string RenderSvg(int widthPx = 1000);
+
+private:
+    struct Layer;
+    struct Impl;
+    std::unique_ptr<Impl> FImpl;
+};
+
+// The active map window of a GeoWorkspace file (or its first map window): opens its
+// connections, adds the view's layers (all feature classes when it lists none), its
+// zoom rectangle and the given highlights, and renders. Throws kv::Error when the
+// workspace has no map window or a connection cannot be opened.
+struct Highlight {
+    Geometry G;
+    DrawStyle Style;
+};
+std::string RenderWorkspaceMap(const std::string& workspaceFile,
+                               const std::vector<Highlight>& highlights = {}, int widthPx = 1000);
+
+} // namespace sim

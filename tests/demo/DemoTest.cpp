@@ -1,0 +1,136 @@
+// The demo municipality: plausible data that the searches find quickly, opened
+// through the warehouse layer, and its map rendered with transformed addresses.
+#include "demo/DemoGenerator.h"
+
+#include "simhost/data/MapRender.h"
+#include "simhost/data/Warehouse.h"
+#include "simhost/data/WorkspaceFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <unistd.h>
+
+using namespace sim;
+namespace fs = std::filesystem;
+
+namespace {
+
+class DemoTest : public testing::Test {
+protected:
+    static inline std::string Dir;
+    static inline demo::Summary Made;
+
+    static void SetUpTestSuite() {
+        Dir = (fs::temp_directory_path() / ("kv_demo_" + std::to_string(::getpid()))).string();
+        demo::Options o;
+        o.Parcels = 800;
+        o.OutDir = Dir;
+        Made = demo::Generate(o);
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        fs::remove_all(Dir, ec);
+    }
+    static std::unique_ptr<Connection> Open(const char* file) {
+        return Connection::Open((fs::path(Dir) / file).string(), "KVGDO.Access");
+    }
+    static long long Count(Connection& c, const std::string& sql) {
+        auto rs = c.OpenRecordset(sql);
+        return std::get<long long>(rs->GetValue(0));
+    }
+};
+
+TEST_F(DemoTest, WorkspaceNamesItsWarehouses) {
+    Workspace ws = LoadWorkspace(Made.WorkspaceFile);
+    EXPECT_EQ(ws.CoordinateSystem, 31255);
+    ASSERT_EQ(ws.Connections.size(), 3u);
+    EXPECT_EQ(FindConnection(ws, "Adressen")->CoordinateSystem, 3416); // another system
+    const WindowDef* w = ActiveWindow(ws);
+    ASSERT_TRUE(w && w->Type == kMapWindow && w->MapView.Zoom);
+    for (auto& c : ws.Connections)
+        EXPECT_NO_THROW(Connection::Open(ResolveConnectionPath(Made.WorkspaceFile, c), c.Type));
+    EXPECT_GE(Made.Communities, 4);
+    EXPECT_NEAR(static_cast<double>(Made.Parcels), 800, 120);
+}
+
+TEST_F(DemoTest, CadastreLooksAustrian) {
+    auto dkm = Open("dkm.gpkg");
+    // Community numbers have five digits; parcel numbers are unique per community and
+    // come as whole numbers, divided numbers and building plots with a dot.
+    EXPECT_EQ(Count(*dkm, "SELECT count(*) FROM DKM_KAT_GEM WHERE KG < 10000 OR KG > 99999"), 0);
+    EXPECT_EQ(Count(*dkm, "SELECT count(*) FROM (SELECT KG, NUMMER FROM DKM_GST GROUP BY KG, "
+                          "NUMMER HAVING count(*) > 1)"),
+              0);
+    EXPECT_GT(Count(*dkm, "SELECT count(*) FROM DKM_GST WHERE NUMMER LIKE '.*'"), 0);
+    EXPECT_GT(Count(*dkm, "SELECT count(*) FROM DKM_GST WHERE NUMMER LIKE '*/*'"), 0);
+    EXPECT_EQ(Count(*dkm, "SELECT count(*) FROM DKM_GST WHERE NUMMER GLOB '*[^0-9./]*'"), 0);
+
+    // The search for one parcel: found once, through the index.
+    std::string where = "KG = " + std::to_string(Made.SampleKg) + " AND NUMMER LIKE '" +
+                        Made.SampleNummer + "'";
+    EXPECT_EQ(Count(*dkm, "SELECT count(*) FROM DKM_GST WHERE " + where), 1);
+    auto plan = dkm->OpenRecordset("EXPLAIN QUERY PLAN SELECT * FROM DKM_GST WHERE " + where);
+    EXPECT_NE(ValueToText(plan->GetValue(3)).find("DKM_GST_KG_NUMMER"), std::string::npos);
+
+    // Neighbours share their boundary vertices: almost every vertex belongs to two or
+    // more parcels (only the outer border of the municipality has vertices of one).
+    std::map<std::pair<double, double>, int> uses;
+    for (auto rs = dkm->OpenTable("DKM_GST"); !rs->Eof(); rs->MoveNext()) {
+        Geometry g = *rs->GetGeometry(rs->GeometryFieldIndex());
+        for (size_t i = 0; i + 1 < g.Points.size(); ++i) ++uses[{g.Points[i].X, g.Points[i].Y}];
+    }
+    size_t shared = 0;
+    for (auto& [p, n] : uses) shared += n >= 2;
+    EXPECT_GT(static_cast<double>(shared) / uses.size(), 0.9);
+}
+
+TEST_F(DemoTest, ZoningAndMetadataServeTheSearches) {
+    auto wi = Open("widmung.gpkg");
+    // The plan splits some parcels: two designations on one parcel.
+    EXPECT_GT(Count(*wi, "SELECT count(*) FROM (SELECT KG, NUMMER FROM WIDMUNG GROUP BY KG, "
+                         "NUMMER HAVING count(DISTINCT BEZ_LANG) > 1)"),
+              0);
+    auto rs = wi->OpenRecordset("SELECT NUMMER, BEZ_LANG, SUM(FLAECHE) AS Fläche, WI_VON_DATUM, "
+                                "KG FROM WIDMUNG WHERE KG = 45101 AND NUMMER LIKE '1*' GROUP BY "
+                                "KG, NUMMER, BEZ_LANG, WI_VON_DATUM");
+    ASSERT_FALSE(rs->Eof());
+    EXPECT_EQ(rs->Field(2).Type, ftDouble);
+    EXPECT_EQ(rs->Field(3).Type, ftDate);
+
+    auto dkm = Open("dkm.gpkg");
+    rs = dkm->OpenRecordset("select STICHTAG_RECHTSKRAFT, TYP, SUBTYP, PLANGRUNDLAGE, AZ  from AZ "
+                            "where TYP like 'ÖROP*' and STICHTAG_RECHTSKRAFT is not NULL order by "
+                            "STICHTAG_RECHTSKRAFT desc");
+    EXPECT_EQ(ValueToText(rs->GetValue(0)), "2017-03-15");
+    EXPECT_EQ(Count(*dkm, "SELECT count(*) FROM AZ WHERE TYP LIKE 'DKM*'"), 4);
+
+    auto adr = Open("adressen.gpkg");
+    EXPECT_GT(Count(*adr, "SELECT count(*) FROM GWR_ADRESSEN WHERE SNAME = 'D''Orsaygasse'"), 0);
+    EXPECT_GT(Count(*adr, "SELECT count(*) FROM GWR_ADRESSEN WHERE HNR GLOB '*[a-z]'"), 0);
+}
+
+TEST_F(DemoTest, MapShowsLayersHighlightAndZoom) {
+    auto dkm = Open("dkm.gpkg");
+    auto rs = dkm->OpenTable("DKM_GST", "KG = " + std::to_string(Made.SampleKg) +
+                                            " AND NUMMER = '" + Made.SampleNummer + "'");
+    Highlight h{*rs->GetGeometry(rs->GeometryFieldIndex()), {}};
+    h.Style.LineColour = HostColour(255, 0, 0);
+    h.Style.LineWidth = 3;
+    std::string svg = RenderWorkspaceMap(Made.WorkspaceFile, {h}, 900);
+    std::ofstream((fs::path(Dir) / "map.svg").string()) << svg;
+    EXPECT_EQ(svg.rfind("<svg", 0), 0u);
+    for (const char* part : {"<g id=\"WIDMUNG\">", "<g id=\"DKM_GST\">", "<g id=\"DKM_KAT_GEM\">",
+                             "<g id=\"highlights\">\n<path", "stroke=\"#ff0000\"", "<rect id=\"zoom\"",
+                             " m</text>"})
+        EXPECT_NE(svg.find(part), std::string::npos) << part;
+    // Addresses are stored in Lambert coordinates: they appear only when transformed.
+    auto at = svg.find("<g id=\"GWR_ADRESSEN\">");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(svg.find("<circle", at), std::string::npos);
+}
+
+} // namespace
