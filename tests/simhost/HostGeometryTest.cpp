@@ -1,0 +1,127 @@
+// Geometry objects of the twelve host types, points, and the storage service.
+#include "tests/simhost/HostFixture.h"
+
+#include "host/Geometry.h"
+#include "host/HostIds.h"
+#include "simhost/ComGeometry.h"
+
+using namespace simtest;
+
+namespace {
+
+template <class I> bool Has(const ole::Dispatch& g) { return static_cast<bool>(g.TryAs<I>()); }
+
+// Which of the twelve interfaces an object answers, as a bit per entry of this list.
+int Interfaces(const ole::Dispatch& g) {
+    bool has[] = {Has<host::DGMPointGeometry>(g), Has<host::DGMOrientedPointGeometry>(g),
+                  Has<host::DGMTextPointGeometry>(g), Has<host::DGMLineGeometry>(g),
+                  Has<host::DGMPolylineGeometry>(g), Has<host::DGMPolygonGeometry>(g),
+                  Has<host::DGMRectangleGeometry>(g), Has<host::DGMArcGeometry>(g),
+                  Has<host::DGMCompositePolylineGeometry>(g),
+                  Has<host::DGMCompositePolygonGeometry>(g), Has<host::DGMBoundaryGeometry>(g),
+                  Has<host::DGMGeometryCollection>(g)};
+    int bits = 0;
+    for (int i = 0; i < 12; ++i) bits |= has[i] ? 1 << i : 0;
+    return bits;
+}
+
+} // namespace
+
+TEST(HostGeometry, EachTypeAnswersItsTypeTextAndOnlyItsInterface) {
+    using namespace sim;
+    Geometry line = MakeLine({0, 0}, {1, 0});
+    struct Case { Geometry G; const char* Type; int Bit; };
+    const Case cases[] = {
+        {MakePoint(1, 2), "PointGeometry", 0},
+        {MakeOrientedPoint({1, 2}, 0, 1), "OrientedPointGeometry", 1},
+        {MakeTextPoint({1, 2}, "Text", 30), "TextPointGeometry", 2},
+        {line, "LineGeometry", 3},
+        {MakePolyline({{0, 0}, {1, 1}, {2, 0}}), "PolylineGeometry", 4},
+        {Square(0, 0, 1), "PolygonGeometry", 5},
+        {MakeRectangle({0, 0}, 2, 1, 90), "RectangleGeometry", 6},
+        {MakeArc({10, 0}, {0, 10}, {0, 0}, false), "ArcGeometry", 7},
+        {MakeCompositePolyline({line, MakeLine({1, 0}, {1, 1})}), "CompositePolylineGeometry", 8},
+        {MakeCompositePolygon({MakeLine({0, 0}, {1, 0}), MakeLine({1, 0}, {0, 1}),
+                               MakeLine({0, 1}, {0, 0})}), "CompositePolygonGeometry", 9},
+        {MakeBoundary(Square(0, 0, 10), {Square(1, 1, 1), Square(5, 5, 1)}), "BoundaryGeometry", 10},
+        {MakeCollection({Square(0, 0, 1), MakePoint(5, 5)}), "GeometryCollection", 11},
+    };
+    for (const Case& c : cases) {
+        ole::Dispatch g(MakeGeometryObject(c.G));
+        EXPECT_EQ(g.Get("Type").ToText(), c.Type);
+        EXPECT_EQ(Interfaces(g), 1 << c.Bit) << c.Type;
+    }
+}
+
+TEST(HostGeometry, MembersDeliverWhatTheLoaderReads) {
+    using namespace sim;
+    ole::Dispatch poly(MakeGeometryObject(Square(0, 0, 2)));
+    ole::Dispatch pts = poly.Get("Points");
+    ASSERT_EQ(pts.Get("Count").ToInt(), 5);
+    EXPECT_EQ(ole::Dispatch(pts.Get("Item", 2)).Get("X").ToDouble(), 2.0); // 1-based
+    EXPECT_THROW(pts.Get("Item", 0), ole::ComError);
+    EXPECT_THROW(poly.Get("Origin"), ole::ComError);
+
+    ole::Dispatch rect(MakeGeometryObject(MakeRectangle({1, 2, 3}, 4, 5, 30)));
+    EXPECT_EQ(ole::Dispatch(rect.Get("Origin")).Get("Z").ToDouble(), 3.0);
+    EXPECT_EQ(rect.Get("Width").ToDouble(), 4.0);
+    EXPECT_EQ(rect.Get("Height").ToDouble(), 5.0);
+    EXPECT_EQ(rect.Get("Rotation").ToDouble(), 30.0);
+
+    ole::Dispatch arc(MakeGeometryObject(MakeArc({10, 0}, {0, 10}, {0, 0}, true)));
+    EXPECT_NEAR(arc.Get("Radius").ToDouble(), 10.0, 1e-12);
+    EXPECT_TRUE(arc.Get("IsLarge").ToBool()); // clockwise from east to north: 270 degrees
+    EXPECT_LT(ole::Dispatch(arc.Get("Normal")).Get("K").ToDouble(), 0);
+    EXPECT_EQ(ole::Dispatch(arc.Get("Center")).Get("X").ToDouble(), 0.0);
+
+    ole::Dispatch boundary(MakeGeometryObject(
+        MakeBoundary(Square(0, 0, 10), {Square(1, 1, 1), Square(5, 5, 1)})));
+    EXPECT_EQ(ole::Dispatch(boundary.Get("Exterior")).Get("Type").ToText(), "PolygonGeometry");
+    EXPECT_EQ(ole::Dispatch(boundary.Get("Holes")).Get("Count").ToInt(), 2);
+
+    ole::Dispatch text(MakeGeometryObject(MakeTextPoint({1, 2}, "Grünland", 45, 3, 7)));
+    EXPECT_EQ(text.Get("Text").ToText(), "Grünland");
+    EXPECT_EQ(text.Get("Alignment").ToInt(), 3);
+    EXPECT_EQ(text.Get("Format").ToInt(), 7);
+
+    // Typed access gives the same as late-bound access.
+    auto typed = ole::Dispatch(MakeGeometryObject(MakeOrientedPoint({1, 2}, 0, 1))).As<host::DGMOrientedPointGeometry>();
+    ole::ComPtr<host::DGMVector> v;
+    ole::Check(typed->get_Orientation(v));
+    double j = 0;
+    ole::Check(v->get_J(j));
+    EXPECT_EQ(j, 1.0);
+}
+
+TEST_F(HostFixture, MarkerPolygonIsBuiltFromOneReusedPoint) {
+    ole::Dispatch poly = Create(host::ProgId::PolygonGeometry);
+    ole::Dispatch pt = Create(host::ProgId::Point);
+    ole::Dispatch pts = poly.Get("Points");
+    const double xy[5][2] = {{-2.5, -2.5}, {-2.5, 2.5}, {2.5, 2.5}, {2.5, -2.5}, {-2.5, -2.5}};
+    for (int i = 0; i < 5; ++i) {
+        pt.Put("X", 100 + xy[i][0]);
+        pt.Put("Y", 200 + xy[i][1]);
+        pts.Call("Add", pt, i + 1);
+    }
+    const sim::Geometry& g = sim::GeometryOf(poly.Object().Get());
+    ASSERT_EQ(g.Points.size(), 5u);
+    EXPECT_EQ(g.Points[1].Y, 202.5); // copies, not the reused point
+    EXPECT_EQ(g.Points[2].X, 102.5);
+    EXPECT_THROW(pts.Call("Add", pt, 9), ole::ComError);
+}
+
+TEST_F(HostFixture, StorageServiceTurnsFieldValuesIntoGeometries) {
+    ole::Dispatch storage = Create(host::ProgId::GeometryStorageService);
+    ole::Dispatch db = ConnDisp().Get("Database");
+    ole::Dispatch rs = db.Call("OpenRecordSet", "select Geometry from GWR_ADRESSEN order by fid");
+    ole::Dispatch field = ole::Dispatch(rs.Get("GFields")).Get("Item", 0);
+    ole::Dispatch g = storage.Call("StorageToGeometry", field.Get("Value"));
+    EXPECT_EQ(g.Get("Type").ToText(), "PointGeometry");
+    EXPECT_EQ(ole::Dispatch(g.Get("Origin")).Get("X").ToDouble(), 1005.0);
+    rs.Call("MoveNext");
+    EXPECT_TRUE(storage.Call("StorageToGeometry", field.Get("Value")).IsNothing()); // null geometry
+    EXPECT_THROW(storage.Call("StorageToGeometry", "text"), ole::ComError);
+
+    ole::Variant value = storage.Call("CoordSystemToStorage", ConnDisp().Get("CoordSystemsMgr"));
+    EXPECT_EQ(value.ToText(), "EPSG:31255");
+}

@@ -1,0 +1,72 @@
+// Map views, the edit service and the highlight styles.
+#include "tests/simhost/HostFixture.h"
+
+#include "host/HostIds.h"
+#include "host/Styles.h"
+#include "simhost/ComGeometry.h"
+#include "simhost/ComStyles.h"
+
+using namespace simtest;
+
+TEST_F(HostFixture, HighlightStyleIsSetThroughTheTypedInterfaces) {
+    auto line = Create(host::ProgId::HighlightLinearStyle).As<host::DGMLinearStyle>();
+    ole::Check(line->put_StyleUnits(2));
+    ole::Check(line->put_LineStyle(2));
+    ole::Check(line->put_Color(255));
+    ole::Check(line->put_Width(60));
+    auto area = Create(host::ProgId::HighlightAreaStyle).As<host::DGMAreaStyle>();
+    ole::ComPtr<host::DGMLinearStyle> boundary;
+    ole::Check(area->get_Boundary(boundary));
+    ole::Dispatch(boundary.Get()).Put("Color", 255);
+    ole::Dispatch(boundary.Get()).Put("LineStyle", 0);
+    ole::Dispatch(boundary.Get()).Put("Width", 50.0);
+    ole::Check(area->put_FillType(2));
+    ole::Check(area->put_ForeColor(255));
+    auto any = Create(host::ProgId::HighlightAnyStyle).As<host::DGMAnyStyle>();
+    ole::Check(any->putref_AreaStyle(area.Get()));
+    ole::Check(any->putref_LinearStyle(line.Get()));
+    ole::Check(any->putref_PointStyle(line.Get()));
+    std::int32_t types = 0;
+    ole::Check(any->get_StyleTypes(types));
+    EXPECT_EQ(types, 0x111);
+
+    sim::DrawStyle forAreas = sim::DrawStyleOf(any.Get(), true);
+    EXPECT_TRUE(forAreas.Fill);
+    EXPECT_EQ(forAreas.LineWidth, 50.0);
+    EXPECT_EQ(sim::DrawStyleOf(any.Get(), false).LineWidth, 60.0);
+    EXPECT_EQ(ole::Dispatch(any.Get()).Get("Type").ToText(), "AnyStyle");
+}
+
+TEST_F(HostFixture, EditServiceDrawsOnItsMapViewUntilRemoved) {
+    ole::Dispatch view = ole::Dispatch(ole::Dispatch(AppDisp().Get(19)).Get("MapView")).Get("Dispatch");
+    ole::Dispatch edit = Create(host::ProgId::GeometryEditService);
+    ole::Dispatch style = Create(host::ProgId::HighlightLinearStyle);
+    ole::Dispatch g(sim::MakeGeometryObject(Square(0, 0, 1)));
+    EXPECT_THROW(edit.Call("AddGeometry", g, style), ole::ComError); // not attached yet
+    edit.PutRef("MapView", view);
+    EXPECT_TRUE(ole::SameObject(ole::Dispatch(edit.Get("MapView")).Object().Get(), view.Object().Get()));
+    edit.Call("AddGeometry", g, style);
+    edit.Call("AddGeometry", g, style, ole::Missing);
+    EXPECT_EQ(Map->MapView->Highlights.size(), 2u);
+    EXPECT_THROW(edit.Call("AddGeometry", style, style), ole::ComError); // a style is no geometry
+
+    ole::Dispatch other = Create(host::ProgId::GeometryEditService);
+    other.PutRef("MapView", view);
+    other.Call("AddGeometry", g, style);
+    edit.Call("RemoveAllGeometries");
+    EXPECT_EQ(Map->MapView->Highlights.size(), 1u); // only its own
+    other = ole::Dispatch();                          // released: its drawing goes too
+    EXPECT_TRUE(Map->MapView->Highlights.empty());
+
+    view.Call("ZoomArea", 10.0, 20.0, 0.0, 30.0, 50.0, 0.0);
+    view.Call("Refresh");
+    view.Call(host::MapViewDispId::Update, false);
+    EXPECT_EQ(Map->MapView->ZoomRect.MinX, 10.0);
+    EXPECT_EQ(Map->MapView->ZoomRect.MaxY, 50.0);
+    EXPECT_EQ(Map->MapView->RefreshCount, 1);
+    EXPECT_EQ(Map->MapView->UpdateCount, 1);
+    EXPECT_EQ(ole::Dispatch(ole::Dispatch(view.Get(host::MapViewDispId::Legend)).Get("LegendEntries"))
+                  .Get("Count").ToInt(), 0);
+    EXPECT_EQ(ole::Dispatch(ole::Dispatch(view.Get(host::MapViewDispId::CoordSystemsMgr))
+                                .Get("CoordSystem")).Get("EPSGCode").ToInt(), GkM31);
+}
