@@ -1,0 +1,175 @@
+#pragma once
+// Straight segments between points of a shared point array, turned into a planar
+// topology: new segments snap onto existing points and lines and are intersected
+// with crossing segments, so that every crossing becomes a shared point. From the
+// resulting graph all faces are built as polygons (holes assigned to their outer
+// polygons) and chains of segments as polylines.
+#include "geometry/PolyArray.h"
+#include "geometry/PolylineArray.h"
+#include "geometry/PunktArray.h"
+#include "geometry/StrukturHeader.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace kv {
+
+struct TVektorArrayVektor {
+    std::int32_t Pkt1;       // start point
+    std::int32_t Pkt2;       // end point
+    std::int32_t BogenIndex; // 0, or the arc-table entry (negative: against the arc's direction)
+    std::int32_t Links;      // polygon left of Pkt1 -> Pkt2 (0 none, negative: dangling marks)
+    std::int32_t Rechts;     // polygon on the right
+    std::int8_t StrukturFlag; // 3 both sides free, 2 right free, 1 left free, 0 none, -1 no face
+    std::uint8_t Zaehler;     // how many inputs produced this segment
+    double RechtsMin;
+    double HochMin;
+    double RechtsMax;
+    double HochMax;
+    std::int32_t UserFlag;
+};
+
+// Entry of the point indexes: segment Vektor starts (or ends) at point Pkt.
+struct TVektorPunktEintrag {
+    std::int32_t Vektor;
+    std::int32_t Pkt;
+    std::int32_t Frei;
+};
+
+// Ring error codes written into a built polygon's LochIndex.
+constexpr std::int32_t cRingOhneFortsetzung = -999999991; // no continuation at a node
+constexpr std::int32_t cRingSackgasse = -999999992;       // a dangling end
+constexpr std::int32_t cRingBeidseitig = -999999993;      // same ring on both sides, or crossing itself
+// Marks, in another polygon array, polygons lying in islands.
+constexpr std::int32_t cPolygonInInsel = -999999999;
+
+// Structure bits set on points.
+constexpr int cBitAufLinie = 1, cBitGeteilt = 2, cBitSchnitt = 3, cBitOhneKnick = 4;
+
+class TVektorArray : public TStrukturArray {
+public:
+    // ElementSize must be sizeof(TVektorArrayVektor).
+    TVektorArray(int ElementSize, int BlockSize, double SnapToleranz, bool KannSchneiden);
+
+    std::int32_t UserFlag() const { return FUserFlag; }
+    void SetUserFlag(std::int32_t v) { FUserFlag = v; }
+    bool DidSnap() const { return FDidSnap; }
+    void SetDidSnap(bool v) { FDidSnap = v; }
+    bool KannSchneiden() const { return FKannSchneiden; }
+    // Only true has an effect: the rectangles are recomputed and the easting index built.
+    void SetKannSchneiden(bool v);
+    double SnapToleranz() const { return FSnapToleranz; }
+    void SetSnapToleranz(double v) { FSnapToleranz = v; }
+    TPunktArray* PunktArray() const { return FPunktArray; }
+    // Also gives the point array this array's snap tolerance.
+    void SetPunktArray(TPunktArray* a);
+    TArray& BogenTab() { return FBogenTab; }
+    const TArray& BogenTab() const { return FBogenTab; }
+    TPolyArray* PolyArray() const { return FPolyArray; }
+    void SetPolyArray(TPolyArray* a) { FPolyArray = a; }
+    const TArray& DatenArray() const { return FDatenArray; }
+    bool NurSchneiden() const { return FNurSchneiden; }
+    void SetNurSchneiden(bool v) { FNurSchneiden = v; }
+    double LaengeMax() const { return FLaengeMax; }
+
+    // Segment Index in place (checked); valid until the next insertion. Writing
+    // through VektorRef changes the data only, no index.
+    const TVektorArrayVektor& Vektor(int Index) const {
+        return FDatenArray.Item<TVektorArrayVektor>(Index);
+    }
+    TVektorArrayVektor& VektorRef(int Index) { return FDatenArray.ItemRef<TVektorArrayVektor>(Index); }
+    // Entry Pos (1-based) of the start or end point index, in index order.
+    TVektorPunktEintrag Pkt1Eintrag(int Pos) const;
+    TVektorPunktEintrag Pkt2Eintrag(int Pos) const;
+
+    void Clear() override;
+    void SetzeMBR();
+    void ErzeugeMaxIndex();
+    void InsertItem(const TVektorArrayVektor& s);
+    void SetItem(const TVektorArrayVektor& s, int Index);
+    // The rectangle is computed from the two points first.
+    void InsertVektor(TVektorArrayVektor Daten);
+    void SetVektor(TVektorArrayVektor Daten, int Index);
+
+    // Result list := segments starting at PktIndex, then those ending there.
+    void SucheOder(std::int32_t PktIndex);
+    void SucheOderStruktur(std::int32_t PktIndex);
+    // The segment PktIndex1 -> PktIndex2 (this direction only), or -1.
+    int SucheUnd(std::int32_t PktIndex1, std::int32_t PktIndex2) const;
+    void SuchePolyVektoren(std::int32_t PolyIndex);
+    void FilterErgebnisMengeUserFlagGroesser(std::int32_t Wert);
+    void FilterErgebnisMengeUserFlagKleiner(std::int32_t Wert);
+
+    // Opens a rectangle search: segments overlapping the rectangle, and later ones
+    // that are inserted while it is open.
+    void SucheBereich(double RechtsMin, double RechtsMax, double HochMin, double HochMax);
+    int BereichErgebnisAnzahl() const { return FBereichErgebnisArrayGr; }
+    // 0 if pos <= 0 or beyond the count.
+    std::int32_t GetErgebnisItemSucheBereich(int pos) const;
+    double Laenge(int Index) const;
+
+    // Insertion modes: 0 as given, 1 intersect, 2 also snap end points onto
+    // segments, 3 also split at existing points lying on the new segment.
+    void VektorEinbauen(TVektorArrayVektor V, std::int8_t cArt);
+    void VektorEinbauenPkt(std::int32_t Pkt1, std::int32_t Pkt2, std::int32_t BogenIndex,
+                           std::int8_t cArt);
+    void VektorEinbauenRechtsHoch(double Rechts1, double Hoch1, double Rechts2, double Hoch2,
+                                  std::int32_t BogenIndex, std::int8_t cArt);
+    void VektorEinbauenGMOracleBogen(double Rechts1, double Hoch1, double Rechts2, double Hoch2,
+                                     double Radius, bool GreaterThanPi, std::int8_t Normal3,
+                                     std::int8_t cArt);
+    void PunktEinbauen(std::int32_t Pkt, std::int8_t cArt);
+    void PunktZuLinie(TVektorArrayVektor& VektorNeu, std::int8_t cArt, bool& bNochmalsPruefen);
+    // False when the new segment was split at an existing point (and so inserted).
+    bool LinieZuPunkt(const TVektorArrayVektor& VektorNeu, std::int8_t cArt);
+    // False when the new segment was split at a crossing (and so inserted).
+    bool Verschneiden(const TVektorArrayVektor& VektorNeu, std::int8_t cArt);
+    void SetzeStrukturBitFuerPunkteOhneKnick(double MaxKnick, bool CheckStrukturBit);
+
+    // Builds all faces as polygons into PolyArray (appended).
+    void BildePolygon(TPolyArray* PolyArray, bool ResetFlag, bool BereinigeBogen, bool OpenGIS,
+                      std::int8_t BereinigeFliegende, bool PruefeAufSchnittPunkt);
+    void BildePolyline(TPolylineArray* PolylineArray, bool UserFlag, bool LinksRechts,
+                       bool ResetFlag);
+    void BereinigeLinksRechts();
+    void BereinigePolygoneInInseln(TPolyArray* PolyArray);
+
+private:
+    const TPunktArrayPunkt& Punkt(std::int32_t Pkt) const;
+    void Rechteck(TVektorArrayVektor& v) const;
+    // The segments at a point in index order (starts first), optionally only those
+    // with StrukturFlag >= 0.
+    void Nachbarn(std::int32_t Pkt, bool NurStruktur, std::vector<int>& ziel) const;
+    int VorhandenerVektor(std::int32_t Pkt1, std::int32_t Pkt2) const;
+    void DoPunktZuLinie(std::int32_t Pkt, bool& bNochmalsPruefen);
+    void NeuesBereichErgebnis(std::int32_t Index);
+    std::int32_t NeuerPunkt(double Rechts, double Hoch);
+    void ResetStruktur();
+    void BereinigeBoegen();
+    void MarkiereFliegende(std::int8_t Art);
+    // One face walk from segment Start; appends the ring to FPolyArray.
+    void BildeRing(int Start, std::int32_t RingNr);
+    void TeileRingeOpenGIS();
+    void FuegeRingEin(const std::vector<TPunktTabEintrag>& Ring, std::int32_t LochIndex);
+
+    TRechtsIndex FPkt1Array;
+    TRechtsIndex FPkt2Array;
+    TArray FBogenTab;
+    TRechtsIndex FRechtsIndexArray;
+    double FSnapToleranz;
+    TPunktArray* FPunktArray = nullptr;
+    TPolyArray* FPolyArray = nullptr;
+    std::vector<std::int32_t> FBereichErgebnisArray;
+    int FBereichErgebnisArrayGr = 0;
+    bool FKannSchneiden = false;
+    double FLaengeMax = 0;
+    std::int32_t FUserFlag = -1;
+    bool FDidSnap = false;
+    double FSuRechtsMin = 0, FSuRechtsMax = 0, FSuHochMin = 0, FSuHochMax = 0;
+    bool FSuBereichOffen = false;
+    bool FNurSchneiden = false;
+    std::vector<int> FNachbarn; // reused by the face walk
+    mutable std::vector<TRechtsIndexEintrag> FLauf; // scratch of the point-index searches
+};
+
+} // namespace kv
