@@ -2,8 +2,13 @@
 
 #include "host/HostIds.h"
 #include "platform/base/Text.h"
+#include "platform/automation/ComServer.h"
+#include "platform/registry/Registry.h"
 #include "simhost/ComGeometry.h"
 #include "simhost/ComStyles.h"
+#include "simhost/ComWorkspaceFile.h"
+
+#include <mutex>
 
 namespace sim {
 
@@ -14,13 +19,14 @@ template <class T> ole::ComPtr<ole::IDispatch> New() {
 }
 
 struct HostClass {
-    const char* ProgId;
-    ole::ComPtr<ole::IDispatch> (*Create)();
+    std::string ProgId;
+    std::function<ole::ComPtr<ole::IDispatch>()> Create;
 };
 
 // The classes an add-in may create inside the host. The style classes answer
 // both spellings of their ProgIDs through the case-insensitive lookup.
-const HostClass HostClasses[] = {
+std::vector<HostClass>& HostClasses() {
+    static std::vector<HostClass> classes{
     {host::ProgId::MetadataService, New<TMetadataService>},
     {host::ProgId::TableProperty, New<TTableProperty>},
     {host::ProgId::FieldProperty, New<TFieldProperty>},
@@ -32,19 +38,92 @@ const HostClass HostClasses[] = {
     {host::ProgId::AnyStyle, New<TAnyStyle>},
     {host::ProgId::Point, New<TPoint>},
     {host::ProgId::PolygonGeometry, [] { return MakeGeometryObject(MakePolygon({})); }},
-};
+    {host::ProgId::Application, New<TApplication>},
+    };
+    return classes;
+}
 
 GeoWorkspaceLoader& Loader() {
-    static GeoWorkspaceLoader loader;
+    static GeoWorkspaceLoader loader = FileGeoWorkspaceLoader();
     return loader;
+}
+
+const HostClass* FindHostClass(const std::string& progId) {
+    for (const HostClass& c : HostClasses())
+        if (kv::SameText(c.ProgId, progId)) return &c;
+    return nullptr;
+}
+
+// 64-bit FNV-1a of a text with a seed, for name-based class ids.
+std::uint64_t Fnv(const std::string& text, std::uint64_t seed) {
+    std::uint64_t h = seed;
+    for (unsigned char ch : text) {
+        h ^= ch;
+        h *= 0x100000001B3ULL;
+    }
+    return h;
 }
 
 } // namespace
 
 ole::ComPtr<ole::IDispatch> CreateHostObject(const std::string& progId) {
-    for (const HostClass& c : HostClasses)
-        if (kv::SameText(c.ProgId, progId)) return c.Create();
+    if (const HostClass* c = FindHostClass(progId)) return c->Create();
     throw ole::ComError(ole::REGDB_E_CLASSNOTREG, "Class not registered: " + progId, "GeoMedia");
+}
+
+void AddHostClass(const std::string& progId, std::function<ole::ComPtr<ole::IDispatch>()> create) {
+    for (HostClass& c : HostClasses())
+        if (kv::SameText(c.ProgId, progId)) {
+            c.Create = std::move(create);
+            return;
+        }
+    HostClasses().push_back({progId, std::move(create)});
+}
+
+std::vector<std::string> HostClassProgIds() {
+    std::vector<std::string> out;
+    for (const HostClass& c : HostClasses()) out.push_back(c.ProgId);
+    return out;
+}
+
+ole::Guid HostClassId(const std::string& progId) {
+    std::string key = kv::LowerCase(progId);
+    std::uint64_t a = Fnv(key, 0xCBF29CE484222325ULL), b = Fnv(key, 0x84222325CBF29CE4ULL);
+    ole::Guid g;
+    g.Data1 = static_cast<std::uint32_t>(a >> 32);
+    g.Data2 = static_cast<std::uint16_t>(a >> 16);
+    // Version nibble 5 (name-based) and the standard variant bits.
+    g.Data3 = static_cast<std::uint16_t>((a & 0x0FFF) | 0x5000);
+    for (int i = 0; i < 8; ++i) g.Data4[i] = static_cast<std::uint8_t>(b >> (56 - 8 * i));
+    g.Data4[0] = static_cast<std::uint8_t>((g.Data4[0] & 0x3F) | 0x80);
+    return g;
+}
+
+void RegisterHostClasses() {
+    static std::mutex lock;
+    static std::vector<std::string> registered; // ProgIDs whose class object is in the process
+    std::lock_guard guard(lock);
+    for (const HostClass& c : HostClasses()) {
+        bool known = false;
+        for (const std::string& p : registered) known = known || kv::SameText(p, c.ProgId);
+        if (known) continue;
+        ole::Guid clsid = HostClassId(c.ProgId);
+        std::string progId = c.ProgId;
+        // The factory looks the class up at creation, so a class replaced later is the one made.
+        ole::RegisterClassObject(clsid, ole::MakeClassFactory([progId] {
+                                     return ole::ComPtr<ole::IUnknown>(CreateHostObject(progId).Get());
+                                 }));
+        registered.push_back(c.ProgId);
+        // Written only when missing or different: every write rewrites the registry file.
+        std::string text = clsid.ToString();
+        auto ensure = [](const std::string& path, const std::string& value) {
+            std::optional<reg::Key> key = reg::Key::Open(reg::Hive::ClassesRoot, path);
+            if (key && key->KindOf("") == reg::ValueKind::Text && key->ReadString("") == value) return;
+            reg::Key::Create(reg::Hive::ClassesRoot, path).WriteString("", value);
+        };
+        ensure(c.ProgId + "\\CLSID", text);
+        ensure("CLSID\\" + text + "\\ProgID", c.ProgId);
+    }
 }
 
 void SetGeoWorkspaceLoader(GeoWorkspaceLoader loader) { Loader() = std::move(loader); }
@@ -171,6 +250,10 @@ const ole::MemberTable& TGeoWorkspace::Table() {
          .Get = [](D& d, ole::Args&) -> ole::Variant {
              return Disp(ole::Make<TCoordSystemsMgr>(d.Epsg));
          }},
+        {.Name = "Version", .Id = 6,
+         .Get = [](D& d, ole::Args&) -> ole::Variant { return d.Version; }},
+        {.Name = "FullName", .Id = 7,
+         .Get = [](D& d, ole::Args&) -> ole::Variant { return d.Path; }},
         {.Name = "ActiveWindow", .Id = 5,
          .Get = [](D& d, ole::Args&) -> ole::Variant { return Disp(d.ActiveWindow); },
          .Put = [](D& d, const ole::Variant& v, ole::Args&) {

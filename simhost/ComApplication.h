@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -28,6 +29,8 @@ public:
     explicit TGeoWorkspace(std::string name, int epsg);
     std::string Name;
     int Epsg;
+    std::string Version; // of the GeoWorkspace file it was read from ("" when made in code)
+    std::string Path;    // that file ("" when made in code)
     ole::ComPtr<TCollection> Connections, Windows, QueryFolders;
     ole::ComPtr<TLegend> MasterLegend;
     ole::ComPtr<TWindow> ActiveWindow; // null: none
@@ -73,5 +76,20 @@ protected:
 
 // A host object by ProgID, without an application (what CreateService does).
 ole::ComPtr<ole::IDispatch> CreateHostObject(const std::string& progId);
+
+// Adds a creatable class of the host (for host units beyond the application's own
+// list); replaces an earlier one of the same ProgID (compared without regard to case).
+void AddHostClass(const std::string& progId, std::function<ole::ComPtr<ole::IDispatch>()> create);
+// The ProgIDs of every creatable host class, in the "GeoMedia."/"GMService." spelling.
+std::vector<std::string> HostClassProgIds();
+// The class id of a host class: derived from its ProgID (without regard to letter
+// case), so that it stays the same in every process and build.
+ole::Guid HostClassId(const std::string& progId);
+// Makes the host's classes creatable through the platform, as the installed host is:
+// every class object registered in this process (ole::RegisterClassObject) and its
+// ProgID entered in the class root of the registry (HKCR\<ProgID>\CLSID), so that
+// ole::CreateOleObject finds them by ProgID and by class id. Entries that are there
+// already are left as they are; calling it again registers only classes added since.
+void RegisterHostClasses();
 
 } // namespace sim

@@ -35,11 +35,20 @@ int EpsgOf(ole::IUnknown* coordSystem);
 std::string CoordSystemValue(int epsg);
 int EpsgOfCoordSystemValue(const ole::Variant& value); // fails with a clear text
 
-struct Highlight {
+// A geometry drawn over a map view by an edit service. The struct has a name of
+// its own so that it never meets the map renderer's plain highlight (same short
+// name, other members) in one program; `Highlight` stays the name to use.
+struct MapViewHighlight {
     int Id = 0;
     Geometry Shape;
     ole::ComPtr<ole::IDispatch> Style;
     const void* Owner = nullptr; // the edit service that drew it
+};
+using Highlight = MapViewHighlight;
+
+// A feature class a map view shows: connection name and table.
+struct MapLayer {
+    std::string Connection, Table;
 };
 
 class TLegend;
@@ -53,6 +62,9 @@ public:
     int UpdateCount = 0;  // calls of member 23
     std::vector<Highlight> Highlights;
     ole::ComPtr<TLegend> Legend;
+    // What the view shows; empty: every feature class of every connection.
+    std::vector<MapLayer> Layers;
+    std::string LegendJson; // the legend as a GeoWorkspace file gives it ("" for none)
 
     int AddHighlight(Geometry g, ole::ComPtr<ole::IDispatch> style, const void* owner);
     void RemoveHighlights(const void* owner, int id = 0); // id 0: all of the owner

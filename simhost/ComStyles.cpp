@@ -108,8 +108,8 @@ const ole::MemberTable& TAnyStyle::Table() {
     return table;
 }
 
-DrawStyle DrawStyleOf(ole::IDispatch* style, bool areal) {
-    DrawStyle d;
+StyleLook DrawStyleOf(ole::IDispatch* style, bool areal) {
+    StyleLook d;
     if (auto* any = HostImpl<TAnyStyle>(style))
         return DrawStyleOf(areal ? any->AreaStyle.Get() : any->LinearStyle.Get(), areal);
     if (auto* area = HostImpl<TAreaStyle>(style)) {

@@ -90,13 +90,14 @@ private:
     ole::HRESULT Set(ole::ComPtr<ole::IDispatch>& slot, ole::IDispatch* v, std::int32_t bit);
 };
 
-// What a geometry is drawn with, as far as the map renderer needs it.
-struct DrawStyle {
+// What a geometry is drawn with, as far as the map renderer needs it. (Named
+// apart from the renderer's own style struct, which has other members.)
+struct StyleLook {
     std::int32_t LineColor = 0, FillColor = 0;
     double LineWidth = 1;
     bool Fill = false;
 };
 // The drawing of `style` (a style object of ours) for areas (`areal`) or lines and points.
-DrawStyle DrawStyleOf(ole::IDispatch* style, bool areal);
+StyleLook DrawStyleOf(ole::IDispatch* style, bool areal);
 
 } // namespace sim

@@ -30,7 +30,7 @@ TEST_F(HostFixture, HighlightStyleIsSetThroughTheTypedInterfaces) {
     ole::Check(any->get_StyleTypes(types));
     EXPECT_EQ(types, 0x111);
 
-    sim::DrawStyle forAreas = sim::DrawStyleOf(any.Get(), true);
+    sim::StyleLook forAreas = sim::DrawStyleOf(any.Get(), true);
     EXPECT_TRUE(forAreas.Fill);
     EXPECT_EQ(forAreas.LineWidth, 50.0);
     EXPECT_EQ(sim::DrawStyleOf(any.Get(), false).LineWidth, 60.0);
