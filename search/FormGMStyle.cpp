@@ -7,19 +7,14 @@
 #include "platform/automation/ComError.h"
 #include "platform/base/Error.h"
 #include "platform/locale/Locale.h"
+#include "search/FormSupport.h"
 
 namespace kv {
 
 // --- style window -----------------------------------------------------------------------
 
 TfrmGMStyle::TfrmGMStyle(ui::TComponent* AOwner) : ui::TForm(AOwner) {
-    SetName("frmGMStyle");
-    SetCaption("Style");
-    BorderStyle = ui::TFormBorderStyle::bsDialog;
-    BorderIcons = ui::biSystemMenu;
-    SetBorderWidth(4);
-    AutoSize = true;
-    Position = ui::TPosition::poMainFormCenter;
+    InitDialog(*this, "frmGMStyle", "Style", ui::TPosition::poMainFormCenter);
 
     Label1 = ui::Place<ui::TLabel>(this, "Label1", 0, 4);
     Label1->SetCaption("Linienstärke:");
@@ -99,13 +94,14 @@ struct TJointExtent {
 
 // A square marker around (x, y): five vertices from one reused point object.
 ole::ComPtr<ole::IDispatch> AddressMarker(const TGMApplication& app, double x, double y) {
-    auto polygon = CreateHostObject(app, host::ProgId::PolygonGeometry).As<host::DGMPolygonGeometry>();
+    auto polygon =
+        CreateHostObject(app, host::ProgId::PolygonGeometry).As<host::DGMPolygonGeometry>();
     auto point = CreateHostObject(app, host::ProgId::Point).As<host::DGMPoint>();
     ole::ComPtr<host::DGMPoints> points;
     ole::Check(polygon->get_Points(points));
     const double d = MarkerHalfSide;
-    const double corners[5][2] = {{x - d, y - d}, {x - d, y + d}, {x + d, y + d}, {x + d, y - d},
-                                  {x - d, y - d}};
+    const double corners[5][2] = {
+        {x - d, y - d}, {x - d, y + d}, {x + d, y + d}, {x + d, y - d}, {x - d, y - d}};
     for (int i = 0; i < 5; ++i) {
         ole::Check(point->put_X(corners[i][0]));
         ole::Check(point->put_Y(corners[i][1]));
@@ -128,7 +124,8 @@ ole::Dispatch GetActiveMapView(const TGMApplication& app) {
 
 ole::Dispatch CreateHighlightStyle(const TGMApplication& app, ui::TColor C, double W,
                                    std::int16_t P) {
-    auto line = CreateHostObject(app, host::ProgId::HighlightLinearStyle).As<host::DGMLinearStyle>();
+    auto line =
+        CreateHostObject(app, host::ProgId::HighlightLinearStyle).As<host::DGMLinearStyle>();
     ole::Check(line->put_StyleUnits(2));
     ole::Check(line->put_LineStyle(P));
     ole::Check(line->put_Color(C));
@@ -167,7 +164,8 @@ void ShowFoundFeatures(const TGMApplication& app, const TfrmGMStyle& style,
     }
     ole::Check(editService->RemoveAllGeometries());
 
-    ole::Dispatch highlight = CreateHighlightStyle(app, style.Color(), style.Weight(), style.Pattern());
+    ole::Dispatch highlight =
+        CreateHighlightStyle(app, style.Color(), style.Weight(), style.Pattern());
     auto storage = CreateHostObject(app, host::ProgId::GeometryStorageService)
                        .As<host::DGMGeometryStorageService>();
     ole::ComPtr<host::GFields> fields;
@@ -189,7 +187,8 @@ void ShowFoundFeatures(const TGMApplication& app, const TfrmGMStyle& style,
         if (!geometry) throw Error(NoGeometry);
 
         double rMin = 0, hMin = 0, rMax = 0, hMax = 0;
-        const bool hasExtent = BerechneGeometrieMBR(ole::Dispatch(geometry), rMin, hMin, rMax, hMax);
+        const bool hasExtent =
+            BerechneGeometrieMBR(ole::Dispatch(geometry), rMin, hMin, rMax, hMax);
         if (hasExtent) extent.Add(rMin, hMin, rMax, hMax);
 
         std::int32_t id = 0;
@@ -199,8 +198,8 @@ void ShowFoundFeatures(const TGMApplication& app, const TfrmGMStyle& style,
         } else if (hasExtent) {
             // An address that yields no point gets no marker.
             auto marker = AddressMarker(app, rMin, hMin);
-            ole::Check(editService->AddGeometry(marker.Get(), highlight.Object().Get(),
-                                                ole::Missing, id));
+            ole::Check(
+                editService->AddGeometry(marker.Get(), highlight.Object().Get(), ole::Missing, id));
         }
         rows = true;
         ole::Check(recordset->MoveNext());

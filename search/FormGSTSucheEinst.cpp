@@ -4,6 +4,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/ui/Dialogs.h"
 #include "search/FormGSTSuche.h"
+#include "search/FormSupport.h"
 
 #include <exception>
 #include <optional>
@@ -42,7 +43,8 @@ const TSetting Settings[] = {
     {"DEFAULT_WI_NUMMER", "NUMMER", &G::FWi_Nummer, &G::cbWi_Nummer, G::grZoning, true},
     {"DEFAULT_WI_BEZ_LANG", "BEZ_LANG", &G::FWi_Bez_Lang, &G::cbWi_Bez_Lang, G::grZoning, true},
     {"DEFAULT_WI_FLAECHE", "FLAECHE", &G::FWi_Flaeche, &G::cbWi_Flaeche, G::grZoning, true},
-    {"DEFAULT_WI_VON_DATUM", "WI_VON_DATUM", &G::FWi_Von_Datum, &G::cbWi_Von_Datum, G::grZoning, true},
+    {"DEFAULT_WI_VON_DATUM", "WI_VON_DATUM", &G::FWi_Von_Datum, &G::cbWi_Von_Datum, G::grZoning,
+     true},
     {"DEFAULT_ADR", "GWR_ADRESSEN", &G::FADR, &G::cbAdr, G::grAddress, true},
     {"DEFAULT_STRASSE", "SNAME", &G::FStrasse, &G::cbStrasse, G::grAddress, true},
     {"DEFAULT_HAUSNUMMER", "HNR", &G::FHausnummer, &G::cbHausnummer, G::grAddress, true},
@@ -95,13 +97,7 @@ constexpr int ColumnWidth = 150, RowHeight = 44, ComboWidth = 140;
 } // namespace
 
 TfrmGSTSucheEinst::TfrmGSTSucheEinst(ui::TComponent* AOwner) : ui::TForm(AOwner) {
-    SetName("frmGSTSucheEinst");
-    SetCaption("Einstellungen");
-    BorderStyle = ui::TFormBorderStyle::bsDialog;
-    BorderIcons = ui::biSystemMenu;
-    SetBorderWidth(4);
-    AutoSize = true;
-    Position = ui::TPosition::poDesktopCenter;
+    InitDialog(*this, "frmGSTSucheEinst", "Einstellungen", ui::TPosition::poDesktopCenter);
 
     PageControl1 = ui::Place<ui::TPageControl>(this, "PageControl1", 0, 0, 4 * ColumnWidth + 16,
                                                5 * RowHeight + 40);
@@ -222,9 +218,15 @@ bool TfrmGSTSucheEinst::GroupComplete(TGroup group) const {
     return true;
 }
 
-bool TfrmGSTSucheEinst::CadastreComplete() const { return GroupComplete(grCadastre); }
-bool TfrmGSTSucheEinst::ZoningComplete() const { return GroupComplete(grZoning); }
-bool TfrmGSTSucheEinst::AddressComplete() const { return GroupComplete(grAddress); }
+bool TfrmGSTSucheEinst::CadastreComplete() const {
+    return GroupComplete(grCadastre);
+}
+bool TfrmGSTSucheEinst::ZoningComplete() const {
+    return GroupComplete(grZoning);
+}
+bool TfrmGSTSucheEinst::AddressComplete() const {
+    return GroupComplete(grAddress);
+}
 
 TfrmGSTSuche* TfrmGSTSucheEinst::SearchWindow() const {
     return dynamic_cast<TfrmGSTSuche*>(Owner());
@@ -257,14 +259,18 @@ void TfrmGSTSucheEinst::RunConnectionChange(TGroup group) {
     }
 }
 
-void TfrmGSTSucheEinst::ApplyTable(ui::TComboBox* combo, const std::string& stored) {
-    const int i = FindTableName(combo->Items(), stored);
-    combo->SetText(i >= 0 ? combo->Items()[i] : std::string());
+void TfrmGSTSucheEinst::FillTable(TGeometryKind kind, ui::TComboBox* connection,
+                                  ui::TComboBox* table, const std::string& stored) {
+    FillTableList(FGeoMedia, GeometryKinds({kind}), connection, table);
+    const int i = FindTableName(table->Items(), stored);
+    table->SetText(i >= 0 ? table->Items()[i] : std::string());
 }
 
-void TfrmGSTSucheEinst::ApplyField(ui::TComboBox* combo, const std::string& stored) {
-    const int i = combo->Items().IndexOf(stored);
-    combo->SetText(i >= 0 ? combo->Items()[i] : std::string());
+void TfrmGSTSucheEinst::FillField(ui::TComboBox* connection, ui::TComboBox* table,
+                                  ui::TComboBox* field, const std::string& stored) {
+    FillFieldList(FGeoMedia, connection, table, false, field);
+    const int i = field->Items().IndexOf(stored);
+    field->SetText(i >= 0 ? field->Items()[i] : std::string());
 }
 
 void TfrmGSTSucheEinst::PrepareKGValues() {
@@ -274,67 +280,61 @@ void TfrmGSTSucheEinst::PrepareKGValues() {
 // --- reactions to changes ---------------------------------------------------------------
 
 void TfrmGSTSucheEinst::cbConnectionDKMChange(ui::TObject*) {
-    FillTableList(FGeoMedia, GeometryKinds({gkAreal}), cbConnectionDKM, cbKG);
-    ApplyTable(cbKG, FKG);
+    FillTable(gkAreal, cbConnectionDKM, cbKG, FKG);
     cbKGChange(this);
-    FillTableList(FGeoMedia, GeometryKinds({gkAreal}), cbConnectionDKM, cbGST);
-    ApplyTable(cbGST, FGST);
+    FillTable(gkAreal, cbConnectionDKM, cbGST, FGST);
     cbGSTChange(this);
 }
 
 void TfrmGSTSucheEinst::cbKGChange(ui::TObject*) {
-    FillFieldList(FGeoMedia, cbConnectionDKM, cbKG, false, cbKG_Nummer);
-    ApplyField(cbKG_Nummer, FKG_Nummer);
-    FillFieldList(FGeoMedia, cbConnectionDKM, cbKG, false, cbKG_Name);
-    ApplyField(cbKG_Name, FKG_Name);
+    FillField(cbConnectionDKM, cbKG, cbKG_Nummer, FKG_Nummer);
+    FillField(cbConnectionDKM, cbKG, cbKG_Name, FKG_Name);
     PrepareKGValues();
 }
 
 void TfrmGSTSucheEinst::cbGSTChange(ui::TObject*) {
-    FillFieldList(FGeoMedia, cbConnectionDKM, cbGST, false, cbGST_KG);
-    ApplyField(cbGST_KG, FGST_KG);
-    FillFieldList(FGeoMedia, cbConnectionDKM, cbGST, false, cbGST_Nummer);
-    ApplyField(cbGST_Nummer, FGST_Nummer);
+    FillField(cbConnectionDKM, cbGST, cbGST_KG, FGST_KG);
+    FillField(cbConnectionDKM, cbGST, cbGST_Nummer, FGST_Nummer);
     PrepareKGValues();
-    FillFieldList(FGeoMedia, cbConnectionDKM, cbGST, false, cbGST_GB);
-    ApplyField(cbGST_GB, FGST_GB);
-    FillFieldList(FGeoMedia, cbConnectionDKM, cbGST, false, cbGST_EZ);
-    ApplyField(cbGST_EZ, FGST_EZ);
+    FillField(cbConnectionDKM, cbGST, cbGST_GB, FGST_GB);
+    FillField(cbConnectionDKM, cbGST, cbGST_EZ, FGST_EZ);
 }
 
-void TfrmGSTSucheEinst::cbKG_NummerChange(ui::TObject*) { PrepareKGValues(); }
-void TfrmGSTSucheEinst::cbKG_NameChange(ui::TObject*) { PrepareKGValues(); }
-void TfrmGSTSucheEinst::cbGST_KGChange(ui::TObject*) { PrepareKGValues(); }
-void TfrmGSTSucheEinst::cbGST_NummerChange(ui::TObject*) { PrepareKGValues(); }
+void TfrmGSTSucheEinst::cbKG_NummerChange(ui::TObject*) {
+    PrepareKGValues();
+}
+void TfrmGSTSucheEinst::cbKG_NameChange(ui::TObject*) {
+    PrepareKGValues();
+}
+void TfrmGSTSucheEinst::cbGST_KGChange(ui::TObject*) {
+    PrepareKGValues();
+}
+void TfrmGSTSucheEinst::cbGST_NummerChange(ui::TObject*) {
+    PrepareKGValues();
+}
 
 void TfrmGSTSucheEinst::cbConnectionWiChange(ui::TObject*) {
-    FillTableList(FGeoMedia, GeometryKinds({gkAreal}), cbConnectionWi, cbWi);
-    ApplyTable(cbWi, FWi);
+    FillTable(gkAreal, cbConnectionWi, cbWi, FWi);
     cbWiChange(this);
 }
 
 void TfrmGSTSucheEinst::cbWiChange(ui::TObject*) {
-    const std::pair<ui::TComboBox*, const std::string*> fields[] = {
-        {cbWi_KG, &FWi_KG},           {cbWi_Nummer, &FWi_Nummer},   {cbWi_Bez_Lang, &FWi_Bez_Lang},
-        {cbWi_Flaeche, &FWi_Flaeche}, {cbWi_Von_Datum, &FWi_Von_Datum}};
-    for (const auto& [combo, stored] : fields) {
-        FillFieldList(FGeoMedia, cbConnectionWi, cbWi, false, combo);
-        ApplyField(combo, *stored);
-    }
+    FillField(cbConnectionWi, cbWi, cbWi_KG, FWi_KG);
+    FillField(cbConnectionWi, cbWi, cbWi_Nummer, FWi_Nummer);
+    FillField(cbConnectionWi, cbWi, cbWi_Bez_Lang, FWi_Bez_Lang);
+    FillField(cbConnectionWi, cbWi, cbWi_Flaeche, FWi_Flaeche);
+    FillField(cbConnectionWi, cbWi, cbWi_Von_Datum, FWi_Von_Datum);
     if (TfrmGSTSuche* s = SearchWindow()) s->SetzeBtSucheWi();
 }
 
 void TfrmGSTSucheEinst::cbConnectionADRChange(ui::TObject*) {
-    FillTableList(FGeoMedia, GeometryKinds({gkPoint}), cbConnectionADR, cbAdr);
-    ApplyTable(cbAdr, FADR);
+    FillTable(gkPoint, cbConnectionADR, cbAdr, FADR);
     cbAdrChange(this);
 }
 
 void TfrmGSTSucheEinst::cbAdrChange(ui::TObject*) {
-    FillFieldList(FGeoMedia, cbConnectionADR, cbAdr, false, cbStrasse);
-    ApplyField(cbStrasse, FStrasse);
-    FillFieldList(FGeoMedia, cbConnectionADR, cbAdr, false, cbHausnummer);
-    ApplyField(cbHausnummer, FHausnummer);
+    FillField(cbConnectionADR, cbAdr, cbStrasse, FStrasse);
+    FillField(cbConnectionADR, cbAdr, cbHausnummer, FHausnummer);
     if (TfrmGSTSuche* s = SearchWindow()) s->SetzeBtSucheAdr();
     cbStrasseChange(this);
 }
@@ -344,7 +344,8 @@ void TfrmGSTSucheEinst::cbStrasseChange(ui::TObject*) {
 }
 
 void TfrmGSTSucheEinst::Button1Click(ui::TObject*) {
-    for (const TSetting& s : Settings) this->*s.Field = s.Default;
+    for (const TSetting& s : Settings)
+        this->*s.Field = s.Default;
     cbConnectionDKMChange(this);
     cbConnectionWiChange(this);
     cbConnectionADRChange(this);

@@ -59,8 +59,8 @@ public:
     ui::TComboBox* cbAdr;
     ui::TComboBox* cbStrasse;
     ui::TComboBox* cbHausnummer;
-    ui::TButton* Button1;  // "Default Werte"
-    ui::TBitBtn* BitBtn1;  // closes (hides) the window
+    ui::TButton* Button1; // "Default Werte"
+    ui::TBitBtn* BitBtn1; // closes (hides) the window
 
     // Fills the seventeen settings from the registry; a missing value, or one that is
     // not text, is written with its default and the default taken.
@@ -106,9 +106,13 @@ private:
     void RunConnectionChange(TGroup group);
     void SelectConnection(TGroup group);
     void PrepareKGValues();
-    // A stored name applied to a freshly filled list: the list's entry, or empty.
-    void ApplyTable(ui::TComboBox* combo, const std::string& stored);
-    void ApplyField(ui::TComboBox* combo, const std::string& stored);
+    // Fills a table or field list and applies the stored name to it: the combo text
+    // becomes the list's entry (a table also when one of the two carries an owner
+    // prefix, a field without regard to letter case), or empty when it is not listed.
+    void FillTable(TGeometryKind kind, ui::TComboBox* connection, ui::TComboBox* table,
+                   const std::string& stored);
+    void FillField(ui::TComboBox* connection, ui::TComboBox* table, ui::TComboBox* field,
+                   const std::string& stored);
 };
 
 } // namespace kv

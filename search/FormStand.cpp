@@ -20,21 +20,18 @@ void SetupGrid(ui::TStringGrid* grid, std::initializer_list<int> widths,
     grid->Options = ui::goFixedVertLine | ui::goFixedHorzLine | ui::goVertLine | ui::goHorzLine |
                     ui::goRangeSelect | ui::goColSizing;
     int col = 0;
-    for (int w : widths) grid->SetColWidths(col++, w);
+    for (int w : widths)
+        grid->SetColWidths(col++, w);
     col = 0;
-    for (const char* h : headers) grid->SetCells(col++, 0, h);
+    for (const char* h : headers)
+        grid->SetCells(col++, 0, h);
 }
 
 } // namespace
 
 TfrmStand::TfrmStand(ui::TComponent* AOwner) : ui::TForm(AOwner) {
-    SetName("frmStand");
-    SetCaption("Stand der dargestellten Widmungsdaten");
-    BorderStyle = ui::TFormBorderStyle::bsDialog;
-    BorderIcons = ui::biSystemMenu;
-    SetBorderWidth(4);
-    AutoSize = true;
-    Position = ui::TPosition::poDesktopCenter;
+    InitDialog(*this, "frmStand", "Stand der dargestellten Widmungsdaten",
+               ui::TPosition::poDesktopCenter);
 
     paWidmung = ui::Place<ui::TPanel>(this, "paWidmung", 0, 0, 544, 170);
     paWidmung->Align = ui::TAlign::alTop;
@@ -120,8 +117,8 @@ bool TfrmStand::QueryDKM() {
     return QueryInto(sgDKM, "STICHTAG_RECHTSKRAFT, TYP, SUBTYP, AZ", "DKM", "");
 }
 
-bool TfrmStand::QueryInto(ui::TStringGrid* grid, const std::string& columns,
-                          const std::string& typ, const std::string& condition) {
+bool TfrmStand::QueryInto(ui::TStringGrid* grid, const std::string& columns, const std::string& typ,
+                          const std::string& condition) {
     ui::TCursorGuard wait;
     ole::Dispatch connection;
     if (!GetConnection(FGeoMedia, cbConnection->Text(), connection)) return false;

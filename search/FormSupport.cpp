@@ -31,9 +31,20 @@ std::string FieldText(const ole::Variant& value, bool strict) {
     }
 }
 
+void InitDialog(ui::TForm& form, const char* name, const char* caption, ui::TPosition position) {
+    form.SetName(name);
+    form.SetCaption(caption);
+    form.BorderStyle = ui::TFormBorderStyle::bsDialog;
+    form.BorderIcons = ui::biSystemMenu;
+    form.SetBorderWidth(4);
+    form.AutoSize = true;
+    form.Position = position;
+}
+
 void ResetGrid(ui::TStringGrid* grid) {
     grid->SetRowCount(2);
-    for (int col = 0; col < grid->ColCount(); ++col) grid->SetCells(col, 1, "");
+    for (int col = 0; col < grid->ColCount(); ++col)
+        grid->SetCells(col, 1, "");
 }
 
 } // namespace kv

@@ -1,8 +1,8 @@
 #pragma once
-// Small helpers shared by the search windows: the text of a field value as a
-// cell or list entry shows it, and the emptied result grid.
+// Small helpers shared by the search windows: the common dialog frame, the text
+// of a field value as a cell or list entry shows it, and the emptied result grid.
 #include "platform/automation/Variant.h"
-#include "platform/ui/Controls.h"
+#include "platform/ui/Forms.h"
 
 #include <string>
 
@@ -13,6 +13,10 @@ namespace kv {
 // not midnight), Booleans as "True"/"False". Empty, null and error values give
 // the empty text, unless `strict` is set: then they are a conversion error.
 std::string FieldText(const ole::Variant& value, bool strict);
+
+// The frame every search dialog shares: fixed dialog border with a close box, border
+// width 4, sized to its contents, opening at `position`.
+void InitDialog(ui::TForm& form, const char* name, const char* caption, ui::TPosition position);
 
 // Leaves a result grid with its header row and one empty row below it.
 void ResetGrid(ui::TStringGrid* grid);

@@ -100,8 +100,9 @@ TEST_F(ResultDisplayTest, AddressesGetSquareMarkersAndAMarginOfFifty) {
     ShowAddress("Hauptstraße", "3");
     ASSERT_EQ(View().Highlights.size(), 2u);
     const sim::Geometry& marker = View().Highlights[0].Shape;
-    EXPECT_EQ(marker, sim::MakePolygon({{-2.5, 4997.5}, {-2.5, 5002.5}, {2.5, 5002.5},
-                                        {2.5, 4997.5}, {-2.5, 4997.5}}));
+    EXPECT_EQ(marker,
+              sim::MakePolygon(
+                  {{-2.5, 4997.5}, {-2.5, 5002.5}, {2.5, 5002.5}, {2.5, 4997.5}, {-2.5, 4997.5}}));
     ExpectZoom(-50, 4950, 150, 5150);
 
     ShowAddress("Hauptstraße", "12a");
@@ -152,8 +153,8 @@ StyleValues ReadStyle(const ole::ComPtr<ole::IDispatch>& style) {
     EXPECT_EQ(area.Get("BackColor").ToInt(), -2);
     EXPECT_EQ(boundary.Get("LineStyle").ToInt(), 0);
     EXPECT_EQ(boundary.Get("Color").ToInt(), area.Get("ForeColor").ToInt());
-    return {line.Get("Width").ToDouble(), boundary.Get("Width").ToDouble(),
-            line.Get("Color").ToInt(),    area.Get("ForeColor").ToInt(),
+    return {line.Get("Width").ToDouble(),  boundary.Get("Width").ToDouble(),
+            line.Get("Color").ToInt(),     area.Get("ForeColor").ToInt(),
             line.Get("LineStyle").ToInt(), area.Get("FillType").ToInt()};
 }
 

@@ -36,9 +36,9 @@ inline sim::Geometry Square(double x, double y, double side) {
 // Which tables a fixture warehouse holds, and an optional owner prefix
 // ("KAT." gives "KAT.DKM_GST") for the feature classes of the cadastre.
 struct Tables {
-    bool Kataster = true; // DKM_KAT_GEM and DKM_GST
-    bool Widmung = true;  // WIDMUNG
-    bool Adressen = true; // GWR_ADRESSEN
+    bool Kataster = true;  // DKM_KAT_GEM and DKM_GST
+    bool Widmung = true;   // WIDMUNG
+    bool Adressen = true;  // GWR_ADRESSEN
     bool Metadaten = true; // AZ
     std::string ParcelPrefix = {};
 };
@@ -59,47 +59,91 @@ inline void WriteSearchWarehouse(const std::string& path, const Tables& t = {}) 
         c->CreateFeatureTable("DKM_KAT_GEM", "Geometry", sim::gtAreal, GkM31,
                               {{"KG", "INTEGER"}, {"NAME", "TEXT"}});
         auto kg = c->Prepare("INSERT INTO DKM_KAT_GEM (Geometry, KG, NAME) VALUES (?1, ?2, ?3)");
-        kg.Bind(1, sim::EncodeGeometryBlob(Square(0, 4000, 4000), GkM31)).Bind(2, 72101LL)
-            .Bind(3, "Altenmarkt").Run();
-        kg.Bind(1, sim::EncodeGeometryBlob(Square(2500, 6500, 2000), GkM31)).Bind(2, 72102LL)
-            .Bind(3, "Bergdorf").Run();
-        kg.Bind(1, sim::EncodeGeometryBlob(Square(5000, 9000, 1000), GkM31)).Bind(2, 72103LL)
-            .Bind(3, "Kirchberg").Run();
+        kg.Bind(1, sim::EncodeGeometryBlob(Square(0, 4000, 4000), GkM31))
+            .Bind(2, 72101LL)
+            .Bind(3, "Altenmarkt")
+            .Run();
+        kg.Bind(1, sim::EncodeGeometryBlob(Square(2500, 6500, 2000), GkM31))
+            .Bind(2, 72102LL)
+            .Bind(3, "Bergdorf")
+            .Run();
+        kg.Bind(1, sim::EncodeGeometryBlob(Square(5000, 9000, 1000), GkM31))
+            .Bind(2, 72103LL)
+            .Bind(3, "Kirchberg")
+            .Run();
 
         const std::string gstName = t.ParcelPrefix + "DKM_GST";
-        c->CreateFeatureTable(gstName, "Geometry", sim::gtAreal, GkM31,
-                              {{"KG", "INTEGER"}, {"NUMMER", "TEXT"}, {"GB", "INTEGER"},
-                               {"EZ", "INTEGER"}});
+        c->CreateFeatureTable(
+            gstName, "Geometry", sim::gtAreal, GkM31,
+            {{"KG", "INTEGER"}, {"NUMMER", "TEXT"}, {"GB", "INTEGER"}, {"EZ", "INTEGER"}});
         auto gst = c->Prepare("INSERT INTO " + sim::QuoteIdentifier(gstName) +
                               " (Geometry, KG, NUMMER, GB, EZ) VALUES (?1, ?2, ?3, ?4, ?5)");
-        gst.Bind(1, sim::EncodeGeometryBlob(Square(1000, 5000, 10), GkM31)).Bind(2, 72101LL)
-            .Bind(3, "123/4").Bind(4, 72101LL).Bind(5, 12LL).Run();
-        gst.Bind(1, sim::EncodeGeometryBlob(Square(2000, 6000, 20), GkM31)).Bind(2, 72101LL)
-            .Bind(3, "123/5").Bind(4, 72101LL).Bind(5, 13LL).Run();
-        gst.Bind(1, sim::EncodeGeometryBlob(Square(3000, 7000, 5), GkM31)).Bind(2, 72102LL)
-            .Bind(3, "123/4").Bind(4, 72102LL).Bind(5, 40LL).Run();
+        gst.Bind(1, sim::EncodeGeometryBlob(Square(1000, 5000, 10), GkM31))
+            .Bind(2, 72101LL)
+            .Bind(3, "123/4")
+            .Bind(4, 72101LL)
+            .Bind(5, 12LL)
+            .Run();
+        gst.Bind(1, sim::EncodeGeometryBlob(Square(2000, 6000, 20), GkM31))
+            .Bind(2, 72101LL)
+            .Bind(3, "123/5")
+            .Bind(4, 72101LL)
+            .Bind(5, 13LL)
+            .Run();
+        gst.Bind(1, sim::EncodeGeometryBlob(Square(3000, 7000, 5), GkM31))
+            .Bind(2, 72102LL)
+            .Bind(3, "123/4")
+            .Bind(4, 72102LL)
+            .Bind(5, 40LL)
+            .Run();
         gst.BindNull(1).Bind(2, 72101LL).Bind(3, "99").Bind(4, 72101LL).Bind(5, 99LL).Run();
     }
     if (t.Widmung) {
         c->CreateFeatureTable("WIDMUNG", "Geometry", sim::gtAreal, GkM31,
-                              {{"KG", "INTEGER"}, {"NUMMER", "TEXT"}, {"BEZ_LANG", "TEXT"},
-                               {"FLAECHE", "DOUBLE"}, {"WI_VON_DATUM", "DATE"}});
+                              {{"KG", "INTEGER"},
+                               {"NUMMER", "TEXT"},
+                               {"BEZ_LANG", "TEXT"},
+                               {"FLAECHE", "DOUBLE"},
+                               {"WI_VON_DATUM", "DATE"}});
         auto wi = c->Prepare("INSERT INTO WIDMUNG (Geometry, KG, NUMMER, BEZ_LANG, FLAECHE, "
                              "WI_VON_DATUM) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-        wi.Bind(1, sim::EncodeGeometryBlob(Square(1000, 5000, 5), GkM31)).Bind(2, 72101LL)
-            .Bind(3, "123/4").Bind(4, "Bauland Wohngebiet").Bind(5, 25.5).Bind(6, "2019-04-01").Run();
-        wi.Bind(1, sim::EncodeGeometryBlob(Square(1005, 5000, 5), GkM31)).Bind(2, 72101LL)
-            .Bind(3, "123/4").Bind(4, "Bauland Wohngebiet").Bind(5, 24.25).Bind(6, "2019-04-01").Run();
-        wi.Bind(1, sim::EncodeGeometryBlob(Square(1000, 5005, 5), GkM31)).Bind(2, 72101LL)
-            .Bind(3, "123/4").Bind(4, "Grünland").Bind(5, 50.0).Bind(6, "2015-01-01").Run();
-        wi.Bind(1, sim::EncodeGeometryBlob(Square(2000, 6000, 20), GkM31)).Bind(2, 72101LL)
-            .Bind(3, "123/5").Bind(4, "Bauland Kerngebiet").Bind(5, 400.0).Bind(6, "2019-04-01").Run();
+        wi.Bind(1, sim::EncodeGeometryBlob(Square(1000, 5000, 5), GkM31))
+            .Bind(2, 72101LL)
+            .Bind(3, "123/4")
+            .Bind(4, "Bauland Wohngebiet")
+            .Bind(5, 25.5)
+            .Bind(6, "2019-04-01")
+            .Run();
+        wi.Bind(1, sim::EncodeGeometryBlob(Square(1005, 5000, 5), GkM31))
+            .Bind(2, 72101LL)
+            .Bind(3, "123/4")
+            .Bind(4, "Bauland Wohngebiet")
+            .Bind(5, 24.25)
+            .Bind(6, "2019-04-01")
+            .Run();
+        wi.Bind(1, sim::EncodeGeometryBlob(Square(1000, 5005, 5), GkM31))
+            .Bind(2, 72101LL)
+            .Bind(3, "123/4")
+            .Bind(4, "Grünland")
+            .Bind(5, 50.0)
+            .Bind(6, "2015-01-01")
+            .Run();
+        wi.Bind(1, sim::EncodeGeometryBlob(Square(2000, 6000, 20), GkM31))
+            .Bind(2, 72101LL)
+            .Bind(3, "123/5")
+            .Bind(4, "Bauland Kerngebiet")
+            .Bind(5, 400.0)
+            .Bind(6, "2019-04-01")
+            .Run();
     }
     if (t.Adressen) {
         c->CreateFeatureTable("GWR_ADRESSEN", "Geometry", sim::gtPoint, GkM31,
                               {{"SNAME", "TEXT"}, {"HNR", "TEXT"}});
-        auto adr = c->Prepare("INSERT INTO GWR_ADRESSEN (Geometry, SNAME, HNR) VALUES (?1, ?2, ?3)");
-        auto point = [](double x, double y) { return sim::EncodeGeometryBlob(sim::MakePoint(x, y), GkM31); };
+        auto adr =
+            c->Prepare("INSERT INTO GWR_ADRESSEN (Geometry, SNAME, HNR) VALUES (?1, ?2, ?3)");
+        auto point = [](double x, double y) {
+            return sim::EncodeGeometryBlob(sim::MakePoint(x, y), GkM31);
+        };
         adr.Bind(1, point(1005, 5005)).Bind(2, "Hauptstraße").Bind(3, "12a").Run();
         adr.Bind(1, point(0, 5000)).Bind(2, "Hauptstraße").Bind(3, "3").Run();
         adr.Bind(1, point(100, 5100)).Bind(2, "Hauptstraße").Bind(3, "3").Run();
@@ -108,8 +152,10 @@ inline void WriteSearchWarehouse(const std::string& path, const Tables& t = {}) 
         adr.BindNull(1).Bind(2, "O'Brien-Gasse").Bind(3, "1").Run();
     }
     if (t.Metadaten) {
-        c->CreateAttributeTable("AZ", {{"STICHTAG_RECHTSKRAFT", "DATE"}, {"TYP", "TEXT"},
-                                       {"SUBTYP", "TEXT"}, {"PLANGRUNDLAGE", "TEXT"},
+        c->CreateAttributeTable("AZ", {{"STICHTAG_RECHTSKRAFT", "DATE"},
+                                       {"TYP", "TEXT"},
+                                       {"SUBTYP", "TEXT"},
+                                       {"PLANGRUNDLAGE", "TEXT"},
                                        {"AZ", "TEXT"}});
         c->Execute("INSERT INTO AZ (STICHTAG_RECHTSKRAFT, TYP, SUBTYP, PLANGRUNDLAGE, AZ) VALUES "
                    "('2019-04-01', 'ÖROP 3.0', 'Änderung 3.01', 'DKM 2018', '031-2019'), "
@@ -171,7 +217,8 @@ protected:
     // The message boxes shown so far, as "title|text".
     std::vector<std::string> MessageTexts() const {
         std::vector<std::string> out;
-        for (const ui::LogEntry& e : User.Messages()) out.push_back(e.Title + "|" + e.Text);
+        for (const ui::LogEntry& e : User.Messages())
+            out.push_back(e.Title + "|" + e.Text);
         return out;
     }
 

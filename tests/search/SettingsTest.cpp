@@ -10,16 +10,16 @@ namespace {
 using searchtest::SearchFixture;
 using searchtest::Tables;
 
-const char* const Names[17] = {
-    "DEFAULT_KG",         "DEFAULT_KG_NUMMER",   "DEFAULT_KG_NAME",     "DEFAULT_GST",
-    "DEFAULT_GST_KG",     "DEFAULT_GST_NUMMER",  "DEFAULT_GST_GB",      "DEFAULT_GST_EZ",
-    "DEFAULT_WI",         "DEFAULT_WI_KG",       "DEFAULT_WI_NUMMER",   "DEFAULT_WI_BEZ_LANG",
-    "DEFAULT_WI_FLAECHE", "DEFAULT_WI_VON_DATUM", "DEFAULT_ADR",        "DEFAULT_STRASSE",
-    "DEFAULT_HAUSNUMMER"};
-const char* const Defaults[17] = {"DKM_KAT_GEM", "KG",       "NAME",     "DKM_GST",  "KG",
-                                  "NUMMER",      "GB",       "EZ",       "WIDMUNG",  "KG",
-                                  "NUMMER",      "BEZ_LANG", "FLAECHE",  "WI_VON_DATUM",
-                                  "GWR_ADRESSEN", "SNAME",   "HNR"};
+const char* const Names[17] = {"DEFAULT_KG",         "DEFAULT_KG_NUMMER",    "DEFAULT_KG_NAME",
+                               "DEFAULT_GST",        "DEFAULT_GST_KG",       "DEFAULT_GST_NUMMER",
+                               "DEFAULT_GST_GB",     "DEFAULT_GST_EZ",       "DEFAULT_WI",
+                               "DEFAULT_WI_KG",      "DEFAULT_WI_NUMMER",    "DEFAULT_WI_BEZ_LANG",
+                               "DEFAULT_WI_FLAECHE", "DEFAULT_WI_VON_DATUM", "DEFAULT_ADR",
+                               "DEFAULT_STRASSE",    "DEFAULT_HAUSNUMMER"};
+const char* const Defaults[17] = {
+    "DKM_KAT_GEM", "KG",           "NAME",         "DKM_GST", "KG",     "NUMMER",
+    "GB",          "EZ",           "WIDMUNG",      "KG",      "NUMMER", "BEZ_LANG",
+    "FLAECHE",     "WI_VON_DATUM", "GWR_ADRESSEN", "SNAME",   "HNR"};
 
 // The settings window on its own (no search window owns it): a group counts as
 // usable when it is complete.
@@ -47,7 +47,8 @@ TEST_F(SettingsTest, FirstRunWritesTheSeventeenDefaults) {
     auto key = reg::Key::Open(reg::Hive::CurrentUser, searchtest::SettingsKey);
     ASSERT_TRUE(key);
     EXPECT_EQ(key->ValueNames().size(), 17u);
-    for (int i = 0; i < 17; ++i) EXPECT_EQ(Setting(Names[i]), Defaults[i]) << Names[i];
+    for (int i = 0; i < 17; ++i)
+        EXPECT_EQ(Setting(Names[i]), Defaults[i]) << Names[i];
     EXPECT_EQ(e.FKG, "DKM_KAT_GEM");
     EXPECT_EQ(e.FGST_GB, "GB");
     EXPECT_EQ(e.FHausnummer, "HNR");
@@ -174,7 +175,8 @@ TEST_F(SettingsTest, SavingKeepsTheRememberedNamesOfAnIncompleteGroup) {
     EXPECT_EQ(Setting("DEFAULT_KG"), "DKM_KAT_GEM");
     EXPECT_EQ(e.FConnectionDKM, "Kataster");
     EXPECT_EQ(e.FConnectionADR, ""); // not remembered: the group was not usable
-    EXPECT_EQ(reg::Key::Open(reg::Hive::CurrentUser, searchtest::SettingsKey)->ValueNames().size(), 17u);
+    EXPECT_EQ(reg::Key::Open(reg::Hive::CurrentUser, searchtest::SettingsKey)->ValueNames().size(),
+              17u);
 }
 
 TEST_F(SettingsTest, ADamagedRegistryStillGivesAWholeWindow) {

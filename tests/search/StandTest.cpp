@@ -11,7 +11,8 @@ using Rows = std::vector<std::vector<std::string>>;
 
 Rows GridRows(const ui::TStringGrid& grid) {
     Rows rows;
-    for (int r = 0; r < grid.RowCount(); ++r) rows.push_back(grid.Rows(r));
+    for (int r = 0; r < grid.RowCount(); ++r)
+        rows.push_back(grid.Rows(r));
     return rows;
 }
 
@@ -40,7 +41,8 @@ protected:
     kv::TfrmStand& Show(ui::ScriptedUser::Script script = {}) {
         Stand = ui::Make<kv::TfrmStand>(nullptr);
         Stand->FGeoMedia = GeoMedia();
-        User.OnModal("frmStand", script ? script : [](ui::Actor&) {});
+        User.OnModal(
+            "frmStand", script ? script : [](ui::Actor&) {});
         Stand->ShowModal();
         EXPECT_TRUE(User.Problems().empty()) << User.LogText();
         return *Stand;
