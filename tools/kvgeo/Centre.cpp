@@ -1,0 +1,100 @@
+// kvgeo centre: a label point inside each polygon, away from its boundary.
+#include "geometry/PolyArray.h"
+#include "geometry/Wkt.h"
+#include "platform/base/Error.h"
+#include "tools/kvgeo/KvGeo.h"
+#include "tools/kvgeo/WktLinien.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace kv::kvgeo {
+
+namespace {
+
+const char* const cHilfe =
+    "usage: kvgeo centre [--distance D] [--max-divisor N] [--decimals N]\n"
+    "Reads polygons, one a line, as well-known text (POLYGON, CURVEPOLYGON or a closed\n"
+    "ring; '.' as decimal separator) and writes for each\n"
+    "    X<TAB>Y<TAB>HOW\n"
+    "a point inside the polygon (outside its holes) at least D from its boundary. HOW\n"
+    "is 'grid' when a grid of growing density over the polygon's rectangle found it,\n"
+    "'edge' when only the search beside the edges did, and the line is '-<TAB>-<TAB>none'\n"
+    "when neither found one. Empty lines and lines starting with '#' are skipped; a bad\n"
+    "line is reported on standard error with its number (exit status 1).\n"
+    "\n"
+    "--distance D      least distance from the boundary in metres (default 1)\n"
+    "--max-divisor N   finest grid: the rectangle divided N times (default 0: up to 50,\n"
+    "                  then a last grid with step D)\n"
+    "--decimals N      decimals of the coordinates written, 0..18 (default 3)\n";
+
+int Centre(const std::vector<std::string>& args, Ein& ein) {
+    double abstand = 1;
+    long long teiler = 0, dezimalen = 3;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--distance" && i + 1 < args.size()) {
+            if (!ParseZahl(args[++i], abstand) || abstand <= 0) {
+                ein.err << "kvgeo centre: --distance needs a positive number of metres\n";
+                return cAufrufFehler;
+            }
+        } else if ((a == "--max-divisor" || a == "--decimals") && i + 1 < args.size()) {
+            long long& ziel = a == "--decimals" ? dezimalen : teiler;
+            const long long bis = a == "--decimals" ? 18 : 100000;
+            if (!ParseGanzzahl(args[++i], ziel) || ziel < 0 || ziel > bis) {
+                ein.err << "kvgeo centre: " << a << " must be a whole number 0.." << bis << "\n";
+                return cAufrufFehler;
+            }
+        } else {
+            ein.err << "kvgeo centre: unexpected argument '" << a << "'\n" << cHilfe;
+            return cAufrufFehler;
+        }
+    }
+
+    TPunktArray punkte(sizeof(TPunktArrayPunkt), 100, 0);
+    TArray boegen(sizeof(TBogenTabEintrag), 100);
+    TPolyArray polys(sizeof(TPolyArrayPoly), 10);
+    polys.SetPunktArray(&punkte);
+    polys.SetBogenTab(&boegen);
+    const int komma = static_cast<int>(dezimalen);
+    int ergebnis = cErfolg;
+    JedeZeile(ein.in, [&](const std::string& zeile, long long n) {
+        std::string aus;
+        try {
+            polys.Clear(); // also empties the point array and the arc table
+            const int k = LadeWktPolygon(LiesWktPolygon(zeile), polys, 1);
+            double r = 0, h = 0;
+            const char* wie = "grid";
+            if (!polys.FindeZentrumOptimal(k, static_cast<std::int32_t>(teiler), abstand, r, h)) {
+                wie = "edge";
+                // The edge search takes the inside to lie right of the edges: outer rings clockwise.
+                const TPolyArrayPoly& p = polys.Poly(k);
+                polys.SetzePolyRechtsdrehend(p.Anfang, p.Ende, p.HatArc);
+                if (!polys.FindeZentrum(k, abstand, r, h)) wie = nullptr;
+            }
+            if (wie == nullptr) {
+                aus = "-\t-\tnone\n";
+            } else {
+                SchreibeZahl(aus, r, komma);
+                aus += '\t';
+                SchreibeZahl(aus, h, komma);
+                aus += '\t';
+                aus += wie;
+                aus += '\n';
+            }
+            ein.out << aus;
+        } catch (const Error& e) {
+            ein.err << "kvgeo centre: line " << n << ": " << e.what() << "\n";
+            ergebnis = cEingabeFehler;
+        }
+    });
+    return ergebnis;
+}
+
+const bool registriert =
+    RegistriereKommando({"centre", "a label point inside each WKT polygon", cHilfe, &Centre});
+
+} // namespace
+
+} // namespace kv::kvgeo

@@ -1,0 +1,112 @@
+// kvgeo locate: the polygon that contains each point, with holes and a boundary tolerance.
+#include "geometry/PolyArray.h"
+#include "geometry/Wkt.h"
+#include "platform/base/Error.h"
+#include "tools/kvgeo/KvGeo.h"
+#include "tools/kvgeo/WktLinien.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace kv::kvgeo {
+
+namespace {
+
+const char* const cHilfe =
+    "usage: kvgeo locate [--tolerance T] [--decimals N]\n"
+    "Reads polygons, one a line, as well-known text (POLYGON, CURVEPOLYGON or a closed\n"
+    "ring), then points, one a line, as POINT(x y) or 'x y' ('.' as decimal separator).\n"
+    "For each point it writes\n"
+    "    X<TAB>Y<TAB>K<TAB>WHERE\n"
+    "K is the number of the polygon (counted from 1 in input order) and WHERE 'inside';\n"
+    "a point within T of a polygon's boundary gives that polygon and 'boundary'; a point\n"
+    "in no polygon gives -1 and 'outside'. Empty lines and lines starting with '#' are\n"
+    "skipped; a bad line is reported on standard error with its number (exit status 1).\n"
+    "\n"
+    "--tolerance T   boundary tolerance in metres (default 0: only exact containment)\n"
+    "--decimals N    decimals of the coordinates written, 0..18 (default 3)\n";
+
+int Locate(const std::vector<std::string>& args, Ein& ein) {
+    double toleranz = 0;
+    long long dezimalen = 3;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--tolerance" && i + 1 < args.size()) {
+            if (!ParseZahl(args[++i], toleranz) || toleranz < 0) {
+                ein.err << "kvgeo locate: --tolerance needs a number of metres >= 0\n";
+                return cAufrufFehler;
+            }
+        } else if (a == "--decimals" && i + 1 < args.size()) {
+            if (!ParseGanzzahl(args[++i], dezimalen) || dezimalen < 0 || dezimalen > 18) {
+                ein.err << "kvgeo locate: --decimals must be a whole number 0..18\n";
+                return cAufrufFehler;
+            }
+        } else {
+            ein.err << "kvgeo locate: unexpected argument '" << a << "'\n" << cHilfe;
+            return cAufrufFehler;
+        }
+    }
+
+    TPunktArray punkte(sizeof(TPunktArrayPunkt), 1000, 0);
+    TArray boegen(sizeof(TBogenTabEintrag), 100);
+    TPolyArray polys(sizeof(TPolyArrayPoly), 1000);
+    polys.SetPunktArray(&punkte);
+    polys.SetBogenTab(&boegen);
+    std::vector<int> nummer(1, -1); // polygon index -> input number of its polygon
+    int polygone = 0;
+    std::vector<TWktPunkt> orte;
+    int ergebnis = cErfolg;
+    JedeZeile(ein.in, [&](const std::string& zeile, long long n) {
+        TWktPunkt p{};
+        if (LiesWktPunkt(zeile, p)) {
+            orte.push_back(p);
+            return;
+        }
+        try {
+            if (!orte.empty()) throw Error("polygons must come before the points");
+            const TWktPolygon wkt = LiesWktPolygon(zeile);
+            LadeWktPolygon(wkt, polys, ++polygone);
+            // All rings of the polygon answer with its input number.
+            nummer.resize(static_cast<std::size_t>(polys.ArrayGr()) + 1, polygone);
+        } catch (const Error& e) {
+            ein.err << "kvgeo locate: line " << n << ": " << e.what() << "\n";
+            ergebnis = cEingabeFehler;
+        }
+    });
+    polys.SetIstBereinigt(true); // the holes came linked to their polygons
+
+    const int komma = static_cast<int>(dezimalen);
+    std::string aus;
+    TPolyArray::TSuchSerie serie(polys);
+    for (const TWktPunkt& o : orte) {
+        int k = polys.Suche(o.Rechts, o.Hoch, false);
+        const char* wo = "inside";
+        if (k < 0 && toleranz > 0) {
+            // The candidates of the widened rectangles, each tested with the tolerance.
+            polys.SucheMinMax(o.Rechts, o.Hoch, toleranz);
+            for (int pos = 1; k < 0; ++pos) {
+                const int c = polys.GetErgebnisItem(pos);
+                if (c == 0) break;
+                if (polys.Poly(c).LochIndex >= 0 &&
+                    polys.Innerhalb(o.Rechts, o.Hoch, toleranz, c, false) == cAufLinie)
+                    k = c;
+            }
+            wo = "boundary";
+        }
+        if (k < 0) wo = "outside";
+        SchreibeZahl(aus, o.Rechts, komma);
+        aus += '\t';
+        SchreibeZahl(aus, o.Hoch, komma);
+        aus += '\t' + std::to_string(k < 0 ? -1 : nummer[static_cast<std::size_t>(k)]) + '\t' + wo + '\n';
+    }
+    ein.out << aus;
+    return ergebnis;
+}
+
+const bool registriert = RegistriereKommando(
+    {"locate", "the WKT polygon that contains each point, or -1", cHilfe, &Locate});
+
+} // namespace
+
+} // namespace kv::kvgeo
