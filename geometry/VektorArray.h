@@ -10,6 +10,8 @@
 #include "geometry/StrukturHeader.h"
 
 #include <cstdint>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kv {
@@ -71,6 +73,8 @@ public:
     bool NurSchneiden() const { return FNurSchneiden; }
     void SetNurSchneiden(bool v) { FNurSchneiden = v; }
     double LaengeMax() const { return FLaengeMax; }
+    // Easting index keyed by each segment's RechtsMin (while KannSchneiden).
+    const TRechtsIndex& RechtsIndexArray() const { return FRechtsIndexArray; }
 
     // Segment Index in place (checked); valid until the next insertion. Writing
     // through VektorRef changes the data only, no index.
@@ -168,6 +172,20 @@ private:
     double FSuRechtsMin = 0, FSuRechtsMax = 0, FSuHochMin = 0, FSuHochMax = 0;
     bool FSuBereichOffen = false;
     bool FNurSchneiden = false;
+    // Grid of the segments' rectangles behind the rectangle search: the overlapping
+    // segments are found in their cells and put into easting-index order, so the
+    // result is that of the index scan without walking a strip of the whole map.
+    void RasterEinfuegen(int Index, const TVektorArrayVektor& v);
+    void RasterEntfernen(int Index, const TVektorArrayVektor& v);
+    bool RasterBereich(double RechtsMin, double RechtsMax, double HochMin, double HochMax);
+    template <class F> bool JedeZelle(const TVektorArrayVektor& v, const F& f) const;
+    double FZelle = 0; // cell size; 0 while the grid is not built
+    std::unordered_map<std::int64_t, std::vector<int>> FRaster;
+    std::vector<int> FLang;   // segments spanning too many cells
+    std::vector<int> FMarke;  // per segment: the query that met it last
+    int FAbfrage = 0;
+    std::vector<std::pair<int, int>> FTreffer; // (index position, segment)
+
     std::vector<int> FNachbarn; // reused by the face walk
     mutable std::vector<TRechtsIndexEintrag> FLauf; // scratch of the point-index searches
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -165,6 +166,43 @@ TEST_F(VektorArrayTest, SearchesAndFilters) {
     vektoren.InsertVektor(v);
     EXPECT_EQ(vektoren.BereichErgebnisAnzahl(), 2);
     EXPECT_DOUBLE_EQ(vektoren.Laenge(4), 6);
+}
+
+// On larger arrays the rectangle search answers from a grid; it must give the
+// overlapping segments in the order of the easting index, as the scan does.
+TEST_F(VektorArrayTest, RectangleSearchKeepsTheOrderOfTheEastingIndex) {
+    std::mt19937 zufall(5);
+    std::uniform_real_distribution<double> ort(0, 100), laenge(-6, 6);
+    for (int i = 0; i < 400; ++i) {
+        const double r = std::round(ort(zufall)), h = ort(zufall); // many equal eastings
+        const double l = i % 40 == 0 ? 80 : laenge(zufall);
+        vektoren.VektorEinbauenRechtsHoch(r, h, r + l, h + laenge(zufall), 0, 0);
+    }
+    auto erwartet = [&](double r0, double r1, double h0, double h1) {
+        std::vector<int> l;
+        const auto& index = vektoren.RechtsIndexArray();
+        for (int pos = 1; pos <= index.NumItems(); ++pos) {
+            const auto& v = vektoren.Vektor(index.GetItem(pos).Index);
+            if (v.RechtsMin <= r1 && v.RechtsMax >= r0 && v.HochMin <= h1 && v.HochMax >= h0)
+                l.push_back(index.GetItem(pos).Index);
+        }
+        return l;
+    };
+    for (int k = 0; k < 200; ++k) {
+        const double r = ort(zufall), h = ort(zufall), w = k % 20 == 0 ? 300 : std::abs(laenge(zufall));
+        vektoren.SucheBereich(r, r + w, h, h + w / 2);
+        std::vector<int> ist;
+        for (int pos = 1; pos <= vektoren.BereichErgebnisAnzahl(); ++pos)
+            ist.push_back(vektoren.GetErgebnisItemSucheBereich(pos));
+        ASSERT_EQ(ist, erwartet(r, r + w, h, h + w / 2)) << k;
+    }
+    // Split segments move in the grid.
+    vektoren.VektorEinbauenRechtsHoch(50.5, -10, 50.5, 110, 0, 3);
+    vektoren.SucheBereich(40, 60, 40, 60);
+    std::vector<int> ist;
+    for (int pos = 1; pos <= vektoren.BereichErgebnisAnzahl(); ++pos)
+        ist.push_back(vektoren.GetErgebnisItemSucheBereich(pos));
+    EXPECT_EQ(ist, erwartet(40, 60, 40, 60));
 }
 
 TEST_F(VektorArrayTest, SquareGivesItsFaceAndTheOuterRing) {
