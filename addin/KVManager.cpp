@@ -78,6 +78,8 @@ ole::HRESULT TKVManager::CanEnable(std::int16_t& Value) {
 }
 
 void TKVManager::DoInitialize(ole::IDispatch* theApplication) {
+    // A repeated Initialize starts afresh instead of leaving a second tool bar.
+    DoTerminate();
     if (!theApplication) ole::ThrowComError(ole::E_POINTER, "theApplication is nothing");
     FGeoMedia = ole::ComPtr<ole::IDispatch>(theApplication).As<host::DGMApplication>();
 

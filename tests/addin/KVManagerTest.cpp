@@ -191,7 +191,11 @@ TEST_F(KVManagerTest, InitializeNeedsTheHostApplication) {
     // Whatever the view listeners are, nothing changes.
     Manager.Call("Initialize", AppDisp(), notAnApplication);
     EXPECT_NE(ToolBar(), nullptr);
+    // A repeated Initialize leaves one tool bar.
+    Initialize();
+    EXPECT_EQ(ui::Screen().FormCount(), 1);
     Manager.Call("Terminate");
+    EXPECT_EQ(ui::Screen().FormCount(), 0);
 }
 
 TEST_F(KVManagerTest, ReleasingWithoutTerminateTakesTheToolBarDown) {
