@@ -1,6 +1,8 @@
 #include "geometry/LoaderStruktur.h"
 
 #include "geometry/Geometrie.h"
+#include "geometry/PolylineArray.h"
+#include "geometry/VektorArray.h"
 #include "platform/base/Error.h"
 
 #include <algorithm>
@@ -252,18 +254,58 @@ void TLoaderStruktur::LadeBogen(const TBogenTabEintrag& Bogen, TQuellPunkt S, TQ
 
 // --- polyline and segment arrays ---------------------------------------------
 
-TArray* TLoaderStruktur::PolylinePunktTab() const { return nullptr; }
+TArray* TLoaderStruktur::PolylinePunktTab() const {
+    return FPolylineArray != nullptr ? &FPolylineArray->PunktTab() : nullptr;
+}
 
-std::int32_t TLoaderStruktur::SucheVektor(std::int32_t, std::int32_t) const { return -1; }
+std::int32_t TLoaderStruktur::SucheVektor(std::int32_t Von, std::int32_t Nach) const {
+    const std::int32_t Gefunden = FVektorArray->SucheUnd(Nach, Von);
+    return Gefunden > 0 ? Gefunden : FVektorArray->SucheUnd(Von, Nach);
+}
 
-void TLoaderStruktur::NeuerVektor(std::int32_t, std::int32_t, std::int32_t) {}
+void TLoaderStruktur::NeuerVektor(std::int32_t Pkt1, std::int32_t Pkt2, std::int32_t BogenIndex) {
+    if (FVektorArray == nullptr) return;
+    TVektorArrayVektor v{};
+    v.Pkt1 = Pkt1;
+    v.Pkt2 = Pkt2;
+    v.BogenIndex = BogenIndex;
+    v.StrukturFlag = 0;
+    v.Zaehler = 1;
+    v.UserFlag = FUserFlag;
+    if (FVektorEinfuegeArt == 0)
+        FVektorArray->InsertVektor(v);
+    else
+        FVektorArray->VektorEinbauen(v, static_cast<std::int8_t>(FVektorEinfuegeArt));
+}
 
-void TLoaderStruktur::VektorErneutBenutzt(std::int32_t) {}
+void TLoaderStruktur::VektorErneutBenutzt(std::int32_t Index) {
+    if (FVektorArray == nullptr) return;
+    auto& v = FVektorArray->VektorRef(Index);
+    v.Zaehler = static_cast<std::uint8_t>(v.Zaehler + 1);
+}
 
-void TLoaderStruktur::PolylineFertig() {}
+void TLoaderStruktur::PolylineFertig() {
+    if (FPolylineArray == nullptr) return;
+    TPolylineArrayPolyline p{};
+    p.Anfang = FPoly.Anfang;
+    p.Ende = FPoly.Ende;
+    p.Links = -1;
+    p.Rechts = -1;
+    p.RechtsMin = FPoly.RechtsMin;
+    p.HochMin = FPoly.HochMin;
+    p.RechtsMax = FPoly.RechtsMax;
+    p.HochMax = FPoly.HochMax;
+    p.Laenge = FPolylineArray->BerechneSegmentLaenge(FPoly.Anfang, FPoly.Ende);
+    p.HatArc = FPoly.HatArc;
+    p.GeomMod = FPoly.GeomMod;
+    p.UserFlag = FUserFlag;
+    FPolylineArray->InsertItem(p);
+}
 
 void TLoaderStruktur::NeuerOrientedPoint(const TOrientedPointEintrag& Eintrag) {
     if (FOrientedPointTab != nullptr) FOrientedPointTab->Add(Eintrag);
+    if (FVektorArray != nullptr)
+        FVektorArray->PunktEinbauen(Eintrag.Pkt, static_cast<std::int8_t>(FVektorEinfuegeArt));
 }
 
 } // namespace kv

@@ -2,6 +2,8 @@
 // composites, arcs, orientation, points and texts.
 #include "geometry/ComLoaderStruktur.h"
 #include "geometry/Geometrie.h"
+#include "geometry/PolylineArray.h"
+#include "geometry/VektorArray.h"
 #include "simhost/ComGeometry.h"
 #include "simhost/ComStyles.h"
 
@@ -463,6 +465,130 @@ TEST_F(LoaderTest, UnknownTypeIsIgnored) {
     // An object without "Type" is an error of the host.
     ole::Dispatch Punkt(sim::MakeGeometryObject(sim::MakePoint(1, 1)));
     EXPECT_THROW(Loader.Load(ole::Dispatch(Punkt.Get("Origin")), 1), ole::ComError);
+}
+
+// Open lines go into the polyline array, edges into the segment array.
+class LoaderLinienTest : public LoaderTest {
+protected:
+    void SetUp() override {
+        LoaderTest::SetUp();
+        Linien.SetPunktArray(&Punkte);
+        Linien.SetBogenTab(&Boegen);
+        Vektoren.SetPunktArray(&Punkte);
+        Loader.SetCanLine(true);
+        Loader.SetPolylineArray(&Linien);
+        Loader.SetVektorArray(&Vektoren);
+    }
+    std::vector<TPunktTabEintrag> Linie(int i) const {
+        std::vector<TPunktTabEintrag> r;
+        const TPolylineArrayPolyline& p = Linien.Polyline(i);
+        for (int pos = p.Anfang; pos <= p.Ende; ++pos)
+            r.push_back(Linien.PunktTab().Get<TPunktTabEintrag>(pos));
+        return r;
+    }
+    // Segments with the given counter.
+    int Segmente(int Zaehler) const {
+        int n = 0;
+        for (int i = 1; i <= Vektoren.ArrayGr(); ++i) n += Vektoren.Vektor(i).Zaehler == Zaehler;
+        return n;
+    }
+
+    TPolylineArray Linien{sizeof(TPolylineArrayPolyline), 10};
+    TVektorArray Vektoren{sizeof(TVektorArrayVektor), 10, 0.01, false};
+};
+
+struct LinienFall {
+    const char* Name;
+    sim::Geometry G;
+    int Eintraege;
+    double Laenge;
+    bool HatArc;
+    int SegmenteMitBogen;
+};
+
+TEST_F(LoaderLinienTest, EachLineTypeBecomesOnePolyline) {
+    const LinienFall Faelle[] = {
+        {"line", sim::MakeLine({0, 0}, {3, 0}), 2, 3, false, 0},
+        {"polyline", sim::MakePolyline({{0, 0}, {3, 0}, {3, 0.004}, {3, 4}}), 3, 7, false, 0},
+        {"arc", sim::MakeArc({10, 0}, {0, 10}, {0, 0}, false), 80, -1, true, 79},
+        {"composite polyline",
+         sim::MakeCompositePolyline({sim::MakeLine({20, 0}, {10, 0}),
+                                     sim::MakeArc({10, 0}, {0, 10}, {0, 0}, false),
+                                     sim::MakePolyline({{0, 10}, {0, 20}, {5, 20}})}),
+         83, -1, true, 79},
+    };
+    int i = 0;
+    for (const LinienFall& f : Faelle) {
+        Punkte.Clear();
+        Linien.Clear();
+        Vektoren.Clear();
+        Lade(f.G, 40 + i++);
+        ASSERT_EQ(Linien.ArrayGr(), 1) << f.Name;
+        const TPolylineArrayPolyline& p = Linien.Polyline(1);
+        const auto r = Linie(1);
+        EXPECT_EQ(static_cast<int>(r.size()), f.Eintraege) << f.Name;
+        EXPECT_EQ(p.Links, -1);
+        EXPECT_EQ(p.Rechts, -1);
+        EXPECT_EQ(p.UserFlag, 40 + i - 1);
+        EXPECT_EQ(p.HatArc, f.HatArc) << f.Name;
+        EXPECT_DOUBLE_EQ(p.Laenge, Linien.BerechneSegmentLaenge(p.Anfang, p.Ende)) << f.Name;
+        if (f.Laenge >= 0) {
+            EXPECT_DOUBLE_EQ(p.Laenge, f.Laenge) << f.Name;
+        }
+        EXPECT_EQ(r.back().BogenIndex, 0);
+        // One segment per edge; the stroke's edges refer to the arc.
+        EXPECT_EQ(Vektoren.ArrayGr(), f.Eintraege - 1) << f.Name;
+        int mitBogen = 0;
+        for (int v = 1; v <= Vektoren.ArrayGr(); ++v) {
+            mitBogen += Vektoren.Vektor(v).BogenIndex != 0;
+            EXPECT_EQ(Vektoren.Vektor(v).UserFlag, p.UserFlag);
+        }
+        EXPECT_EQ(mitBogen, f.SegmenteMitBogen) << f.Name;
+    }
+    // The composite's arc starts at the end of the line before it.
+    const auto r = Linie(1);
+    EXPECT_EQ(r[0].BogenIndex, 0);
+    EXPECT_EQ(r[1].BogenIndex, Boegen.NumItems());
+    EXPECT_EQ(Linien.Polyline(1).RechtsMax, 20);
+    EXPECT_EQ(Linien.Polyline(1).HochMax, 20);
+}
+
+// A shared edge is stored once and counted twice, whichever way the rings run.
+TEST_F(LoaderLinienTest, SharedEdgesAreCounted) {
+    Lade(Quadrat(0, 0, 10), 1);
+    EXPECT_EQ(Vektoren.ArrayGr(), 4);
+    Lade(Quadrat(10, 0, 10), 2);
+    EXPECT_EQ(Vektoren.ArrayGr(), 7);
+    EXPECT_EQ(Segmente(2), 1);
+    Lade(sim::MakeRectangle({0, 10}, 10, 5), 3); // shares the first square's top edge
+    EXPECT_EQ(Vektoren.ArrayGr(), 10);
+    EXPECT_EQ(Segmente(2), 2);
+    Lade(sim::MakeLine({10, 10}, {10, 0}), 4); // the middle edge once more
+    EXPECT_EQ(Vektoren.ArrayGr(), 10);
+    EXPECT_EQ(Segmente(3), 1);
+}
+
+// With an insertion mode the segment array builds the topology: crossing lines are
+// split at their crossing, and a point on a segment splits it.
+TEST_F(LoaderLinienTest, InsertionModeIsPassedOn) {
+    Vektoren.SetKannSchneiden(true);
+    Loader.SetVektorEinfuegeArt(2);
+    Lade(sim::MakeLine({0, 0}, {10, 10}));
+    Lade(sim::MakeLine({0, 10}, {10, 0}));
+    EXPECT_EQ(Vektoren.ArrayGr(), 4);
+    Lade(sim::MakePoint(2, 2.004));
+    EXPECT_EQ(Vektoren.ArrayGr(), 5);
+    EXPECT_EQ(Punktobjekte.NumItems(), 1);
+
+    // Plain insertion leaves crossings alone.
+    Punkte.Clear();
+    Vektoren.Clear();
+    Linien.Clear();
+    Loader.SetVektorEinfuegeArt(0);
+    Lade(sim::MakeLine({0, 0}, {10, 10}));
+    Lade(sim::MakeLine({0, 10}, {10, 0}));
+    Lade(sim::MakePoint(2, 2.004));
+    EXPECT_EQ(Vektoren.ArrayGr(), 2);
 }
 
 } // namespace
