@@ -103,30 +103,29 @@ void RegisterHostClasses() {
     static std::mutex lock;
     static std::vector<std::string> registered; // ProgIDs whose class object is in the process
     std::lock_guard guard(lock);
+    // Written only when missing or different: every write rewrites the registry file.
+    auto ensure = [](const std::string& path, const std::string& value) {
+        std::optional<reg::Key> key = reg::Key::Open(reg::Hive::ClassesRoot, path);
+        if (key && key->KindOf("") == reg::ValueKind::Text && key->ReadString("") == value) return;
+        reg::Key::Create(reg::Hive::ClassesRoot, path).WriteString("", value);
+    };
     for (const HostClass& c : HostClasses()) {
+        ole::Guid clsid = HostClassId(c.ProgId);
         bool known = false;
         for (const std::string& p : registered) known = known || kv::SameText(p, c.ProgId);
-        if (known) continue;
-        ole::Guid clsid = HostClassId(c.ProgId);
-        std::string progId = c.ProgId;
-        // The factory looks the class up at creation, so a class replaced later is the one made.
-        ole::RegisterClassObject(clsid, ole::MakeClassFactory([progId] {
-                                     return ole::ComPtr<ole::IUnknown>(CreateHostObject(progId).Get());
-                                 }));
-        registered.push_back(c.ProgId);
-        // Written only when missing or different: every write rewrites the registry file.
-        std::string text = clsid.ToString();
-        auto ensure = [](const std::string& path, const std::string& value) {
-            std::optional<reg::Key> key = reg::Key::Open(reg::Hive::ClassesRoot, path);
-            if (key && key->KindOf("") == reg::ValueKind::Text && key->ReadString("") == value) return;
-            reg::Key::Create(reg::Hive::ClassesRoot, path).WriteString("", value);
-        };
-        ensure(c.ProgId + "\\CLSID", text);
-        ensure("CLSID\\" + text + "\\ProgID", c.ProgId);
+        if (!known) {
+            std::string progId = c.ProgId;
+            // The factory looks the class up at creation, so a class replaced later is the one made.
+            ole::RegisterClassObject(clsid, ole::MakeClassFactory([progId] {
+                                         return ole::ComPtr<ole::IUnknown>(CreateHostObject(progId).Get());
+                                     }));
+            registered.push_back(c.ProgId);
+        }
+        // Every time: the registry file may have been changed since the last call.
+        ensure(c.ProgId + "\\CLSID", clsid.ToString());
+        ensure("CLSID\\" + clsid.ToString() + "\\ProgID", c.ProgId);
     }
 }
-
-void SetGeoWorkspaceLoader(GeoWorkspaceLoader loader) { Loader() = std::move(loader); }
 
 // --- query folders ------------------------------------------------------------------------
 
@@ -180,7 +179,8 @@ private:
 TGeoWorkspace::TGeoWorkspace(std::string name, int epsg)
     : THostObject(Table()), Name(std::move(name)), Epsg(epsg),
       Connections(ole::Make<TCollection>()), Windows(ole::Make<TCollection>()),
-      QueryFolders(ole::Make<TCollection>()), MasterLegend(ole::Make<TLegend>()) {
+      QueryFolders(ole::Make<TCollection>()), MasterLegend(ole::Make<TLegend>()),
+      Legends(ole::Make<TCollection>()) {
     MasterLegend->Name = "Master Legend";
 }
 
@@ -237,7 +237,7 @@ const ole::MemberTable& TGeoWorkspace::Table() {
         {.Name = "Windows", .Id = host::DocDispId::Windows,
          .Get = [](D& d, ole::Args&) -> ole::Variant { return Disp(d.Windows); }},
         {.Name = "Legends", .Id = host::DocDispId::Legends,
-         .Get = [](D&, ole::Args&) -> ole::Variant { return ole::Nothing; }},
+         .Get = [](D& d, ole::Args&) -> ole::Variant { return Disp(d.Legends); }},
         {.Name = "MasterLegend", .Id = host::DocDispId::MasterLegend,
          .Get = [](D& d, ole::Args&) -> ole::Variant { return Disp(d.MasterLegend); }},
         {.Name = "Connections", .Id = 1,

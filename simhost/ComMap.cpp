@@ -116,7 +116,9 @@ const ole::MemberTable& TMapView::Table() {
     return table;
 }
 
-TLegend::TLegend() : THostObject(Table()), Entries(ole::Make<TCollection>()) {}
+TLegend::TLegend() : THostObject(Table()), Entries(ole::Make<TCollection>()) {
+    Entries->Appendable = true;
+}
 
 const ole::MemberTable& TLegend::Table() {
     using L = TLegend;
@@ -126,6 +128,11 @@ const ole::MemberTable& TLegend::Table() {
          .Put = [](L& l, const ole::Variant& v, ole::Args&) { l.Name = v.ToText(); }},
         {.Name = "LegendEntries", .Id = 2,
          .Get = [](L& l, ole::Args&) -> ole::Variant { return l.Entries; }},
+        {.Name = "Update", .Id = 3,
+         .Call = [](L& l, ole::Args&) -> ole::Variant {
+             ++l.UpdateCount;
+             return {};
+         }},
     };
     return table;
 }

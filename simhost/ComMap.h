@@ -79,7 +79,8 @@ class TLegend : public THostObject {
 public:
     TLegend();
     std::string Name;
-    ole::ComPtr<TCollection> Entries;
+    ole::ComPtr<TCollection> Entries; // appendable
+    int UpdateCount = 0;              // calls of "Update" (after an insertion)
     static const ole::MemberTable& Table();
 };
 
