@@ -1,6 +1,7 @@
 #include "simhost/ComLegend.h"
 
 #include "platform/base/Text.h"
+#include "simhost/ComApplication.h"
 
 namespace sim {
 
@@ -241,6 +242,13 @@ const LegendClass LegendClasses[] = {
     {host::LegendProgId::StyleDefinition, New<TStyleDefinition>},
     {"GeoMedia.Symbol", New<TSymbol>},
 };
+
+// The legend world's classes join the host's creatable classes when the host
+// library loads, so member 25 and the platform's creation by ProgID find them.
+const bool LegendClassesAdded = [] {
+    for (const LegendClass& c : LegendClasses) AddHostClass(c.ProgId, c.Create);
+    return true;
+}();
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // typed, ranges and unique values, entries and their sources, generic entries
 // with clone and thematic classes, style definitions.
 #include "HostFixture.h"
+#include "host/HostIds.h"
 #include "platform/automation/Font.h"
 #include "simhost/ComLegend.h"
 
@@ -204,4 +205,30 @@ TEST(LegendModel, StyleDefinitionsListComponentsFromZero) {
               "Pattern Line Style");
     EXPECT_THROW(def.Get("ComponentStyleDefinition", 1), ole::ComError);
     EXPECT_THROW(ole::Dispatch(def.Get("StyleProperties")).Get("Item", "Source"), ole::ComError);
+}
+
+TEST_F(HostFixture, TheDocumentAndMapViewsOfferTheirLegends) {
+    // Legend classes come through the application's object creation like every host class.
+    ole::Dispatch entry = Create("GeoMedia.RecordLegendEntry");
+    entry.Put("Title", "Parzellen");
+    ole::Dispatch view = ole::Dispatch(AppDisp().Get(host::AppDispId::ActiveWindow))
+                             .Get(host::WindowDispId::MapView);
+    ole::Dispatch legend = view.Get(host::MapViewDispId::Legend);
+    ole::Dispatch entries = legend.Get("LegendEntries");
+    entries.Call("Append", entry);
+    ole::Dispatch top = Create("GeoMedia.RasterLegendEntry");
+    top.Put("Title", "Orthofoto");
+    entries.Call("Append", top, 1);
+    legend.Call("Update");
+    EXPECT_EQ(ole::Dispatch(entries.Get("Item", 1)).Get("Title").ToText(), "Orthofoto");
+    EXPECT_EQ(App->Document->ActiveWindow->MapView->Legend->UpdateCount, 1);
+
+    ole::Dispatch doc = AppDisp().Get(host::AppDispId::Document);
+    ole::Dispatch named = doc.Get(host::DocDispId::Legends);
+    EXPECT_EQ(named.Get("Count").ToInt(), 0);
+    auto legendB = ole::Make<sim::TLegend>();
+    legendB->Name = "Planung";
+    App->Document->Legends->Add(sim::AsDispatch(legendB));
+    EXPECT_EQ(ole::Dispatch(named.Get("Item", "Planung")).Get("Name").ToText(), "Planung");
+    EXPECT_EQ(ole::Dispatch(doc.Get(host::DocDispId::MasterLegend)).Get("Name").ToText(), "Master Legend");
 }
