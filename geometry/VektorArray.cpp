@@ -537,6 +537,23 @@ void TVektorArray::VektorEinbauenGMOracleBogen(double Rechts1, double Hoch1, dou
     VektorEinbauenPkt(k, NeuerPunkt(Rechts2, Hoch2), b, cArt);
 }
 
+void TVektorArray::Teile(int s, std::int32_t k) {
+    TVektorArrayVektor teil1 = Vektor(s), teil2 = Vektor(s);
+    teil1.Pkt2 = k;
+    teil2.Pkt1 = k;
+    SetVektor(teil1, s);
+    InsertVektor(teil2);
+}
+
+void TVektorArray::BaueTeileEin(const TVektorArrayVektor& V, std::int32_t k, std::int8_t cArt) {
+    TVektorArrayVektor teil = V;
+    teil.Pkt2 = k;
+    VektorEinbauen(teil, cArt);
+    teil = V;
+    teil.Pkt1 = k;
+    VektorEinbauen(teil, cArt);
+}
+
 void TVektorArray::PunktEinbauen(std::int32_t Pkt, std::int8_t cArt) {
     if (cArt < 2 || !FKannSchneiden) return;
     const auto& p = Punkt(Pkt);
@@ -568,11 +585,7 @@ void TVektorArray::DoPunktZuLinie(std::int32_t Pkt, bool& bNochmalsPruefen) {
         neu.StrukturFlag = SetzeBit(neu.StrukturFlag, cBitAufLinie);
         neu.Zaehler = static_cast<std::uint8_t>(neu.Zaehler + S.Zaehler);
         FPunktArray->SetItem(neu, Pkt);
-        TVektorArrayVektor teil1 = S, teil2 = S;
-        teil1.Pkt2 = Pkt;
-        teil2.Pkt1 = Pkt;
-        SetVektor(teil1, s);
-        InsertVektor(teil2);
+        Teile(s, Pkt);
         bNochmalsPruefen = true;
         FDidSnap = true;
         return;
@@ -600,12 +613,7 @@ bool TVektorArray::LinieZuPunkt(const TVektorArrayVektor& VektorNeu, std::int8_t
             FDidSnap = true;
             FPunktArray->ErhoeheZaehler(q, 1);
             FPunktArray->SetStrukturBit(q, cBitGeteilt);
-            TVektorArrayVektor teil = VektorNeu;
-            teil.Pkt2 = q;
-            VektorEinbauen(teil, cArt);
-            teil = VektorNeu;
-            teil.Pkt1 = q;
-            VektorEinbauen(teil, cArt);
+            BaueTeileEin(VektorNeu, q, cArt);
             return false;
         }
     }
@@ -645,18 +653,9 @@ bool TVektorArray::Verschneiden(const TVektorArrayVektor& VektorNeu, std::int8_t
         // A crossing that rounds onto an end point would make a segment of length 0.
         if (k == S.Pkt1 || k == S.Pkt2 || k == p1 || k == p2) continue;
         FDidSnap = true;
-        TVektorArrayVektor teil1 = S, teil2 = S;
-        teil1.Pkt2 = k;
-        teil2.Pkt1 = k;
-        SetVektor(teil1, s);
-        InsertVektor(teil2);
+        Teile(s, k);
         Vorlaeufig<bool> nurSchneiden(FNurSchneiden, true);
-        TVektorArrayVektor v = VektorNeu;
-        v.Pkt2 = k;
-        VektorEinbauen(v, cArt);
-        v = VektorNeu;
-        v.Pkt1 = k;
-        VektorEinbauen(v, cArt);
+        BaueTeileEin(VektorNeu, k, cArt);
         return false;
     }
     return true;

@@ -146,6 +146,10 @@ private:
     void Nachbarn(std::int32_t Pkt, bool NurStruktur, std::vector<int>& ziel) const;
     int VorhandenerVektor(std::int32_t Pkt1, std::int32_t Pkt2) const;
     void DoPunktZuLinie(std::int32_t Pkt, bool& bNochmalsPruefen);
+    // Segment s becomes (Pkt1, k), and (k, Pkt2) is appended with its other fields.
+    void Teile(int s, std::int32_t k);
+    // V inserted as (Pkt1, k) and (k, Pkt2) in mode cArt.
+    void BaueTeileEin(const TVektorArrayVektor& V, std::int32_t k, std::int8_t cArt);
     void NeuesBereichErgebnis(std::int32_t Index);
     std::int32_t NeuerPunkt(double Rechts, double Hoch);
     void ResetStruktur();
