@@ -66,6 +66,8 @@ std::uint64_t Fnv(const std::string& text, std::uint64_t seed) {
 
 } // namespace
 
+void SetGeoWorkspaceLoader(GeoWorkspaceLoader loader) { Loader() = std::move(loader); }
+
 ole::ComPtr<ole::IDispatch> CreateHostObject(const std::string& progId) {
     if (const HostClass* c = FindHostClass(progId)) return c->Create();
     throw ole::ComError(ole::REGDB_E_CLASSNOTREG, "Class not registered: " + progId, "GeoMedia");

@@ -1,6 +1,7 @@
 #include "simhost/ComWorkspaceFile.h"
 
 #include "host/HostIds.h"
+#include "simhost/LegendStore.h"
 #include "simhost/data/WorkspaceFile.h"
 
 #include <filesystem>
@@ -118,7 +119,9 @@ ole::ComPtr<TGeoWorkspace> LoadGeoWorkspaceFile(const std::string& path) {
     } catch (const kv::Error& e) {
         HostFail(e.Text()); // the file layer names file, place and fault already
     }
-    return Builder(path, ws).Build();
+    ole::ComPtr<TGeoWorkspace> doc = Builder(path, ws).Build();
+    LoadLegendWorld(*doc, ws, path); // legends, entries and styles of the file
+    return doc;
 }
 
 GeoWorkspaceLoader FileGeoWorkspaceLoader() {
