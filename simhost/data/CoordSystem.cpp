@@ -42,11 +42,6 @@ struct Crs {
     Crs& operator=(const Crs&) = delete;
 };
 
-double AngleOf(double dx, double dy) {
-    double a = std::atan2(dy, dx) * kDeg;
-    return a < 0 ? a + 360 : a;
-}
-
 } // namespace
 
 std::int16_t HostCsCode(int epsg) {
@@ -127,7 +122,7 @@ double TurnAngle(const CoordinateOperation& op, const Point3& at, const Point3& 
                  double angleDeg, double step) {
     double a = angleDeg / kDeg;
     Point3 tip = op.Transform(Point3{at.X + step * std::cos(a), at.Y + step * std::sin(a), at.Z});
-    return AngleOf(tip.X - atTarget.X, tip.Y - atTarget.Y);
+    return DirectionAngle(tip.X - atTarget.X, tip.Y - atTarget.Y);
 }
 
 } // namespace
@@ -140,7 +135,7 @@ void CoordinateOperation::Transform(Geometry& g) const {
         Point3 o = Transform(g.Origin);
         double len = std::hypot(g.Orientation.I, g.Orientation.J);
         if (len > 0) {
-            double a = TurnAngle(*this, g.Origin, o, AngleOf(g.Orientation.I, g.Orientation.J),
+            double a = TurnAngle(*this, g.Origin, o, DirectionAngle(g.Orientation.I, g.Orientation.J),
                                  FImpl->Step) / kDeg;
             g.Orientation.I = len * std::cos(a);
             g.Orientation.J = len * std::sin(a);
@@ -167,7 +162,7 @@ void CoordinateOperation::Transform(Geometry& g) const {
         Point3 o = Transform(c[0]), w = Transform(c[1]), h = Transform(c[3]);
         g.Width = std::hypot(w.X - o.X, w.Y - o.Y);
         g.Height = std::hypot(h.X - o.X, h.Y - o.Y);
-        g.Rotation = g.Width > 0 ? AngleOf(w.X - o.X, w.Y - o.Y)
+        g.Rotation = g.Width > 0 ? DirectionAngle(w.X - o.X, w.Y - o.Y)
                                  : TurnAngle(*this, g.Origin, o, g.Rotation, FImpl->Step);
         g.Origin = o;
         break;

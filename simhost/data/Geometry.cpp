@@ -19,15 +19,14 @@ const char* const kTypeNames[] = {"PointGeometry",           "OrientedPointGeome
                                   "CompositePolylineGeometry", "CompositePolygonGeometry",
                                   "BoundaryGeometry",        "GeometryCollection"};
 
-// Angle of (dx, dy) in degrees, 0 <= a < 360.
-double AngleOf(double dx, double dy) {
+} // namespace
+
+double DirectionAngle(double dx, double dy) {
     double a = std::atan2(dy, dx) * kDeg;
     if (a < 0) a += 360;
     if (a >= 360) a -= 360;
     return a;
 }
-
-} // namespace
 
 void Rect::Widen(double x, double y) {
     if (!Valid) {
@@ -217,8 +216,8 @@ double ArcRadius(const Geometry& arc) {
 bool ArcIsClockwise(const Geometry& arc) { return arc.Normal.K < 0; }
 
 double ArcSweep(const Geometry& arc) {
-    double a0 = AngleOf(arc.Start.X - arc.Centre.X, arc.Start.Y - arc.Centre.Y);
-    double a1 = AngleOf(arc.End.X - arc.Centre.X, arc.End.Y - arc.Centre.Y);
+    double a0 = DirectionAngle(arc.Start.X - arc.Centre.X, arc.Start.Y - arc.Centre.Y);
+    double a1 = DirectionAngle(arc.End.X - arc.Centre.X, arc.End.Y - arc.Centre.Y);
     double sweep = ArcIsClockwise(arc) ? a0 - a1 : a1 - a0;
     if (sweep <= 0) sweep += 360;
     return sweep;
@@ -227,7 +226,7 @@ double ArcSweep(const Geometry& arc) {
 bool ArcIsLarge(const Geometry& arc) { return ArcSweep(arc) > 180; }
 
 Point3 ArcMidPoint(const Geometry& arc) {
-    double a0 = AngleOf(arc.Start.X - arc.Centre.X, arc.Start.Y - arc.Centre.Y);
+    double a0 = DirectionAngle(arc.Start.X - arc.Centre.X, arc.Start.Y - arc.Centre.Y);
     double half = ArcSweep(arc) / 2;
     double a = (ArcIsClockwise(arc) ? a0 - half : a0 + half) / kDeg;
     double r = ArcRadius(arc);
@@ -253,7 +252,7 @@ void WidenArc(Rect& r, const Geometry& arc) {
     r.Widen(arc.Start.X, arc.Start.Y);
     r.Widen(arc.End.X, arc.End.Y);
     double radius = ArcRadius(arc);
-    double a0 = AngleOf(arc.Start.X - arc.Centre.X, arc.Start.Y - arc.Centre.Y);
+    double a0 = DirectionAngle(arc.Start.X - arc.Centre.X, arc.Start.Y - arc.Centre.Y);
     double sweep = ArcSweep(arc);
     // Walk counter-clockwise from the arc's lower angle over its sweep.
     double from = ArcIsClockwise(arc) ? a0 - sweep : a0;

@@ -109,6 +109,9 @@ Geometry MakeCompositePolygon(std::vector<Geometry> members);
 Geometry MakeBoundary(Geometry exterior, std::vector<Geometry> holes);
 Geometry MakeCollection(std::vector<Geometry> members);
 
+// Direction of (dx, dy) in degrees, 0 <= a < 360, counter-clockwise from the easting axis.
+double DirectionAngle(double dx, double dy);
+
 double ArcRadius(const Geometry& arc);
 bool ArcIsClockwise(const Geometry& arc);
 // Sweep in degrees (0 < sweep <= 360; a closed arc sweeps the full circle).

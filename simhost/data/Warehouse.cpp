@@ -164,7 +164,13 @@ public:
     SqlRecordset(std::shared_ptr<Database> db, sqlite3_stmt* st, std::string sql,
                  std::vector<FieldInfo> fields)
         : FDb(std::move(db)), FStmt(st), FSql(std::move(sql)), FFields(std::move(fields)) {
-        Step();
+        try {
+            Step();
+        } catch (...) {
+            // A failing first step ends the recordset before it exists: no destructor runs.
+            sqlite3_finalize(FStmt);
+            throw;
+        }
         // Expressions have no declared type: the first row's values tell it.
         for (size_t i = 0; i < FFields.size(); ++i) {
             if (FFields[i].Type != 0) continue;
