@@ -187,6 +187,11 @@ ole::Variant JsonToValue(const json& j, const ReadContext& c) {
     case json::value_t::number_float: return j.get<double>();
     case json::value_t::string: return j.get<std::string>();
     case json::value_t::object: {
+        if (j.contains("Type")) {
+            ole::ComPtr<ole::IDispatch> o = NewObject(j.at("Type").get<std::string>(), c);
+            FillObject(o.Get(), j, c);
+            return ole::Variant(o);
+        }
         if (j.contains("Array")) {
             const json& items = j.at("Array");
             auto a = ole::SafeArray::Variants(static_cast<std::int32_t>(items.size()),
@@ -208,11 +213,6 @@ ole::Variant JsonToValue(const json& j, const ReadContext& c) {
             return ole::Variant(ole::CreateFont(d));
         }
         if (j.contains("Date")) return ole::Variant(ole::Date{j.at("Date").get<double>()});
-        if (j.contains("Type")) {
-            ole::ComPtr<ole::IDispatch> o = NewObject(j.at("Type").get<std::string>(), c);
-            FillObject(o.Get(), j, c);
-            return ole::Variant(o);
-        }
         Fail(c, "an object without \"Type\"");
     }
     default: Fail(c, "a value of an unknown kind: " + j.dump());
@@ -355,7 +355,7 @@ std::string LegendToJson(const TLegend& legend) { return LegendJson(legend).dump
 
 void LegendFromJson(TLegend& legend, const std::string& text, const std::string& where,
                     const TGeoWorkspace* doc) {
-    FillLegend(legend, ParseJson(text, where), {where, doc});
+    FillLegend(legend, ParseJson(text, where), {where + ": ", doc});
 }
 
 std::string EntriesToJson(const std::vector<ole::ComPtr<ole::IDispatch>>& entries) {
@@ -376,8 +376,8 @@ void LoadLegendWorld(TGeoWorkspace& doc, const Workspace& ws, const std::string&
         const std::string& text = ws.Windows[i].MapView.LegendJson;
         auto* w = HostImpl<TWindow>(windows[i].Get());
         if (text.empty() || !w || !w->MapView) continue;
-        LegendFromJson(*w->MapView->Legend, text,
-                       file + ": /windows/" + std::to_string(i) + "/mapView/legend", &doc);
+        std::string place = file + ": /windows/" + std::to_string(i) + "/mapView/legend";
+        FillLegend(*w->MapView->Legend, ParseJson(text, place), {place, &doc});
     }
     if (ws.Extra.empty()) return;
     json extra = ParseJson(ws.Extra, file);
