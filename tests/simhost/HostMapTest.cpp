@@ -4,6 +4,7 @@
 #include "host/HostIds.h"
 #include "host/Styles.h"
 #include "simhost/ComGeometry.h"
+#include "simhost/ComRender.h"
 #include "simhost/ComStyles.h"
 
 using namespace simtest;
@@ -69,4 +70,34 @@ TEST_F(HostFixture, EditServiceDrawsOnItsMapViewUntilRemoved) {
                   .Get("Count").ToInt(), 0);
     EXPECT_EQ(ole::Dispatch(ole::Dispatch(view.Get(host::MapViewDispId::CoordSystemsMgr))
                                 .Get("CoordSystem")).Get("EPSGCode").ToInt(), GkM31);
+}
+
+TEST_F(HostFixture, MapPictureShowsLayersHighlightsAndZoom) {
+    App->Document->AddDataWindow("Tabelle"); // not the one drawn
+    ole::Dispatch view = ole::Dispatch(AppDisp().Get(19)).Get("MapView");
+    ole::Dispatch edit = Create(host::ProgId::GeometryEditService);
+    edit.PutRef("MapView", view);
+    auto area = Create(host::ProgId::HighlightAreaStyle);
+    area.Put("ForeColor", 255);
+    edit.Call("AddGeometry", ole::Dispatch(sim::MakeGeometryObject(Square(1000, 5000, 10))), area);
+    view.Call("ZoomArea", 990.0, 4990.0, 0.0, 1020.0, 5020.0, 0.0);
+
+    sim::MapPicture p = sim::PictureOfActiveMap(*App->Document);
+    ASSERT_EQ(p.Layers.size(), 2u); // every feature class, no attribute table
+    EXPECT_EQ(p.Layers[0].Table, "DKM_GST");
+    ASSERT_EQ(p.Marks.size(), 1u);
+    EXPECT_TRUE(p.Marks[0].Look.Fill);
+    std::string svg = sim::RenderSvg(p, 400);
+    EXPECT_NE(svg.find("<g id=\"DKM_GST\">"), std::string::npos);
+    EXPECT_NE(svg.find("<g id=\"highlights\">"), std::string::npos);
+    EXPECT_NE(svg.find("fill=\"#ff0000\""), std::string::npos) << svg; // the style's colour
+    EXPECT_NE(svg.find("<rect id=\"zoom\""), std::string::npos);
+
+    Map->MapView->Layers = {{"Kataster", "GWR_ADRESSEN"}};
+    EXPECT_EQ(sim::PictureOfActiveMap(*App->Document).Layers.size(), 1u);
+    Map->MapView->Layers = {{"Nirgends", "DKM_GST"}};
+    EXPECT_THROW(sim::PictureOfActiveMap(*App->Document), ole::ComError);
+    App->Document->ActiveWindow.Reset(); // the first map window is taken then
+    App->Document->Windows->Clear();
+    EXPECT_THROW(sim::PictureOfActiveMap(*App->Document), ole::ComError);
 }

@@ -1,0 +1,48 @@
+#pragma once
+// A map window of a document as an SVG picture: the feature classes its view
+// shows, what edit services drew on it in their styles, and its zoom rectangle,
+// drawn by the data layer's map renderer.
+//
+// This header names no host object type in full, so that the renderer's own
+// declarations and the host's never meet in one source file.
+#include "simhost/ComStyles.h"
+#include "simhost/data/Geometry.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class Connection;
+class TGeoWorkspace;
+class TWindow;
+
+// Everything the picture of one map view needs, gathered from the host objects.
+struct MapPicture {
+    struct Layer {
+        std::shared_ptr<Connection> Warehouse;
+        std::string Table;
+        int SrsId = 0; // the connection's system, for tables whose column gives none
+    };
+    struct Mark {
+        Geometry Shape;
+        StyleLook Look;
+    };
+    int Epsg = 0;
+    std::string Title;
+    std::vector<Layer> Layers;
+    std::vector<Mark> Marks;
+    Rect Zoom; // invalid: none
+};
+
+// The picture of `window` (a map window of `ws`): its layers, or every feature class
+// of every open connection when it names none. Fails for a data window.
+MapPicture PictureOf(const TGeoWorkspace& ws, const TWindow& window);
+// The active window when it is a map window, else the first map window; fails when
+// the document has none.
+MapPicture PictureOfActiveMap(const TGeoWorkspace& ws);
+// The SVG text, `widthPx` wide.
+std::string RenderSvg(const MapPicture& picture, int widthPx = 1000);
+
+} // namespace sim

@@ -1,0 +1,138 @@
+// kvhost's commands, run in-process on a small fixture GeoWorkspace.
+#include "tools/kvhost/KvHost.h"
+
+#include "platform/automation/ComServer.h"
+#include "platform/registry/Registry.h"
+#include "tests/simhost/HostFixture.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class KvHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FDir = std::filesystem::temp_directory_path() /
+               ("kvhost-tool-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(FDir);
+        simtest::WriteWarehouse((FDir / "kataster.gpkg").string());
+        Ws = (FDir / "gemeinde.gws").string();
+        std::ofstream(Ws) << R"({"name": "Gemeinde", "coordinateSystem": 31255,
+  "connections": [{"name": "Kataster", "type": "KVGDO.Access", "path": "kataster.gpkg"},
+                  {"name": "Server", "type": "KVGDO.SQLServer", "path": "kataster.gpkg"}],
+  "windows": [{"type": "DataWindow", "caption": "AZ", "connection": "Kataster", "table": "AZ"},
+              {"type": "MapWindow", "caption": "Karte", "active": true,
+               "mapView": {"zoom": [990, 4990, 1020, 5020]}}],
+  "queryFolders": [{"name": "Queries", "queries": [
+      {"name": "Bauplätze", "connection": "Kataster", "sql": "SELECT * FROM DKM_GST WHERE NUMMER LIKE '.*'"}]}]})";
+        reg::SetRegistryFile((FDir / "registry").string());
+    }
+    void TearDown() override {
+        reg::UseMemoryRegistry();
+        std::error_code ec;
+        std::filesystem::remove_all(FDir, ec);
+    }
+    int Run(std::vector<std::string> args) {
+        Out.str({});
+        Err.str({});
+        sim::kvhost::Streams io{In, Out, Err};
+        return sim::kvhost::KvHostMain(args, io);
+    }
+    std::filesystem::path FDir;
+    std::string Ws;
+    std::istringstream In;
+    std::ostringstream Out, Err;
+};
+
+// A failure is one line on the error stream and nothing on the output.
+void ExpectOneLineError(int code, int expected, const std::ostringstream& out,
+                        const std::ostringstream& err, const std::string& part) {
+    EXPECT_EQ(code, expected);
+    std::string text = err.str();
+    EXPECT_EQ(text.rfind("kvhost: ", 0), 0u) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find(part), std::string::npos) << text;
+    EXPECT_EQ(out.str(), "");
+}
+
+} // namespace
+
+TEST_F(KvHostTest, InfoListsConnectionsTablesWindowsAndQueries) {
+    ASSERT_EQ(Run({"info", Ws}), 0) << Err.str();
+    std::string out = Out.str();
+    for (const char* line : {"Kataster  KVGDO.Access     open    EPSG:31255",
+                             "Server    KVGDO.SQLServer  open",
+                             "Kataster    DKM_GST       areal     Geometry        3",
+                             "Kataster    GWR_ADRESSEN  point     Geometry        2",
+                             "Kataster    AZ            none                      2",
+                             "        DataWindow  AZ",
+                             "*       MapWindow   Karte    all feature classes, zoom 990.00 4990.00",
+                             "    Bauplätze"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+}
+
+TEST_F(KvHostTest, SqlPrintsAnAlignedTableInTheConnectionsDialect) {
+    ASSERT_EQ(Run({"sql", Ws, "Kataster", "SELECT KG, NUMMER, Geometry FROM DKM_GST WHERE NUMMER LIKE '123*' ORDER BY NUMMER"}), 0)
+        << Err.str();
+    EXPECT_EQ(Out.str(), "KG     NUMMER  Geometry\n"
+                         "-----  ------  ---------------------------\n"
+                         "72101  123/4   PolygonGeometry (133 bytes)\n"
+                         "72101  123/5   PolygonGeometry (133 bytes)\n"
+                         "(2 rows)\n");
+    ASSERT_EQ(Run({"sql", Ws, "Server", "SELECT SNAME, HNR, Geometry FROM GWR_ADRESSEN WHERE SNAME LIKE 'O''%' ", "--max-rows", "5"}), 0);
+    EXPECT_NE(Out.str().find("O'Brien-Gasse  1    NULL"), std::string::npos) << Out.str();
+    ASSERT_EQ(Run({"sql", Ws, "Kataster", "SELECT TYP FROM AZ", "--max-rows", "1"}), 0);
+    EXPECT_NE(Out.str().find("(2 rows, the first 1 shown)"), std::string::npos) << Out.str();
+
+    ExpectOneLineError(Run({"sql", Ws, "Kataster", "SELECT NOPE FROM AZ"}), 1, Out, Err,
+                       "SELECT NOPE FROM AZ");
+    ExpectOneLineError(Run({"sql", Ws, "Nirgends", "SELECT 1"}), 1, Out, Err, "'Nirgends'");
+}
+
+TEST_F(KvHostTest, RenderWritesTheActiveMapView) {
+    std::string svg = (FDir / "karte.svg").string();
+    ASSERT_EQ(Run({"render", Ws, svg, "--width", "300"}), 0) << Err.str();
+    EXPECT_NE(Out.str().find("Gemeinde – Karte, 4 feature classes"), std::string::npos) << Out.str();
+    std::stringstream text;
+    text << std::ifstream(svg).rdbuf();
+    EXPECT_NE(text.str().find("width=\"300\""), std::string::npos);
+    EXPECT_NE(text.str().find("<g id=\"DKM_GST\">"), std::string::npos);
+    EXPECT_NE(text.str().find("<rect id=\"zoom\""), std::string::npos);
+    ExpectOneLineError(Run({"render", Ws, (FDir / "nix" / "karte.svg").string()}), 1, Out, Err,
+                       "cannot be written");
+}
+
+TEST_F(KvHostTest, UsageAndFailuresAreClear) {
+    ASSERT_EQ(Run({"--help"}), 0);
+    const std::string overview = Out.str();
+    for (const sim::kvhost::Command& c : sim::kvhost::Commands()) {
+        EXPECT_NE(overview.find("  " + c.Name), std::string::npos) << c.Name;
+        EXPECT_EQ(Run({c.Name, "--help"}), 0) << c.Name;
+        EXPECT_EQ(Out.str().find("usage: kvhost"), 0u) << c.Name;
+    }
+    struct Case { std::vector<std::string> Args; int Code; const char* Part; };
+    const Case cases[] = {
+        {{"paint"}, 2, "unknown command 'paint'"},
+        {{"info"}, 2, "expected a GeoWorkspace file"},
+        {{"info", Ws, "--colour"}, 2, "unknown option '--colour'"},
+        {{"render", Ws, "x.svg", "--width", "12a"}, 2, "--width expects a whole number"},
+        {{"info", Ws, "--registry"}, 2, "--registry expects a value"},
+        {{"info", (FDir / "fehlt.gws").string()}, 1, "fehlt.gws: cannot be read"},
+        {{"register", (FDir / "fehlt.so").string()}, 1, "does not exist"},
+        {{"addin", Ws, "KVNothing.Here"}, 1, "Class not registered"},
+    };
+    for (const Case& c : cases) ExpectOneLineError(Run(c.Args), c.Code, Out, Err, c.Part);
+    EXPECT_EQ(Run({}), 2);
+}
+
+TEST_F(KvHostTest, HostClassesAreRegisteredForTheRun) {
+    // The add-ins create host classes through the platform as well; after a run the
+    // registry names them, in the file that --registry chose.
+    std::string file = (FDir / "other-registry").string();
+    ASSERT_EQ(Run({"--registry", file, "info", Ws}), 0) << Err.str();
+    EXPECT_EQ(reg::RegistryFile(), file);
+    EXPECT_EQ(ole::ClsidFromProgId("GMService.MetadataService"),
+              sim::HostClassId("GMService.MetadataService"));
+}

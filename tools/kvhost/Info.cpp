@@ -1,0 +1,112 @@
+// kvhost info: what a GeoWorkspace holds.
+#include "tools/kvhost/KvHost.h"
+
+#include "host/HostIds.h"
+#include "simhost/data/CoordSystem.h"
+
+#include <ostream>
+
+namespace sim::kvhost {
+
+namespace {
+
+std::string KindName(int hostType) {
+    switch (hostType) {
+    case host::GeometryType::Point: return "point";
+    case host::GeometryType::Linear: return "linear";
+    case host::GeometryType::Areal: return "areal";
+    case host::GeometryType::AnySpatial: return "any";
+    case host::GeometryType::Raster: return "raster";
+    case host::GeometryType::GraphicsText: return "text";
+    default: return "none";
+    }
+}
+
+std::string SystemText(int epsg) {
+    if (epsg == 0) return "none";
+    std::string name;
+    try {
+        name = CoordinateSystemName(epsg);
+    } catch (const kv::Error&) {
+    }
+    return "EPSG:" + std::to_string(epsg) + (name.empty() ? "" : " (" + name + ")");
+}
+
+std::string Number(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", v);
+    return text;
+}
+
+void ListFolder(const TQueryFolder& folder, const std::string& indent, std::ostream& out) {
+    out << indent << folder.Name << "/\n";
+    for (const auto& item : folder.SubFolders->Items())
+        if (auto* sub = HostImpl<TQueryFolder>(item.Get())) ListFolder(*sub, indent + "  ", out);
+    for (const auto& item : folder.Queries->Items())
+        if (auto* q = HostImpl<TQuery>(item.Get()))
+            out << indent << "  " << q->Name << (q->Description.empty() ? "" : "  (" + q->Description + ")")
+                << "\n";
+}
+
+int Info(const std::vector<std::string>& args, Streams& io) {
+    RequireArgs(args, 1, "a GeoWorkspace file");
+    Session session(args[0]);
+    TGeoWorkspace& ws = session.Document();
+    std::ostream& out = io.out;
+    out << "GeoWorkspace      " << ws.Name << "\n"
+        << "File              " << ws.Path << "\n"
+        << "Version           " << ws.Version << "\n"
+        << "Coordinate system " << SystemText(ws.Epsg) << "\n\nConnections\n";
+
+    std::vector<std::vector<std::string>> conns, tables;
+    for (const auto& item : ws.Connections->Items()) {
+        auto* c = HostImpl<TConnection>(item.Get());
+        if (!c) continue;
+        bool open = c->Status == host::ConnectionStatus::Open;
+        conns.push_back({c->Name, c->Warehouse()->TypeText(), open ? "open" : "closed",
+                         SystemText(c->Epsg), c->Warehouse()->Path()});
+        if (!open) continue;
+        for (const std::string& t : c->Warehouse()->TableNames()) {
+            TableInfo info = c->Warehouse()->Table(t);
+            auto rs = c->Warehouse()->OpenRecordset("SELECT count(*) FROM " + QuoteIdentifier(t));
+            tables.push_back({c->Name, info.Name, KindName(info.GeometryType),
+                              info.PrimaryGeometryField, ValueToText(rs->GetValue(0))});
+        }
+    }
+    out << FormatTable({"name", "type", "status", "coordinate system", "GeoPackage"}, conns)
+        << "\nTables\n"
+        << FormatTable({"connection", "table", "geometry", "geometry field", "rows"}, tables)
+        << "\nWindows\n";
+
+    std::vector<std::vector<std::string>> windows;
+    for (const auto& item : ws.Windows->Items()) {
+        auto* w = HostImpl<TWindow>(item.Get());
+        if (!w) continue;
+        std::string view;
+        if (w->MapView) {
+            const TMapView& v = *w->MapView;
+            view = v.Layers.empty() ? "all feature classes"
+                                    : std::to_string(v.Layers.size()) + " feature classes";
+            if (v.ZoomRect.Valid)
+                view += ", zoom " + Number(v.ZoomRect.MinX) + " " + Number(v.ZoomRect.MinY) + " " +
+                        Number(v.ZoomRect.MaxX) + " " + Number(v.ZoomRect.MaxY);
+        }
+        windows.push_back({ws.ActiveWindow.Get() == w ? "*" : "", w->Type, w->Caption, view});
+    }
+    out << FormatTable({"active", "type", "caption", "map view"}, windows) << "\nQuery folders\n";
+    for (const auto& item : ws.QueryFolders->Items())
+        if (auto* f = HostImpl<TQueryFolder>(item.Get())) ListFolder(*f, "  ", out);
+    return ExitOk;
+}
+
+const bool registered = RegisterCommand(
+    {"info", "connections, tables, windows and queries of a GeoWorkspace",
+     "usage: kvhost info WORKSPACE.gws\n"
+     "Opens the GeoWorkspace and lists its connections (type, status, coordinate system,\n"
+     "GeoPackage), their tables (geometry kind and field, row count), its windows (the\n"
+     "active one marked *, map views with their zoom rectangle) and its query folders.\n",
+     &Info});
+
+} // namespace
+
+} // namespace sim::kvhost

@@ -1,0 +1,41 @@
+// kvhost render: the active map view of a GeoWorkspace as an SVG picture.
+#include "tools/kvhost/KvHost.h"
+
+#include "simhost/ComRender.h"
+
+#include <fstream>
+#include <ostream>
+
+namespace sim::kvhost {
+
+namespace {
+
+int Render(const std::vector<std::string>& argsIn, Streams& io) {
+    std::vector<std::string> args = argsIn;
+    std::string widthText = TakeOption(args, "--width");
+    int width = widthText.empty() ? 1000 : static_cast<int>(WholeNumber("--width", widthText, 100, 20000));
+    RequireArgs(args, 2, "a GeoWorkspace file and the SVG file to write");
+    Session session(args[0]);
+    MapPicture picture = PictureOfActiveMap(session.Document());
+    std::string svg = RenderSvg(picture, width);
+    std::ofstream file(args[1], std::ios::binary | std::ios::trunc);
+    if (!file || !(file << svg) || !file.flush())
+        throw kv::Error(args[1] + ": cannot be written");
+    io.out << args[1] << ": " << picture.Title << ", " << picture.Layers.size() << " feature classes, "
+           << picture.Marks.size() << " highlighted geometries"
+           << (picture.Zoom.Valid ? ", zoom rectangle" : "") << "\n";
+    return ExitOk;
+}
+
+const bool registered = RegisterCommand(
+    {"render", "draws the active map view into an SVG file",
+     "usage: kvhost render WORKSPACE.gws OUT.svg [--width PIXELS]\n"
+     "Draws the active map window (or the first map window) of the GeoWorkspace: the\n"
+     "feature classes of its map view, transformed into the map's coordinate system,\n"
+     "the geometries highlighted over it, and its zoom rectangle.\n"
+     "--width PIXELS  the picture's width, 100 to 20000 (default 1000)\n",
+     &Render});
+
+} // namespace
+
+} // namespace sim::kvhost
