@@ -2,6 +2,7 @@
 // choosing connections, remembering and storing the assignment.
 #include "search/FormGSTSucheEinst.h"
 #include "tests/search/SearchFixture.h"
+#include "tests/search/SearchWindowFixture.h"
 
 #include <fstream>
 
@@ -193,6 +194,91 @@ TEST_F(SettingsTest, ADamagedRegistryStillGivesAWholeWindow) {
     e.SaveSettings(); // the failure is shown, not thrown
     ASSERT_EQ(User.Messages().size(), 1u);
     EXPECT_EQ(User.Messages()[0].Icon, ui::MessageIcon::Error);
+}
+
+} // namespace
+
+// The settings together with the search window that owns them.
+namespace {
+
+class SettingsInSearchWindowTest : public searchtest::SearchWindowTest {};
+
+TEST_F(SettingsInSearchWindowTest, TheCadastreTakesAConnectionWhoseCommunitiesCanBeRead) {
+    auto empty = AddWarehouse("Leer");
+    empty->Warehouse()->Execute("DELETE FROM DKM_KAT_GEM");
+    AddWarehouse("Kataster");
+    OpenWindow();
+    EXPECT_EQ(Einst().cbConnectionDKM->Text(), "Kataster");
+    EXPECT_TRUE(Form->btSucheGST->Enabled());
+    EXPECT_EQ(Form->cbKGNummern->Items().Count(), 3);
+    EXPECT_EQ(Einst().cbConnectionWi->Text(), "Leer"); // complete there: the first one
+    EXPECT_EQ(Einst().cbConnectionADR->Text(), "Leer");
+}
+
+TEST_F(SettingsInSearchWindowTest, ChangingTheCadastralConnectionReloadsTheCommunities) {
+    AddWarehouse("Kataster");
+    AddWarehouse("Planung", {.Kataster = false, .Adressen = false});
+    OpenWindow();
+    int communities = -1;
+    bool searchEnabled = true;
+    User.OnModal("frmGSTSucheEinst", [&](ui::Actor& a) {
+        a.Choose("cbConnectionDKM", "Planung");
+        communities = Form->cbKGNummern->Items().Count();
+        searchEnabled = Form->btSucheGST->Enabled();
+        a.Choose("cbConnectionDKM", "Kataster");
+        a.Click("BitBtn1");
+    });
+    Act().Click("btOptionen");
+    EXPECT_EQ(communities, 0);
+    EXPECT_FALSE(searchEnabled);
+    EXPECT_EQ(Form->cbKGNummern->Items().Count(), 3);
+    EXPECT_TRUE(Form->btSucheGST->Enabled());
+    EXPECT_TRUE(User.Problems().empty()) << User.LogText();
+}
+
+TEST_F(SettingsInSearchWindowTest, AGroupIncompleteAtClosingKeepsItsRememberedSettings) {
+    AddWarehouse("Kataster", {.Adressen = false});
+    AddWarehouse("Adressen", {.Kataster = false, .Widmung = false, .Metadaten = false});
+    OpenWindow();
+    EXPECT_EQ(Einst().cbConnectionADR->Text(), "Adressen");
+    Act().Close();
+    EXPECT_EQ(Einst().FConnectionADR, "Adressen");
+
+    // The user points the address group at a connection without addresses.
+    OpenWindow();
+    User.OnModal("frmGSTSucheEinst", [](ui::Actor& a) {
+        a.ChoosePage("PageControl1", "Adresse");
+        a.Choose("cbConnectionADR", "Kataster");
+    });
+    Act().Click("btOptionen");
+    EXPECT_FALSE(Form->btSucheAdr->Enabled());
+    Act().Close();
+    EXPECT_EQ(Einst().FConnectionADR, "Adressen");
+    EXPECT_EQ(Einst().FADR, "GWR_ADRESSEN");
+
+    // The next showing returns to the remembered assignment.
+    OpenWindow();
+    EXPECT_EQ(Einst().cbConnectionADR->Text(), "Adressen");
+    EXPECT_TRUE(Form->btSucheAdr->Enabled());
+    Act().Close();
+}
+
+TEST_F(SettingsInSearchWindowTest, AConnectionMissingTodayDoesNotWipeTheStoredNames) {
+    reg::Key key = reg::Key::Create(reg::Hive::CurrentUser, searchtest::SettingsKey);
+    key.WriteString("DEFAULT_ADR", "ADRESSEN");
+    key.WriteString("DEFAULT_STRASSE", "STRASSE");
+    key.WriteString("DEFAULT_GST_NUMMER", "nummer");
+    AddWarehouse("Kataster"); // has addresses, but not under the stored names
+    OpenWindow();
+    EXPECT_FALSE(Form->btSucheAdr->Enabled());
+    Act().Close();
+    Form.reset(); // the tool bar goes: the settings are stored
+
+    EXPECT_EQ(Setting("DEFAULT_ADR"), "ADRESSEN");
+    EXPECT_EQ(Setting("DEFAULT_STRASSE"), "STRASSE");
+    EXPECT_EQ(Setting("DEFAULT_HAUSNUMMER"), "HNR");
+    EXPECT_EQ(Setting("DEFAULT_GST_NUMMER"), "NUMMER"); // a complete group: its combo texts
+    EXPECT_EQ(Setting("DEFAULT_WI"), "WIDMUNG");
 }
 
 } // namespace
