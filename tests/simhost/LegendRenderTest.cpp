@@ -1,0 +1,81 @@
+// The legend world shown to people: the text tree of kvhost legend and the
+// legend picture of kvhost render.
+#include "HostFixture.h"
+#include "LegendSamples.h"
+#include "platform/base/WinPath.h"
+#include "simhost/LegendRender.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace simtest;
+
+namespace {
+
+class RenderFixture : public HostFixture {
+protected:
+    void SetUp() override {
+        HostFixture::SetUp();
+        std::filesystem::create_directories(FDir / "C" / "Orvana" / "Symbols");
+        std::ofstream(FDir / "C" / "Orvana" / "Symbols" / "natur.fsm")
+            << "FSM 1\nsymbol Baum\n  circle 0 0 1\nend\nsymbol Mast\n  disc 0 0 0.5\nend\n";
+        kv::SetDriveFolder('C', (FDir / "C").string());
+    }
+    void TearDown() override {
+        kv::ResetDriveFolders();
+        HostFixture::TearDown();
+    }
+    sim::TLegend& Legend() { return *Map->MapView->Legend; }
+};
+
+ole::Dispatch PointEntry(double size) {
+    ole::Dispatch style = NewHost("GeoMedia.PointSymbolStyle");
+    style.Put("Size", size);
+    style.PutRef("Symbol", SampleSymbol("Baum"));
+    ole::Dispatch entry = NewHost("GeoMedia.RecordLegendEntry");
+    entry.Put("Title", "Bäume");
+    entry.PutRef("Style", style);
+    return entry;
+}
+
+} // namespace
+
+TEST_F(RenderFixture, SymbolsAreDrawnFromTheirFilesAtTheirSize) {
+    auto one = ole::Make<sim::TLegend>(), two = ole::Make<sim::TLegend>();
+    one->Entries->Add(PointEntry(3).Object());
+    two->Entries->Add(PointEntry(6).Object()); // what a copy with scale factor 2 holds
+    std::string small = sim::LegendSvg(*one, "Legende"), large = sim::LegendSvg(*two, "Legende");
+    // The symbol "Baum" is a circle of the symbol's half size: 3 * 4 / 2 and 6 * 4 / 2 pixels.
+    EXPECT_NE(small.find("r=\"6\" fill=\"none\""), std::string::npos) << small;
+    EXPECT_NE(large.find("r=\"12\" fill=\"none\""), std::string::npos) << large;
+    EXPECT_NE(small.find("Bäume"), std::string::npos);
+
+    ole::Dispatch(ole::Dispatch(one->Entries->At(1)).Get("Style")).PutRef("Symbol", SampleSymbol("Laterne"));
+    EXPECT_NE(sim::LegendSvg(*one, "Legende").find("symbol 'Laterne' of C:\\Orvana\\Symbols\\natur.fsm not found"),
+              std::string::npos);
+}
+
+TEST_F(RenderFixture, EveryKindOfEntryIsDrawn) {
+    for (ole::Dispatch e : SampleEntries()) Legend().Entries->Add(e.Object());
+    std::string svg = sim::LegendSvg(Legend(), "Karte 1");
+    for (const char* text : {"Parzellen", "Orthofoto", "klein (0 .. 500)", "groß", "BW", "GB", "Laubbaum", "Abc"})
+        EXPECT_NE(svg.find(text), std::string::npos) << text;
+    EXPECT_NE(svg.find("fill=\"#FFC000\" stroke=\"#404040\" stroke-width=\"2\""), std::string::npos); // area
+    EXPECT_EQ(svg.find("not found"), std::string::npos) << svg;
+}
+
+TEST_F(RenderFixture, TheTreeListsLegendsEntriesStylesAndSymbolPaths) {
+    for (ole::Dispatch e : SampleEntries()) Legend().Entries->Add(e.Object());
+    auto named = ole::Make<sim::TLegend>();
+    named->Name = "Planung";
+    App->Document->Legends->Add(sim::AsDispatch(named));
+    std::string tree = sim::DescribeLegends(*App->Document);
+    for (const char* line : {"Map window \"Karte 1\" (5 entries)\n", "  1: RecordLegendEntry\n",
+                             "    Title = \"Parzellen\"\n", "    Style: AreaStyle\n",
+                             "      Boundary: LinearStyle\n",
+                             "          Symbol: Symbol C:\\Orvana\\Symbols\\natur.fsm ; Baum\n",
+                             "      Source = \"C:\\Orvana\\Symbols\\natur.fsm;Baum\"\n",
+                             "Legend \"Planung\" (0 entries)\n", "Master legend (0 entries)\n"})
+        EXPECT_NE(tree.find(line), std::string::npos) << line << "\n" << tree;
+}
