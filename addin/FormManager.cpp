@@ -3,6 +3,7 @@
 #include "host/HostIds.h"
 #include "platform/ui/Dialogs.h"
 #include "search/FormGSTSuche.h"
+#include "services/UpdateSymbolPath.h"
 
 namespace kv {
 
@@ -63,12 +64,11 @@ ui::TSpeedButton* MakeToolButton(ui::TForm* form, const char* name, int left) {
 
 } // namespace
 
-void RunSymbolPathUpdater(const TGMApplication& /*app*/) {
-    // The updater of symbol paths arrives with the legend services; until then the
-    // button says so instead of doing anything.
-    ui::MessageDlg("Die Aktualisierung der Symbolpfade ist in dieser Version noch nicht "
-                   "verfügbar.",
-                   ui::TMsgDlgType::mtInformation, ui::mbOK);
+void RunSymbolPathUpdater(const TGMApplication& app) {
+    // Freed also when Execute fails; the caller shows the error.
+    ui::Ptr<TUpdateSymbolPath> updater = ui::Make<TUpdateSymbolPath>(nullptr);
+    updater->SetGeoMedia(app);
+    updater->Execute();
 }
 
 TfrmManager::TfrmManager(ui::TComponent* AOwner) : ui::TForm(AOwner) {
