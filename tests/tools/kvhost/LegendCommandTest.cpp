@@ -1,0 +1,63 @@
+// kvhost legend on a GeoWorkspace whose file holds legends.
+#include "tools/kvhost/KvHost.h"
+
+#include "platform/base/WinPath.h"
+#include "platform/registry/Registry.h"
+#include "tests/simhost/HostFixture.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class LegendCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FDir = std::filesystem::temp_directory_path() / ("kvhost-legend-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(FDir / "C" / "Symbole");
+        simtest::WriteWarehouse((FDir / "kataster.gpkg").string());
+        std::ofstream(FDir / "C" / "Symbole" / "natur.fsm") << "FSM 1\nsymbol Baum\n  circle 0 0 1\nend\n";
+        Ws = (FDir / "gemeinde.gws").string();
+        std::ofstream(Ws) << R"({"name": "Gemeinde", "coordinateSystem": 31255,
+  "connections": [{"name": "Kataster", "type": "KVGDO.Access", "path": "kataster.gpkg"}],
+  "windows": [{"type": "MapWindow", "caption": "Karte", "active": true, "mapView": {"legend":
+      {"name": "", "entries": [{"Type": "RecordLegendEntry", "Title": "Bäume",
+        "Style": {"Type": "PointSymbolStyle", "Size": 3.5,
+                  "Symbol": {"Type": "Symbol", "Filename": "C:\\Symbole\\natur.fsm", "Name": "Baum"}}}]}}}],
+  "legends": [{"name": "Planung", "entries": [{"Type": "RasterLegendEntry", "Title": "Orthofoto"}]}]})";
+        reg::UseMemoryRegistry();
+    }
+    void TearDown() override {
+        kv::ResetDriveFolders();
+        std::error_code ec;
+        std::filesystem::remove_all(FDir, ec);
+    }
+    int Run(std::vector<std::string> args) {
+        Out.str({});
+        Err.str({});
+        sim::kvhost::Streams io{In, Out, Err};
+        return sim::kvhost::KvHostMain(args, io);
+    }
+    std::filesystem::path FDir;
+    std::string Ws;
+    std::istringstream In;
+    std::ostringstream Out, Err;
+};
+
+} // namespace
+
+TEST_F(LegendCommand, ListsTheLegendsAndDrawsThem) {
+    std::string svg = (FDir / "bilder").string();
+    ASSERT_EQ(Run({"legend", Ws, "--svg", svg, "--drive", "C=" + (FDir / "C").string()}), 0) << Err.str();
+    std::string text = Out.str();
+    EXPECT_NE(text.find("Map window \"Karte\" (1 entries)\n  1: RecordLegendEntry\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Symbol: Symbol C:\\Symbole\\natur.fsm ; Baum"), std::string::npos) << text;
+    EXPECT_NE(text.find("Legend \"Planung\" (1 entries)"), std::string::npos) << text;
+    std::ifstream in(FDir / "bilder" / "Karte.svg");
+    std::string picture((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(picture.find("<circle"), std::string::npos) << picture; // the symbol from its file
+    EXPECT_EQ(picture.find("not found"), std::string::npos) << picture;
+    EXPECT_TRUE(std::filesystem::exists(FDir / "bilder" / "Planung.svg"));
+
+    EXPECT_EQ(Run({"legend", Ws, "--drive", "Symbole"}), 2);
+}
