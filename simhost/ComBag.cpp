@@ -113,10 +113,18 @@ void TBagObject::SetValue(std::string_view name, const ole::Variant& v) {
 
 TAddList::TAddList(std::string type) : THostObject(Table()), Type(std::move(type)) {}
 
+namespace {
+
+// Fails for a 1-based index outside 1..count, as the host's collections do.
+void CheckIndex(int index, size_t count) {
+    if (index < 1 || index > static_cast<int>(count))
+        HostFail("index " + std::to_string(index) + " out of range (1.." + std::to_string(count) + ")");
+}
+
+} // namespace
+
 ole::ComPtr<ole::IDispatch> TAddList::At(int index) const {
-    if (index < 1 || index > static_cast<int>(Items.size()))
-        HostFail("index " + std::to_string(index) + " out of range (1.." +
-                 std::to_string(Items.size()) + ")");
+    CheckIndex(index, Items.size());
     return Items[static_cast<size_t>(index - 1)];
 }
 
@@ -209,9 +217,7 @@ const ole::MemberTable& TPropertySet::Table() {
                  return AsDispatch(ole::ComPtr<TProperty>(p));
              }
              int i = a[0].ToInt();
-             if (i < 1 || i > static_cast<int>(s.Items.size()))
-                 HostFail("index " + std::to_string(i) + " out of range (1.." +
-                          std::to_string(s.Items.size()) + ")");
+             CheckIndex(i, s.Items.size());
              return AsDispatch(s.Items[static_cast<size_t>(i - 1)]);
          }},
         {.Name = "Count", .Id = 2,
