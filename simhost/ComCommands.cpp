@@ -226,3 +226,30 @@ int QueriesFromJson(TGeoWorkspace& doc, const std::string& text, const std::stri
 }
 
 } // namespace sim
+
+namespace sim {
+
+void StoreImportedQueries(const TGeoWorkspace& doc, Workspace& ws) {
+    ole::ComPtr<TQueryFolder> folder = doc.FindQueryFolder(host::QueriesFolderName);
+    if (!folder) return;
+    QueryFolder* target = nullptr;
+    for (QueryFolder& f : ws.QueryFolders)
+        if (f.Name == host::QueriesFolderName) target = &f;
+    for (const auto& item : folder->Queries->Items()) {
+        auto* q = dynamic_cast<TImportedQuery*>(HostImpl<TQuery>(item.Get()));
+        if (!q) continue;
+        if (!target) {
+            ws.QueryFolders.push_back({.Name = host::QueriesFolderName});
+            target = &ws.QueryFolders.back();
+        }
+        bool known = false;
+        for (const QueryDef& d : target->Queries) known = known || d.Name == q->Name;
+        if (known) continue;
+        QueryDef def = q->Def;
+        def.Name = q->Name;
+        def.Description = q->Description;
+        target->Queries.push_back(def);
+    }
+}
+
+} // namespace sim

@@ -17,6 +17,7 @@
 namespace sim {
 
 class TGeoWorkspace;
+struct Workspace;
 
 class THostCommand : public THostObject {
 public:
@@ -37,5 +38,8 @@ private:
 // its GeoWorkspace file or from earlier imports), and the import of such a text.
 std::string QueriesToJson(const TGeoWorkspace& doc);
 int QueriesFromJson(TGeoWorkspace& doc, const std::string& text, const std::string& where);
+// Adds the imported queries of the document's folder "Queries" to that folder of
+// `ws` (a query of the same name there is left as it is).
+void StoreImportedQueries(const TGeoWorkspace& doc, Workspace& ws);
 
 } // namespace sim

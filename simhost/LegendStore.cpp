@@ -2,6 +2,7 @@
 
 #include "platform/automation/Font.h"
 #include "platform/base/Error.h"
+#include "simhost/ComCommands.h"
 #include "simhost/ComLegend.h"
 #include "simhost/data/WorkspaceFile.h"
 
@@ -421,6 +422,7 @@ void SaveLegendWorld(const TGeoWorkspace& doc, const std::string& path) {
     try {
         Workspace ws = LoadWorkspace(doc.Path.empty() ? path : doc.Path);
         StoreLegendWorld(doc, ws);
+        StoreImportedQueries(doc, ws);
         SaveWorkspace(ws, path);
     } catch (const ole::ComError&) {
         throw;

@@ -35,7 +35,8 @@ std::vector<ole::ComPtr<ole::IDispatch>> EntriesFromJson(const std::string& json
 void LoadLegendWorld(TGeoWorkspace& doc, const Workspace& ws, const std::string& file);
 // Writes the document's legends into `ws` (keeping everything else of it).
 void StoreLegendWorld(const TGeoWorkspace& doc, Workspace& ws);
-// Saves the document's legend world into the GeoWorkspace file `path`: the file
+// Saves the document's legend world (and the queries imported by the query command)
+// into the GeoWorkspace file `path`: the file
 // the document was read from (or, when it was made in code, `path` itself) is the
 // base whose other contents stay as they are.
 void SaveLegendWorld(const TGeoWorkspace& doc, const std::string& path);

@@ -87,6 +87,18 @@ TEST_F(CommandFixture, QueriesAreImportedCheckedAndExportedAgain) {
     EXPECT_NE(text.find("\"sql\": \"select * from DKM_GST where KG = 72101\""), std::string::npos);
     EXPECT_NE(text.find("\"table\": \"GWR_ADRESSEN\""), std::string::npos);
 
+    // Saving the GeoWorkspace keeps the imported queries with their definitions.
+    std::string gws = (FDir / "gemeinde.gws").string();
+    sim::Workspace base;
+    base.Connections.push_back({.Name = "Kataster", .Path = FPath});
+    sim::SaveWorkspace(base, gws);
+    sim::SaveLegendWorld(*App->Document, gws);
+    auto saved = sim::LoadWorkspace(gws);
+    ASSERT_EQ(saved.QueryFolders.size(), 1u);
+    ASSERT_EQ(saved.QueryFolders[0].Queries.size(), 2u);
+    EXPECT_EQ(saved.QueryFolders[0].Queries[1].Table, "GWR_ADRESSEN");
+    EXPECT_EQ(saved.QueryFolders[0].Queries[1].Description, "alle");
+
     // Names that would change what the query does are refused before anything is added.
     std::ofstream(file) << R"({"queries":[{"name":"x","connection":"Kataster","table":"DKM_GST; drop table AZ"}]})";
     User.ChooseFile(file);
