@@ -33,11 +33,10 @@ ui::TLabel* Heading(ui::TWinControl* parent, const char* name) {
     return l;
 }
 
-ui::TComboBox* EmptyBox(ui::TComboBox* box) {
+void EmptyBox(ui::TComboBox* box) {
     box->Items().Clear();
     box->SetText("");
     box->SetEnabled(false);
-    return box;
 }
 
 // Unassigned, null and error values are missing: lists leave them out.
@@ -256,14 +255,7 @@ void TfrmGSTSuche::FormDestroy(ui::TObject*) {
 
 // --- cadastre page -----------------------------------------------------------------------
 
-void TfrmGSTSuche::SetzeBtSucheGST() {
-    const TfrmGSTSucheEinst& e = *FEinst;
-    bool complete = true;
-    for (const ui::TComboBox* box :
-         {e.cbKG, e.cbKG_Nummer, e.cbKG_Name, e.cbGST, e.cbGST_KG, e.cbGST_Nummer})
-        complete = complete && !box->Text().empty();
-    btSucheGST->SetEnabled(complete);
-}
+void TfrmGSTSuche::SetzeBtSucheGST() { btSucheGST->SetEnabled(FEinst->CadastreComplete()); }
 
 void TfrmGSTSuche::PrepareKGValues() {
     SetzeBtSucheGST();
@@ -328,14 +320,7 @@ void TfrmGSTSuche::btSucheGSTClick(ui::TObject*) {
 
 // --- zoning ------------------------------------------------------------------------------
 
-void TfrmGSTSuche::SetzeBtSucheWi() {
-    const TfrmGSTSucheEinst& e = *FEinst;
-    bool complete = true;
-    for (const ui::TComboBox* box :
-         {e.cbWi, e.cbWi_KG, e.cbWi_Nummer, e.cbWi_Bez_Lang, e.cbWi_Flaeche, e.cbWi_Von_Datum})
-        complete = complete && !box->Text().empty();
-    btSucheWi->SetEnabled(complete);
-}
+void TfrmGSTSuche::SetzeBtSucheWi() { btSucheWi->SetEnabled(FEinst->ZoningComplete()); }
 
 void TfrmGSTSuche::btSucheWiClick(ui::TObject*) {
     ui::TCursorGuard cursor(ui::crHourGlass);
@@ -378,11 +363,7 @@ void TfrmGSTSuche::Button1Click(ui::TObject*) {
 
 // --- address page ------------------------------------------------------------------------
 
-void TfrmGSTSuche::SetzeBtSucheAdr() {
-    const TfrmGSTSucheEinst& e = *FEinst;
-    btSucheAdr->SetEnabled(!e.cbAdr->Text().empty() && !e.cbStrasse->Text().empty() &&
-                           !e.cbHausnummer->Text().empty());
-}
+void TfrmGSTSuche::SetzeBtSucheAdr() { btSucheAdr->SetEnabled(FEinst->AddressComplete()); }
 
 void TfrmGSTSuche::PrepareStrassenValues() {
     ui::TCursorGuard cursor(ui::crHourGlass);
