@@ -87,6 +87,18 @@ void AddListValues(const ole::ComPtr<host::GRecordset>& rs, ui::TStrings& items)
 // The text of a settings combo box as a name for SQL (plain identifiers only).
 const std::string& SqlName(const ui::TComboBox* box) { return CheckIdentifier(box->Text()); }
 
+// Opens the rows of `table` that meet `filter` (in the GeoWorkspace's coordinate system)
+// and hands them to the result display; an unknown connection finds nothing.
+void ShowFeatures(TfrmGSTSuche& form, const std::string& connection, const std::string& table,
+                  const std::string& filter, TFoundMode mode) {
+    std::string geometryField;
+    ole::ComPtr<host::GRecordset> rs;
+    OpenFeatureRecordset(form.GeoMedia(), connection, table, filter, false, geometryField, rs);
+    if (rs)
+        ShowFoundFeatures(form.GeoMedia(), *form.FfrmGMStyle, form.FEditService, rs, geometryField,
+                          mode);
+}
+
 // Sets a flag for a scope and clears it on every path.
 class TFlagScope {
 public:
@@ -299,9 +311,7 @@ void TfrmGSTSuche::cbKGNummernChange(ui::TObject*) { SyncKGBoxes(cbKGNummern, cb
 
 void TfrmGSTSuche::cbKGNamenChange(ui::TObject*) { SyncKGBoxes(cbKGNamen, cbKGNummern); }
 
-void TfrmGSTSuche::ClearResultGrid() {
-    ResetGrid(sgWi);
-}
+void TfrmGSTSuche::ClearResultGrid() { ResetGrid(sgWi); }
 
 void TfrmGSTSuche::btSucheGSTClick(ui::TObject*) {
     ui::TCursorGuard cursor(ui::crHourGlass);
@@ -311,11 +321,7 @@ void TfrmGSTSuche::btSucheGSTClick(ui::TObject*) {
     std::string filter = SqlName(e.cbGST_KG) + " = " + KGNummerLiteral(cbKGNummern->Text()) +
                          " AND " + SqlName(e.cbGST_Nummer) + " LIKE " +
                          SqlTextLiteral(edQueryGST->Text());
-    std::string geometryField;
-    ole::ComPtr<host::GRecordset> rs;
-    OpenFeatureRecordset(GeoMedia(), e.cbConnectionDKM->Text(), SqlName(e.cbGST), filter, false,
-                         geometryField, rs);
-    if (rs) ShowFoundFeatures(GeoMedia(), *FfrmGMStyle, FEditService, rs, geometryField, fmParcel);
+    ShowFeatures(*this, e.cbConnectionDKM->Text(), SqlName(e.cbGST), filter, fmParcel);
 }
 
 // --- zoning ------------------------------------------------------------------------------
@@ -410,11 +416,7 @@ void TfrmGSTSuche::btSucheAdrClick(ui::TObject*) {
     std::string filter = SqlName(e.cbStrasse) + " = " + SqlTextLiteral(cbStrassen->Text()) +
                          " AND " + SqlName(e.cbHausnummer) + " = " +
                          SqlTextLiteral(cbHausnummern->Text());
-    std::string geometryField;
-    ole::ComPtr<host::GRecordset> rs;
-    OpenFeatureRecordset(GeoMedia(), e.cbConnectionADR->Text(), SqlName(e.cbAdr), filter, false,
-                         geometryField, rs);
-    if (rs) ShowFoundFeatures(GeoMedia(), *FfrmGMStyle, FEditService, rs, geometryField, fmAddress);
+    ShowFeatures(*this, e.cbConnectionADR->Text(), SqlName(e.cbAdr), filter, fmAddress);
 }
 
 // --- other buttons -----------------------------------------------------------------------

@@ -1,24 +1,15 @@
 // The address page: street list, house numbers of a street, and the marked, zoomed address.
 #include "SearchWindowFixture.h"
 
-using searchtest::SearchWindowTest;
+using searchtest::KatasterWindowTest;
 using searchtest::SqlRecorder;
 
 namespace {
 
 using Texts = std::vector<std::string>;
 
-class AddressTest : public SearchWindowTest {
+class AddressTest : public KatasterWindowTest {
 protected:
-    ole::ComPtr<sim::TConnection> Conn;
-    void SetUp() override {
-        SearchWindowTest::SetUp();
-        Conn = AddWarehouse("Kataster");
-    }
-    void TearDown() override {
-        Conn.Reset();
-        SearchWindowTest::TearDown();
-    }
     void OpenAddressPage() {
         OpenWindow();
         Act().ChoosePage("PgSuche", "Adresse");
@@ -145,8 +136,7 @@ TEST_F(AddressTest, HostileTextsAreLiteralsAndHostileNamesRunNoQuery) {
         EXPECT_NE(User.Messages()[0].Text.find("SNAME FROM x"), std::string::npos);
         EXPECT_EQ(ui::Screen().Cursor(), ui::crDefault);
     }
-    auto rs = Conn->Warehouse()->OpenRecordset("SELECT COUNT(*) FROM GWR_ADRESSEN");
-    EXPECT_EQ(std::get<long long>(rs->GetValue(0)), 6);
+    EXPECT_EQ(Count("GWR_ADRESSEN"), 6);
 }
 
 TEST_F(AddressTest, FailingStreetQueryIsShownAndTheCursorRestored) {

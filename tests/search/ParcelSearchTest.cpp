@@ -4,29 +4,14 @@
 
 #include "controls/EditQuill.h"
 
-using searchtest::SearchWindowTest;
+using searchtest::KatasterWindowTest;
 using searchtest::SqlRecorder;
 
 namespace {
 
 using Texts = std::vector<std::string>;
 
-class ParcelSearchTest : public SearchWindowTest {
-protected:
-    ole::ComPtr<sim::TConnection> Conn;
-    void SetUp() override {
-        SearchWindowTest::SetUp();
-        Conn = AddWarehouse("Kataster");
-    }
-    void TearDown() override {
-        Conn.Reset();
-        SearchWindowTest::TearDown();
-    }
-    long long Count(const std::string& table) {
-        auto rs = Conn->Warehouse()->OpenRecordset("SELECT COUNT(*) FROM " + table);
-        return std::get<long long>(rs->GetValue(0));
-    }
-};
+using ParcelSearchTest = KatasterWindowTest;
 
 TEST_F(ParcelSearchTest, CommunityNumberAndNameStayInStep) {
     OpenWindow();

@@ -128,4 +128,24 @@ protected:
     ui::Ptr<kv::TfrmGSTSuche> Form;
 };
 
+// The search window over one warehouse "Kataster" with all fixture tables.
+class KatasterWindowTest : public SearchWindowTest {
+protected:
+    void SetUp() override {
+        SearchWindowTest::SetUp();
+        Conn = AddWarehouse("Kataster");
+    }
+    void TearDown() override {
+        Conn.Reset();
+        SearchWindowTest::TearDown();
+    }
+    // The rows of a warehouse table, counted past the host.
+    long long Count(const std::string& table) const {
+        auto rs = Conn->Warehouse()->OpenRecordset("SELECT COUNT(*) FROM " + table);
+        return std::get<long long>(rs->GetValue(0));
+    }
+
+    ole::ComPtr<sim::TConnection> Conn;
+};
+
 } // namespace searchtest

@@ -5,24 +5,15 @@
 
 #include <algorithm>
 
-using searchtest::SearchWindowTest;
+using searchtest::KatasterWindowTest;
 using searchtest::SqlRecorder;
 
 namespace {
 
 using Texts = std::vector<std::string>;
 
-class ZoningTest : public SearchWindowTest {
+class ZoningTest : public KatasterWindowTest {
 protected:
-    ole::ComPtr<sim::TConnection> Conn;
-    void SetUp() override {
-        SearchWindowTest::SetUp();
-        Conn = AddWarehouse("Kataster");
-    }
-    void TearDown() override {
-        Conn.Reset();
-        SearchWindowTest::TearDown();
-    }
     void ListZoning(const std::string& kg, const std::string& gst) {
         Act().Choose("cbKGNummern", kg);
         Act().Type("edQueryGST", gst);
@@ -129,8 +120,7 @@ TEST_F(ZoningTest, HostileInputRunsOnlyTheZoningQueryOrNone) {
         ASSERT_EQ(User.Messages().size(), 1u);
         EXPECT_NE(User.Messages()[0].Text.find("BEZ_LANG FROM x"), std::string::npos);
     }
-    auto rs = Conn->Warehouse()->OpenRecordset("SELECT COUNT(*) FROM WIDMUNG");
-    EXPECT_EQ(std::get<long long>(rs->GetValue(0)), 4);
+    EXPECT_EQ(Count("WIDMUNG"), 4);
 }
 
 TEST_F(ZoningTest, GridStaysWhenTheWindowIsClosedAndOpenedAgain) {
