@@ -1,0 +1,121 @@
+// The parcel search of the search window, from the click on "Suche" to the zoomed map:
+// the filtered query, each geometry read and highlighted, the joint extent and the zoom.
+// On generated municipalities of 100,000 and 1,000,000 parcels, generated once into
+// $KV_BENCH_DIR (default /tmp, shared with the warehouse benchmark) and reused.
+#include "demo/DemoGenerator.h"
+#include "host/HostIds.h"
+#include "platform/registry/Registry.h"
+#include "platform/ui/Ui.h"
+#include "search/FormGSTSuche.h"
+#include "simhost/ComApplication.h"
+#include "simhost/ComMap.h"
+#include "simhost/data/Warehouse.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One open search window on one generated GeoWorkspace.
+struct Desk {
+    ole::ComPtr<sim::TApplication> App;
+    ui::Ptr<kv::TfrmGSTSuche> Form;
+    std::vector<std::pair<std::string, std::string>> Samples; // (KG, NUMMER) of random parcels
+    std::string WildKg, Wildcard;                            // a pattern of about 50 parcels
+    int WildCount = 0;
+};
+
+ui::ScriptedUser& User() {
+    static ui::ScriptedUser user;
+    static ui::UserScope scope(user);
+    return user;
+}
+
+Desk& Get(int parcels) {
+    static std::map<int, Desk> desks;
+    if (auto it = desks.find(parcels); it != desks.end()) return it->second;
+    const char* base = std::getenv("KV_BENCH_DIR");
+    fs::path dir = fs::path(base ? base : "/tmp") / ("kvbench-" + std::to_string(parcels));
+    if (!fs::exists(dir / "demo.gws") || !fs::exists(dir / "widmung.gpkg")) {
+        demo::Options o;
+        o.Parcels = parcels;
+        o.OutDir = dir.string();
+        demo::Generate(o);
+    }
+    Desk& d = desks[parcels];
+    User();
+    reg::UseMemoryRegistry();
+    sim::RegisterHostClasses();
+    d.App = ole::Make<sim::TApplication>();
+    ole::Dispatch(static_cast<ole::IDispatch*>(d.App.Get()))
+        .Call(host::AppDispId::OpenGeoWorkspace, (dir / "demo.gws").string(), false);
+
+    auto dkm = sim::Connection::Open((dir / "dkm.gpkg").string(), "KVGDO.SQLServer", true);
+    auto rs = dkm->OpenRecordset("SELECT KG, NUMMER FROM DKM_GST WHERE fid IN "
+                                 "(SELECT abs(random()) % (SELECT max(fid) FROM DKM_GST) + 1 "
+                                 "FROM DKM_GST LIMIT 200)");
+    for (; !rs->Eof(); rs->MoveNext())
+        d.Samples.emplace_back(sim::ValueToText(rs->GetValue(0)), sim::ValueToText(rs->GetValue(1)));
+    // The pattern nearest to 50 parcels in the first sample's community.
+    d.WildKg = d.Samples.front().first;
+    for (const char* pattern : {"1??", "2??", "3??", "1?/*", "2?/*", "1?\?/*", "1?*", "5?*"}) {
+        std::string glob = pattern;
+        auto n = dkm->OpenRecordset("SELECT count(*) FROM DKM_GST WHERE KG = " + d.WildKg +
+                                    " AND NUMMER GLOB '" + glob + "'");
+        int count = static_cast<int>(std::get<long long>(n->GetValue(0)));
+        if (d.Wildcard.empty() || std::abs(count - 50) < std::abs(d.WildCount - 50)) {
+            d.Wildcard = pattern;
+            d.WildCount = count;
+        }
+    }
+
+    d.Form = ui::Make<kv::TfrmGSTSuche>(nullptr);
+    d.Form->SetGeoMedia(ole::ComPtr<host::DGMApplication>(static_cast<host::DGMApplication*>(d.App.Get())));
+    d.Form->Show();
+    return d;
+}
+
+void Search(benchmark::State& state, Desk& d, const std::string& kg, const std::string& pattern) {
+    state.PauseTiming();
+    ui::Actor window = ui::Act(*d.Form);
+    window.Choose("cbKGNummern", kg);
+    window.Type("edQueryGST", pattern);
+    state.ResumeTiming();
+    window.Click("btSucheGST");
+}
+
+void BM_SearchOneParcel(benchmark::State& state) {
+    Desk& d = Get(static_cast<int>(state.range(0)));
+    size_t i = 0, marked = 0;
+    sim::TMapView& view = *d.App->Document->ActiveWindow->MapView;
+    for (auto _ : state) {
+        auto& [kg, nr] = d.Samples[i++ % d.Samples.size()];
+        Search(state, d, kg, nr);
+        marked += view.Highlights.size();
+    }
+    state.counters["parcels/search"] = static_cast<double>(marked) / state.iterations();
+    if (!User().Messages().empty()) state.SkipWithError(ui::Describe(User().Messages().back()).c_str());
+}
+BENCHMARK(BM_SearchOneParcel)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_SearchWildcard(benchmark::State& state) {
+    Desk& d = Get(static_cast<int>(state.range(0)));
+    size_t marked = 0;
+    sim::TMapView& view = *d.App->Document->ActiveWindow->MapView;
+    for (auto _ : state) {
+        Search(state, d, d.WildKg, d.Wildcard);
+        marked += view.Highlights.size();
+    }
+    state.counters["parcels/search"] = static_cast<double>(marked) / state.iterations();
+    state.SetLabel("\"" + d.Wildcard + "\"");
+    if (!User().Messages().empty()) state.SkipWithError(ui::Describe(User().Messages().back()).c_str());
+}
+BENCHMARK(BM_SearchWildcard)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+} // namespace

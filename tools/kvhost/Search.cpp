@@ -1,0 +1,117 @@
+// kvhost search: the parcel search of the viewer tools, clicked as a person clicks it.
+#include "tools/kvhost/ViewerSession.h"
+
+#include "simhost/ComMap.h"
+#include "simhost/data/Warehouse.h"
+
+#include <charconv>
+#include <ostream>
+
+namespace sim::kvhost {
+
+namespace {
+
+std::string TextLiteral(const std::string& text) {
+    std::string out = "'";
+    for (char ch : text) out += ch == '\'' ? std::string("''") : std::string(1, ch);
+    return out + "'";
+}
+
+// The parcels the window's filter selects, read with the window's live assignment (its
+// settings window's connection, feature class and fields), so the list shows what was
+// highlighted. Names are quoted as identifiers and values go in as literals only.
+std::vector<std::vector<std::string>> FoundParcels(const Session& session, const std::string& kgText,
+                                                   const std::string& pattern,
+                                                   std::vector<std::string>& header) {
+    const std::string einst = "frmGSTSucheEinst";
+    auto combo = [&](const char* name) { return ViewerSession::ComboText(einst, name); };
+    const std::string connection = combo("cbConnectionDKM"), table = combo("cbGST"),
+                      kgField = combo("cbGST_KG"), nrField = combo("cbGST_Nummer");
+    long long kg = 0;
+    auto [end, ec] = std::from_chars(kgText.data(), kgText.data() + kgText.size(), kg);
+    if (ec != std::errc{} || end != kgText.data() + kgText.size()) return {};
+    ole::ComPtr<TConnection> c = session.Document().FindConnection(connection);
+    if (!c || table.empty() || kgField.empty() || nrField.empty()) return {};
+
+    std::vector<std::string> fields = {kgField, nrField};
+    for (const char* optional : {"cbGST_GB", "cbGST_EZ"})
+        if (std::string f = combo(optional); !f.empty()) fields.push_back(f);
+    std::string sql = "SELECT ";
+    for (const std::string& f : fields) sql += QuoteIdentifier(f) + ", ";
+    const std::string geometry = c->Warehouse()->Table(table).PrimaryGeometryField;
+    sql += geometry.empty() ? "NULL" : QuoteIdentifier(geometry);
+    sql += " FROM " + QuoteIdentifier(table) + " WHERE " + QuoteIdentifier(kgField) + " = " +
+           std::to_string(kg) + " AND " + QuoteIdentifier(nrField) + " LIKE " + TextLiteral(pattern);
+    // The connection's own warehouse: its LIKE dialect is the one the window's search used.
+    std::unique_ptr<Recordset> rs = c->Warehouse()->OpenRecordset(sql);
+    header = fields;
+    header.push_back("extent");
+    std::vector<std::vector<std::string>> rows;
+    const int g = static_cast<int>(fields.size());
+    for (; !rs->Eof(); rs->MoveNext()) {
+        std::vector<std::string> row;
+        for (int i = 0; i < g; ++i)
+            row.push_back(IsNull(rs->GetValue(i)) ? "" : ValueToText(rs->GetValue(i)));
+        std::optional<Geometry> shape = rs->GetGeometry(g);
+        Rect r = shape ? Envelope(*shape) : Rect{};
+        row.push_back(r.Valid ? RectText(r.MinX, r.MinY, r.MaxX, r.MaxY) : "no geometry");
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+int Search(const std::vector<std::string>& argsIn, Streams& io) {
+    std::vector<std::string> args = argsIn;
+    const ParcelArgs parcel = TakeParcelArgs(args);
+    const std::string map = TakeOption(args, "--map");
+    const std::string snapshots = TakeOption(args, "--snapshots");
+    RequireArgs(args, 1, "a GeoWorkspace file");
+    ViewerSession viewer(args[0], snapshots);
+    const size_t start = viewer.User().Log().size();
+    viewer.WithSearchWindow([&](ui::Actor& window) {
+        TMapView& view = viewer.MapView();
+        const int refreshes = view.RefreshCount;
+        EnterParcel(window, parcel.Kg, parcel.Pattern);
+        window.Click("btSucheGST");
+
+        const std::string kg = window.Get<ui::TComboBox>("cbKGNummern").Text();
+        io.out << "Parcel search: KG " << kg << " "
+               << window.Get<ui::TComboBox>("cbKGNamen").Text() << ", GST \"" << parcel.Pattern
+               << "\"\n";
+        std::vector<std::string> header;
+        auto rows = FoundParcels(viewer.Host(), kg, parcel.Pattern, header);
+        if (!rows.empty()) io.out << FormatTable(header, rows);
+        io.out << "(" << rows.size() << (rows.size() == 1 ? " parcel" : " parcels") << " found, "
+               << view.Highlights.size() << " highlighted in the map window)\n";
+        if (view.RefreshCount != refreshes && view.ZoomRect.Valid)
+            io.out << "Zoom rectangle: "
+                   << RectText(view.ZoomRect.MinX, view.ZoomRect.MinY, view.ZoomRect.MaxX,
+                               view.ZoomRect.MaxY)
+                   << "\n";
+        else
+            io.out << "The map was not zoomed.\n";
+        if (!map.empty()) {
+            viewer.WriteMap(map);
+            io.out << "Map: " << map << "\n";
+        }
+    });
+    viewer.Finish(io.out, start);
+    return ExitOk;
+}
+
+const bool registered = RegisterCommand(
+    {"search", "parcel search of the viewer tools: highlight and zoom",
+     "usage: kvhost [--registry FILE] search WORKSPACE.gws --kg NUMBER|NAME --gst PATTERN\n"
+     "                                [--map OUT.svg] [--snapshots DIR]\n"
+     "Opens the GeoWorkspace, creates the registered viewer tools (KVViewerTools.KVManager),\n"
+     "clicks the tool bar's search button, picks the cadastral community by number or name,\n"
+     "types the parcel number (a pattern in the connection's wildcards: * and ? on file\n"
+     "warehouses) and clicks \"Suche\". Prints the parcels found with their extents, how many\n"
+     "the map window highlights, and the rectangle it was zoomed to.\n"
+     "--map OUT.svg     the map window with the highlight, as an SVG picture\n"
+     "--snapshots DIR   SVG snapshots of the tool bar and of each window as it closes\n",
+     &Search});
+
+} // namespace
+
+} // namespace sim::kvhost

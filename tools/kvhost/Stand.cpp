@@ -1,0 +1,59 @@
+// kvhost stand: the data status window of the viewer tools.
+#include "tools/kvhost/ViewerSession.h"
+
+#include <ostream>
+
+namespace sim::kvhost {
+
+namespace {
+
+void PrintGrid(std::ostream& out, const std::string& title, const ui::TStringGrid& grid) {
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 1; r < grid.RowCount(); ++r) {
+        std::vector<std::string> row = grid.Rows(r);
+        bool empty = true;
+        for (const std::string& cell : row) empty = empty && cell.empty();
+        if (!empty) rows.push_back(std::move(row));
+    }
+    out << "\n" << title << "\n";
+    if (!rows.empty()) out << FormatTable(grid.Rows(0), rows);
+    out << "(" << rows.size() << (rows.size() == 1 ? " row" : " rows") << ")\n";
+}
+
+int Stand(const std::vector<std::string>& argsIn, Streams& io) {
+    std::vector<std::string> args = argsIn;
+    const std::string snapshots = TakeOption(args, "--snapshots");
+    RequireArgs(args, 1, "a GeoWorkspace file");
+    ViewerSession viewer(args[0], snapshots);
+    const size_t start = viewer.User().Log().size();
+    bool shown = false;
+    viewer.WithSearchWindow([&](ui::Actor& window) {
+        viewer.User().OnModal("frmStand", [&](ui::Actor& stand) {
+            shown = true;
+            io.out << "Data status: table '" << stand.Get<ui::TComboBox>("cbAZ").Text()
+                   << "' of connection '" << stand.Get<ui::TComboBox>("cbConnection").Text()
+                   << "'\n";
+            PrintGrid(io.out, "Widmung (zoning plan documents, newest first)",
+                      stand.Get<ui::TStringGrid>("sgWidmung"));
+            PrintGrid(io.out, "DKM (cadastral map deliveries, newest first)",
+                      stand.Get<ui::TStringGrid>("sgDKM"));
+        });
+        window.Click("btStand");
+    });
+    if (!shown) io.out << "The data status window did not open.\n";
+    viewer.Finish(io.out, start);
+    return ExitOk;
+}
+
+const bool registered = RegisterCommand(
+    {"stand", "data status window of the viewer tools",
+     "usage: kvhost [--registry FILE] stand WORKSPACE.gws [--snapshots DIR]\n"
+     "Opens the search window of the registered viewer tools from the tool bar and clicks\n"
+     "\"Stand\": prints the metadata table the window found and its two lists, the zoning\n"
+     "plan documents and the cadastral map deliveries with their effective dates.\n"
+     "--snapshots DIR   SVG snapshots of the tool bar and of each window as it closes\n",
+     &Stand});
+
+} // namespace
+
+} // namespace sim::kvhost

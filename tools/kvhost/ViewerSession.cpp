@@ -1,0 +1,195 @@
+#include "tools/kvhost/ViewerSession.h"
+
+#include "platform/automation/ComServer.h"
+#include "platform/registry/Registry.h"
+#include "simhost/ComMap.h"
+#include "simhost/ComRender.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+
+namespace sim::kvhost {
+
+namespace {
+
+ole::Dispatch CreateViewerTools() {
+    try {
+        return ole::Dispatch(ole::CreateOleObject(ViewerToolsProgId));
+    } catch (const ole::ComError& e) {
+        if (e.Code() != ole::REGDB_E_CLASSNOTREG) throw;
+        throw kv::Error(std::string(ViewerToolsProgId) + " is not registered in " +
+                        reg::RegistryFile() +
+                        " (register the module first: kvhost register libKVViewerTools.so)");
+    }
+}
+
+// The window's caption and the text, without line breaks of their own.
+std::string OneLine(std::string text) {
+    for (char& ch : text)
+        if (ch == '\r' || ch == '\n') ch = ' ';
+    return text;
+}
+
+} // namespace
+
+ViewerSession::ViewerSession(const std::string& workspaceFile, std::string snapshotDir)
+    : FSession(workspaceFile), FScope(FUser), FSnapshotDir(std::move(snapshotDir)) {
+    if (!FSnapshotDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(FSnapshotDir, ec);
+        if (ec) throw kv::Error(FSnapshotDir + ": the snapshot folder cannot be made");
+        FUser.SnapshotEachModal(FSnapshotDir);
+    }
+    FAddin = CreateViewerTools();
+    FAddin.Call("Initialize", FSession.AppDispatch(), ole::Nothing);
+    // The host polls CanEnable as it runs; the first poll puts the tool bar in place.
+    FAddin.Get("CanEnable");
+    if (!FSnapshotDir.empty())
+        ui::Act(ToolBar()).Snapshot(
+            (std::filesystem::path(FSnapshotDir) / "frmManager.svg").string());
+}
+
+ViewerSession::~ViewerSession() {
+    // Terminate stores the search settings; a failure here must not hide the command's own.
+    try {
+        FAddin.Call("Terminate");
+    } catch (...) {
+    }
+}
+
+ui::TForm* ViewerSession::FindForm(const std::string& name) {
+    for (int i = 0; i < ui::Screen().FormCount(); ++i)
+        if (ui::Screen().Forms(i)->Name() == name) return ui::Screen().Forms(i);
+    return nullptr;
+}
+
+ui::TForm& ViewerSession::ToolBar() const {
+    ui::TForm* bar = FindForm("frmManager");
+    if (!bar || !bar->Showing()) throw kv::Error("the viewer tools show no tool bar");
+    return *bar;
+}
+
+void ViewerSession::WithSearchWindow(const std::function<void(ui::Actor&)>& work) {
+    const size_t start = FUser.Log().size();
+    bool opened = false;
+    std::exception_ptr failure;
+    FUser.OnModal("frmGSTSuche", [&](ui::Actor& window) {
+        opened = true;
+        try {
+            work(window);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    ui::Act(ToolBar()).Click("btGSTSuche");
+    if (failure) std::rethrow_exception(failure);
+    if (!opened) {
+        std::string text = "the search window did not open";
+        for (const std::string& m : MessagesSince(start)) text += "; " + m;
+        throw kv::Error(text);
+    }
+}
+
+TMapView& ViewerSession::MapView() const {
+    TGeoWorkspace& ws = FSession.Document();
+    if (ws.ActiveWindow && ws.ActiveWindow->MapView) return *ws.ActiveWindow->MapView;
+    for (const auto& item : ws.Windows->Items())
+        if (auto* w = HostImpl<TWindow>(item.Get()); w && w->MapView) return *w->MapView;
+    throw kv::Error("the GeoWorkspace has no map window");
+}
+
+void ViewerSession::WriteMap(const std::string& path) const {
+    const std::string svg = RenderSvg(PictureOfActiveMap(FSession.Document()));
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file || !(file << svg) || !file.flush()) throw kv::Error(path + ": cannot be written");
+}
+
+std::vector<std::string> ViewerSession::Snapshots() const {
+    std::vector<std::string> out;
+    for (const ui::LogEntry& e : FUser.Log())
+        if (e.Kind == ui::LogKind::Snapshot) out.push_back(e.Text);
+    return out;
+}
+
+std::vector<std::string> ViewerSession::MessagesSince(size_t from) const {
+    std::vector<std::string> out;
+    const auto& log = FUser.Log();
+    for (size_t i = from; i < log.size(); ++i)
+        if (log[i].Kind == ui::LogKind::Message)
+            out.push_back("[" + OneLine(log[i].Title) + "] " + OneLine(log[i].Text));
+    return out;
+}
+
+bool ViewerSession::ErrorShownSince(size_t from) const {
+    const auto& log = FUser.Log();
+    for (size_t i = from; i < log.size(); ++i)
+        if (log[i].Kind == ui::LogKind::Message && log[i].Icon == ui::MessageIcon::Error)
+            return true;
+    return false;
+}
+
+void EnterParcel(ui::Actor& window, const std::string& kg, const std::string& pattern) {
+    const bool byNumber = !kg.empty() && kg.find_first_not_of("0123456789") == std::string::npos;
+    const char* box = byNumber ? "cbKGNummern" : "cbKGNamen";
+    const ui::TStrings& items = window.Get<ui::TComboBox>(box).Items();
+    if (items.IndexOf(kg) < 0) {
+        std::string listed;
+        for (int i = 0; i < items.Count() && i < 8; ++i) listed += (i ? ", " : "") + items[i];
+        if (items.Count() > 8) listed += ", ...";
+        throw kv::Error("the search window lists no cadastral community " +
+                        std::string(byNumber ? "number" : "named") + " '" + kg + "'" +
+                        (listed.empty() ? " (its list is empty: are the settings complete?)"
+                                        : " (it lists " + listed + ")"));
+    }
+    window.Choose(box, kg);
+    window.Type("edQueryGST", pattern);
+}
+
+ParcelArgs TakeParcelArgs(std::vector<std::string>& args) {
+    ParcelArgs p{TakeOption(args, "--kg"), TakeOption(args, "--gst")};
+    if (p.Kg.empty()) throw UsageError("--kg NUMBER|NAME is required");
+    if (p.Pattern.empty()) throw UsageError("--gst PATTERN is required");
+    return p;
+}
+
+void ViewerSession::Finish(std::ostream& out, size_t from) const {
+    const std::vector<std::string> messages = MessagesSince(from);
+    PrintList(out, "Messages shown:", messages);
+    PrintList(out, "Window snapshots:", Snapshots());
+    if (ErrorShownSince(from)) {
+        std::string text = "the viewer tools reported an error";
+        for (const std::string& m : messages) text += "; " + m;
+        throw kv::Error(text);
+    }
+}
+
+std::string ViewerSession::ComboText(const std::string& form, const std::string& control) {
+    ui::TForm* f = FindForm(form);
+    if (!f) return {};
+    try {
+        return ui::Act(*f).Get<ui::TComboBox>(control).Text();
+    } catch (const ui::ScriptError&) {
+        return {};
+    }
+}
+
+std::string Coord(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+std::string RectText(double minX, double minY, double maxX, double maxY) {
+    return Coord(minX) + " " + Coord(minY) + " - " + Coord(maxX) + " " + Coord(maxY);
+}
+
+void PrintList(std::ostream& out, const std::string& title, const std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    out << title << "\n";
+    for (const std::string& l : lines) out << "  " << l << "\n";
+}
+
+} // namespace sim::kvhost

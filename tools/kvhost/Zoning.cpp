@@ -1,0 +1,76 @@
+// kvhost zoning: the zoning list of parcels ("zeige Widmung") and its copy ("copy Wi").
+#include "tools/kvhost/ViewerSession.h"
+
+#include "platform/ui/Clipboard.h"
+
+#include <ostream>
+
+namespace sim::kvhost {
+
+namespace {
+
+// The clipboard text with its tabs and line ends visible, one line per grid row.
+std::vector<std::string> VisibleLines(const std::string& text) {
+    std::vector<std::string> lines(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\t') {
+            lines.back() += "\\t";
+        } else if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            lines.back() += "\\r\\n";
+            lines.emplace_back();
+            ++i;
+        } else {
+            lines.back() += text[i];
+        }
+    }
+    if (lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+int Zoning(const std::vector<std::string>& argsIn, Streams& io) {
+    std::vector<std::string> args = argsIn;
+    const ParcelArgs parcel = TakeParcelArgs(args);
+    const std::string snapshots = TakeOption(args, "--snapshots");
+    RequireArgs(args, 1, "a GeoWorkspace file");
+    ViewerSession viewer(args[0], snapshots);
+    const size_t start = viewer.User().Log().size();
+    viewer.WithSearchWindow([&](ui::Actor& window) {
+        EnterParcel(window, parcel.Kg, parcel.Pattern);
+        window.Click("btSucheWi");
+        io.out << "Zoning: KG " << window.Get<ui::TComboBox>("cbKGNummern").Text() << " "
+               << window.Get<ui::TComboBox>("cbKGNamen").Text() << ", GST \"" << parcel.Pattern
+               << "\"\n";
+        const ui::TStringGrid& grid = window.Get<ui::TStringGrid>("sgWi");
+        std::vector<std::vector<std::string>> rows;
+        for (int r = 1; r < grid.RowCount(); ++r) {
+            std::vector<std::string> row = grid.Rows(r);
+            bool empty = true;
+            for (const std::string& cell : row) empty = empty && cell.empty();
+            if (!empty) rows.push_back(std::move(row));
+        }
+        if (!rows.empty()) io.out << FormatTable(grid.Rows(0), rows);
+        io.out << "(" << rows.size() << (rows.size() == 1 ? " row" : " rows") << ")\n";
+
+        window.Click("Button1");
+        io.out << "\"copy Wi\" put on the clipboard (tabs shown as \\t, line ends as \\r\\n):\n";
+        for (const std::string& line : VisibleLines(ui::Clipboard().AsText()))
+            io.out << "  " << line << "\n";
+    });
+    viewer.Finish(io.out, start);
+    return ExitOk;
+}
+
+const bool registered = RegisterCommand(
+    {"zoning", "zoning list of parcels and what \"copy Wi\" copies",
+     "usage: kvhost [--registry FILE] zoning WORKSPACE.gws --kg NUMBER|NAME --gst PATTERN\n"
+     "                                [--snapshots DIR]\n"
+     "Opens the search window of the registered viewer tools from the tool bar, picks the\n"
+     "cadastral community, types the parcel number pattern and clicks \"zeige Widmung\":\n"
+     "prints the zoning list (zoned area per parcel, designation and date), then clicks\n"
+     "\"copy Wi\" and prints the clipboard text.\n"
+     "--snapshots DIR   SVG snapshots of the tool bar and of each window as it closes\n",
+     &Zoning});
+
+} // namespace
+
+} // namespace sim::kvhost
