@@ -149,7 +149,7 @@ TEST_F(SelectPathTest, UnregisteredLegendManagerIsAnErrorInTheWindowThatStaysOpe
         a.Click("btAbbrechen");
     });
     ASSERT_EQ(User.Messages().size(), 1u) << User.LogText();
-    const ui::LogEntry& box = User.Messages()[0];
+    const ui::LogEntry box = User.Messages()[0];
     EXPECT_EQ(box.Icon, ui::MessageIcon::Error);
     EXPECT_NE(box.Text.find(LegendManagerProgId), std::string::npos) << box.Text;
     // The window went on: the abort button still ended it, with no path.
