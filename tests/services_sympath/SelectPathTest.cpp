@@ -222,3 +222,22 @@ TEST_F(SelectPathTest, ClosingTheWindowIsNotOkAndTheApplicationIsReleasedWithIt)
     app->AddRef();
     EXPECT_EQ(app->Release(), 2u);
 }
+
+TEST_F(SelectPathTest, TheHostsLegendExportAndImportRunFromTheWindow) {
+    sim::RegisterHostClasses();
+    ole::Dispatch entry = New("GeoMedia.RecordLegendEntry");
+    entry.Put("Title", "Bäume");
+    AddEntry(entry);
+    const std::string file = (FDir / "legende.json").string();
+    User.ChooseFile(file);
+    User.ChooseFile(file);
+    Show("", [](ui::Actor& a) {
+        a.Click("btExportLegend");
+        a.Click("btImportLegend");
+        a.Click("btOK");
+    });
+    EXPECT_TRUE(User.Messages().empty()) << User.LogText();
+    EXPECT_TRUE(std::filesystem::exists(file));
+    ASSERT_EQ(View().Legend->Entries->Count(), 2);
+    EXPECT_EQ(ole::Dispatch(View().Legend->Entries->At(2)).Get("Title").ToText(), "Bäume");
+}
