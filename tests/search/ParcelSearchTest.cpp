@@ -270,4 +270,29 @@ TEST_F(ParcelSearchTest, NoActiveMapWindowEndsTheSearchWithItsMessage) {
     EXPECT_FALSE(Form->FEditService);
 }
 
+// The buttons below the pages open their windows modally; the data status window is made
+// for each opening, the settings and style windows are the window's own.
+TEST_F(ParcelSearchTest, ButtonsOpenSettingsStyleAndDataStatus) {
+    OpenWindow();
+    User.ClearLog();
+    std::vector<const ui::TForm*> stands;
+    User.OnModal("frmGSTSucheEinst", [](ui::Actor&) {});
+    User.OnModal("frmGMStyle", [](ui::Actor&) {});
+    for (int i = 0; i < 2; ++i)
+        User.OnModal("frmStand", [&](ui::Actor& a) {
+            stands.push_back(&a.Form());
+            EXPECT_EQ(a.Get<ui::TComboBox>("cbAZ").Text(), "AZ");
+        });
+    const int components = Form->ComponentCount();
+    for (const char* button : {"btOptionen", "btStyle", "btStand", "btStand"}) Act().Click(button);
+    EXPECT_EQ(User.Pending(), 0);
+    EXPECT_EQ(stands.size(), 2u);
+    EXPECT_EQ(Form->ComponentCount(), components); // each data status window is gone again
+    Texts shown;
+    for (const ui::LogEntry& e : User.Entries(ui::LogKind::FormShown)) shown.push_back(e.Text);
+    EXPECT_EQ(shown, (Texts{"Einstellungen", "Style", "Stand der dargestellten Widmungsdaten",
+                            "Stand der dargestellten Widmungsdaten"}));
+    EXPECT_TRUE(User.Messages().empty()) << User.LogText();
+}
+
 } // namespace
