@@ -22,15 +22,16 @@ done
 
 # The generator's defaults always give the same municipality, so the values below exist.
 KG=45101
-GST='1?/*'
-STREET='Hauptstraße'
-NUMBER=1
+GST='3?/*'
+STREET='Bahnhofgasse'
+NUMBER=15a
 
 if [ ! -f "$WS" ]; then
     echo "== Generating the demo municipality into $OUT/demo"
     "$BIN/kvdemogen" --out "$OUT/demo"
 fi
-kvhost() { "$BIN/kvhost" --registry "$REG" "$@"; }
+# The windows speak to an Austrian user: decimal comma, dates as dd.MM.yyyy.
+kvhost() { env LC_ALL=de_AT.UTF-8 "$BIN/kvhost" --registry "$REG" "$@"; }
 
 echo "== Registering the viewer tools"
 kvhost register "$BIN/libKVViewerTools.so"
@@ -55,4 +56,4 @@ kvhost stand "$WS" --snapshots "$OUT/snapshots/stand"
 echo
 echo "== Pictures"
 echo "Maps:      $OUT/parcels.svg  $OUT/address.svg"
-echo "Snapshots: $OUT/snapshots/ (tool bar, search, settings and status windows)"
+echo "Snapshots: $OUT/snapshots/ (tool bar, search and status windows)"
