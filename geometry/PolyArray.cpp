@@ -9,9 +9,45 @@
 
 namespace kv {
 
-TPolyArray::TPolyArray(int ElementSize, int BlockSize)
+TPunktTabArray::TPunktTabArray(int ElementSize, int BlockSize)
     : TStrukturArray(ElementSize, BlockSize), FRechtsIndexArray(BlockSize),
-      FPunktTab(sizeof(TPunktTabEintrag), 6 * std::max(BlockSize, 1)) {
+      FPunktTab(sizeof(TPunktTabEintrag), 6 * std::max(BlockSize, 1)) {}
+
+void TPunktTabArray::Clear() {
+    TStrukturArray::Clear();
+    FPunktTab.Clear();
+    if (FBogenTab != nullptr) FBogenTab->Clear();
+    if (FPunktArray != nullptr) FPunktArray->Clear();
+    FRechtsIndexArray.Clear();
+}
+
+void TPunktTabArray::BuildSpatialIndex() {
+    FRechtsIndexArray = TRechtsIndex(FDatenArray.BlockSize());
+    for (int i = 1; i <= FArrayGr; ++i)
+        FRechtsIndexArray.Insert(TRechtsIndexEintrag{i, SatzRechtsMax(i), 0});
+    FRechtsIndexArray.Sortiere(true);
+    FSpatialIndex = true;
+}
+
+void TPunktTabArray::Transform(std::uint8_t Ursprung, std::uint8_t Ziel, std::uint8_t Komma,
+                               bool SpatialIndex) {
+    if (Ursprung != FTransformationUrsprung || Ziel != FTransformationZiel) {
+        if (FPunktArray != nullptr) FPunktArray->Transform(Ursprung, Ziel, Komma, SpatialIndex);
+        for (int i = 1; i <= FArrayGr; ++i) ErneuereSatzMBR(i);
+        SetzeArrayMBR();
+        if (FBogenTab != nullptr) {
+            for (int b = 1; b <= FBogenTab->NumItems(); ++b) {
+                auto& bogen = FBogenTab->ItemRef<TBogenTabEintrag>(b);
+                TransformiereKoordinate(bogen.MittelRechts, bogen.MittelHoch, Ursprung, Komma, Ziel);
+            }
+        }
+        if (SpatialIndex) BuildSpatialIndex();
+    }
+    FTransformationUrsprung = Ursprung;
+    FTransformationZiel = Ziel;
+}
+
+TPolyArray::TPolyArray(int ElementSize, int BlockSize) : TPunktTabArray(ElementSize, BlockSize) {
     if (ElementSize != static_cast<int>(sizeof(TPolyArrayPoly)))
         throw Error("Satzgröße passt nicht zum Array!");
 }
@@ -32,41 +68,13 @@ std::vector<int> TPolyArray::Lochkette(int Index) const {
     return kette;
 }
 
-void TPolyArray::Clear() {
-    TStrukturArray::Clear();
-    FPunktTab.Clear();
-    if (FBogenTab != nullptr) FBogenTab->Clear();
-    if (FPunktArray != nullptr) FPunktArray->Clear();
-    FRechtsIndexArray.Clear();
-}
-
 void TPolyArray::InsertItem(const TPolyArrayPoly& p) {
-    FDatenArray.InsertAtIndex(&p, FArrayGr + 1);
-    if (FSpatialIndex) {
-        const int pos = std::abs(FRechtsIndexArray.SucheDouble(false, p.RechtsMax));
-        FRechtsIndexArray.InsertAtIndex(TRechtsIndexEintrag{FArrayGr + 1, p.RechtsMax, 0}, pos);
-    }
-    if (FArrayGr == 0) {
-        FRechtsMin = p.RechtsMin;
-        FHochMin = p.HochMin;
-        FRechtsMax = p.RechtsMax;
-        FHochMax = p.HochMax;
-    }
-    ErweitereMBR(p.RechtsMin, p.HochMin, p.RechtsMax, p.HochMax);
-    ++FArrayGr;
+    FuegeSatzEin(p);
     // An incremental search in progress finds nothing more.
     SuchPos = FArrayGr + 1;
 }
 
-void TPolyArray::SetItem(const TPolyArrayPoly& p, int Index) {
-    if (Index < 1 || Index > FArrayGr) return;
-    const TPolyArrayPoly& alt = Poly(Index);
-    if (p.RechtsMax != alt.RechtsMax && p.RechtsMax > FRechtsMax) FRechtsMax = p.RechtsMax;
-    if (p.HochMax != alt.HochMax && p.HochMax > FHochMax) FHochMax = p.HochMax;
-    PolyRef(Index) = p;
-    FRechtsMin = std::min(FRechtsMin, p.RechtsMin);
-    FHochMin = std::min(FHochMin, p.HochMin);
-}
+void TPolyArray::SetItem(const TPolyArrayPoly& p, int Index) { ErsetzeSatz(p, Index); }
 
 void TPolyArray::BerechneMBR(int Anfang, int Ende, double& RechtsMin, double& HochMin,
                              double& RechtsMax, double& HochMax) const {
@@ -336,40 +344,9 @@ void TPolyArray::SortiereNachUserFlag() {
 }
 
 void TPolyArray::BereinigeCollection() {
-    int erster = 0, mitglieder = 0;
-    double summe = 0, rMin = 0, hMin = 0, rMax = 0, hMax = 0;
-    auto abschliessen = [&] {
-        if (mitglieder <= 1) return;
-        auto& f = PolyRef(erster);
-        f.Flaeche = summe;
-        f.RechtsMin = rMin;
-        f.HochMin = hMin;
-        f.RechtsMax = rMax;
-        f.HochMax = hMax;
-    };
-    for (int i = 1; i <= FArrayGr; ++i) {
-        const TPolyArrayPoly p = Poly(i);
-        if (p.LochIndex < 0) continue;
-        if (erster != 0 && p.UserFlag == Poly(erster).UserFlag) {
-            summe += p.Flaeche;
-            rMin = std::min(rMin, p.RechtsMin);
-            hMin = std::min(hMin, p.HochMin);
-            rMax = std::max(rMax, p.RechtsMax);
-            hMax = std::max(hMax, p.HochMax);
-            PolyRef(i).Flaeche = 0;
-            ++mitglieder;
-        } else {
-            abschliessen();
-            erster = i;
-            mitglieder = 1;
-            summe = p.Flaeche;
-            rMin = p.RechtsMin;
-            hMin = p.HochMin;
-            rMax = p.RechtsMax;
-            hMax = p.HochMax;
-        }
-    }
-    abschliessen();
+    // Holes belong to their outer polygon's area already.
+    FasseSammlungZusammen(&TPolyArrayPoly::Flaeche,
+                          [](const TPolyArrayPoly& p) { return p.LochIndex >= 0; });
 }
 
 void TPolyArray::EntfernePunkt(int PolyIndex, int Pos) {
@@ -436,34 +413,10 @@ int TPolyArray::EntfernePunkteOhneKnickStruktur() {
     return summe;
 }
 
-void TPolyArray::BuildSpatialIndex() {
-    FRechtsIndexArray = TRechtsIndex(FDatenArray.BlockSize());
-    for (int i = 1; i <= FArrayGr; ++i)
-        FRechtsIndexArray.Insert(TRechtsIndexEintrag{i, Poly(i).RechtsMax, 0});
-    FRechtsIndexArray.Sortiere(true);
-    FSpatialIndex = true;
-}
-
-void TPolyArray::Transform(std::uint8_t Ursprung, std::uint8_t Ziel, std::uint8_t Komma,
-                           bool SpatialIndex) {
-    if (Ursprung != FTransformationUrsprung || Ziel != FTransformationZiel) {
-        if (FPunktArray != nullptr) FPunktArray->Transform(Ursprung, Ziel, Komma, SpatialIndex);
-        for (int i = 1; i <= FArrayGr; ++i) {
-            TPolyArrayPoly p = Poly(i);
-            BerechneMBR(p.Anfang, p.Ende, p.RechtsMin, p.HochMin, p.RechtsMax, p.HochMax);
-            PolyRef(i) = p;
-        }
-        SetzeArrayMBR();
-        if (FBogenTab != nullptr) {
-            for (int b = 1; b <= FBogenTab->NumItems(); ++b) {
-                auto& bogen = FBogenTab->ItemRef<TBogenTabEintrag>(b);
-                TransformiereKoordinate(bogen.MittelRechts, bogen.MittelHoch, Ursprung, Komma, Ziel);
-            }
-        }
-        if (SpatialIndex) BuildSpatialIndex();
-    }
-    FTransformationUrsprung = Ursprung;
-    FTransformationZiel = Ziel;
+void TPolyArray::ErneuereSatzMBR(int Index) {
+    TPolyArrayPoly p = Poly(Index);
+    BerechneMBR(p.Anfang, p.Ende, p.RechtsMin, p.HochMin, p.RechtsMax, p.HochMax);
+    PolyRef(Index) = p;
 }
 
 } // namespace kv

@@ -5,6 +5,7 @@
 #include "geometry/PunktArray.h"
 #include "geometry/StrukturHeader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -51,31 +52,124 @@ struct TBogenTabEintrag {
     std::int8_t Richtung; // +1 counter-clockwise, -1 clockwise
 };
 
-class TPolyArray : public TStrukturArray {
+// Common ground of the polygon and the polyline array: records that each own a run
+// of vertices in a vertex table over a shared point array, with optional arcs and an
+// easting index on the records' RechtsMax.
+class TPunktTabArray : public TStrukturArray {
 public:
-    // ElementSize must be sizeof(TPolyArrayPoly).
-    TPolyArray(int ElementSize, int BlockSize);
-
     TPunktArray* PunktArray() const { return FPunktArray; }
     void SetPunktArray(TPunktArray* a) { FPunktArray = a; }
     TArray* BogenTab() const { return FBogenTab; }
     void SetBogenTab(TArray* t) { FBogenTab = t; }
     TArray& PunktTab() { return FPunktTab; }
     const TArray& PunktTab() const { return FPunktTab; }
-    bool IstBereinigt() const { return FIstBereinigt; }
-    void SetIstBereinigt(bool v) { FIstBereinigt = v; }
-    bool Fehler() const { return FFehler; }
-    void SetFehler(bool v) { FFehler = v; }
     bool SpatialIndex() const { return FSpatialIndex; }
     void SetSpatialIndex(bool v) { FSpatialIndex = v; }
     const TArray& DatenArray() const { return FDatenArray; }
     const TRechtsIndex& RechtsIndexArray() const { return FRechtsIndexArray; }
 
+    // Also clears the vertex table, the arc table and the point array if assigned.
+    void Clear() override;
+    void BuildSpatialIndex();
+    void Transform(std::uint8_t Ursprung, std::uint8_t Ziel, std::uint8_t Komma,
+                   bool SpatialIndex) override;
+    virtual void SetzeArrayMBR() = 0;
+
+protected:
+    TPunktTabArray(int ElementSize, int BlockSize);
+
+    // RechtsMax of record Index: the key of the easting index.
+    virtual double SatzRechtsMax(int Index) const = 0;
+    // Recomputes the rectangle of record Index from its vertices.
+    virtual void ErneuereSatzMBR(int Index) = 0;
+
+    // Appends a record, entering it in the easting index while that is kept.
+    template <class Satz> void FuegeSatzEin(const Satz& p) {
+        FDatenArray.InsertAtIndex(&p, FArrayGr + 1);
+        if (FSpatialIndex) {
+            const int pos = std::abs(FRechtsIndexArray.SucheDouble(false, p.RechtsMax));
+            FRechtsIndexArray.InsertAtIndex(TRechtsIndexEintrag{FArrayGr + 1, p.RechtsMax, 0}, pos);
+        }
+        if (FArrayGr == 0) {
+            FRechtsMin = p.RechtsMin;
+            FHochMin = p.HochMin;
+            FRechtsMax = p.RechtsMax;
+            FHochMax = p.HochMax;
+        }
+        ErweitereMBR(p.RechtsMin, p.HochMin, p.RechtsMax, p.HochMax);
+        ++FArrayGr;
+    }
+    // Replaces record Index; ignored outside 1..ArrayGr; the easting index is not updated.
+    template <class Satz> void ErsetzeSatz(const Satz& p, int Index) {
+        if (Index < 1 || Index > FArrayGr) return;
+        Satz& alt = FDatenArray.ItemRef<Satz>(Index);
+        if (p.RechtsMax != alt.RechtsMax && p.RechtsMax > FRechtsMax) FRechtsMax = p.RechtsMax;
+        if (p.HochMax != alt.HochMax && p.HochMax > FHochMax) FHochMax = p.HochMax;
+        alt = p;
+        FRechtsMin = std::min(FRechtsMin, p.RechtsMin);
+        FHochMin = std::min(FHochMin, p.HochMin);
+    }
+    // Each run of consecutive records (among those Zaehlt accepts) with one UserFlag
+    // becomes one object: its first record gets the sum of Mass and the joint
+    // rectangle, the others Mass 0. Single records stay as they are.
+    template <class Satz, class Zaehlt>
+    void FasseSammlungZusammen(double Satz::*Mass, const Zaehlt& zaehlt) {
+        int erster = 0, mitglieder = 0;
+        double summe = 0, rMin = 0, hMin = 0, rMax = 0, hMax = 0;
+        auto abschliessen = [&] {
+            if (mitglieder <= 1) return;
+            auto& f = FDatenArray.ItemRef<Satz>(erster);
+            f.*Mass = summe;
+            f.RechtsMin = rMin;
+            f.HochMin = hMin;
+            f.RechtsMax = rMax;
+            f.HochMax = hMax;
+        };
+        for (int i = 1; i <= FArrayGr; ++i) {
+            const Satz p = FDatenArray.Item<Satz>(i);
+            if (!zaehlt(p)) continue;
+            if (erster != 0 && p.UserFlag == FDatenArray.Item<Satz>(erster).UserFlag) {
+                summe += p.*Mass;
+                rMin = std::min(rMin, p.RechtsMin);
+                hMin = std::min(hMin, p.HochMin);
+                rMax = std::max(rMax, p.RechtsMax);
+                hMax = std::max(hMax, p.HochMax);
+                FDatenArray.ItemRef<Satz>(i).*Mass = 0;
+                ++mitglieder;
+            } else {
+                abschliessen();
+                erster = i;
+                mitglieder = 1;
+                summe = p.*Mass;
+                rMin = p.RechtsMin;
+                hMin = p.HochMin;
+                rMax = p.RechtsMax;
+                hMax = p.HochMax;
+            }
+        }
+        abschliessen();
+    }
+
+    TRechtsIndex FRechtsIndexArray;
+    TArray FPunktTab;
+    TArray* FBogenTab = nullptr;
+    TPunktArray* FPunktArray = nullptr;
+    bool FSpatialIndex = true;
+};
+
+class TPolyArray : public TPunktTabArray {
+public:
+    // ElementSize must be sizeof(TPolyArrayPoly).
+    TPolyArray(int ElementSize, int BlockSize);
+
+    bool IstBereinigt() const { return FIstBereinigt; }
+    void SetIstBereinigt(bool v) { FIstBereinigt = v; }
+    bool Fehler() const { return FFehler; }
+    void SetFehler(bool v) { FFehler = v; }
+
     // Polygon Index in place (checked); valid until the next insertion.
     const TPolyArrayPoly& Poly(int Index) const { return FDatenArray.Item<TPolyArrayPoly>(Index); }
 
-    // Also clears the vertex table, the arc table and the point array if assigned.
-    void Clear() override;
     void InsertItem(const TPolyArrayPoly& p);
     // Replaces polygon Index; ignored outside 1..ArrayGr. The easting index is not
     // updated: after changing RechtsMax call BuildSpatialIndex before searching.
@@ -86,7 +180,7 @@ public:
                      double& HochMax) const;
     void BerechneZMBounds(int Anfang, int Ende, double& ZMin, double& ZMax, double& MMin,
                           double& MMax) const;
-    void SetzeArrayMBR();
+    void SetzeArrayMBR() override;
     // Signed area of the ring, positive counter-clockwise; arcs exact with DoKreisbogen.
     double BerechneFlaecheDrehung(int Anfang, int Ende, bool DoKreisbogen) const;
     double BerechneFlaeche(int Anfang, int Ende, bool DoKreisbogen) const;
@@ -109,9 +203,6 @@ public:
     void BereinigeCollection();
     int EntfernePunkteOhneKnick(int Index, double MaxKnick);
     int EntfernePunkteOhneKnickStruktur();
-    void BuildSpatialIndex();
-    void Transform(std::uint8_t Ursprung, std::uint8_t Ziel, std::uint8_t Komma,
-                   bool SpatialIndex) override;
 
     // Queries (PolyArrayQueries.cpp). MinAbstand 0 means 1e-7.
     std::int32_t Innerhalb(double Rechts, double Hoch, double MinAbstand, int PolyIndex,
@@ -155,6 +246,8 @@ public:
     };
 
 protected:
+    double SatzRechtsMax(int Index) const override { return Poly(Index).RechtsMax; }
+    void ErneuereSatzMBR(int Index) override;
     TPolyArrayPoly& PolyRef(int Index) { return FDatenArray.ItemRef<TPolyArrayPoly>(Index); }
     const TPunktTabEintrag& Eintrag(int Pos) const { return FPunktTab.Item<TPunktTabEintrag>(Pos); }
     TPunktTabEintrag& EintragRef(int Pos) { return FPunktTab.ItemRef<TPunktTabEintrag>(Pos); }
@@ -169,17 +262,12 @@ protected:
     void EntfernePunkt(int PolyIndex, int Pos);
     void TauschePolys(int i, int j);
 
-    TRechtsIndex FRechtsIndexArray;
-    TArray FPunktTab;
-    TArray* FBogenTab = nullptr;
-    TPunktArray* FPunktArray = nullptr;
     bool FIstBereinigt = false;
     bool FFehler = false;
     std::int32_t SuchPos = 1;
     double SuchRechts = 0;
     double SuchHoch = 0;
     double SuchToleranz = 0;
-    bool FSpatialIndex = true;
     const TSuchRaster* FSuchRaster = nullptr; // set by a TSuchSerie
 
 private:

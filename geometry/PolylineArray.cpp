@@ -10,9 +10,7 @@
 namespace kv {
 
 TPolylineArray::TPolylineArray(int ElementSize, int BlockSize)
-    : TStrukturArray(ElementSize, BlockSize),
-      FPunktTab(sizeof(TPunktTabEintrag), 6 * std::max(BlockSize, 1)),
-      FRechtsIndexArray(BlockSize) {
+    : TPunktTabArray(ElementSize, BlockSize) {
     if (ElementSize != static_cast<int>(sizeof(TPolylineArrayPolyline)))
         throw Error("Satzgröße passt nicht zum Array!");
 }
@@ -22,38 +20,10 @@ const TPunktArrayPunkt& TPolylineArray::PunktVon(int Pos) const {
     return FPunktArray->Punkt(Eintrag(Pos).Pkt);
 }
 
-void TPolylineArray::Clear() {
-    TStrukturArray::Clear();
-    FPunktTab.Clear();
-    if (FBogenTab != nullptr) FBogenTab->Clear();
-    if (FPunktArray != nullptr) FPunktArray->Clear();
-    FRechtsIndexArray.Clear();
-}
-
-void TPolylineArray::InsertItem(const TPolylineArrayPolyline& p) {
-    FDatenArray.InsertAtIndex(&p, FArrayGr + 1);
-    if (FSpatialIndex) {
-        const int pos = std::abs(FRechtsIndexArray.SucheDouble(false, p.RechtsMax));
-        FRechtsIndexArray.InsertAtIndex(TRechtsIndexEintrag{FArrayGr + 1, p.RechtsMax, 0}, pos);
-    }
-    if (FArrayGr == 0) {
-        FRechtsMin = p.RechtsMin;
-        FHochMin = p.HochMin;
-        FRechtsMax = p.RechtsMax;
-        FHochMax = p.HochMax;
-    }
-    ErweitereMBR(p.RechtsMin, p.HochMin, p.RechtsMax, p.HochMax);
-    ++FArrayGr;
-}
+void TPolylineArray::InsertItem(const TPolylineArrayPolyline& p) { FuegeSatzEin(p); }
 
 void TPolylineArray::SetItem(const TPolylineArrayPolyline& p, int Index) {
-    if (Index < 1 || Index > FArrayGr) return;
-    const TPolylineArrayPolyline& alt = Polyline(Index);
-    if (p.RechtsMax != alt.RechtsMax && p.RechtsMax > FRechtsMax) FRechtsMax = p.RechtsMax;
-    if (p.HochMax != alt.HochMax && p.HochMax > FHochMax) FHochMax = p.HochMax;
-    PolylineRef(Index) = p;
-    FRechtsMin = std::min(FRechtsMin, p.RechtsMin);
-    FHochMin = std::min(FHochMin, p.HochMin);
+    ErsetzeSatz(p, Index);
 }
 
 void TPolylineArray::BerechneMBR(int Anfang, int Ende, double& RechtsMin, double& HochMin,
@@ -104,34 +74,10 @@ double TPolylineArray::BerechneSegmentLaenge(int Anfang, int Ende) const {
     return summe;
 }
 
-void TPolylineArray::BuildSpatialIndex() {
-    FRechtsIndexArray = TRechtsIndex(FDatenArray.BlockSize());
-    for (int i = 1; i <= FArrayGr; ++i)
-        FRechtsIndexArray.Insert(TRechtsIndexEintrag{i, Polyline(i).RechtsMax, 0});
-    FRechtsIndexArray.Sortiere(true);
-    FSpatialIndex = true;
-}
-
-void TPolylineArray::Transform(std::uint8_t Ursprung, std::uint8_t Ziel, std::uint8_t Komma,
-                               bool SpatialIndex) {
-    if (Ursprung != FTransformationUrsprung || Ziel != FTransformationZiel) {
-        if (FPunktArray != nullptr) FPunktArray->Transform(Ursprung, Ziel, Komma, SpatialIndex);
-        for (int i = 1; i <= FArrayGr; ++i) {
-            TPolylineArrayPolyline p = Polyline(i);
-            BerechneMBR(p.Anfang, p.Ende, p.RechtsMin, p.HochMin, p.RechtsMax, p.HochMax);
-            PolylineRef(i) = p;
-        }
-        SetzeArrayMBR();
-        if (FBogenTab != nullptr) {
-            for (int b = 1; b <= FBogenTab->NumItems(); ++b) {
-                auto& bogen = FBogenTab->ItemRef<TBogenTabEintrag>(b);
-                TransformiereKoordinate(bogen.MittelRechts, bogen.MittelHoch, Ursprung, Komma, Ziel);
-            }
-        }
-        if (SpatialIndex) BuildSpatialIndex();
-    }
-    FTransformationUrsprung = Ursprung;
-    FTransformationZiel = Ziel;
+void TPolylineArray::ErneuereSatzMBR(int Index) {
+    TPolylineArrayPolyline p = Polyline(Index);
+    BerechneMBR(p.Anfang, p.Ende, p.RechtsMin, p.HochMin, p.RechtsMax, p.HochMax);
+    PolylineRef(Index) = p;
 }
 
 // ---------------------------------------------------------------- searches
@@ -293,39 +239,8 @@ int TPolylineArray::ReduzierePunkte(double MaxKnick) {
 }
 
 void TPolylineArray::BereinigeCollection() {
-    int erster = 0, mitglieder = 0;
-    double summe = 0, rMin = 0, hMin = 0, rMax = 0, hMax = 0;
-    auto abschliessen = [&] {
-        if (mitglieder <= 1) return;
-        auto& f = PolylineRef(erster);
-        f.Laenge = summe;
-        f.RechtsMin = rMin;
-        f.HochMin = hMin;
-        f.RechtsMax = rMax;
-        f.HochMax = hMax;
-    };
-    for (int i = 1; i <= FArrayGr; ++i) {
-        const TPolylineArrayPolyline p = Polyline(i);
-        if (erster != 0 && p.UserFlag == Polyline(erster).UserFlag) {
-            summe += p.Laenge;
-            rMin = std::min(rMin, p.RechtsMin);
-            hMin = std::min(hMin, p.HochMin);
-            rMax = std::max(rMax, p.RechtsMax);
-            hMax = std::max(hMax, p.HochMax);
-            PolylineRef(i).Laenge = 0;
-            ++mitglieder;
-        } else {
-            abschliessen();
-            erster = i;
-            mitglieder = 1;
-            summe = p.Laenge;
-            rMin = p.RechtsMin;
-            hMin = p.HochMin;
-            rMax = p.RechtsMax;
-            hMax = p.HochMax;
-        }
-    }
-    abschliessen();
+    FasseSammlungZusammen(&TPolylineArrayPolyline::Laenge,
+                          [](const TPolylineArrayPolyline&) { return true; });
 }
 
 // ---------------------------------------------------------------- counts

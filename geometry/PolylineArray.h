@@ -25,29 +25,16 @@ struct TPolylineArrayPolyline {
     std::int32_t UserFlag; // source geometry; consecutive equal tags form one multi-part object
 };
 
-class TPolylineArray : public TStrukturArray {
+class TPolylineArray : public TPunktTabArray {
 public:
     // ElementSize must be sizeof(TPolylineArrayPolyline).
     TPolylineArray(int ElementSize, int BlockSize);
-
-    TPunktArray* PunktArray() const { return FPunktArray; }
-    void SetPunktArray(TPunktArray* a) { FPunktArray = a; }
-    TArray* BogenTab() const { return FBogenTab; }
-    void SetBogenTab(TArray* t) { FBogenTab = t; }
-    TArray& PunktTab() { return FPunktTab; }
-    const TArray& PunktTab() const { return FPunktTab; }
-    bool SpatialIndex() const { return FSpatialIndex; }
-    void SetSpatialIndex(bool v) { FSpatialIndex = v; }
-    const TArray& DatenArray() const { return FDatenArray; }
-    const TRechtsIndex& RechtsIndexArray() const { return FRechtsIndexArray; }
 
     // Polyline Index in place (checked); valid until the next insertion.
     const TPolylineArrayPolyline& Polyline(int Index) const {
         return FDatenArray.Item<TPolylineArrayPolyline>(Index);
     }
 
-    // Also clears the vertex table, the arc table and the point array if assigned.
-    void Clear() override;
     void InsertItem(const TPolylineArrayPolyline& p);
     // Replaces polyline Index; ignored outside 1..ArrayGr; the index is not updated.
     void SetItem(const TPolylineArrayPolyline& p, int Index);
@@ -56,12 +43,9 @@ public:
                      double& HochMax) const;
     void BerechneZMBounds(int Anfang, int Ende, double& ZMin, double& ZMax, double& MMin,
                           double& MMax) const;
-    void SetzeArrayMBR();
+    void SetzeArrayMBR() override;
     // Sum of the distances between consecutive vertices Anfang..Ende; 0 if Ende <= Anfang.
     double BerechneSegmentLaenge(int Anfang, int Ende) const;
-    void BuildSpatialIndex();
-    void Transform(std::uint8_t Ursprung, std::uint8_t Ziel, std::uint8_t Komma,
-                   bool SpatialIndex) override;
 
     void SucheMinMax(double Rechts, double Hoch);
     // The pos-th polyline whose rectangle contains the point strictly; 0 when exhausted.
@@ -86,6 +70,8 @@ public:
     int Anzahl_PunkteUserFlag(int Index) const;
 
 private:
+    double SatzRechtsMax(int Index) const override { return Polyline(Index).RechtsMax; }
+    void ErneuereSatzMBR(int Index) override;
     TPolylineArrayPolyline& PolylineRef(int Index) {
         return FDatenArray.ItemRef<TPolylineArrayPolyline>(Index);
     }
@@ -95,14 +81,9 @@ private:
     // entry before the run of equal keys).
     int SuchStart(double k) const;
 
-    TArray FPunktTab;
-    TArray* FBogenTab = nullptr;
-    TPunktArray* FPunktArray = nullptr;
-    TRechtsIndex FRechtsIndexArray;
     std::int32_t SuchPos = 1;
     double SuchRechts = 0;
     double SuchHoch = 0;
-    bool FSpatialIndex = true;
 };
 
 } // namespace kv
