@@ -55,17 +55,7 @@ int Address(const std::vector<std::string>& argsIn, Streams& io) {
                 io.out << "  marker at " << Coord((r.MinX + r.MaxX) / 2) << " "
                        << Coord((r.MinY + r.MaxY) / 2) << "\n";
         }
-        if (view.RefreshCount != refreshes && view.ZoomRect.Valid)
-            io.out << "Zoom rectangle: "
-                   << RectText(view.ZoomRect.MinX, view.ZoomRect.MinY, view.ZoomRect.MaxX,
-                               view.ZoomRect.MaxY)
-                   << "\n";
-        else
-            io.out << "The map was not zoomed.\n";
-        if (!map.empty()) {
-            viewer.WriteMap(map);
-            io.out << "Map: " << map << "\n";
-        }
+        viewer.ReportMap(io.out, refreshes, map);
     });
     viewer.Finish(io.out, start);
     return ExitOk;

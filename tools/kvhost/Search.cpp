@@ -83,17 +83,7 @@ int Search(const std::vector<std::string>& argsIn, Streams& io) {
         if (!rows.empty()) io.out << FormatTable(header, rows);
         io.out << "(" << rows.size() << (rows.size() == 1 ? " parcel" : " parcels") << " found, "
                << view.Highlights.size() << " highlighted in the map window)\n";
-        if (view.RefreshCount != refreshes && view.ZoomRect.Valid)
-            io.out << "Zoom rectangle: "
-                   << RectText(view.ZoomRect.MinX, view.ZoomRect.MinY, view.ZoomRect.MaxX,
-                               view.ZoomRect.MaxY)
-                   << "\n";
-        else
-            io.out << "The map was not zoomed.\n";
-        if (!map.empty()) {
-            viewer.WriteMap(map);
-            io.out << "Map: " << map << "\n";
-        }
+        viewer.ReportMap(io.out, refreshes, map);
     });
     viewer.Finish(io.out, start);
     return ExitOk;

@@ -7,19 +7,6 @@ namespace sim::kvhost {
 
 namespace {
 
-void PrintGrid(std::ostream& out, const std::string& title, const ui::TStringGrid& grid) {
-    std::vector<std::vector<std::string>> rows;
-    for (int r = 1; r < grid.RowCount(); ++r) {
-        std::vector<std::string> row = grid.Rows(r);
-        bool empty = true;
-        for (const std::string& cell : row) empty = empty && cell.empty();
-        if (!empty) rows.push_back(std::move(row));
-    }
-    out << "\n" << title << "\n";
-    if (!rows.empty()) out << FormatTable(grid.Rows(0), rows);
-    out << "(" << rows.size() << (rows.size() == 1 ? " row" : " rows") << ")\n";
-}
-
 int Stand(const std::vector<std::string>& argsIn, Streams& io) {
     std::vector<std::string> args = argsIn;
     const std::string snapshots = TakeOption(args, "--snapshots");
@@ -33,10 +20,10 @@ int Stand(const std::vector<std::string>& argsIn, Streams& io) {
             io.out << "Data status: table '" << stand.Get<ui::TComboBox>("cbAZ").Text()
                    << "' of connection '" << stand.Get<ui::TComboBox>("cbConnection").Text()
                    << "'\n";
-            PrintGrid(io.out, "Widmung (zoning plan documents, newest first)",
-                      stand.Get<ui::TStringGrid>("sgWidmung"));
-            PrintGrid(io.out, "DKM (cadastral map deliveries, newest first)",
-                      stand.Get<ui::TStringGrid>("sgDKM"));
+            io.out << "\nWidmung (zoning plan documents, newest first)\n";
+            PrintGrid(io.out, stand.Get<ui::TStringGrid>("sgWidmung"));
+            io.out << "\nDKM (cadastral map deliveries, newest first)\n";
+            PrintGrid(io.out, stand.Get<ui::TStringGrid>("sgDKM"));
         });
         window.Click("btStand");
     });

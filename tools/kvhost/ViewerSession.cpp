@@ -107,6 +107,22 @@ void ViewerSession::WriteMap(const std::string& path) const {
     if (!file || !(file << svg) || !file.flush()) throw kv::Error(path + ": cannot be written");
 }
 
+void ViewerSession::ReportMap(std::ostream& out, int refreshesBefore,
+                              const std::string& mapFile) const {
+    const TMapView& view = MapView();
+    if (view.RefreshCount != refreshesBefore && view.ZoomRect.Valid)
+        out << "Zoom rectangle: "
+            << RectText(view.ZoomRect.MinX, view.ZoomRect.MinY, view.ZoomRect.MaxX,
+                        view.ZoomRect.MaxY)
+            << "\n";
+    else
+        out << "The map was not zoomed.\n";
+    if (!mapFile.empty()) {
+        WriteMap(mapFile);
+        out << "Map: " << mapFile << "\n";
+    }
+}
+
 std::vector<std::string> ViewerSession::Snapshots() const {
     std::vector<std::string> out;
     for (const ui::LogEntry& e : FUser.Log())
@@ -184,6 +200,23 @@ std::string Coord(double value) {
 
 std::string RectText(double minX, double minY, double maxX, double maxY) {
     return Coord(minX) + " " + Coord(minY) + " - " + Coord(maxX) + " " + Coord(maxY);
+}
+
+std::vector<std::vector<std::string>> FilledRows(const ui::TStringGrid& grid) {
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 1; r < grid.RowCount(); ++r) {
+        std::vector<std::string> row = grid.Rows(r);
+        bool empty = true;
+        for (const std::string& cell : row) empty = empty && cell.empty();
+        if (!empty) rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void PrintGrid(std::ostream& out, const ui::TStringGrid& grid) {
+    const auto rows = FilledRows(grid);
+    if (!rows.empty()) out << FormatTable(grid.Rows(0), rows);
+    out << "(" << rows.size() << (rows.size() == 1 ? " row" : " rows") << ")\n";
 }
 
 void PrintList(std::ostream& out, const std::string& title, const std::vector<std::string>& lines) {

@@ -52,6 +52,9 @@ public:
     TMapView& MapView() const;
     // Writes the active map window as an SVG picture (what `kvhost render` draws).
     void WriteMap(const std::string& path) const;
+    // The zoom rectangle when the map view was zoomed since it had `refreshesBefore`
+    // refreshes (else that it was not), and the map picture when `mapFile` is given.
+    void ReportMap(std::ostream& out, int refreshesBefore, const std::string& mapFile) const;
     // Snapshot files written so far, in order.
     std::vector<std::string> Snapshots() const;
     // Message boxes since entry `from` of the log, one line each ("[Fehler] text").
@@ -86,6 +89,10 @@ ParcelArgs TakeParcelArgs(std::vector<std::string>& args);
 std::string Coord(double value);
 // "minX minY - maxX maxY" of a rectangle.
 std::string RectText(double minX, double minY, double maxX, double maxY);
+// The grid's rows below the header that have any text.
+std::vector<std::vector<std::string>> FilledRows(const ui::TStringGrid& grid);
+// The header and the filled rows as a table, then "(N rows)".
+void PrintGrid(std::ostream& out, const ui::TStringGrid& grid);
 // Writes `lines` under a title, or nothing when there are none.
 void PrintList(std::ostream& out, const std::string& title, const std::vector<std::string>& lines);
 

@@ -40,16 +40,7 @@ int Zoning(const std::vector<std::string>& argsIn, Streams& io) {
         io.out << "Zoning: KG " << window.Get<ui::TComboBox>("cbKGNummern").Text() << " "
                << window.Get<ui::TComboBox>("cbKGNamen").Text() << ", GST \"" << parcel.Pattern
                << "\"\n";
-        const ui::TStringGrid& grid = window.Get<ui::TStringGrid>("sgWi");
-        std::vector<std::vector<std::string>> rows;
-        for (int r = 1; r < grid.RowCount(); ++r) {
-            std::vector<std::string> row = grid.Rows(r);
-            bool empty = true;
-            for (const std::string& cell : row) empty = empty && cell.empty();
-            if (!empty) rows.push_back(std::move(row));
-        }
-        if (!rows.empty()) io.out << FormatTable(grid.Rows(0), rows);
-        io.out << "(" << rows.size() << (rows.size() == 1 ? " row" : " rows") << ")\n";
+        PrintGrid(io.out, window.Get<ui::TStringGrid>("sgWi"));
 
         window.Click("Button1");
         io.out << "\"copy Wi\" put on the clipboard (tabs shown as \\t, line ends as \\r\\n):\n";
