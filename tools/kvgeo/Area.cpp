@@ -57,11 +57,8 @@ int Area(const std::vector<std::string>& args, Ein& ein) {
         if (a == "--rings") {
             ringe = true;
         } else if (a == "--decimals" && i + 1 < args.size()) {
-            if (!ParseGanzzahl(args[++i], dezimalen) || dezimalen < 0 || dezimalen > 18) {
-                ein.err << "kvgeo area: --decimals must be a whole number 0..18, not '" << args[i]
-                        << "'\n";
+            if (!LiesDezimalen("area", args[++i], dezimalen, ein.err))
                 return cAufrufFehler;
-            }
         } else if ((a == "--snap" || a == "--arc-tolerance") && i + 1 < args.size()) {
             double wert = 0;
             if (!ParseZahl(args[++i], wert) || wert < 0 || (a != "--snap" && wert == 0)) {

@@ -78,6 +78,16 @@ bool ParseGanzzahl(std::string_view text, long long& wert)
     return !text.empty() && fehler == std::errc{} && p == ende;
 }
 
+bool LiesDezimalen(std::string_view kommando, std::string_view text, long long& dezimalen,
+                   std::ostream& err)
+{
+    if (ParseGanzzahl(text, dezimalen) && dezimalen >= 0 && dezimalen <= 18)
+        return true;
+    err << "kvgeo " << kommando << ": --decimals must be a whole number 0..18, not '" << text
+        << "'\n";
+    return false;
+}
+
 void SchreibeZahl(std::string& ziel, double wert, int dezimalen)
 {
     char text[400];

@@ -50,5 +50,9 @@ int KvGeoMain(const std::vector<std::string>& args, Ein& ein);
 bool ParseZahl(std::string_view text, double& wert);
 bool ParseGanzzahl(std::string_view text, long long& wert);
 void SchreibeZahl(std::string& ziel, double wert, int dezimalen);
+// The value of a --decimals option, 0..18; otherwise false after telling err why,
+// in the name of "kvgeo <kommando>".
+bool LiesDezimalen(std::string_view kommando, std::string_view text, long long& dezimalen,
+                   std::ostream& err);
 
 } // namespace kv::kvgeo

@@ -58,11 +58,8 @@ int Transform(const std::vector<std::string>& args, Ein& ein)
         if ((a == "--from" || a == "--to" || a == "--decimals") && i + 1 < args.size()) {
             const std::string& wert = args[++i];
             if (a == "--decimals") {
-                if (!ParseGanzzahl(wert, dezimalen) || dezimalen < 0 || dezimalen > 18) {
-                    ein.err << "kvgeo transform: --decimals must be a whole number 0..18, not '"
-                            << wert << "'\n";
+                if (!LiesDezimalen("transform", wert, dezimalen, ein.err))
                     return cAufrufFehler;
-                }
             } else if (!LiesCode(wert, a == "--from" ? von : nach)) {
                 ein.err << "kvgeo transform: unknown coordinate system '" << wert
                         << "' (known: 28 31 34 128 131 134 47)\n";
