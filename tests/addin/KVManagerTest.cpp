@@ -207,14 +207,20 @@ TEST_F(KVManagerTest, ReleasingWithoutTerminateTakesTheToolBarDown) {
     EXPECT_TRUE(ole::ModuleCanUnloadNow(ModulePath));
 }
 
-TEST_F(KVManagerTest, LegendButtonSaysTheUpdaterIsNotThereYetAndBringsTheBarToFront) {
+TEST_F(KVManagerTest, LegendButtonRunsTheSymbolPathUpdaterAndBringsTheBarToFront) {
     Create();
     Initialize();
     ui::TForm* bar = ToolBar();
     ASSERT_NE(bar, nullptr);
+    std::string caption;
+    User.OnModal("frmSelectPath", [&](ui::Actor& a) {
+        caption = a.Form().Caption();
+        a.Click("btAbbrechen"); // aborting changes no symbol path and shows nothing
+    });
     ui::Act(*bar).Click("btLegende");
-    ASSERT_EQ(User.Messages().size(), 1u);
-    EXPECT_NE(User.Messages()[0].Text.find("noch nicht"), std::string::npos);
+    EXPECT_EQ(caption, "set new path:");
+    EXPECT_TRUE(User.Messages().empty());
+    EXPECT_TRUE(User.Problems().empty());
     EXPECT_EQ(ui::Screen().FrontForm(), bar);
     Manager.Call("Terminate");
 }
