@@ -1,6 +1,7 @@
 #include "geometry/ComLoaderStruktur.h"
 
 #include "geometry/Geometrie.h"
+#include "geometry/Vorlaeufig.h"
 #include "host/Geometry.h"
 
 #include <cstdlib>
@@ -13,19 +14,6 @@ namespace {
 
 using TQuellPunkt = TLoaderStruktur::TQuellPunkt;
 
-// Puts a flag back when the step that set it ends, also by an error, so that a
-// loader used again after a failed load starts clean.
-class TFlagWahrer {
-public:
-    TFlagWahrer(bool& Flag, bool Wert) : FFlag(Flag), FAlt(Flag) { FFlag = Wert; }
-    ~TFlagWahrer() { FFlag = FAlt; }
-    TFlagWahrer(const TFlagWahrer&) = delete;
-    TFlagWahrer& operator=(const TFlagWahrer&) = delete;
-
-private:
-    bool& FFlag;
-    bool FAlt;
-};
 
 // One property of a host interface; a failure becomes the host's automation error.
 // An object property that delivers nothing fails where it is first used.
@@ -179,7 +167,7 @@ void TComLoaderStruktur::LadeBoundary(const ole::Dispatch& g) {
     LadeGeometrie(ole::Dispatch(Wert(*Boundary, &host::DGMBoundaryGeometry::get_Exterior, "Exterior")));
     if (!FCanHole) return;
     auto Loecher = Wert(*Boundary, &host::DGMBoundaryGeometry::get_Holes, "Holes");
-    TFlagWahrer Loch(FIsHole, true);
+    Vorlaeufig<bool> Loch(FIsHole, true);
     const std::int32_t n = Anzahl(*Loecher);
     for (std::int32_t i = 1; i <= n; ++i) LadeGeometrie(Mitglied(*Loecher, i));
 }
@@ -196,9 +184,9 @@ template <class I> void TComLoaderStruktur::LadeMitglieder(I& Composite) {
 void TComLoaderStruktur::LadeCompositePolygon(const ole::Dispatch& g) {
     auto Composite = g.As<host::DGMCompositePolygonGeometry>();
     BeginnePoly();
-    TFlagWahrer Zusammengesetzt(FIsComposite, true);
+    Vorlaeufig<bool> Zusammengesetzt(FIsComposite, true);
     // Its members are lines and arcs, loaded as parts of the ring whatever CanLine says.
-    TFlagWahrer Linien(FCanLine, true);
+    Vorlaeufig<bool> Linien(FCanLine, true);
     LadeMitglieder(*Composite);
     BeendePoly();
 }
@@ -207,7 +195,7 @@ void TComLoaderStruktur::LadeCompositePolyline(const ole::Dispatch& g) {
     auto Composite = g.As<host::DGMCompositePolylineGeometry>();
     BeginnePolyline();
     {
-        TFlagWahrer Zusammengesetzt(FIsComposite, true);
+        Vorlaeufig<bool> Zusammengesetzt(FIsComposite, true);
         LadeMitglieder(*Composite);
     }
     BeendePolyline();

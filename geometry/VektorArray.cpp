@@ -1,6 +1,7 @@
 #include "geometry/VektorArray.h"
 
 #include "geometry/Geometrie.h"
+#include "geometry/Vorlaeufig.h"
 #include "platform/base/Error.h"
 
 #include <algorithm>
@@ -73,19 +74,6 @@ double Gegenuhr(double von, double nach) {
     while (d >= 360) d -= 360;
     return d;
 }
-
-// Sets a value for the life of a scope and restores it on every path.
-template <class T> class Vorlaeufig {
-public:
-    Vorlaeufig(T& ziel, T wert) : FZiel(ziel), FAlt(ziel) { ziel = wert; }
-    ~Vorlaeufig() { FZiel = FAlt; }
-    Vorlaeufig(const Vorlaeufig&) = delete;
-    Vorlaeufig& operator=(const Vorlaeufig&) = delete;
-
-private:
-    T& FZiel;
-    T FAlt;
-};
 
 class SnapToleranzNull {
 public:
