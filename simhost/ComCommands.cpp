@@ -239,8 +239,8 @@ void StoreImportedQueries(const TGeoWorkspace& doc, Workspace& ws) {
         auto* q = dynamic_cast<TImportedQuery*>(HostImpl<TQuery>(item.Get()));
         if (!q) continue;
         if (!target) {
-            ws.QueryFolders.push_back({.Name = host::QueriesFolderName});
-            target = &ws.QueryFolders.back();
+            target = &ws.QueryFolders.emplace_back();
+            target->Name = host::QueriesFolderName;
         }
         bool known = false;
         for (const QueryDef& d : target->Queries) known = known || d.Name == q->Name;

@@ -4,6 +4,7 @@
 // a metadata table without geometry.
 #include "simhost/ComApplication.h"
 #include "simhost/data/Warehouse.h"
+#include "simhost/data/WorkspaceFile.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,23 @@
 #include <unistd.h>
 
 namespace simtest {
+
+// Workspace-file parts for tests that write a GeoWorkspace of their own.
+inline sim::ConnectionDef ConnectionOf(std::string name, std::string path) {
+    sim::ConnectionDef c;
+    c.Name = std::move(name);
+    c.Path = std::move(path);
+    return c;
+}
+
+inline sim::WindowDef WindowOf(std::string caption, bool active = false,
+                               std::string type = sim::kMapWindow) {
+    sim::WindowDef w;
+    w.Type = std::move(type);
+    w.Caption = std::move(caption);
+    w.Active = active;
+    return w;
+}
 
 inline constexpr int GkM31 = 31255;
 

@@ -90,7 +90,7 @@ TEST_F(CommandFixture, QueriesAreImportedCheckedAndExportedAgain) {
     // Saving the GeoWorkspace keeps the imported queries with their definitions.
     std::string gws = (FDir / "gemeinde.gws").string();
     sim::Workspace base;
-    base.Connections.push_back({.Name = "Kataster", .Path = FPath});
+    base.Connections.push_back(simtest::ConnectionOf("Kataster", FPath));
     sim::SaveWorkspace(base, gws);
     sim::SaveLegendWorld(*App->Document, gws);
     auto saved = sim::LoadWorkspace(gws);
@@ -118,8 +118,8 @@ TEST_F(CommandFixture, ASecondHostOpensAGeoWorkspaceWithItsLegendsAndQuits) {
     sim::Workspace ws;
     ws.Name = "Nachbargemeinde";
     ws.CoordinateSystem = GkM31;
-    ws.Connections.push_back({.Name = "Kataster", .Path = FPath});
-    ws.Windows.push_back({.Caption = "Übersicht", .Active = true});
+    ws.Connections.push_back(simtest::ConnectionOf("Kataster", FPath));
+    ws.Windows.push_back(simtest::WindowOf("Übersicht", true));
     std::string path = (FDir / "nachbar.gws").string();
     sim::SaveWorkspace(ws, path);
     auto doc = sim::LoadGeoWorkspaceFile(path);
