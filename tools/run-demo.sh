@@ -1,34 +1,45 @@
 #!/usr/bin/env bash
-# The main job: the demo municipality in the stand-in host, then the toolkit demo.
+# The main job.
+#   ./kv run                 the demo municipality: its overview and map, a session with the
+#                            viewer tools (parcel search, zoning, address, data status), the
+#                            toolkit demo; lists the pictures
+#   ./kv run COMMAND ARGS    kvhost COMMAND on the demo GeoWorkspace, e.g.
+#                            ./kv run search --kg 45101 --gst '3?/*' --map out/m.svg
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BIN=$ROOT/build/default/bin
 OUT=$ROOT/out
 DEMO=$OUT/demo
-mkdir -p "$OUT"
+WS=$DEMO/demo.gws
 # The registry of the run stays with its output, not in the user's data folder.
 REGISTRY=$OUT/registry
+mkdir -p "$OUT"
 
-if [ -x "$BIN/kvdemogen" ] && [ ! -f "$DEMO/demo.gws" ]; then
+if [ ! -f "$WS" ]; then
     echo "== generating the demo GeoWorkspace into $DEMO"
     "$BIN/kvdemogen" --out "$DEMO"
 fi
-if [ -x "$BIN/kvhost" ] && [ -f "$DEMO/demo.gws" ]; then
-    echo "== kvhost info"
-    "$BIN/kvhost" --registry "$REGISTRY" info "$DEMO/demo.gws"
-    echo "== kvhost render"
-    "$BIN/kvhost" --registry "$REGISTRY" render "$DEMO/demo.gws" "$OUT/demo-map.svg"
+
+if [ $# -gt 0 ]; then
+    cmd=$1
+    shift
+    env LC_ALL=de_AT.UTF-8 "$BIN/kvhost" --registry "$REGISTRY" register "$BIN/libKVViewerTools.so" >/dev/null
+    case "$cmd" in
+        -h | --help | help | register | unregister) exec "$BIN/kvhost" --registry "$REGISTRY" "$cmd" "$@" ;;
+        *) exec env LC_ALL=de_AT.UTF-8 "$BIN/kvhost" --registry "$REGISTRY" "$cmd" "$WS" "$@" ;;
+    esac
 fi
-if [ -x "$BIN/kvdemo" ]; then
-    echo "== kvdemo"
-    "$BIN/kvdemo" --out "$OUT" "$@"
-fi
+
+echo "== kvhost info"
+"$BIN/kvhost" --registry "$REGISTRY" info "$WS"
+echo
+echo "== kvhost render"
+"$BIN/kvhost" --registry "$REGISTRY" render "$WS" "$OUT/demo-map.svg"
+echo
+"$ROOT/tools/demo-session.sh" "$BIN" "$OUT"
+echo
+echo "== kvdemo (the window toolkit on its own)"
+"$BIN/kvdemo" --out "$OUT"
 echo
 echo "Pictures:"
-found=0
-for f in "$OUT"/*.svg; do
-    [ -f "$f" ] || continue
-    echo "  $f"
-    found=1
-done
-[ $found -eq 1 ] || echo "  none (nothing is built yet)"
+find "$OUT" -name '*.svg' -newer "$WS" -o -name 'demo-map.svg' | sort | sed 's/^/  /'
