@@ -1,0 +1,80 @@
+#include "legend/LegendManager.h"
+
+#include "host/HostIds.h"
+#include "legend/LMFormHaupt.h"
+
+#include <exception>
+
+namespace kv {
+
+TLegendManager::TLegendManager() : ole::ModuleObject(Table()) {}
+
+void* TLegendManager::FindInterface(const ole::Guid& iid) {
+    if (iid == ILegendManager::IID) return static_cast<ILegendManager*>(this);
+    return ModuleObject::FindInterface(iid);
+}
+
+const ole::MemberTable& TLegendManager::Table() {
+    using M = TLegendManager;
+    static const ole::Members<M> table{
+        {.Name = "Initialize", .Id = 1, .Params = 2, .Optional = 1,
+         .Call = [](M& m, ole::Args& a) -> ole::Variant {
+             ole::Check(m.Initialize(a[0].ToDispatchOrNull().Get(),
+                                     a.Has(1) ? a[1].ToDispatchOrNull().Get() : nullptr));
+             return {};
+         }},
+        {.Name = "Activate", .Id = 2,
+         .Call = [](M& m, ole::Args&) -> ole::Variant {
+             ole::Check(m.Activate());
+             return {};
+         }},
+        {.Name = "Terminate", .Id = 3,
+         .Call = [](M& m, ole::Args&) -> ole::Variant {
+             ole::Check(m.Terminate());
+             return {};
+         }},
+    };
+    return table;
+}
+
+ole::HRESULT TLegendManager::Initialize(ole::IDispatch* theApplication, ole::IDispatch*) {
+    return ole::Protect([&] {
+        if (!theApplication) {
+            FGeoMedia.Reset();
+            return;
+        }
+        TGMApplication app = ole::ComPtr<ole::IDispatch>(theApplication).TryAs<host::DGMApplication>();
+        if (!app) ole::ThrowComError(ole::E_NOINTERFACE, "theApplication is not the host application");
+        FGeoMedia = app;
+    });
+}
+
+ole::HRESULT TLegendManager::Activate() {
+    return ole::Protect([&] { DoActivate(); });
+}
+
+void TLegendManager::DoActivate() {
+    ole::Dispatch app(FGeoMedia);
+    app.Call(host::AppDispId::BeginModal);
+    std::exception_ptr failure;
+    try {
+        ui::Ptr<TfrmLMHaupt> form(ui::New<TfrmLMHaupt>(nullptr));
+        form->FApplication1 = FGeoMedia;
+        form->ShowModal();
+    } catch (...) {
+        // The window is gone already (its holder freed it); the bracket is closed below.
+        failure = std::current_exception();
+    }
+    try {
+        app.Call(host::AppDispId::EndModal);
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+ole::HRESULT TLegendManager::Terminate() {
+    return ole::Protect([&] { FGeoMedia.Reset(); });
+}
+
+} // namespace kv
