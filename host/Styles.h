@@ -38,6 +38,12 @@ public:
     virtual ole::HRESULT put_Sequence(const ole::Variant& v) = 0;   // 28
     virtual ole::HRESULT get_StyleUnits(std::int32_t& v) = 0;       // 29: 0 paper, 1 ground, 2 view
     virtual ole::HRESULT put_StyleUnits(std::int32_t v) = 0;        // 30
+    // The sequences of the two border lines; a style of an older host may have none
+    // and then refuses all three sequences (this one and "Sequence").
+    virtual ole::HRESULT get_BackSequence(ole::Variant& v) = 0;       // 31
+    virtual ole::HRESULT put_BackSequence(const ole::Variant& v) = 0; // 32
+    virtual ole::HRESULT get_ForeSequence(ole::Variant& v) = 0;       // 33
+    virtual ole::HRESULT put_ForeSequence(const ole::Variant& v) = 0; // 34
 };
 
 // "GeoMedia.AreaStyle" (also "Geomedia.AreaStyle"). Owns its boundary line style,

@@ -7,7 +7,9 @@
 #include "simhost/ComGeometry.h"
 #include "simhost/ComStyles.h"
 #include "simhost/ComWorkspaceFile.h"
+#include "simhost/LegendModel.h"
 
+#include <cctype>
 #include <mutex>
 
 namespace sim {
@@ -273,7 +275,39 @@ const ole::MemberTable& TGeoWorkspace::Table() {
 
 // --- application -------------------------------------------------------------------------------
 
-TApplication::TApplication() : THostObject(Table()) {}
+namespace {
+
+std::string& DefaultVersion() {
+    static std::string version = "06.01.00.01";
+    return version;
+}
+
+// Takes the sequences from a new linear style, or from the boundary of a new area style.
+void DropSequences(ole::IDispatch* object) {
+    if (auto* line = HostImpl<TLinearStyle>(object)) line->HasSequences = false;
+    if (!object || HostImpl<TLinearStyle>(object)) return;
+    try {
+        ole::Variant boundary = ole::Dispatch(object).Get("Boundary");
+        if (auto* line = HostImpl<TLinearStyle>(UnknownOf(boundary))) line->HasSequences = false;
+    } catch (const ole::ComError&) {
+        // not a style with a boundary
+    }
+}
+
+} // namespace
+
+const std::string& DefaultHostVersion() { return DefaultVersion(); }
+
+void SetDefaultHostVersion(const std::string& version) { DefaultVersion() = version; }
+
+bool UsesGenericLegendModel(const std::string& version) {
+    if (version.size() < 2 || !std::isdigit(static_cast<unsigned char>(version[0])) ||
+        !std::isdigit(static_cast<unsigned char>(version[1])))
+        HostFail("the version text '" + version + "' does not begin with two digits");
+    return (version[0] - '0') * 10 + (version[1] - '0') > 5;
+}
+
+TApplication::TApplication() : THostObject(Table()), Version(DefaultHostVersion()) {}
 
 void* TApplication::FindInterface(const ole::Guid& iid) {
     if (iid == host::DGMApplication::IID) return static_cast<host::DGMApplication*>(this);
@@ -281,12 +315,16 @@ void* TApplication::FindInterface(const ole::Guid& iid) {
 }
 
 ole::ComPtr<ole::IDispatch> TApplication::CreateService(const std::string& progId) {
-    return CreateHostObject(progId);
+    ole::ComPtr<ole::IDispatch> object = CreateHostObject(progId);
+    if (!LinearStyleSequences) DropSequences(object.Get());
+    return object;
 }
 
 void TApplication::OpenGeoWorkspace(const std::string& path) {
     if (!Loader()) HostFail("GeoWorkspace files cannot be opened: no file layer is installed");
     Document = Loader()(*this, path);
+    // A file that names the model of its legends is shown in this host's model.
+    if (Document && !Document->HostVersion.empty()) ConvertLegendWorld(*Document, Version);
 }
 
 const ole::MemberTable& TApplication::Table() {

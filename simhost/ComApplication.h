@@ -31,6 +31,10 @@ public:
     int Epsg;
     std::string Version; // of the GeoWorkspace file it was read from ("" when made in code)
     std::string Path;    // that file ("" when made in code)
+    // The version text of the host whose legend model the file's legends are in
+    // (its "hostVersion"); "" when the file does not say, and its legends are shown
+    // as they are stored. Saving the legend world writes it back.
+    std::string HostVersion;
     ole::ComPtr<TCollection> Connections, Windows, QueryFolders;
     ole::ComPtr<TLegend> MasterLegend;
     ole::ComPtr<TCollection> Legends; // the named legends ("Legends", id 15)
@@ -60,7 +64,10 @@ public:
     ole::ComPtr<TGeoWorkspace> Document;
     int Left = 0, Top = 0;
     std::int32_t MainWindowHandle = 0x00010010;
-    std::string Version = "06.01.00.01";
+    std::string Version; // DefaultHostVersion() when made
+    // False makes this host one whose linear styles have no sequences: every linear
+    // style it creates (also the boundaries of new area styles) refuses them.
+    bool LinearStyleSequences = true;
     std::string StatusText;
     int ModalDepth = 0, ModalCalls = 0, BusyCalls = 0;
     bool QuitCalled = false;
@@ -74,6 +81,15 @@ public:
 protected:
     void* FindInterface(const ole::Guid& iid) override;
 };
+
+// The version text new applications start with ("06.01.00.01" unless set), so that
+// a second instance made by ProgID is of the same version as the first.
+const std::string& DefaultHostVersion();
+void SetDefaultHostVersion(const std::string& version);
+// The legend model of a version text: true for the generic entries of version 6 and
+// above, false for the classic kinds up to version 5. The major version is the number
+// its first two characters form; a text without two leading digits fails.
+bool UsesGenericLegendModel(const std::string& version);
 
 // A host object by ProgID, without an application (what CreateService does).
 ole::ComPtr<ole::IDispatch> CreateHostObject(const std::string& progId);

@@ -19,8 +19,31 @@ void* TLinearStyle::FindInterface(const ole::Guid& iid) {
     return THostObject::FindInterface(iid);
 }
 
+const ole::Variant& TLinearStyle::SequenceOf(const ole::Variant& slot) const {
+    if (!HasSequences) HostFail("this linear style has no sequences");
+    return slot;
+}
+
+ole::HRESULT TLinearStyle::GetSequence(const ole::Variant& slot, ole::Variant& v) const {
+    return ole::Protect([&] { v = SequenceOf(slot); });
+}
+
+ole::HRESULT TLinearStyle::PutSequence(ole::Variant& slot, const ole::Variant& v) {
+    return ole::Protect([&] {
+        SequenceOf(slot);
+        slot = v.Value();
+    });
+}
+
 const ole::MemberTable& TLinearStyle::Table() {
     using S = TLinearStyle;
+#define KV_SEQUENCE_PROP(N, ID)                                                                 \
+    {.Name = #N, .Id = ID,                                                                      \
+     .Get = [](S& s, ole::Args&) -> ole::Variant { return s.SequenceOf(s.N); },                 \
+     .Put = [](S& s, const ole::Variant& v, ole::Args&) {                                       \
+         s.SequenceOf(s.N);                                                                     \
+         s.N = v.Value();                                                                       \
+     }}
     static const ole::Members<S> table{
         {.Name = "Type", .Id = 100,
          .Get = [](S&, ole::Args&) -> ole::Variant { return host::TypeName::LinearStyle; }},
@@ -34,11 +57,12 @@ const ole::MemberTable& TLinearStyle::Table() {
         KV_INT_PROP(S, ForeColor, 8),
         KV_INT_PROP(S, ForeStyle, 9),
         KV_DBL_PROP(S, ForeWidth, 10),
-        {.Name = "Sequence", .Id = 11,
-         .Get = [](S& s, ole::Args&) -> ole::Variant { return s.Sequence; },
-         .Put = [](S& s, const ole::Variant& v, ole::Args&) { s.Sequence = v.Value(); }},
+        KV_SEQUENCE_PROP(Sequence, 11),
         KV_INT_PROP(S, StyleUnits, 12),
+        KV_SEQUENCE_PROP(BackSequence, 13),
+        KV_SEQUENCE_PROP(ForeSequence, 14),
     };
+#undef KV_SEQUENCE_PROP
     return table;
 }
 

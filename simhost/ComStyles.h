@@ -13,7 +13,10 @@ public:
     std::int32_t Mode = 0, LineStyle = 0, Color = 0, BackColor = 0, BackStyle = 0, ForeColor = 0,
                  ForeStyle = 0, StyleUnits = 0;
     double Width = 1, BackWidth = 0, ForeWidth = 0;
-    ole::Variant Sequence;
+    ole::Variant Sequence, BackSequence, ForeSequence;
+    // False for a style of a host without sequences: reading or setting any of the
+    // three fails with "this linear style has no sequences".
+    bool HasSequences = true;
 
 #define KV_STYLE_PROP(T, N)                                                                     \
     ole::HRESULT get_##N(T& v) override { v = N; return ole::S_OK; }                            \
@@ -29,12 +32,22 @@ public:
     KV_STYLE_PROP(std::int32_t, ForeStyle)
     KV_STYLE_PROP(double, ForeWidth)
     KV_STYLE_PROP(std::int32_t, StyleUnits)
-    ole::HRESULT get_Sequence(ole::Variant& v) override { v = Sequence; return ole::S_OK; }
-    ole::HRESULT put_Sequence(const ole::Variant& v) override { Sequence = v; return ole::S_OK; }
+    ole::HRESULT get_Sequence(ole::Variant& v) override { return GetSequence(Sequence, v); }
+    ole::HRESULT put_Sequence(const ole::Variant& v) override { return PutSequence(Sequence, v); }
+    ole::HRESULT get_BackSequence(ole::Variant& v) override { return GetSequence(BackSequence, v); }
+    ole::HRESULT put_BackSequence(const ole::Variant& v) override { return PutSequence(BackSequence, v); }
+    ole::HRESULT get_ForeSequence(ole::Variant& v) override { return GetSequence(ForeSequence, v); }
+    ole::HRESULT put_ForeSequence(const ole::Variant& v) override { return PutSequence(ForeSequence, v); }
+    // The sequence `slot`; fails when the style has none.
+    const ole::Variant& SequenceOf(const ole::Variant& slot) const;
     static const ole::MemberTable& Table();
 
 protected:
     void* FindInterface(const ole::Guid& iid) override;
+
+private:
+    ole::HRESULT GetSequence(const ole::Variant& slot, ole::Variant& v) const;
+    ole::HRESULT PutSequence(ole::Variant& slot, const ole::Variant& v);
 };
 
 class TAreaStyle : public THostObject, public host::DGMAreaStyle {

@@ -130,7 +130,12 @@ void DescribeObject(std::ostringstream& out, const std::string& label, ole::IDis
     if (!table) return;
     for (const ole::Member& m : table->All()) {
         if (!m.Get || m.Params || m.Name == "Type") continue;
-        ole::Variant v = d.Get(m.Name);
+        ole::Variant v;
+        try {
+            v = d.Get(m.Name);
+        } catch (const ole::ComError&) {
+            continue; // refused by this style (no sequences)
+        }
         if (v.ValueType() == ole::VT_DISPATCH)
             DescribeObject(out, m.Name, v.ToDispatchOrNull().Get(), depth + 1);
         else

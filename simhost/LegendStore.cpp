@@ -142,7 +142,12 @@ json ObjectToJson(ole::IDispatch* o) {
         json out{{"Type", d.Get("Type").ToText()}};
         for (const ole::Member& m : table->All()) {
             if (!m.Get || m.Params || m.Name == "Type") continue;
-            ole::Variant v = d.Get(m.Name);
+            ole::Variant v;
+            try {
+                v = d.Get(m.Name);
+            } catch (const ole::ComError&) {
+                continue; // a member this style refuses (a linear style without sequences)
+            }
             if (m.Put)
                 Put(out, m.Name, ValueToJson(v));
             else if (!v.IsNothing())
@@ -382,6 +387,10 @@ void LoadLegendWorld(TGeoWorkspace& doc, const Workspace& ws, const std::string&
     }
     if (ws.Extra.empty()) return;
     json extra = ParseJson(ws.Extra, file);
+    if (extra.contains("hostVersion")) {
+        if (!extra.at("hostVersion").is_string()) HostFail(file + ": /hostVersion: a text is expected");
+        doc.HostVersion = extra.at("hostVersion").get<std::string>();
+    }
     if (extra.contains("legends")) {
         const json& list = extra.at("legends");
         doc.Legends->Clear();
@@ -415,7 +424,21 @@ void StoreLegendWorld(const TGeoWorkspace& doc, Workspace& ws) {
         extra["masterLegend"] = LegendJson(*doc.MasterLegend);
     else
         extra.erase("masterLegend");
+    if (!doc.HostVersion.empty()) extra["hostVersion"] = doc.HostVersion;
     ws.Extra = extra.empty() ? "" : extra.dump();
+}
+
+std::string HostVersionOfFile(const std::string& path) {
+    Workspace ws;
+    try {
+        ws = LoadWorkspace(path);
+    } catch (const kv::Error& e) {
+        HostFail(e.Text());
+    }
+    if (ws.Extra.empty()) return {};
+    json extra = ParseJson(ws.Extra, path);
+    auto it = extra.find("hostVersion");
+    return it != extra.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 void SaveLegendWorld(const TGeoWorkspace& doc, const std::string& path) {

@@ -9,7 +9,10 @@
 //
 // In a GeoWorkspace file, each map view keeps its legend under "legend"; the
 // named legends are the top-level "legends" (an array) and the master legend
-// "masterLegend", each {"name": ..., "entries": [...]}.
+// "masterLegend", each {"name": ..., "entries": [...]}. The top-level "hostVersion"
+// (optional) is the version text of the host whose legend model the entries are in
+// (TGeoWorkspace::HostVersion; see LegendModel.h): a host of the other model shows
+// them converted into its own.
 #include "simhost/ComApplication.h"
 
 #include <string>
@@ -40,5 +43,7 @@ void StoreLegendWorld(const TGeoWorkspace& doc, Workspace& ws);
 // the document was read from (or, when it was made in code, `path` itself) is the
 // base whose other contents stay as they are.
 void SaveLegendWorld(const TGeoWorkspace& doc, const std::string& path);
+// The "hostVersion" of a GeoWorkspace file ("" when it names none); fails as opening does.
+std::string HostVersionOfFile(const std::string& path);
 
 } // namespace sim
