@@ -125,6 +125,7 @@ TEST_F(HostFixture, TheOpeningHostShowsTheFilesLegendsInItsOwnModel) {
         sim::SaveLegendWorld(*doc, path);
     }
     EXPECT_EQ(sim::HostVersionOfFile(path), "05.01.00.00");
+    sim::SetGeoWorkspaceLoader(sim::FileGeoWorkspaceLoader()); // another test may have removed it
     auto entryTypes = [&](const char* version) {
         auto app = ole::Make<sim::TApplication>();
         app->Version = version;
