@@ -38,6 +38,9 @@ TEST_F(LMFormHauptTest, LegendListOfMapWindowsNamedLegendsAndMasterLegend) {
         EXPECT_EQ(w.FOffsetMaster, 3);
         EXPECT_EQ(w.edScalefactor->Text(), "1");
         EXPECT_FALSE(w.btRemoveEntries->Enabled());
+        // Sized around the Close button at the bottom right.
+        EXPECT_EQ(w.ClientWidth(), w.btOK->Left() + w.btOK->Width() + 8);
+        EXPECT_EQ(w.ClientHeight(), w.btOK->Top() + w.btOK->Height() + 6);
         // The first legend is chosen: the target's own entries.
         EXPECT_EQ(Items(w.lbLeQuelle->Items()), Strings{"Bestand"});
         EXPECT_TRUE(w.btHinzuAlle->Enabled());
@@ -66,7 +69,6 @@ TEST_F(LMFormHauptTest, LegendListOfMapWindowsNamedLegendsAndMasterLegend) {
         EXPECT_FALSE(w.btHinzuAlle->Enabled());
         EXPECT_FALSE(w.btHinzuEins->Enabled());
     });
-    // The window sizes itself around its Close button.
     EXPECT_TRUE(User.Messages().empty()) << User.LogText();
 }
 
@@ -317,6 +319,36 @@ TEST_F(LMFormHauptTest, FailuresOfOneCopyAreReportedAndTheLoopGoesOn) {
     EXPECT_EQ(Titles(Target()), (Strings{"DKM_GST", "WIDMUNG"}));
     // The status text of the interrupted copy stays.
     EXPECT_EQ(App->StatusText, "create LegendEntry for DKM_GST");
+}
+
+TEST_F(LMFormHauptTest, ACopyThatFailsIsReportedWithItsCauseAndInsertsNothing) {
+    Target().Entries->Add(RecordEntry("DKM_GST").Object());
+    const struct {
+        const char* Connection;
+        const char* Feature;
+        const char* Scale;
+        const char* Source; // ProgID of the source entry
+        bool WithMapWindow;
+        const char* Cause;
+    } cases[] = {
+        {"Nirgends", "DKM_GST", "1", "GeoMedia.RecordLegendEntry", true, "connection 'Nirgends' not found"},
+        {"Queries", "Fehlt", "1", "GeoMedia.RecordLegendEntry", true, "query 'Fehlt' not found"},
+        {"Kataster", "DKM_GST", "1", "GeoMedia.AreaStyle", true,
+         "legend entries of the kind 'AreaStyle' cannot be copied"},
+        {"Kataster", "DKM_GST", "1", "GeoMedia.RecordLegendEntry", false, "Kein MapWindow aktiv!"},
+    };
+    OpenWindow([&](ui::Actor&) {
+        for (const auto& c : cases) {
+            User.ClearLog();
+            Window->edScalefactor->SetText(c.Scale);
+            Window->FLegendEntryQ = NewHost(c.Source);
+            App->Document->ActiveWindow = c.WithMapWindow ? Map : nullptr;
+            std::string geometryField;
+            EXPECT_FALSE(Window->CreateLegendEntry(c.Connection, c.Feature, geometryField, "", "X"));
+            EXPECT_EQ(MessageTextsOnly(), Strings{std::string("Cannot copy the LegendEntry!:\r") + c.Cause});
+        }
+    });
+    EXPECT_EQ(Titles(Target()), Strings{"DKM_GST"});
 }
 
 TEST_F(LMFormHauptTest, AnUntransformableFeatureClassIsCopiedAfterAMessage) {
