@@ -20,7 +20,8 @@ namespace kv {
 // --- copy context ------------------------------------------------------------------
 
 // Opens the copy context: drops a host still held, takes `app`, stores the scale
-// factor and starts an empty symbol-file memo.
+// factor and starts an empty symbol-file memo. Fails (leaving no context open) for
+// a missing host or a scale factor that is not a finite number above 0.
 void OpenCopyContext(const TGMApplication& app, double scaleFactor);
 // Closes the copy context; safe when none is open or when it ran already.
 void ReleaseCopyContext();
@@ -32,9 +33,11 @@ double CopyScaleFactor();
 
 // --- styles, colour schemes, ranges, unique values -----------------------------------
 
-// A deep copy of a style of any known kind; none for none or an unknown kind.
+// A deep copy of a style of any known kind; none for none or an unknown kind. A
+// style that contains itself is refused with kv::Error.
 ole::Dispatch CopyStyle(const ole::Dispatch& source);
-// A copy of a one-dimensional array with every element multiplied by the scale.
+// A copy of a one-dimensional array of numbers with every element, from its lower
+// bound on, multiplied by the scale; kv::Error for anything else.
 ole::Variant ScaleSequence(const ole::Variant& sequence);
 // The path to use for a symbol file: as it is when it exists, else the one found
 // before in this copy, the default symbol folder, or the user's choice.
