@@ -157,11 +157,10 @@ void CopyLinearStyle(const ole::Dispatch& src, const ole::ComPtr<host::DGMLinear
     KV_COPY_INT(StyleUnits);
     KV_COPY_DBL(Width);
     // Not every host's line style has sequences: what fails here is left out, what
-    // was set before stays. The typed interface carries only "Sequence".
+    // was set before stays.
     try {
-        const ole::Dispatch late(d);
-        late.Put("BackSequence", src.Get("BackSequence"));
-        late.Put("ForeSequence", src.Get("ForeSequence"));
+        KV_COPY_VAR(BackSequence);
+        KV_COPY_VAR(ForeSequence);
         KV_COPY_VAR(Sequence);
     } catch (const Error&) {
     }
