@@ -1,8 +1,12 @@
 #include "tools/kvhost/KvHost.h"
 
 #include "host/HostIds.h"
+#include "platform/base/WinPath.h"
 #include "platform/registry/Registry.h"
+#include "simhost/LegendModel.h"
+#include "simhost/LegendStore.h"
 
+#include <cctype>
 #include <charconv>
 #include <ostream>
 
@@ -15,14 +19,48 @@ std::vector<Command>& Table() {
     return table;
 }
 
+bool& VersionChosen() {
+    static bool chosen = false; // --host-version was given
+    return chosen;
+}
+
+// The global options of KvHost.h, taken out of args wherever they stand.
+void TakeGlobalOptions(std::vector<std::string>& args) {
+    // Each run starts from the built-in version (tests run many in one process).
+    static const std::string builtIn = DefaultHostVersion();
+    SetDefaultHostVersion(builtIn);
+    VersionChosen() = false;
+    std::string registry = TakeOption(args, "--registry");
+    if (!registry.empty()) reg::SetRegistryFile(registry);
+    for (std::string drive; !(drive = TakeFirstOption(args, "--drive")).empty();) {
+        if (drive.size() < 3 || drive[1] != '=' || !std::isalpha(static_cast<unsigned char>(drive[0])))
+            throw UsageError("--drive takes LETTER=FOLDER, not '" + drive + "'");
+        kv::SetDriveFolder(drive[0], drive.substr(2));
+    }
+    std::string version = TakeOption(args, "--host-version");
+    if (version.empty()) return;
+    try {
+        UsesGenericLegendModel(version);
+    } catch (const ole::ComError& e) {
+        throw UsageError("--host-version: " + e.Text());
+    }
+    SetDefaultHostVersion(version);
+    VersionChosen() = true;
+}
+
 void Overview(std::ostream& out) {
-    out << "usage: kvhost [--registry FILE] COMMAND [ARGS]\n"
+    out << "usage: kvhost [--registry FILE] [--drive L=FOLDER]... [--host-version TEXT] COMMAND [ARGS]\n"
            "The stand-in host on the command line.\n\ncommands:\n";
     for (const Command& c : Commands())
         out << "  " << c.Name << std::string(c.Name.size() < 12 ? 12 - c.Name.size() : 1, ' ')
             << c.Summary << "\n";
     out << "\n--registry FILE  the registry file (default: " << reg::RegistryFile()
-        << ")\n'kvhost COMMAND --help' describes a command.\n";
+        << ")\n--drive L=FOLDER the folder that drive L: stands for (repeatable)\n"
+           "--host-version TEXT  the host's version text; \"05...\" and below show the classic\n"
+           "                 legend entry kinds, \"06...\" and above the generic ones (default:\n"
+           "                 the GeoWorkspace's \"hostVersion\", else 06.01.00.01)\n"
+           "Commands that change the GeoWorkspace write it back only when given --save.\n"
+           "'kvhost COMMAND --help' describes a command.\n";
 }
 
 // Characters of a UTF-8 text (continuation bytes do not count).
@@ -45,8 +83,7 @@ int KvHostMain(const std::vector<std::string>& argsIn, Streams& io) {
     std::vector<std::string> args = argsIn;
     const Command* command = nullptr;
     try {
-        std::string registry = TakeOption(args, "--registry");
-        if (!registry.empty()) reg::SetRegistryFile(registry);
+        TakeGlobalOptions(args);
         if (args.empty()) {
             Overview(io.err);
             return ExitUsage;
@@ -85,7 +122,37 @@ int KvHostMain(const std::vector<std::string>& argsIn, Streams& io) {
 Session::Session() : App(ole::Make<TApplication>()) { RegisterHostClasses(); }
 
 Session::Session(const std::string& workspaceFile) : Session() {
+    if (!VersionChosen()) {
+        // The host the file was written by; a second instance started later is the same.
+        std::string version = HostVersionOfFile(workspaceFile);
+        if (!version.empty()) {
+            SetDefaultHostVersion(version);
+            App->Version = version;
+        }
+    }
     AppDispatch().Call(host::AppDispId::OpenGeoWorkspace, workspaceFile, false);
+    // A host chosen on the command line shows every legend in its model, also those
+    // of a file that does not name the model of its legends.
+    if (VersionChosen()) ConvertLegendWorld(Document(), App->Version);
+}
+
+void Session::Save() const {
+    TGeoWorkspace& doc = Document();
+    if (doc.Path.empty()) throw kv::Error("the GeoWorkspace was not read from a file");
+    doc.HostVersion = App->Version;
+    SaveLegendWorld(doc, doc.Path);
+}
+
+bool TakeFlag(std::vector<std::string>& args, const std::string& name) {
+    bool found = false;
+    for (size_t i = 0; i < args.size();)
+        if (args[i] == name) {
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+            found = true;
+        } else {
+            ++i;
+        }
+    return found;
 }
 
 TGeoWorkspace& Session::Document() const {
@@ -95,6 +162,18 @@ TGeoWorkspace& Session::Document() const {
 
 ole::Dispatch Session::AppDispatch() const {
     return ole::Dispatch(static_cast<ole::IDispatch*>(App.Get()));
+}
+
+std::string TakeFirstOption(std::vector<std::string>& args, const std::string& name) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != name) continue;
+        if (i + 1 >= args.size()) throw UsageError(name + " expects a value");
+        std::string value = args[i + 1];
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i + 2));
+        return value;
+    }
+    return {};
 }
 
 std::string TakeOption(std::vector<std::string>& args, const std::string& name) {

@@ -11,8 +11,18 @@
 //     }
 //
 // `kvhost --help` lists the commands; `kvhost CMD --help` prints the command's usage.
-// `--registry FILE` (anywhere on the line) chooses the registry file; without it the
-// platform's default is used. A failure is one line "kvhost: ..." on the error stream
+// Global options, anywhere on the line:
+//   --registry FILE        the registry file (default: the platform's)
+//   --drive L=FOLDER       the folder that drive letter L stands for (repeatable), so
+//                          that paths such as "C:\Orvana\Symbols\x.fsm" are found
+//   --host-version TEXT    the host's version text (member 20), which also decides its
+//                          legend model: "05..." and below the classic entry kinds,
+//                          "06..." and above the generic entries, into which the
+//                          legends of the GeoWorkspace are converted. Without it the
+//                          host takes the "hostVersion" of the GeoWorkspace it opens
+//                          (else "06.01.00.01", legends shown as stored).
+// Nothing is written back to a GeoWorkspace unless a command is given --save
+// (TakeFlag(args, "--save") and Session::Save()), so every run starts from the file. A failure is one line "kvhost: ..." on the error stream
 // and a non-zero exit code.
 #include "simhost/ComApplication.h"
 
@@ -66,8 +76,21 @@ public:
     ole::ComPtr<TApplication> App;
     TGeoWorkspace& Document() const; // fails when no GeoWorkspace is open
     ole::Dispatch AppDispatch() const;
+    // Writes the legends (entries, styles) and the imported queries back into the
+    // GeoWorkspace file that was opened, in this host's legend model: its version text
+    // becomes the file's "hostVersion". Only on request (--save).
+    void Save() const;
 };
 
+// True when the flag `name` was among args; takes it out.
+bool TakeFlag(std::vector<std::string>& args, const std::string& name);
+// The usage lines of --save, for the commands that offer it.
+inline constexpr char SaveUsage[] =
+    "  --save           write the legends, entries, styles and queries back into the\n"
+    "                   GeoWorkspace file (never done without it)\n";
+
+// Takes the value of the first option `name` out of args; empty when absent.
+std::string TakeFirstOption(std::vector<std::string>& args, const std::string& name);
 // Takes the value of option `name` out of args ("--width 800"); empty when absent.
 std::string TakeOption(std::vector<std::string>& args, const std::string& name);
 // Fails with a UsageError unless args has exactly `count` positional arguments.

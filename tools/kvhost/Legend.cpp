@@ -21,16 +21,16 @@ std::string FileNameOf(const std::string& title) {
 int Legend(const std::vector<std::string>& arguments, Streams& io) {
     std::vector<std::string> args = arguments;
     std::string svg = TakeOption(args, "--svg");
-    std::string drive = TakeOption(args, "--drive");
+    bool save = TakeFlag(args, "--save");
     RequireArgs(args, 1, "a GeoWorkspace file");
-    if (!drive.empty()) {
-        if (drive.size() < 3 || drive[1] != '=' || !std::isalpha(static_cast<unsigned char>(drive[0])))
-            throw UsageError("--drive takes LETTER=FOLDER, not '" + drive + "'");
-        kv::SetDriveFolder(drive[0], drive.substr(2));
-    }
     Session session(args[0]);
     TGeoWorkspace& doc = session.Document();
-    io.out << DescribeLegends(doc);
+    io.out << "host version " << session.App->Version << "\n" << DescribeLegends(doc);
+    if (save) {
+        // The legends as this host shows them: converted when the host's model differs.
+        session.Save();
+        io.out << "saved: " << doc.Path << "\n";
+    }
     if (svg.empty()) return ExitOk;
     std::filesystem::create_directories(svg);
     auto write = [&](const TLegend& legend, const std::string& title) {
@@ -48,12 +48,13 @@ int Legend(const std::vector<std::string>& arguments, Streams& io) {
 
 const bool registered = RegisterCommand(
     {"legend", "every legend of a GeoWorkspace: entries, styles, symbol paths",
-     "usage: kvhost legend WORKSPACE.gws [--svg FOLDER] [--drive LETTER=FOLDER]\n"
+     std::string("usage: kvhost legend WORKSPACE.gws [--svg FOLDER] [--save]\n"
      "  Lists the legends of the map windows, the named legends and the master legend\n"
      "  with their entries, kinds and styles as an indented tree, with the symbol\n"
-     "  files the styles use.\n"
-     "  --svg FOLDER     also draws each legend into FOLDER/<name>.svg\n"
-     "  --drive L=DIR    the folder that drive L: of symbol paths stands for\n",
+     "  files the styles use, in the legend model of the host's version\n"
+     "  (kvhost --host-version).\n"
+     "  --svg FOLDER     also draws each legend into FOLDER/<name>.svg\n") + SaveUsage +
+     "  --drive L=DIR    (global) the folder that drive L: of symbol paths stands for\n",
      &Legend});
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "platform/base/WinPath.h"
 #include "platform/registry/Registry.h"
+#include "simhost/LegendStore.h"
 #include "tests/simhost/HostFixture.h"
 
 #include <fstream>
@@ -60,4 +61,29 @@ TEST_F(LegendCommand, ListsTheLegendsAndDrawsThem) {
     EXPECT_TRUE(std::filesystem::exists(FDir / "bilder" / "Planung.svg"));
 
     EXPECT_EQ(Run({"legend", Ws, "--drive", "Symbole"}), 2);
+}
+
+TEST_F(LegendCommand, HostVersionChoosesTheModelAndOnlySaveWritesTheFile) {
+    auto file = [&] {
+        std::ifstream in(Ws);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string original = file();
+    ASSERT_EQ(Run({"--host-version", "06.01.00.01", "legend", Ws}), 0) << Err.str();
+    EXPECT_NE(Out.str().find("1: LegendEntry\n"), std::string::npos) << Out.str();
+    EXPECT_EQ(file(), original); // shown converted, nothing written
+
+    ASSERT_EQ(Run({"legend", Ws, "--host-version", "06.01.00.01", "--save"}), 0) << Err.str();
+    EXPECT_EQ(sim::HostVersionOfFile(Ws), "06.01.00.01");
+    // Without an option the host is the one that wrote the file...
+    ASSERT_EQ(Run({"legend", Ws}), 0) << Err.str();
+    EXPECT_NE(Out.str().find("host version 06.01.00.01\n"), std::string::npos) << Out.str();
+    EXPECT_NE(Out.str().find("Source = \"C:\\Symbole\\natur.fsm;Baum\""), std::string::npos) << Out.str();
+    // ...and an older host shows the classic entries again, symbol included.
+    ASSERT_EQ(Run({"legend", Ws, "--host-version", "05.00.00.00"}), 0) << Err.str();
+    EXPECT_NE(Out.str().find("1: RecordLegendEntry\n"), std::string::npos) << Out.str();
+    EXPECT_NE(Out.str().find("Symbol: Symbol C:\\Symbole\\natur.fsm ; Baum"), std::string::npos) << Out.str();
+
+    EXPECT_EQ(Run({"legend", Ws, "--host-version", "V6"}), 2);
+    EXPECT_NE(Err.str().find("two digits"), std::string::npos) << Err.str();
 }
