@@ -489,7 +489,7 @@ bool TfrmLMHaupt::CreateLegendEntry(const std::string& connection, const std::st
 
         entry.Put("Title", title);
         if (FLegendEntryQ.Get("Type").ToText() == host::LegendTypeName::LegendEntry)
-            ApplyThematicClasses(entry, shown);
+            ApplyThematicClasses(entry, shown, attributeField);
         else
             entry.PutRef("RecordSet", shown);
         entry.Put("GeometryFieldName", geometryField);
@@ -514,10 +514,15 @@ bool TfrmLMHaupt::CreateLegendEntry(const std::string& connection, const std::st
 }
 
 void TfrmLMHaupt::ApplyThematicClasses(const ole::Dispatch& entry,
-                                       const ole::ComPtr<host::GRecordset>& recordset) {
+                                       const ole::ComPtr<host::GRecordset>& recordset,
+                                       const std::string& attributeField) {
     ole::Check(entry.As<host::DGMLegendEntry>()->putref_Recordset(recordset.Get()));
     if (GenericEntryType(entry) == lp::Standard) return;
-    const std::string field = ThematicAttributeField(entry.Get("PropertySet"));
+    // The field the user chose for the copy, as for range and unique-value entries;
+    // the source's own field serves only when none was chosen.
+    const std::string field = !attributeField.empty()
+                                  ? attributeField
+                                  : ThematicAttributeField(entry.Get("PropertySet"));
 
     ole::Dispatch app(FApplication1);
     ole::Dispatch service = app.Call(app_id::CreateService, host::LegendProgId::ThematicClassificationService);

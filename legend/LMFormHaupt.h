@@ -82,9 +82,11 @@ public:
     bool CreateLegendEntry(const std::string& connection, const std::string& featureClass,
                            std::string& geometryField, const std::string& attributeField,
                            const std::string& title);
-    // Rebuilds the thematic classes of a copied generic entry over `recordset`.
+    // Rebuilds the thematic classes of a copied generic entry over `recordset`,
+    // classified by `attributeField`, or when it is empty by the entry's own field.
     void ApplyThematicClasses(const ole::Dispatch& entry,
-                              const ole::ComPtr<host::GRecordset>& recordset);
+                              const ole::ComPtr<host::GRecordset>& recordset,
+                              const std::string& attributeField = {});
 
     // The major version of a host version text ("06.01..." gives 6). A text that
     // does not start with a number counts as a current host.

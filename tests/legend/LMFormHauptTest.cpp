@@ -397,7 +397,7 @@ TEST_F(LMFormHauptTest, GenericThematicEntriesAreRebuiltThroughTheClassification
         source->SubEntries->Add(sim::AsDispatch(sub));
     }
     AddLegend("L1", {ole::Dispatch(sim::AsDispatch(source))});
-    Answer();
+    Answer({.Field = "KG"});
     OpenWindow([&](ui::Actor& a) {
         a.Choose("cbLegende", "L1");
         a.Click("btHinzuAlle");
@@ -407,7 +407,9 @@ TEST_F(LMFormHauptTest, GenericThematicEntriesAreRebuiltThroughTheClassification
     auto* copy = sim::HostImpl<sim::TLegendEntry>(Target().Entries->At(1).Get());
     ASSERT_TRUE(copy);
     EXPECT_NE(copy, source.Get());
-    EXPECT_EQ(copy->PropertySet->Get("Thematic Attribute Field").ToText(), "FLAECHE");
+    // Classified by the field chosen for the copy.
+    EXPECT_EQ(copy->PropertySet->Get("Thematic Attribute Field").ToText(), "KG");
+    EXPECT_EQ(source->PropertySet->Get("Thematic Attribute Field").ToText(), "FLAECHE");
     ASSERT_EQ(copy->SubEntries->Count(), 2);
     Strings titles;
     for (const auto& item : copy->SubEntries->Items()) {
