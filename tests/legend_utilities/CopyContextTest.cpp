@@ -1,7 +1,6 @@
 // The copy context: which host makes the copy's objects, the scale factor, and
 // closing it; the feature-class part of entry titles.
 #include "legend/LegendUtilities.h"
-#include "platform/registry/Registry.h"
 #include "tests/legend_utilities/CopyFixture.h"
 
 #include <cmath>
@@ -27,9 +26,8 @@ TEST_F(CopyFixture, WhileOpenTheContextsHostMakesEveryObject) {
     kv::ReleaseCopyContext();
     kv::ReleaseCopyContext();
     EXPECT_DOUBLE_EQ(kv::CopyScaleFactor(), 1.0);
-    // Closed: plain creation through the registry, the former host is not asked.
-    reg::UseMemoryRegistry();
-    sim::RegisterHostClasses();
+    // Closed: plain creation through the registry (the fixture registered the
+    // host's classes), the former host is not asked.
     ole::Dispatch plain = kv::CreateHostObject("GeoMedia.Range");
     EXPECT_EQ(plain.Get("Type").ToText(), "Range");
     EXPECT_EQ(Target->Created.size(), 2u);

@@ -1,13 +1,16 @@
 #pragma once
 // A target host that counts the objects it is asked to make, source objects made
-// apart from it (as a second host instance would hold them), drive C: mapped to a
+// by a second host instance started by ProgID, drive C: mapped to a
 // temporary folder with a symbol file in the default symbol folder, drive D: to an
 // empty one, and a scripted user for the symbol-file dialog.
 #include "host/Application.h"
+#include "host/HostIds.h"
 #include "legend/LegendUtilities.h"
 #include "platform/automation/AutoObject.h"
 #include "platform/automation/SafeArray.h"
+#include "platform/automation/ComServer.h"
 #include "platform/base/WinPath.h"
+#include "platform/registry/Registry.h"
 #include "platform/ui/User.h"
 #include "simhost/ComApplication.h"
 #include "simhost/ComLegend.h"
@@ -94,13 +97,15 @@ protected:
         kv::SetDriveFolder('E', (FDir / "e").string());
         TargetApp = ole::Make<sim::TApplication>();
         Target = ole::Make<TCountingHost>(TargetApp);
-        SourceApp = ole::Make<sim::TApplication>();
+        reg::UseMemoryRegistry();
+        sim::RegisterHostClasses();
+        SourceHost = ole::CreateOleObject("GeoMedia.Application");
     }
     void TearDown() override {
         kv::ReleaseCopyContext();
         Target.Reset();
         TargetApp.Reset();
-        SourceApp.Reset();
+        SourceHost = ole::Dispatch();
         kv::ResetDriveFolders();
         std::error_code ec;
         std::filesystem::remove_all(FDir, ec);
@@ -115,7 +120,7 @@ protected:
     }
     // An object of the source side.
     ole::Dispatch Source(const char* progId) const {
-        return ole::Dispatch(SourceApp->CreateService(progId));
+        return SourceHost.Call(host::AppDispId::CreateService, progId);
     }
     ole::Dispatch Symbol(const std::string& file, const char* name) const {
         return ole::Dispatch(sim::AsDispatch(sim::MakeSymbol(file, name)));
@@ -130,7 +135,8 @@ protected:
     std::vector<ui::LogEntry> FileDialogs() const { return User.Entries(ui::LogKind::FileDialog); }
 
     std::filesystem::path FDir;
-    ole::ComPtr<sim::TApplication> TargetApp, SourceApp;
+    ole::ComPtr<sim::TApplication> TargetApp;
+    ole::Dispatch SourceHost; // the second instance
     ole::ComPtr<TCountingHost> Target;
     ui::ScriptedUser User;
     ui::UserScope Scope{User};

@@ -224,11 +224,7 @@ TEST_F(EntryCopyFixture, TheCopyContextIsClosedWhenACopyFails) {
     EXPECT_DOUBLE_EQ(kv::CopyScaleFactor(), 1.0);
     // The former host is not asked any more.
     const size_t made = Target->Created.size();
-    try {
-        kv::CreateHostObject("GeoMedia.Range");
-    } catch (const ole::ComError&) {
-        // not registered in this process: fine, the point is who was asked
-    }
+    EXPECT_TRUE(kv::CreateHostObject("GeoMedia.Range"));
     EXPECT_EQ(Target->Created.size(), made);
     // A source that is none or a refused scale factor fail the same way.
     EXPECT_THROW(Copy(ole::Dispatch()), kv::Error);
