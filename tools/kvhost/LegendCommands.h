@@ -1,0 +1,38 @@
+#pragma once
+// What the legend commands (symbols, legend-copy) share: the add-in created by ProgID with
+// a hint when it is not registered, the map picture, and what a run changed in the legends.
+#include "tools/kvhost/KvHost.h"
+
+#include "platform/automation/Dispatch.h"
+#include "platform/ui/User.h"
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace sim::kvhost {
+
+// The add-in object of `progId`; when it is not registered, an error naming the module
+// file to register.
+ole::Dispatch CreateRegisteredAddin(const std::string& progId, const std::string& moduleFile);
+
+// The active map window's map view (the first map window's when none is active).
+TMapView& ActiveMapView(const TGeoWorkspace& doc);
+// The active map window as an SVG picture (what `kvhost render` draws).
+void WriteMapPicture(const TGeoWorkspace& doc, const std::string& path);
+
+// One line of the legend tree (DescribeLegends) that a run changed in place.
+struct LegendChange {
+    std::string Where;  // the lines above it: legend / entry number and title / style ...
+    std::string What;   // its label ("Symbol", "Source")
+    std::string Before; // its value before and after, without their common leading words
+    std::string After;
+};
+// The lines of `after` that differ from the same line of `before`; both must describe the
+// same legends with the same objects (a kv::Error otherwise).
+std::vector<LegendChange> ChangedLegendLines(const std::string& before, const std::string& after);
+
+// The message boxes a scripted user answered since log entry `from`, one line each.
+std::vector<std::string> MessagesShown(const ui::ScriptedUser& user, size_t from);
+
+} // namespace sim::kvhost
