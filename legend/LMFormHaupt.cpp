@@ -187,15 +187,19 @@ void TfrmLMHaupt::FormActivate(ui::TObject*) {
     cbGeoWorkspace->SetItemIndex(0);
     edGeoworkspace->SetText(name);
 
+    // Without an active map window there is no target to show; the sources are
+    // still listed, and each copy reports the missing map window.
     ole::Dispatch window = app.Get(app_id::ActiveWindow);
-    edMapView->SetText(window.Get(host::WindowDispId::Caption).ToText());
+    edMapView->SetText(window ? window.Get(host::WindowDispId::Caption).ToText() : std::string());
     lbLeZiel->Items().Clear();
-    ole::Dispatch entries = ole::Dispatch(ole::Dispatch(window.Get(host::WindowDispId::MapView))
-                                              .Get(host::MapViewDispId::Legend))
-                                .Get("LegendEntries");
-    const int count = CountOf(entries);
-    for (int i = 1; i <= count; ++i)
-        lbLeZiel->Items().Add(ole::Dispatch(entries.Get("Item", i)).Get("Title").ToText());
+    if (window) {
+        ole::Dispatch entries = ole::Dispatch(ole::Dispatch(window.Get(host::WindowDispId::MapView))
+                                                  .Get(host::MapViewDispId::Legend))
+                                    .Get("LegendEntries");
+        const int count = CountOf(entries);
+        for (int i = 1; i <= count; ++i)
+            lbLeZiel->Items().Add(ole::Dispatch(entries.Get("Item", i)).Get("Title").ToText());
+    }
 
     cbGeoWorkspaceChange(this);
 

@@ -351,6 +351,21 @@ TEST_F(LMFormHauptTest, ACopyThatFailsIsReportedWithItsCauseAndInsertsNothing) {
     EXPECT_EQ(Titles(Target()), Strings{"DKM_GST"});
 }
 
+TEST_F(LMFormHauptTest, WithoutAnActiveMapWindowTheSourcesAreListedAndCopiesReportIt) {
+    AddLegend("L1", {RecordEntry("DKM_GST")});
+    App->Document->ActiveWindow = nullptr;
+    Answer();
+    OpenWindow([&](ui::Actor& a) {
+        EXPECT_EQ(Window->edMapView->Text(), "");
+        EXPECT_TRUE(Window->lbLeZiel->Items().Items().empty());
+        EXPECT_EQ(Items(Window->cbGeoWorkspace->Items()), Strings{"Gemeinde"});
+        a.Choose("cbLegende", "L1");
+        a.Click("btHinzuAlle");
+    });
+    EXPECT_EQ(MessageTextsOnly(), Strings{"Cannot copy the LegendEntry!:\rKein MapWindow aktiv!"});
+    EXPECT_EQ(Target().Entries->Count(), 0);
+}
+
 TEST_F(LMFormHauptTest, AnUntransformableFeatureClassIsCopiedAfterAMessage) {
     Target().Entries->Add(RecordEntry("DKM_GST").Object());
     View().Epsg = 999999; // a system the coordinate operations do not know
