@@ -3,6 +3,7 @@
 #include "platform/base/Error.h"
 #include "simhost/data/CoordSystem.h"
 #include "simhost/data/Warehouse.h"
+#include "demo/DemoLegends.h"
 #include "simhost/data/WorkspaceFile.h"
 
 #include <algorithm>
@@ -488,11 +489,18 @@ private:
         data.Caption = "Stand der Daten";
         data.Connection = "DKM";
         data.Table = "AZ";
-        ws.Windows = {map, data};
+        // The whole municipality, with the communities and parcels only.
+        WindowDef whole;
+        whole.Type = kMapWindow;
+        whole.Caption = "Karte Gemeinde";
+        whole.MapView.Layers = {{"DKM", "DKM_KAT_GEM", ""}, {"DKM", "DKM_GST", ""}};
+        ws.Windows = {map, data, whole};
         QueryFolder queries;
         queries.Name = "Queries";
         queries.Queries = {{"Bauland", "Alle Baulandwidmungen", "Widmung",
-                            "SELECT * FROM WIDMUNG WHERE BEZ_LANG LIKE 'Bauland*'", "", ""}};
+                            "SELECT * FROM WIDMUNG WHERE BEZ_LANG LIKE 'Bauland*'", "", ""},
+                           {"Große Parzellen", "Grundstücke über 2.000 m²", "DKM",
+                            "SELECT * FROM DKM_GST WHERE FLAECHE > 2000", "", ""}};
         QueryFolder kataster;
         kataster.Name = "Kataster";
         kataster.Queries = {{"Bauflächen", "Grundstücke mit Punktnummer", "DKM",
@@ -500,9 +508,14 @@ private:
         queries.Folders = {kataster};
         QueryFolder features;
         features.Name = "Features";
+        // The feature classes the legend entries show, as the host files them.
+        for (auto [connection, table] : {std::pair{"DKM", "DKM_GST"}, {"DKM", "DKM_KAT_GEM"},
+                                         {"Widmung", "WIDMUNG"}, {"Adressen", "GWR_ADRESSEN"}})
+            features.Queries.push_back({table, "", connection, "", table, ""});
         ws.QueryFolders = {queries, features};
         std::string path = (std::filesystem::path(FOpt.OutDir) / "demo.gws").string();
         SaveWorkspace(ws, path);
+        WriteDemoLegends(path, FOpt.OutDir);
         return path;
     }
 

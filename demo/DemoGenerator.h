@@ -8,8 +8,13 @@
 //   widmung.gpkg  (EPSG:31255)  WIDMUNG      zoning areas: KG, NUMMER, BEZ_LANG, FLAECHE, WI_VON_DATUM
 //   adressen.gpkg (EPSG:3416)   GWR_ADRESSEN address points: SNAME, HNR ("12a"), PLZ, ORT, KG
 //   demo.gws                    workspace in EPSG:31255: connections DKM, Widmung, Adressen
-//                               (the last in ETRS89 / Austria Lambert), a map window, a data
-//                               window on AZ, query folders "Queries" and "Features"
+//                               (the last in ETRS89 / Austria Lambert), map windows "Karte
+//                               Ortszentrum" (active) and "Karte Gemeinde", a data window on
+//                               AZ, query folders "Queries" (two queries and a sub-folder)
+//                               and "Features" (the feature classes), and legends with
+//                               entries and styles of every kind (demo/DemoLegends.h)
+//   C/Orvana/Symbols/*.fsm      the symbol files of the styles, "C:\Orvana\Symbols\..."
+//   D/Symbole/*.fsm             the same files in a second folder
 //
 // Parcels lie on a jittered lattice, so neighbours share their boundary vertices
 // exactly; blocks of 2 x 6 parcels are separated by street parcels, communities

@@ -15,7 +15,11 @@ const char* const kUsage =
     "usage: kvdemogen [--parcels N] [--out DIR] [--seed S] [--verbose]\n"
     "  Writes a synthetic municipality: dkm.gpkg (DKM_KAT_GEM, DKM_GST, AZ),\n"
     "  widmung.gpkg (WIDMUNG), adressen.gpkg (GWR_ADRESSEN, ETRS89 / Austria Lambert)\n"
-    "  and the GeoWorkspace demo.gws into DIR (default: demo-data).\n"
+    "  and the GeoWorkspace demo.gws into DIR (default: demo-data), with two map\n"
+    "  windows, two named legends, entries and styles of every kind, and the symbol\n"
+    "  files they use in DIR/C/Orvana/Symbols (\"C:\\Orvana\\Symbols\\\", for kvhost\n"
+    "  --drive C=DIR/C) and DIR/D/Symbole. The legends are those of a host of version 5\n"
+    "  (kvhost --host-version 06.01.00.01 shows them as generic entries).\n"
     "  --parcels N  about N parcels, 50 to 2000000 (default 2000)\n"
     "  --seed S     another municipality of the same size (default 4711)\n";
 

@@ -58,13 +58,15 @@ private:
         std::string place = "/windows/" + std::to_string(i);
         ole::ComPtr<TWindow> w;
         if (def.Type == kMapWindow) {
+            ole::ComPtr<TWindow> active = FDoc->ActiveWindow;
             w = FDoc->AddMapWindow(def.Caption);
             TMapView& view = *w->MapView;
             if (def.MapView.Zoom) view.ZoomRect = *def.MapView.Zoom;
             for (const LayerRef& l : def.MapView.Layers) view.Layers.push_back({l.Connection, l.Table});
             view.LegendJson = def.MapView.LegendJson;
-            // The last map window added is active only when the file says nothing.
-            FDoc->ActiveWindow.Reset();
+            // Adding a map window makes it active; here only the file decides, and a
+            // later window must not take the place of one the file made active.
+            FDoc->ActiveWindow = active;
         } else {
             w = FDoc->AddDataWindow(def.Caption);
             if (!def.Connection.empty()) {

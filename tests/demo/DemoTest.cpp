@@ -48,6 +48,11 @@ TEST_F(DemoTest, WorkspaceNamesItsWarehouses) {
     Workspace ws = LoadWorkspace(Made.WorkspaceFile);
     EXPECT_EQ(ws.CoordinateSystem, 31255);
     ASSERT_EQ(ws.Connections.size(), 3u);
+    ASSERT_EQ(ws.Windows.size(), 3u);
+    EXPECT_EQ(ws.Windows[2].Type, kMapWindow);
+    ASSERT_EQ(ws.QueryFolders.size(), 2u);
+    EXPECT_EQ(ws.QueryFolders[0].Name, "Queries");
+    EXPECT_EQ(ws.QueryFolders[0].Queries.size(), 2u);
     EXPECT_EQ(FindConnection(ws, "Adressen")->CoordinateSystem, 3416); // another system
     const WindowDef* w = ActiveWindow(ws);
     ASSERT_TRUE(w && w->Type == kMapWindow && w->MapView.Zoom);

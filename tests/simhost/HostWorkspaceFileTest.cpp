@@ -25,7 +25,8 @@ const char* const kWorkspace = R"({
     {"type": "MapWindow", "caption": "Karte 1", "active": true,
      "mapView": {"zoom": [1000, 5000, 1010, 5010],
                  "layers": [{"connection": "Kataster", "table": "DKM_GST"}]}},
-    {"type": "DataWindow", "caption": "AZ", "connection": "Kataster", "table": "AZ"}
+    {"type": "DataWindow", "caption": "AZ", "connection": "Kataster", "table": "AZ"},
+    {"type": "MapWindow", "caption": "Karte 2"}
   ],
   "queryFolders": [
     {"name": "Queries", "folders": [{"name": "Alt", "queries": []}],
@@ -86,9 +87,10 @@ TEST_F(WorkspaceFileFixture, OpenedFileBecomesTheDocument) {
               (std::vector<std::string>{"DKM 2020"}));
 
     ole::Dispatch windows = doc.Get(host::DocDispId::Windows);
-    ASSERT_EQ(windows.Get(host::CollectionDispId::Count).ToInt(), 3);
+    ASSERT_EQ(windows.Get(host::CollectionDispId::Count).ToInt(), 4);
     ole::Dispatch active = app.Get(id::ActiveWindow);
-    EXPECT_EQ(active.Get(host::WindowDispId::Caption).ToText(), "Karte 1"); // the flagged one, not the last
+    // The flagged one, also when map windows follow it in the file.
+    EXPECT_EQ(active.Get(host::WindowDispId::Caption).ToText(), "Karte 1");
     EXPECT_EQ(active.Get("Type").ToText(), "MapWindow");
     auto* window = sim::HostImpl<sim::TWindow>(active.Object().Get());
     ASSERT_TRUE(window);
@@ -127,8 +129,8 @@ TEST_F(WorkspaceFileFixture, BadFilesNameFilePlaceAndFault) {
         {"query.gws", without(kWorkspace, "\"connection\": \"Kataster\",\n                  \"sql\"",
                               "\"connection\": \"Nirgends\",\n                  \"sql\""),
          "/queryFolders/0/queries/0/connection", "no connection named \"Nirgends\""},
-        {"datawin.gws", without(kWorkspace, "\"connection\": \"Kataster\", \"table\": \"AZ\"}\n  ]",
-                                "\"connection\": \"Kataster\", \"table\": \"AY\"}\n  ]"),
+        {"datawin.gws", without(kWorkspace, "\"connection\": \"Kataster\", \"table\": \"AZ\"},\n",
+                                "\"connection\": \"Kataster\", \"table\": \"AY\"},\n"),
          "/windows/2/table", "table AY not found"},
         {"table.gws", without(kWorkspace, "\"table\": \"AZ\"}]}", "\"table\": \"AZ; drop table AZ\"}]}"),
          "/queryFolders/1/queries/0/table", "not a valid table name"},
