@@ -2,6 +2,7 @@
 
 #include "host/HostIds.h"
 #include "simhost/ComApplication.h"
+#include "simhost/LegendRender.h"
 
 namespace sim {
 
@@ -33,6 +34,8 @@ MapPicture PictureOf(const TGeoWorkspace& ws, const TWindow& window) {
         p.Marks.push_back(
             {h.Shape, DrawStyleOf(h.Style.Get(), HostGeometryTypeOf(h.Shape.Type) == gtAreal)});
     p.Zoom = view.ZoomRect;
+    if (view.Legend && view.Legend->Entries->Count())
+        p.LegendSvg = LegendSvg(*view.Legend, "Legende " + window.Caption, 380);
     return p;
 }
 

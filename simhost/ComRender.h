@@ -31,6 +31,9 @@ struct MapPicture {
     };
     int Epsg = 0;
     std::string Title;
+    // The legend of the map view as its own SVG picture ("" when it has no entries),
+    // drawn beside the map.
+    std::string LegendSvg;
     std::vector<Layer> Layers;
     std::vector<Mark> Marks;
     Rect Zoom; // invalid: none
@@ -42,7 +45,9 @@ MapPicture PictureOf(const TGeoWorkspace& ws, const TWindow& window);
 // The active window when it is a map window, else the first map window; fails when
 // the document has none.
 MapPicture PictureOfActiveMap(const TGeoWorkspace& ws);
-// The SVG text, `widthPx` wide.
+// The SVG text: the map `widthPx` wide, and its legend, when it has one, to the right.
 std::string RenderSvg(const MapPicture& picture, int widthPx = 1000);
+// Two SVG pictures side by side in one, `left` first, both at the top.
+std::string SideBySideSvg(const std::string& left, const std::string& right);
 
 } // namespace sim

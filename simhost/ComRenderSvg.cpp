@@ -3,7 +3,10 @@
 
 #include "simhost/data/MapRender.h"
 
+#include "platform/base/Error.h"
+
 #include <algorithm>
+#include <cstring>
 
 namespace sim {
 
@@ -31,7 +34,29 @@ std::string RenderSvg(const MapPicture& picture, int widthPx) {
         r.AddHighlight(m.Shape, s);
     }
     if (picture.Zoom.Valid) r.SetZoomRect(picture.Zoom);
-    return r.RenderSvg(widthPx);
+    std::string map = r.RenderSvg(widthPx);
+    return picture.LegendSvg.empty() ? map : SideBySideSvg(map, picture.LegendSvg);
+}
+
+std::string SideBySideSvg(const std::string& left, const std::string& right) {
+    // The pictures' own sizes, from the attributes of their root elements.
+    auto size = [](const std::string& svg, const char* attribute) {
+        size_t root = svg.find("<svg"), end = svg.find('>', root);
+        size_t at = svg.find(std::string(" ") + attribute + "=\"", root);
+        if (root == std::string::npos || at == std::string::npos || at > end)
+            throw kv::Error(std::string("an SVG picture without ") + attribute);
+        return std::stod(svg.substr(at + std::strlen(attribute) + 3));
+    };
+    auto placed = [](std::string svg, double x) {
+        size_t root = svg.find("<svg");
+        return svg.insert(root + 4, " x=\"" + std::to_string(static_cast<int>(x)) + "\" y=\"0\"");
+    };
+    double width = size(left, "width") + size(right, "width");
+    double height = std::max(size(left, "height"), size(right, "height"));
+    std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(static_cast<int>(width)) +
+                      "\" height=\"" + std::to_string(static_cast<int>(height)) + "\">\n" +
+                      "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+    return out + placed(left, 0) + placed(right, size(left, "width")) + "</svg>\n";
 }
 
 } // namespace sim

@@ -4,6 +4,7 @@
 #include "platform/base/Error.h"
 #include "platform/base/WinPath.h"
 #include "simhost/ComLegend.h"
+#include "simhost/LegendModel.h"
 #include "simhost/SymbolFile.h"
 
 #include <algorithm>
@@ -266,7 +267,12 @@ public:
             Svg << "<text x=\"" << cx << "\" y=\"" << cy + points * 0.35 << "\" font-size=\"" << points
                 << "\" text-anchor=\"middle\" fill=\"" << Colour(ts->Int("Color")) << "\">Abc</text>\n";
         } else if (auto* def = HostImpl<TStyleDefinition>(style)) {
-            // A symbol definition of the FSM renderer shows its symbol.
+            // A definition of a style kind this host knows looks like that style.
+            if (ole::ComPtr<ole::IDispatch> known = DefinitionToStyle(style)) {
+                Swatch(known.Get(), x, y);
+                return;
+            }
+            // Otherwise a symbol definition of the FSM renderer shows its symbol.
             TPropertySet& p = *def->StyleProperties;
             TProperty* source = p.Find(host::StyleProperty::Source);
             if (source && source->Value.ValueType() == ole::VT_BSTR) {
@@ -277,6 +283,30 @@ public:
             }
             for (const auto& c : def->Components) Swatch(static_cast<ole::IDispatch*>(c.Get()), x, y);
         }
+    }
+
+    // The height in pixels that the swatch of `style` needs (symbols and texts grow
+    // with their sizes, so that scaled copies stand out).
+    static double Extent(ole::IDispatch* style) {
+        if (!style) return 0;
+        if (auto* any = HostImpl<TAnyStyle>(style))
+            return std::max({Extent(any->AreaStyle.Get()), Extent(any->LinearStyle.Get()),
+                             Extent(any->PointStyle.Get()), Extent(any->TextStyle.Get())});
+        if (auto* pa = HostImpl<TPatternedAreaStyle>(style)) return pa->Dbl("SymbolSize") * PxPerUnit;
+        if (auto* pl = HostImpl<TPatternedLinearStyle>(style))
+            return std::max(pl->Dbl("Width") * PxPerUnit, Extent(pl->Obj("SymbolStyle").Get()));
+        if (auto* ts = HostImpl<TTextStyle>(style)) {
+            double points = 10;
+            if (auto font = ts->Obj("Font")) points = ole::Dispatch(font).Get(ole::DISPID_FONT_SIZE).ToDouble();
+            return std::max(points, Extent(ts->Obj("BoxStyle").Get()));
+        }
+        if (auto* b = HostImpl<TBagObject>(style); b && b->Class().IndexOf("Size") >= 0)
+            return b->Dbl("Size") * PxPerUnit;
+        if (HostImpl<TStyleDefinition>(style)) {
+            ole::ComPtr<ole::IDispatch> known = DefinitionToStyle(style);
+            return known ? Extent(known.Get()) : 16;
+        }
+        return 0;
     }
 
     void Text(double x, double y, const std::string& text, double size = 12, bool bold = false) {
@@ -303,10 +333,13 @@ std::string LegendSvg(const TLegend& legend, const std::string& title, int width
     Painter p;
     double y = 34;
     p.Text(10, 22, title, 14, true);
+    // A row as tall as its swatch needs, at least 24 pixels; the swatch box (24 high)
+    // and the text centred in it.
     auto row = [&](ole::IDispatch* style, const std::string& text, double indent) {
-        p.Swatch(style, 10 + indent, y);
-        p.Text(60 + indent, y + 16, text);
-        y += 30;
+        double h = std::max(24.0, Painter::Extent(style) + 4);
+        p.Swatch(style, 10 + indent, y + (h - 24) / 2);
+        p.Text(60 + indent, y + h / 2 + 4, text);
+        y += h + 6;
     };
     for (int i = 1; i <= legend.Entries->Count(); ++i) {
         ole::IDispatch* entry = legend.Entries->At(i).Get();

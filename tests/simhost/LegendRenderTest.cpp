@@ -3,6 +3,8 @@
 #include "HostFixture.h"
 #include "LegendSamples.h"
 #include "platform/base/WinPath.h"
+#include "simhost/ComRender.h"
+#include "simhost/LegendModel.h"
 #include "simhost/LegendRender.h"
 
 #include <gtest/gtest.h>
@@ -78,4 +80,27 @@ TEST_F(RenderFixture, TheTreeListsLegendsEntriesStylesAndSymbolPaths) {
                              "      Source = \"C:\\Orvana\\Symbols\\natur.fsm;Baum\"\n",
                              "Legend \"Planung\" (0 entries)\n", "Master legend (0 entries)\n"})
         EXPECT_NE(tree.find(line), std::string::npos) << line << "\n" << tree;
+}
+
+TEST_F(RenderFixture, TheMapPictureHasItsLegendBesideIt) {
+    sim::MapPicture bare = sim::PictureOfActiveMap(*App->Document);
+    EXPECT_TRUE(bare.LegendSvg.empty()); // an empty legend is not drawn
+    EXPECT_EQ(sim::RenderSvg(bare, 400).rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\"", 0), 0u);
+
+    Legend().Entries->Add(PointEntry(3).Object());
+    std::string svg = sim::RenderSvg(sim::PictureOfActiveMap(*App->Document), 400);
+    EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"780\"", 0), 0u) << svg.substr(0, 200);
+    size_t legend = svg.find("<svg x=\"400\" y=\"0\"");
+    ASSERT_NE(legend, std::string::npos);
+    EXPECT_NE(svg.find("Legende Karte 1", legend), std::string::npos);
+    EXPECT_NE(svg.find("r=\"6\" fill=\"none\"", legend), std::string::npos); // the symbol from its file
+}
+
+TEST_F(RenderFixture, StyleDefinitionsAreDrawnLikeTheStylesTheyDescribe) {
+    // The record entry of the samples as a newer host shows it: an area style definition.
+    Legend().Entries->Add(sim::ToGenericEntry(SampleEntries()[0].Object().Get()));
+    Legend().Entries->Add(sim::ToGenericEntry(PointEntry(6).Object().Get()));
+    std::string svg = sim::LegendSvg(Legend(), "Karte 1");
+    EXPECT_NE(svg.find("fill=\"#FFC000\" stroke=\"#404040\" stroke-width=\"2\""), std::string::npos) << svg;
+    EXPECT_NE(svg.find("r=\"12\" fill=\"none\""), std::string::npos) << svg;
 }

@@ -23,7 +23,8 @@ int Render(const std::vector<std::string>& argsIn, Streams& io) {
         throw kv::Error(args[1] + ": cannot be written");
     io.out << args[1] << ": " << picture.Title << ", " << picture.Layers.size() << " feature classes, "
            << picture.Marks.size() << " highlighted geometries"
-           << (picture.Zoom.Valid ? ", zoom rectangle" : "") << "\n";
+           << (picture.Zoom.Valid ? ", zoom rectangle" : "")
+           << (picture.LegendSvg.empty() ? "" : ", legend beside the map") << "\n";
     return ExitOk;
 }
 
@@ -32,8 +33,11 @@ const bool registered = RegisterCommand(
      "usage: kvhost render WORKSPACE.gws OUT.svg [--width PIXELS]\n"
      "Draws the active map window (or the first map window) of the GeoWorkspace: the\n"
      "feature classes of its map view, transformed into the map's coordinate system,\n"
-     "the geometries highlighted over it, and its zoom rectangle.\n"
-     "--width PIXELS  the picture's width, 100 to 20000 (default 1000)\n",
+     "the geometries highlighted over it, and its zoom rectangle; to the right of it the\n"
+     "map view's legend, each entry drawn with its style (line widths and colours, area\n"
+     "fills and boundaries, point symbols from their symbol files, text sizes).\n"
+     "--width PIXELS  the map's width, 100 to 20000 (default 1000); the legend adds 380\n"
+     "Symbol paths such as C:\\Orvana\\Symbols\\x.fsm need their drive: kvhost --drive C=DIR.\n",
      &Render});
 
 } // namespace
