@@ -222,6 +222,13 @@ TEST_F(HostFixture, TheDocumentAndMapViewsOfferTheirLegends) {
     legend.Call("Update");
     EXPECT_EQ(ole::Dispatch(entries.Get("Item", 1)).Get("Title").ToText(), "Orthofoto");
     EXPECT_EQ(App->Document->ActiveWindow->MapView->Legend->UpdateCount, 1);
+    // What follows an insertion: loading the data, the map view's call 23 with false,
+    // and its coordinate system (member 5) for the transformation pipe.
+    ole::Dispatch(entries.Get("Item", 2)).Call("LoadData");
+    EXPECT_EQ(sim::HostImpl<sim::TEntryCommon>(entry.Object().Get())->LoadDataCalls, 1);
+    view.Call(host::MapViewDispId::Update, false);
+    EXPECT_EQ(App->Document->ActiveWindow->MapView->UpdateCount, 1);
+    EXPECT_EQ(sim::EpsgOf(ole::Dispatch(view.Get(host::MapViewDispId::CoordSystemsMgr)).Object().Get()), GkM31);
 
     ole::Dispatch doc = AppDisp().Get(host::AppDispId::Document);
     ole::Dispatch named = doc.Get(host::DocDispId::Legends);
