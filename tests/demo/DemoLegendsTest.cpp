@@ -1,7 +1,8 @@
 // The demo's legend world: named legends, entries and styles of every kind, symbol
 // files reached through drive C:, and the two legend models of the host versions.
-#include "demo/DemoGenerator.h"
 #include "demo/DemoLegends.h"
+
+#include "DemoFixture.h"
 
 #include "platform/base/WinPath.h"
 #include "simhost/ComLegend.h"
@@ -15,30 +16,13 @@
 #include <regex>
 #include <set>
 
-#include <unistd.h>
-
 using namespace sim;
 namespace fs = std::filesystem;
 
 namespace {
 
-class DemoLegends : public testing::Test {
+class DemoLegends : public demotest::DemoSuite<300> {
 protected:
-    static inline std::string Dir;
-    static inline demo::Summary Made;
-
-    static void SetUpTestSuite() {
-        Dir = (fs::temp_directory_path() / ("kv_demo_legends_" + std::to_string(::getpid()))).string();
-        demo::Options o;
-        o.Parcels = 300;
-        o.OutDir = Dir;
-        Made = demo::Generate(o);
-    }
-    static void TearDownTestSuite() {
-        kv::ResetDriveFolders();
-        std::error_code ec;
-        fs::remove_all(Dir, ec);
-    }
     // The demo opened by a host of `version`, its symbol folder on drive C:.
     static ole::ComPtr<TApplication> OpenedBy(const std::string& version) {
         kv::SetDriveFolder('C', (fs::path(Dir) / "C").string());

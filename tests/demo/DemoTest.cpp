@@ -2,6 +2,8 @@
 // through the warehouse layer, and its map rendered with transformed addresses.
 #include "demo/DemoGenerator.h"
 
+#include "DemoFixture.h"
+
 #include "simhost/data/MapRender.h"
 #include "simhost/data/Warehouse.h"
 #include "simhost/data/WorkspaceFile.h"
@@ -12,29 +14,14 @@
 #include <fstream>
 #include <map>
 
-#include <unistd.h>
 
 using namespace sim;
 namespace fs = std::filesystem;
 
 namespace {
 
-class DemoTest : public testing::Test {
+class DemoTest : public demotest::DemoSuite<800> {
 protected:
-    static inline std::string Dir;
-    static inline demo::Summary Made;
-
-    static void SetUpTestSuite() {
-        Dir = (fs::temp_directory_path() / ("kv_demo_" + std::to_string(::getpid()))).string();
-        demo::Options o;
-        o.Parcels = 800;
-        o.OutDir = Dir;
-        Made = demo::Generate(o);
-    }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(Dir, ec);
-    }
     static std::unique_ptr<Connection> Open(const char* file) {
         return Connection::Open((fs::path(Dir) / file).string(), "KVGDO.Access");
     }
