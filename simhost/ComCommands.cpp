@@ -5,6 +5,7 @@
 #include "platform/base/WinPath.h"
 #include "platform/ui/Dialogs.h"
 #include "simhost/ComApplication.h"
+#include "simhost/LegendModel.h"
 #include "simhost/LegendStore.h"
 #include "simhost/data/WorkspaceFile.h"
 
@@ -88,11 +89,15 @@ const QueryFolder* FindFolder(const std::vector<QueryFolder>& folders, const std
 
 THostCommand::THostCommand(Kind kind) : THostObject(Table()), What(kind) {}
 
-TGeoWorkspace& THostCommand::Document() const {
+TApplication& THostCommand::App() const {
     if (!Application) HostFail("the command was not initialised");
-    auto* app = RequireHostImpl<TApplication>(Application.Get(), "the application");
-    if (!app->Document) HostFail("no GeoWorkspace is open");
-    return *app->Document;
+    return *RequireHostImpl<TApplication>(Application.Get(), "the application");
+}
+
+TGeoWorkspace& THostCommand::Document() const {
+    TApplication& app = App();
+    if (!app.Document) HostFail("no GeoWorkspace is open");
+    return *app.Document;
 }
 
 std::string THostCommand::AskFile(bool saving) const {
@@ -114,11 +119,17 @@ void THostCommand::Activate() {
     std::string file = AskFile(saving);
     if (file.empty()) return;
     switch (What) {
-    case SaveLegendEntry: WriteText(file, EntriesToJson(legend->Entries->Items())); break;
-    case LoadLegendEntry:
-        for (auto& entry : EntriesFromJson(ReadText(file), file, &doc)) legend->Entries->Add(entry);
+    case SaveLegendEntry: WriteText(file, EntriesToJson(legend->Entries->Items(), App().Version)); break;
+    case LoadLegendEntry: {
+        std::string version;
+        std::vector<ole::ComPtr<ole::IDispatch>> entries = EntriesFromJson(ReadText(file), file, &doc, &version);
+        // Entries a host of the other model exported are shown in this host's model.
+        bool convert = !version.empty(), generic = UsesGenericLegendModel(App().Version);
+        for (auto& entry : entries)
+            legend->Entries->Add(!convert ? entry : generic ? ToGenericEntry(entry.Get()) : ToClassicEntry(entry.Get()));
         ++legend->UpdateCount;
         break;
+    }
     case SaveQuery: WriteText(file, QueriesToJson(doc)); break;
     case LoadQuery: QueriesFromJson(doc, ReadText(file), file); break;
     }

@@ -8,7 +8,8 @@
 //   "GMQueryManager.SaveQuery"         writes the queries of the folder "Queries";
 //   "GMQueryManager.LoadQuery"         adds the queries of such a file to that folder.
 // The file is asked for with the toolkit's file dialog; cancelling does nothing.
-// Files are JSON (legend entries as in GeoWorkspace files; queries as
+// Files are JSON (legend entries as in GeoWorkspace files, with the exporting host's
+// "hostVersion": a host of the other legend model imports them converted; queries as
 // {"queries": [{"name", "description", "connection", "sql" | "table"}]}).
 #include "simhost/HostObject.h"
 
@@ -16,6 +17,7 @@
 
 namespace sim {
 
+class TApplication;
 class TGeoWorkspace;
 struct Workspace;
 
@@ -30,6 +32,7 @@ public:
     static const ole::MemberTable& Table();
 
 private:
+    TApplication& App() const;
     TGeoWorkspace& Document() const;
     std::string AskFile(bool saving) const; // empty: cancelled
 };

@@ -364,15 +364,23 @@ void LegendFromJson(TLegend& legend, const std::string& text, const std::string&
     FillLegend(legend, ParseJson(text, where), {where + ": ", doc});
 }
 
-std::string EntriesToJson(const std::vector<ole::ComPtr<ole::IDispatch>>& entries) {
-    return json{{"format", "KVHost legend entries 1.0"}, {"entries", ListToJson(entries)}}.dump(2);
+std::string EntriesToJson(const std::vector<ole::ComPtr<ole::IDispatch>>& entries,
+                          const std::string& hostVersion) {
+    json j{{"format", "KVHost legend entries 1.0"}, {"entries", ListToJson(entries)}};
+    if (!hostVersion.empty()) j["hostVersion"] = hostVersion;
+    return j.dump(2);
 }
 
 std::vector<ole::ComPtr<ole::IDispatch>> EntriesFromJson(const std::string& text,
                                                          const std::string& where,
-                                                         const TGeoWorkspace* doc) {
+                                                         const TGeoWorkspace* doc,
+                                                         std::string* hostVersion) {
     json j = ParseJson(text, where);
     if (!j.is_object() || !j.contains("entries")) HostFail(where + ": not a legend entry file");
+    if (hostVersion) {
+        auto it = j.find("hostVersion");
+        *hostVersion = it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+    }
     return ListFromJson(j.at("entries"), {where + ": /entries", doc});
 }
 

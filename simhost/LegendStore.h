@@ -28,11 +28,15 @@ std::string LegendToJson(const TLegend& legend);
 void LegendFromJson(TLegend& legend, const std::string& json, const std::string& where,
                     const TGeoWorkspace* doc);
 
-// Legend entries alone (the export file of the legend entry commands).
-std::string EntriesToJson(const std::vector<ole::ComPtr<ole::IDispatch>>& entries);
+// Legend entries alone (the export file of the legend entry commands), with the
+// version text of the host whose model they are in when `hostVersion` is given;
+// reading gives that version in `hostVersion` ("" when the file names none).
+std::string EntriesToJson(const std::vector<ole::ComPtr<ole::IDispatch>>& entries,
+                          const std::string& hostVersion = {});
 std::vector<ole::ComPtr<ole::IDispatch>> EntriesFromJson(const std::string& json,
                                                          const std::string& where,
-                                                         const TGeoWorkspace* doc);
+                                                         const TGeoWorkspace* doc,
+                                                         std::string* hostVersion = nullptr);
 
 // The legends of a document built from `ws` (map windows in file order).
 void LoadLegendWorld(TGeoWorkspace& doc, const Workspace& ws, const std::string& file);

@@ -41,6 +41,7 @@ protected:
 } // namespace
 
 TEST_F(CommandFixture, LegendEntriesGoToAFileAndComeBackWithTheirStyles) {
+    App->Version = "05.01.00.00"; // a host of the classic entry kinds
     for (ole::Dispatch e : SampleEntries()) Legend().Entries->Add(e.Object());
     std::string file = (FDir / "eintraege.lgx").string();
     User.ChooseFile(file);
@@ -62,6 +63,17 @@ TEST_F(CommandFixture, LegendEntriesGoToAFileAndComeBackWithTheirStyles) {
     User.CancelFile();
     Run("GMLegendManager.LoadLegendEntry"); // cancelled: nothing changes
     EXPECT_EQ(Legend().Entries->Count(), 6);
+
+    // A newer host imports the same file in its own model.
+    App->Version = "06.01.00.01";
+    User.ChooseFile(file);
+    Run("GMLegendManager.LoadLegendEntry");
+    ASSERT_EQ(Legend().Entries->Count(), 11);
+    ole::Dispatch generic = Legend().Entries->At(9);
+    EXPECT_EQ(generic.Get("Type").ToText(), "LegendEntry");
+    EXPECT_EQ(ole::Dispatch(ole::Dispatch(generic.Get("PropertySet")).Get("Item", "LegendEntryType")).Get("Value").ToText(),
+              "Range Thematic");
+    EXPECT_EQ(ole::Dispatch(generic.Get("SubEntries")).Get("Count").ToInt(), 2);
 }
 
 TEST_F(CommandFixture, QueriesAreImportedCheckedAndExportedAgain) {
