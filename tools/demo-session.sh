@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A short session with the viewer tools on the demo municipality, as a person would click it:
 # the tool bar's search button, a parcel search with a wildcard, the zoning of those parcels,
-# an address search and the data status.
+# an address search and the data status; then the legend manager copies legend entries at
+# scale factor 2 and the tool bar's legend button re-points the symbol paths.
 #   tools/demo-session.sh BIN_DIR OUT_DIR
-# BIN_DIR holds kvhost, kvdemogen and libKVViewerTools.so; OUT_DIR receives the demo
+# BIN_DIR holds kvhost, kvdemogen, libKVViewerTools.so and libKVLegendManager.so; OUT_DIR receives the demo
 # GeoWorkspace (OUT_DIR/demo, generated when absent), the registry of the session, the map
 # pictures and the window snapshots.
 set -euo pipefail
@@ -30,8 +31,12 @@ if [ ! -f "$WS" ]; then
     echo "== Generating the demo municipality into $OUT/demo"
     "$BIN/kvdemogen" --out "$OUT/demo"
 fi
-# The windows speak to an Austrian user: decimal comma, dates as dd.MM.yyyy.
-kvhost() { env LC_ALL=de_AT.UTF-8 "$BIN/kvhost" --registry "$REG" "$@"; }
+# The windows speak to an Austrian user: decimal comma, dates as dd.MM.yyyy. Symbol paths
+# "C:\Orvana\Symbols\..." and "D:\Symbole\..." are found in the demo folder.
+kvhost() {
+    env LC_ALL=de_AT.UTF-8 "$BIN/kvhost" --registry "$REG" --drive "C=$OUT/demo/C" \
+        --drive "D=$OUT/demo/D" "$@"
+}
 
 echo "== Registering the viewer tools"
 kvhost register "$BIN/libKVViewerTools.so"
@@ -53,7 +58,47 @@ echo
 echo "== Data status"
 kvhost stand "$WS" --snapshots "$OUT/snapshots/stand"
 
+# The legend manager and the symbol path updater change legends and save them: they work
+# on a copy of the demo GeoWorkspace beside it (its warehouse paths stay valid), made anew
+# for every session.
+LEGEND=Kataster
+NEW_SYMBOLS='D:\Symbole\'
+LEGEND_WS=$OUT/demo/legend-session.gws
+LEGEND_MAPS=""
+if [ ! -e "$BIN/libKVLegendManager.so" ]; then
+    echo
+    echo "== Legend manager: skipped ($BIN/libKVLegendManager.so is not built)"
+elif ! kvhost legend "$WS" | grep -q "^Legend \"$LEGEND\" ([1-9]"; then
+    echo
+    echo "== Legend manager: skipped (the demo has no legend \"$LEGEND\" with entries)"
+else
+    echo
+    echo "== Registering the legend manager"
+    kvhost register "$BIN/libKVLegendManager.so"
+    cp "$WS" "$LEGEND_WS"
+
+    echo
+    echo "== Legend copy from legend \"$LEGEND\" into the map window, scale factor 2:"
+    echo "   parcels by area on the parcels, survey points on the addresses"
+    kvhost render "$LEGEND_WS" "$OUT/demo-legend-before.svg"
+    kvhost legend-copy "$LEGEND_WS" --from "$LEGEND" --entries 'DKM_GST by FLAECHE' \
+        --connection DKM --feature DKM_GST --field FLAECHE --scale 2 --save \
+        --snapshots "$OUT/snapshots/legend-copy"
+    kvhost legend-copy "$LEGEND_WS" --from "$LEGEND" --entries Vermessungspunkte \
+        --connection Adressen --feature GWR_ADRESSEN --scale 2 --save \
+        --map "$OUT/demo-legend-after.svg"
+
+    echo
+    echo "== Symbol paths: the map window's legend re-pointed to $NEW_SYMBOLS"
+    kvhost render "$LEGEND_WS" "$OUT/demo-symbols-before.svg"
+    kvhost symbols "$LEGEND_WS" --path "$NEW_SYMBOLS" --save --map "$OUT/demo-symbols-after.svg" \
+        --snapshots "$OUT/snapshots/symbols"
+    LEGEND_MAPS="
+Legends:   $OUT/demo-legend-before.svg  $OUT/demo-legend-after.svg
+           $OUT/demo-symbols-before.svg  $OUT/demo-symbols-after.svg (saved in $LEGEND_WS)"
+fi
+
 echo
 echo "== Pictures"
-echo "Maps:      $OUT/parcels.svg  $OUT/address.svg"
-echo "Snapshots: $OUT/snapshots/ (tool bar, search and status windows)"
+echo "Maps:      $OUT/parcels.svg  $OUT/address.svg$LEGEND_MAPS"
+echo "Snapshots: $OUT/snapshots/ (tool bar, search, status, legend manager and path windows)"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The main job.
 #   ./kv run                 the demo municipality: its overview and map, a session with the
-#                            viewer tools (parcel search, zoning, address, data status), the
-#                            toolkit demo; lists the pictures
+#                            viewer tools (parcel search, zoning, address, data status) and
+#                            the legend manager (a legend copy at scale factor 2, symbol
+#                            paths re-pointed), the toolkit demo; lists the pictures
 #   ./kv run COMMAND ARGS    kvhost COMMAND on the demo GeoWorkspace, e.g.
 #                            ./kv run search --kg 45101 --gst '3?/*' --map out/m.svg
 set -euo pipefail
@@ -15,26 +16,33 @@ WS=$DEMO/demo.gws
 REGISTRY=$OUT/registry
 mkdir -p "$OUT"
 
-if [ ! -f "$WS" ]; then
+# A demo folder of an older build has no legends and symbol files yet: made anew.
+if [ ! -f "$WS" ] || [ ! -d "$DEMO/C/Orvana/Symbols" ]; then
     echo "== generating the demo GeoWorkspace into $DEMO"
     "$BIN/kvdemogen" --out "$DEMO"
 fi
+# The symbol paths of the demo's styles ("C:\Orvana\Symbols\...", "D:\Symbole\...") lie here.
+DRIVES=(--drive "C=$DEMO/C" --drive "D=$DEMO/D")
 
 if [ $# -gt 0 ]; then
     cmd=$1
     shift
-    env LC_ALL=de_AT.UTF-8 "$BIN/kvhost" --registry "$REGISTRY" register "$BIN/libKVViewerTools.so" >/dev/null
+    for module in libKVViewerTools.so libKVLegendManager.so; do
+        if [ -e "$BIN/$module" ]; then
+            "$BIN/kvhost" --registry "$REGISTRY" register "$BIN/$module" >/dev/null
+        fi
+    done
     case "$cmd" in
         -h | --help | help | register | unregister) exec "$BIN/kvhost" --registry "$REGISTRY" "$cmd" "$@" ;;
-        *) exec env LC_ALL=de_AT.UTF-8 "$BIN/kvhost" --registry "$REGISTRY" "$cmd" "$WS" "$@" ;;
+        *) exec env LC_ALL=de_AT.UTF-8 "$BIN/kvhost" --registry "$REGISTRY" "${DRIVES[@]}" "$cmd" "$WS" "$@" ;;
     esac
 fi
 
 echo "== kvhost info"
-"$BIN/kvhost" --registry "$REGISTRY" info "$WS"
+"$BIN/kvhost" --registry "$REGISTRY" "${DRIVES[@]}" info "$WS"
 echo
 echo "== kvhost render"
-"$BIN/kvhost" --registry "$REGISTRY" render "$WS" "$OUT/demo-map.svg"
+"$BIN/kvhost" --registry "$REGISTRY" "${DRIVES[@]}" render "$WS" "$OUT/demo-map.svg"
 echo
 "$ROOT/tools/demo-session.sh" "$BIN" "$OUT"
 echo

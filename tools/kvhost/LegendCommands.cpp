@@ -4,6 +4,8 @@
 #include "platform/registry/Registry.h"
 #include "simhost/ComRender.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -20,10 +22,10 @@ ole::Dispatch CreateRegisteredAddin(const std::string& progId, const std::string
     }
 }
 
-TMapView& ActiveMapView(const TGeoWorkspace& doc) {
-    if (doc.ActiveWindow && doc.ActiveWindow->MapView) return *doc.ActiveWindow->MapView;
+TWindow& ActiveMapWindow(const TGeoWorkspace& doc) {
+    if (doc.ActiveWindow && doc.ActiveWindow->MapView) return *doc.ActiveWindow;
     for (const auto& item : doc.Windows->Items())
-        if (auto* w = HostImpl<TWindow>(item.Get()); w && w->MapView) return *w->MapView;
+        if (auto* w = HostImpl<TWindow>(item.Get()); w && w->MapView) return *w;
     throw kv::Error("the GeoWorkspace has no map window");
 }
 
@@ -59,19 +61,23 @@ std::pair<std::string, std::string> LabelAndValue(const std::string& text) {
     return {text.substr(0, cut), text.substr(cut + (cut == colon ? 2 : 3))};
 }
 
-// An entry line ("2: RecordLegendEntry") is named by its number and title.
-std::string EntryName(const std::vector<TreeLine>& lines, size_t entry) {
-    auto [number, kind] = LabelAndValue(lines[entry].Text);
-    for (size_t j = entry + 1; j < lines.size() && lines[j].Depth > lines[entry].Depth; ++j)
-        if (lines[j].Depth == lines[entry].Depth + 1 && lines[j].Text.rfind("Title = ", 0) == 0)
-            return number + " " + lines[j].Text.substr(8);
-    return number + " " + kind;
+// A heading or list without its count: `Map window "Karte" (3 entries)`, `Ranges (4)`.
+std::string WithoutCount(const std::string& text) {
+    const size_t open = text.rfind(" (");
+    return open == std::string::npos || text.back() != ')' ? text : text.substr(0, open);
 }
 
-// The heading of a legend without its count: `Map window "Karte" (3 entries)`.
-std::string LegendName(const std::string& heading) {
-    const size_t open = heading.rfind(" (");
-    return open == std::string::npos ? heading : heading.substr(0, open);
+// How a line is named in the path of a change: an item of a list ("2: UniqueValue") by
+// its number and its title or value, anything else by its label.
+std::string PathName(const std::vector<TreeLine>& lines, size_t at) {
+    auto [label, kind] = LabelAndValue(lines[at].Text);
+    if (label.empty() || label.find_first_not_of("0123456789") != std::string::npos)
+        return WithoutCount(label);
+    for (size_t j = at + 1; j < lines.size() && lines[j].Depth > lines[at].Depth; ++j)
+        if (lines[j].Depth == lines[at].Depth + 1)
+            for (const char* named : {"Title = ", "Value = "})
+                if (lines[j].Text.rfind(named, 0) == 0) return label + " " + lines[j].Text.substr(std::strlen(named));
+    return label + " " + kind;
 }
 
 } // namespace
@@ -91,9 +97,7 @@ std::vector<LegendChange> ChangedLegendLines(const std::string& before, const st
         for (size_t j = i, depth = static_cast<size_t>(b[i].Depth); j-- > 0 && depth > 0;) {
             if (static_cast<size_t>(b[j].Depth) >= depth) continue;
             depth = static_cast<size_t>(b[j].Depth);
-            path.insert(path.begin(), depth == 0   ? LegendName(b[j].Text)
-                                      : depth == 1 ? EntryName(b, j)
-                                                   : LabelAndValue(b[j].Text).first);
+            path.insert(path.begin(), depth == 0 ? WithoutCount(b[j].Text) : PathName(b, j));
         }
         LegendChange c;
         for (const std::string& p : path) c.Where += (c.Where.empty() ? "" : " / ") + p;
@@ -110,6 +114,29 @@ std::vector<LegendChange> ChangedLegendLines(const std::string& before, const st
         changes.push_back(std::move(c));
     }
     return changes;
+}
+
+std::string EntrySizes(const std::string& tree, const std::string& heading, int position) {
+    const std::vector<TreeLine> lines = TreeLines(tree);
+    size_t i = 0;
+    while (i < lines.size() && !(lines[i].Depth == 0 && WithoutCount(lines[i].Text) == heading)) ++i;
+    const std::string number = std::to_string(position);
+    for (++i; i < lines.size() && lines[i].Depth > 0; ++i)
+        if (lines[i].Depth == 1 && LabelAndValue(lines[i].Text).first == number) break;
+    std::vector<std::string> sizes;
+    for (++i; i < lines.size() && lines[i].Depth > 1; ++i) {
+        auto [label, value] = LabelAndValue(lines[i].Text);
+        std::string size;
+        if ((label == "Size" || label == "SymbolSize" || label == "Width") && value != "0")
+            size = label + " " + value;
+        else if (value.rfind("font ", 0) == 0)
+            size = value;
+        if (!size.empty() && std::find(sizes.begin(), sizes.end(), size) == sizes.end())
+            sizes.push_back(size);
+    }
+    std::string out;
+    for (const std::string& s : sizes) out += (out.empty() ? "" : ", ") + s;
+    return out;
 }
 
 std::vector<std::string> MessagesShown(const ui::ScriptedUser& user, size_t from) {

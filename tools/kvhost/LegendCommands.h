@@ -16,8 +16,8 @@ namespace sim::kvhost {
 // file to register.
 ole::Dispatch CreateRegisteredAddin(const std::string& progId, const std::string& moduleFile);
 
-// The active map window's map view (the first map window's when none is active).
-TMapView& ActiveMapView(const TGeoWorkspace& doc);
+// The active map window (the first map window when none is active).
+TWindow& ActiveMapWindow(const TGeoWorkspace& doc);
 // The active map window as an SVG picture (what `kvhost render` draws).
 void WriteMapPicture(const TGeoWorkspace& doc, const std::string& path);
 
@@ -31,6 +31,10 @@ struct LegendChange {
 // The lines of `after` that differ from the same line of `before`; both must describe the
 // same legends with the same objects (a kv::Error otherwise).
 std::vector<LegendChange> ChangedLegendLines(const std::string& before, const std::string& after);
+
+// The sizes in the styles of entry `position` of the legend headed `heading` (e.g.
+// `Map window "Karte"`) in a DescribeLegends text: "Size 6, font Arial 16 pt", each once.
+std::string EntrySizes(const std::string& tree, const std::string& heading, int position);
 
 // The message boxes a scripted user answered since log entry `from`, one line each.
 std::vector<std::string> MessagesShown(const ui::ScriptedUser& user, size_t from);

@@ -6,6 +6,7 @@
 #include "host/Legend.h"
 #include "platform/base/Text.h"
 #include "platform/locale/Locale.h"
+#include "simhost/LegendRender.h"
 
 #include <charconv>
 #include <cmath>
@@ -211,7 +212,8 @@ int LegendCopy(const std::vector<std::string>& argsIn, Streams& io) {
         if (ec) throw kv::Error(snapshots + ": the snapshot folder cannot be made");
         user.SnapshotEachModal(snapshots);
     }
-    const TLegend& target = *ActiveMapView(doc).Legend;
+    const TWindow& mapWindow = ActiveMapWindow(doc);
+    const TLegend& target = *mapWindow.MapView->Legend;
     const std::vector<ole::ComPtr<ole::IDispatch>> before = target.Entries->Items();
 
     ole::Dispatch manager = CreateRegisteredAddin(LegendManagerProgId, "libKVLegendManager.so");
@@ -251,16 +253,19 @@ int LegendCopy(const std::vector<std::string>& argsIn, Streams& io) {
         for (const auto& e : before) s.insert(e.Get());
         return s;
     }();
+    const std::string tree = DescribeLegends(doc);
+    const std::string heading = "Map window \"" + mapWindow.Caption + "\"";
     std::vector<std::vector<std::string>> rows;
     for (int i = 1; i <= target.Entries->Count(); ++i) {
         const ole::ComPtr<ole::IDispatch>& e = target.Entries->At(i);
         if (old.count(e.Get())) continue;
         const ole::Dispatch entry(e.Get());
-        rows.push_back({std::to_string(i), TextOr(entry, "Title", ""), EntryKind(entry), StyleKind(entry)});
+        rows.push_back({std::to_string(i), TextOr(entry, "Title", ""), EntryKind(entry), StyleKind(entry),
+                        EntrySizes(tree, heading, i)});
     }
     io.out << "\n" << rows.size() << (rows.size() == 1 ? " new entry" : " new entries")
            << " in the legend of the active map window\n";
-    if (!rows.empty()) io.out << FormatTable({"Position", "Title", "Kind", "Style"}, rows);
+    if (!rows.empty()) io.out << FormatTable({"Position", "Title", "Kind", "Style", "Sizes"}, rows);
     if (!map.empty()) {
         WriteMapPicture(doc, map);
         io.out << "Map: " << map << "\n";
