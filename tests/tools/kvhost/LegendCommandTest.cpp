@@ -63,6 +63,18 @@ TEST_F(LegendCommand, ListsTheLegendsAndDrawsThem) {
     EXPECT_EQ(Run({"legend", Ws, "--drive", "Symbole"}), 2);
 }
 
+TEST_F(LegendCommand, RenderDrawsTheMapViewsLegendBesideTheMap) {
+    std::string svg = (FDir / "karte.svg").string();
+    ASSERT_EQ(Run({"render", Ws, svg, "--width", "300", "--drive", "C=" + (FDir / "C").string()}), 0) << Err.str();
+    EXPECT_NE(Out.str().find(", legend beside the map\n"), std::string::npos) << Out.str();
+    std::ifstream in(svg);
+    std::string picture((std::istreambuf_iterator<char>(in)), {});
+    size_t legend = picture.find("<svg x=\"300\"");
+    ASSERT_NE(legend, std::string::npos) << picture.substr(0, 300);
+    EXPECT_NE(picture.find("Bäume", legend), std::string::npos);
+    EXPECT_NE(picture.find("<circle", legend), std::string::npos); // the symbol, from its file
+}
+
 TEST_F(LegendCommand, HostVersionChoosesTheModelAndOnlySaveWritesTheFile) {
     auto file = [&] {
         std::ifstream in(Ws);
