@@ -129,8 +129,9 @@ std::string EntrySizes(const std::string& tree, const std::string& heading, int 
         std::string size;
         if ((label == "Size" || label == "SymbolSize" || label == "Width") && value != "0")
             size = label + " " + value;
-        else if (value.rfind("font ", 0) == 0)
-            size = value;
+        else if (value.rfind("font ", 0) == 0 &&
+                 (label == "Font" || label.find("Font") == std::string::npos))
+            size = value; // a style's font; the entry's own title fonts are not scaled
         if (!size.empty() && std::find(sizes.begin(), sizes.end(), size) == sizes.end())
             sizes.push_back(size);
     }

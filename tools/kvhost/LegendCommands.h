@@ -32,7 +32,7 @@ struct LegendChange {
 // same legends with the same objects (a kv::Error otherwise).
 std::vector<LegendChange> ChangedLegendLines(const std::string& before, const std::string& after);
 
-// The sizes in the styles of entry `position` of the legend headed `heading` (e.g.
+// The sizes in the styles of entry `position` (not its title fonts) of the legend headed `heading` (e.g.
 // `Map window "Karte"`) in a DescribeLegends text: "Size 6, font Arial 16 pt", each once.
 std::string EntrySizes(const std::string& tree, const std::string& heading, int position);
 

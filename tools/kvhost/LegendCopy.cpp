@@ -277,6 +277,9 @@ int LegendCopy(const std::vector<std::string>& argsIn, Streams& io) {
     PrintList(io.out, "File dialogs:", dialogs);
     std::vector<std::string> problems = MessagesShown(user, 0);
     PrintList(io.out, "Messages shown:", problems);
+    std::vector<std::string> shots;
+    for (const ui::LogEntry& e : user.Entries(ui::LogKind::Snapshot)) shots.push_back(e.Text);
+    PrintList(io.out, "Window snapshots:", shots);
     for (const Answer& a : answers)
         if (!a.Problem.empty()) problems.push_back("\"" + a.SourceTitle + "\": " + a.Problem);
     if (!problems.empty()) {

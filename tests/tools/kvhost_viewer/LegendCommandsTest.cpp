@@ -168,6 +168,7 @@ TEST_F(LegendCommandsTest, LegendCopyCopiesInSourceOrderWithTheScaleFactorAndSav
         << Err.str() << Out.str();
     EXPECT_TRUE(Says("scale factor 1,5")) << Out.str(); // typed as the Austrian user reads it
     EXPECT_TRUE(Says("2 new entries in the legend of the active map window")) << Out.str();
+    EXPECT_TRUE(Says("RecordLegendEntry  PointSymbolStyle  Size 5.25\n")) << Out.str();
     EXPECT_TRUE(Says("\"DKM_GST by Sträucher\" -> \"DKM_GST by Sträucher\" on Kataster / DKM_GST")) << Out.str();
     EXPECT_TRUE(fs::exists(map));
 
