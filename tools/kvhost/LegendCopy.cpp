@@ -185,13 +185,13 @@ std::string StyleKind(const ole::Dispatch& entry) {
     }
     if (style.IsNothing()) return "-";
     const ole::Dispatch s(style);
-    const std::string type = TextOr(s, "Type", "");
-    if (!type.empty()) return type;
+    std::string type;
     try {
-        return PropertyText(s.Get("StyleProperties"), host::StyleProperty::StyleType);
+        type = PropertyText(s.Get("StyleProperties"), host::StyleProperty::StyleType);
     } catch (const std::exception&) {
-        return "?";
+        // a style object of the classic kinds: it names its kind itself
     }
+    return type.empty() ? TextOr(s, "Type", "?") : type;
 }
 
 int LegendCopy(const std::vector<std::string>& argsIn, Streams& io) {

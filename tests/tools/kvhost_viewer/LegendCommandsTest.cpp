@@ -188,6 +188,22 @@ TEST_F(LegendCommandsTest, LegendCopyCopiesInSourceOrderWithTheScaleFactorAndSav
     EXPECT_EQ(SavedMapLegend(ws).size(), 3u);
 }
 
+TEST_F(LegendCommandsTest, LegendCopyWithinTheTargetLegendKeepsTheSourceOrder) {
+    // Each copy goes to the top of the legend it is read from, so the entries still to be
+    // copied move down by one with every copy.
+    const std::string ws = Workspace("05.00.00.00", TreeEntry("DKM_GST by A", "C:\\Alt\\") + "," +
+                                                        TreeEntry("DKM_GST by B", "C:\\Alt\\") + "," +
+                                                        TreeEntry("DKM_GST by C", "C:\\Alt\\"));
+    ASSERT_EQ(Run({"legend-copy", ws, "--from", "Karte", "--entries", "DKM_GST by C,DKM_GST by A",
+                   "--connection", "Kataster", "--feature", "DKM_GST", "--save"}),
+              0)
+        << Err.str() << Out.str();
+    std::vector<std::string> titles;
+    for (const ole::Dispatch& e : SavedMapLegend(ws)) titles.push_back(e.Get("Title").ToText());
+    EXPECT_EQ(titles, (std::vector<std::string>{"DKM_GST by A", "DKM_GST by C", "DKM_GST by A",
+                                                "DKM_GST by B", "DKM_GST by C"}));
+}
+
 TEST_F(LegendCommandsTest, LegendCopyRefusesBadInputInOneLine) {
     const std::string ws =
         Workspace("05.00.00.00", TreeEntry("Linden", "C:\\Alt\\"), TreeEntry("DKM_GST by Bäume", "C:\\Alt\\"));
@@ -218,6 +234,12 @@ TEST_F(LegendCommandsTest, LegendCopyRefusesBadInputInOneLine) {
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
     ASSERT_EQ(SavedMapLegend(ws).size(), 1u);
+
+    reg::UseMemoryRegistry();
+    EXPECT_EQ(Run({"legend-copy", ws, "--from", "Planung", "--all", "--connection", "Kataster",
+                   "--feature", "DKM_GST"}),
+              1);
+    EXPECT_NE(Err.str().find("kvhost register libKVLegendManager.so"), std::string::npos) << Err.str();
 }
 
 } // namespace
