@@ -277,6 +277,12 @@ public:
         Add(kataster, Entry("RecordLegendEntry", "Luftbildpasspunkte", "GWR_ADRESSEN", bitmap));
         Add(kataster, Orthophoto("Orthofoto 2020"));
 
+        // The master legend: what every map of the GeoWorkspace may show.
+        ole::Dispatch master(sim::AsDispatch(FDoc.MasterLegend));
+        Add(master, Entry("RecordLegendEntry", "DKM_GST", "DKM_GST", Area(Rgb(255, 250, 220), Rgb(0, 0, 0), 0.25)));
+        Add(master, Entry("RecordLegendEntry", "GWR_ADRESSEN", "GWR_ADRESSEN",
+                          PointSymbol("kataster.fsm", "Adresspunkt", 2.5, Rgb(200, 0, 0))));
+
         ole::Dispatch widmung = NamedLegend("Widmung");
         Add(widmung, ZoningByDesignation("WIDMUNG by BEZ_LANG"));
         ole::Dispatch building = New("PatternedLinearStyle");

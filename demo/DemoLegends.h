@@ -16,6 +16,7 @@
 //                                  lettering, orthophoto, survey marks
 //   legend "Widmung"               zoning by designation (unique values), building land
 //                                  (query), zoning boundary, roads
+//   master legend                  parcels, addresses
 #include <string>
 
 namespace demo {

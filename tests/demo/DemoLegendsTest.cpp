@@ -43,6 +43,7 @@ TEST_F(DemoLegends, LegendsHoldEveryEntryAndStyleKindWithSymbolsFromTheSymbolFol
     std::vector<std::string> named;
     for (const auto& l : doc.Legends->Items()) named.push_back(ole::Dispatch(l).Get("Name").ToText());
     EXPECT_EQ(named, (std::vector<std::string>{"Kataster", "Widmung"}));
+    EXPECT_EQ(doc.MasterLegend->Entries->Count(), 2);
     // The active map's legend has entries, so its picture has a legend.
     EXPECT_GE(doc.ActiveWindow->MapView->Legend->Entries->Count(), 3);
 
