@@ -68,7 +68,8 @@ LEGEND_MAPS=""
 if [ ! -e "$BIN/libKVLegendManager.so" ]; then
     echo
     echo "== Legend manager: skipped ($BIN/libKVLegendManager.so is not built)"
-elif ! kvhost legend "$WS" | grep -q "^Legend \"$LEGEND\" ([1-9]"; then
+# (grep reads the whole listing: stopping early would fail kvhost's output under pipefail)
+elif ! kvhost legend "$WS" | grep "^Legend \"$LEGEND\" ([1-9]" >/dev/null; then
     echo
     echo "== Legend manager: skipped (the demo has no legend \"$LEGEND\" with entries)"
 else
