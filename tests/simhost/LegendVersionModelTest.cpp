@@ -47,6 +47,13 @@ TEST(LegendVersionModel, ClassicEntriesOfEveryKindSurviveTheGenericModel) {
     for (const auto& e : classic) generic.push_back(sim::ToGenericEntry(e.Get()));
     for (const auto& e : generic) back.push_back(sim::ToClassicEntry(e.Get()));
     EXPECT_EQ(Json(back), Json(classic));
+    // Also when the generic entries went through a file in between.
+    auto legend = ole::Make<sim::TLegend>(), read = ole::Make<sim::TLegend>();
+    for (const auto& e : generic) legend->Entries->Add(e);
+    sim::LegendFromJson(*read, sim::LegendToJson(*legend), "t", nullptr);
+    back.clear();
+    for (const auto& e : read->Entries->Items()) back.push_back(sim::ToClassicEntry(e.Get()));
+    EXPECT_EQ(Json(back), Json(classic));
     // Converting to the model an entry is in already changes nothing.
     EXPECT_EQ(sim::ToClassicEntry(classic[0].Get()).Get(), classic[0].Get());
     EXPECT_EQ(sim::ToGenericEntry(generic[0].Get()).Get(), generic[0].Get());
