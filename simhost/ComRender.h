@@ -7,6 +7,7 @@
 // declarations and the host's never meet in one source file.
 #include "simhost/ComStyles.h"
 #include "simhost/data/Geometry.h"
+#include "simhost/data/MapStyle.h"
 
 #include <memory>
 #include <string>
@@ -34,13 +35,19 @@ struct MapPicture {
     // The legend of the map view as its own SVG picture ("" when it has no entries),
     // drawn beside the map.
     std::string LegendSvg;
+    // The feature classes drawn in styles chosen from their content; used only when
+    // the view's legend has no entries.
     std::vector<Layer> Layers;
+    // The visible entries of the view's legend in drawing order (its bottom entry
+    // first), each with the styles of its classes.
+    std::vector<EntryLayer> Entries;
     std::vector<Mark> Marks;
     Rect Zoom; // invalid: none
 };
 
-// The picture of `window` (a map window of `ws`): its layers, or every feature class
-// of every open connection when it names none. Fails for a data window.
+// The picture of `window` (a map window of `ws`): the entries of its legend in their
+// styles; without legend entries its layers, or every feature class of every open
+// connection when it names none. Fails for a data window.
 MapPicture PictureOf(const TGeoWorkspace& ws, const TWindow& window);
 // The active window when it is a map window, else the first map window; fails when
 // the document has none.

@@ -24,6 +24,7 @@ std::string RenderSvg(const MapPicture& picture, int widthPx) {
     MapRenderer r(picture.Epsg);
     r.SetTitle(picture.Title);
     for (const MapPicture::Layer& l : picture.Layers) r.AddLayer(*l.Warehouse, l.Table, l.SrsId);
+    for (const EntryLayer& e : picture.Entries) r.AddEntryLayer(e);
     for (const MapPicture::Mark& m : picture.Marks) {
         DrawStyle s;
         s.LineColour = static_cast<std::uint32_t>(m.Look.LineColor) & 0xFFFFFF;

@@ -152,170 +152,149 @@ void DescribeLegend(std::ostringstream& out, const std::string& heading, const T
 
 // --- the picture ----------------------------------------------------------------------
 
-std::string Colour(std::int32_t host) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "#%02X%02X%02X", host & 0xFF, (host >> 8) & 0xFF, (host >> 16) & 0xFF);
-    return buf;
-}
-
-std::string Escape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-// Sizes of styles are drawn at this many pixels per unit, so that scaled copies show.
+// Sizes of styles (symbol sizes, line widths) are drawn at this many pixels per
+// unit, in the legend and on the map alike, so that scaled copies show.
 constexpr double PxPerUnit = 4;
 
-class Painter {
+std::uint32_t Rgb(std::int32_t host) { return static_cast<std::uint32_t>(host) & 0xFFFFFF; }
+double WidthPx(double width) { return std::max(0.5, width * PxPerUnit); }
+
+// Resolves host style objects (and style definitions) into how features look.
+class StyleResolver {
 public:
-    std::ostringstream Svg;
-    std::vector<std::string> Problems;
+    explicit StyleResolver(std::vector<std::string>* problems) : FProblems(problems) {}
 
-    void Symbol(ole::IDispatch* symbol, double cx, double cy, double size, std::int32_t colour) {
-        auto* s = HostImpl<TSymbol>(symbol);
-        if (!s) return;
-        std::string file = s->Text("Filename"), name = s->Text("Name");
-        const SymbolDrawing* drawing = nullptr;
-        std::shared_ptr<const SymbolFile> sf;
-        try {
-            sf = CachedSymbolFile(kv::LocalPath(file), file);
-            drawing = sf->Find(name);
-        } catch (const kv::Error&) {
-        }
-        double r = size / 2;
-        if (!drawing) {
-            Problems.push_back("symbol '" + name + "' of " + file + " not found");
-            Svg << "<text x=\"" << cx << "\" y=\"" << cy + 4 << "\" font-size=\"12\" fill=\"#C00000\" "
-                << "text-anchor=\"middle\">?</text>\n";
-            return;
-        }
-        std::string c = Colour(colour);
-        for (const SymbolShape& shape : drawing->Shapes) {
-            const auto& k = shape.Coords;
-            auto X = [&](double x) { return cx + x * r; };
-            auto Y = [&](double y) { return cy - y * r; };
-            if (shape.What == SymbolShape::Circle || shape.What == SymbolShape::Disc) {
-                Svg << "<circle cx=\"" << X(k[0]) << "\" cy=\"" << Y(k[1]) << "\" r=\"" << k[2] * r << "\" "
-                    << (shape.What == SymbolShape::Disc ? "fill=\"" + c + "\"" : "fill=\"none\" stroke=\"" + c + "\"")
-                    << "/>\n";
-                continue;
-            }
-            Svg << (shape.What == SymbolShape::Area ? "<polygon" : "<polyline") << " points=\"";
-            for (size_t i = 0; i + 1 < k.size(); i += 2) Svg << X(k[i]) << "," << Y(k[i + 1]) << " ";
-            Svg << "\" " << (shape.What == SymbolShape::Area ? "fill=\"" + c + "\"" : "fill=\"none\" stroke=\"" + c + "\"")
-                << "/>\n";
-        }
-    }
-
-    void Line(double x, double y, double w, std::int32_t colour, double width, bool dashed = false) {
-        Svg << "<line x1=\"" << x << "\" y1=\"" << y << "\" x2=\"" << x + w << "\" y2=\"" << y
-            << "\" stroke=\"" << Colour(colour) << "\" stroke-width=\"" << std::max(0.5, width * PxPerUnit) << "\""
-            << (dashed ? " stroke-dasharray=\"4 2\"" : "") << "/>\n";
-    }
-
-    void Box(double x, double y, double w, double h, const std::string& fill, const TLinearStyle* edge) {
-        Svg << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << w << "\" height=\"" << h << "\" fill=\"" << fill << "\"";
-        if (edge)
-            Svg << " stroke=\"" << Colour(edge->Color) << "\" stroke-width=\"" << std::max(0.5, edge->Width * PxPerUnit) << "\"";
-        Svg << "/>\n";
-    }
-
-    // A swatch of `style` in the box at (x, y), 40 x 24 pixels.
-    void Swatch(ole::IDispatch* style, double x, double y) {
+    void Into(ole::IDispatch* style, FeatureStyle& f) {
         if (!style) return;
-        const double w = 40, h = 24, cx = x + w / 2, cy = y + h / 2;
         if (auto* any = HostImpl<TAnyStyle>(style)) {
-            Swatch(any->AreaStyle.Get(), x, y);
-            Swatch(any->LinearStyle.Get(), x, y);
-            Swatch(any->PointStyle.Get(), x, y);
-            Swatch(any->TextStyle.Get(), x, y);
+            Into(any->AreaStyle.Get(), f);
+            Into(any->LinearStyle.Get(), f);
+            Into(any->PointStyle.Get(), f);
+            Into(any->TextStyle.Get(), f);
         } else if (auto* area = HostImpl<TAreaStyle>(style)) {
-            Box(x, y + 2, w, h - 4, area->BackColor == -2 && area->FillType == 0 ? "none" : Colour(area->ForeColor),
-                area->BoundaryOn ? area->Boundary.Get() : nullptr);
+            f.HasArea = true;
+            f.Area.Filled = !(area->BackColor == -2 && area->FillType == 0);
+            f.Area.FillColour = Rgb(area->ForeColor);
+            f.Area.FillOpacity = 1;
+            Edge(area->BoundaryOn ? area->Boundary.Get() : nullptr, f.Area);
         } else if (auto* line = HostImpl<TLinearStyle>(style)) {
-            Line(x, cy, w, line->Color, line->Width, line->LineStyle != 0);
+            f.HasLine = true;
+            f.Line = {Rgb(line->Color), WidthPx(line->Width), false, 0, 0, 0, line->LineStyle != 0};
         } else if (auto* pa = HostImpl<TPatternedAreaStyle>(style)) {
-            Box(x, y + 2, w, h - 4, Colour(pa->Int("BackColor")), pa->Int("BoundaryOn") ? pa->Boundary.Get() : nullptr);
-            Symbol(pa->Obj("Symbol").Get(), cx, cy, pa->Dbl("SymbolSize") * PxPerUnit, pa->Int("SymbolColor"));
+            f.HasArea = true;
+            f.Area.Filled = true;
+            f.Area.FillColour = Rgb(pa->Int("BackColor"));
+            f.Area.FillOpacity = 1;
+            Edge(pa->Int("BoundaryOn") ? pa->Boundary.Get() : nullptr, f.Area);
+            f.AreaSymbolOn = true;
+            f.AreaSymbol = Symbol(pa->Obj("Symbol").Get(), pa->Dbl("SymbolSize") * PxPerUnit, pa->Int("SymbolColor"));
         } else if (auto* pl = HostImpl<TPatternedLinearStyle>(style)) {
-            Line(x, cy, w, pl->Int("Color"), pl->Dbl("Width"));
-            Swatch(pl->Obj("SymbolStyle").Get(), x, y);
+            f.HasLine = true;
+            f.Line = {Rgb(pl->Int("Color")), WidthPx(pl->Dbl("Width")), false, 0, 0, 0, false};
+            Into(pl->Obj("SymbolStyle").Get(), f);
         } else if (auto* ps = HostImpl<TPointSymbolStyle>(style)) {
-            Symbol(ps->Obj("Symbol").Get(), cx, cy, ps->Dbl("Size") * PxPerUnit, ps->Int("Color"));
+            f.HasPoint = true;
+            f.Point = Symbol(ps->Obj("Symbol").Get(), ps->Dbl("Size") * PxPerUnit, ps->Int("Color"));
         } else if (auto* sf = HostImpl<TSymbolFontStyle>(style)) {
-            Svg << "<circle cx=\"" << cx << "\" cy=\"" << cy << "\" r=\"" << sf->Dbl("Size") * PxPerUnit / 2
-                << "\" fill=\"" << Colour(sf->Int("Color")) << "\"/>\n";
+            Mark(f, PointMark::Dot, sf->Dbl("Size"), Rgb(sf->Int("Color")));
         } else if (auto* hs = HostImpl<THandleStyle>(style)) {
-            double s = hs->Dbl("Size") * PxPerUnit;
-            Box(cx - s / 2, cy - s / 2, s, s, Colour(hs->Int("Color")), nullptr);
+            Mark(f, PointMark::Square, hs->Dbl("Size"), Rgb(hs->Int("Color")));
         } else if (auto* bs = HostImpl<TBitmapStyle>(style)) {
-            double s = bs->Dbl("Size") * PxPerUnit;
-            Box(cx - s / 2, cy - s / 2, s, s, "#A0A0A0", nullptr);
+            Mark(f, PointMark::Square, bs->Dbl("Size"), 0xA0A0A0);
         } else if (auto* ts = HostImpl<TTextStyle>(style)) {
-            Swatch(ts->Obj("BoxStyle").Get(), x, y);
-            double points = 10;
-            if (auto font = ts->Obj("Font")) points = ole::Dispatch(font).Get(ole::DISPID_FONT_SIZE).ToDouble();
-            Svg << "<text x=\"" << cx << "\" y=\"" << cy + points * 0.35 << "\" font-size=\"" << points
-                << "\" text-anchor=\"middle\" fill=\"" << Colour(ts->Int("Color")) << "\">Abc</text>\n";
+            f.HasText = true;
+            f.TextPx = 10;
+            if (auto font = ts->Obj("Font")) f.TextPx = ole::Dispatch(font).Get(ole::DISPID_FONT_SIZE).ToDouble();
+            f.TextColour = Rgb(ts->Int("Color"));
+            FeatureStyle box;
+            Into(ts->Obj("BoxStyle").Get(), box);
+            f.TextBoxOn = box.HasArea;
+            f.TextBox = box.Area;
         } else if (auto* def = HostImpl<TStyleDefinition>(style)) {
             // A definition of a style kind this host knows looks like that style.
             if (ole::ComPtr<ole::IDispatch> known = DefinitionToStyle(style)) {
-                Swatch(known.Get(), x, y);
+                Into(known.Get(), f);
                 return;
             }
             // Otherwise a symbol definition of the FSM renderer shows its symbol.
             TPropertySet& p = *def->StyleProperties;
             TProperty* source = p.Find(host::StyleProperty::Source);
             if (source && source->Value.ValueType() == ole::VT_BSTR) {
-                std::string s = source->Value.ToText();
-                size_t cut = s.find(';');
-                auto symbol = MakeSymbol(s.substr(0, cut), cut == std::string::npos ? "" : s.substr(cut + 1));
-                Symbol(static_cast<ole::IDispatch*>(symbol.Get()), cx, cy, 16, 0);
+                std::string text = source->Value.ToText();
+                size_t cut = text.find(';');
+                auto symbol = MakeSymbol(text.substr(0, cut), cut == std::string::npos ? "" : text.substr(cut + 1));
+                f.HasPoint = true;
+                f.Point = Symbol(static_cast<ole::IDispatch*>(symbol.Get()), 16, 0);
             }
-            for (const auto& c : def->Components) Swatch(static_cast<ole::IDispatch*>(c.Get()), x, y);
+            for (const auto& c : def->Components) Into(static_cast<ole::IDispatch*>(c.Get()), f);
         }
     }
 
-    // The height in pixels that the swatch of `style` needs (symbols and texts grow
-    // with their sizes, so that scaled copies stand out).
-    static double Extent(ole::IDispatch* style) {
-        if (!style) return 0;
-        if (auto* any = HostImpl<TAnyStyle>(style))
-            return std::max({Extent(any->AreaStyle.Get()), Extent(any->LinearStyle.Get()),
-                             Extent(any->PointStyle.Get()), Extent(any->TextStyle.Get())});
-        if (auto* pa = HostImpl<TPatternedAreaStyle>(style)) return pa->Dbl("SymbolSize") * PxPerUnit;
-        if (auto* pl = HostImpl<TPatternedLinearStyle>(style))
-            return std::max(pl->Dbl("Width") * PxPerUnit, Extent(pl->Obj("SymbolStyle").Get()));
-        if (auto* ts = HostImpl<TTextStyle>(style)) {
-            double points = 10;
-            if (auto font = ts->Obj("Font")) points = ole::Dispatch(font).Get(ole::DISPID_FONT_SIZE).ToDouble();
-            return std::max(points, Extent(ts->Obj("BoxStyle").Get()));
+private:
+    static void Edge(const TLinearStyle* edge, DrawStyle& area) {
+        area.LineWidth = edge ? WidthPx(edge->Width) : 0;
+        if (edge) area.LineColour = Rgb(edge->Color), area.Dashed = edge->LineStyle != 0;
+    }
+
+    static void Mark(FeatureStyle& f, PointMark::Kind kind, double size, std::uint32_t colour) {
+        f.HasPoint = true;
+        f.Point = PointMark{};
+        f.Point.What = kind;
+        f.Point.SizePx = size * PxPerUnit;
+        f.Point.Colour = colour;
+    }
+
+    PointMark Symbol(ole::IDispatch* symbol, double sizePx, std::int32_t colour) {
+        PointMark m;
+        m.What = PointMark::Symbol;
+        m.SizePx = sizePx;
+        m.Colour = Rgb(colour);
+        auto* s = HostImpl<TSymbol>(symbol);
+        if (!s) {
+            m.What = PointMark::Dot;
+            return m;
         }
-        if (auto* b = HostImpl<TBagObject>(style); b && b->Class().IndexOf("Size") >= 0)
-            return b->Dbl("Size") * PxPerUnit;
-        if (HostImpl<TStyleDefinition>(style)) {
-            ole::ComPtr<ole::IDispatch> known = DefinitionToStyle(style);
-            return known ? Extent(known.Get()) : 16;
+        std::string file = s->Text("Filename"), name = s->Text("Name");
+        try {
+            m.File = CachedSymbolFile(kv::LocalPath(file), file);
+            m.Drawing = m.File->Find(name);
+        } catch (const kv::Error&) {
         }
-        return 0;
+        if (!m.Drawing && FProblems) {
+            std::string problem = "symbol '" + name + "' of " + file + " not found";
+            if (std::find(FProblems->begin(), FProblems->end(), problem) == FProblems->end())
+                FProblems->push_back(problem);
+        }
+        return m;
+    }
+
+    std::vector<std::string>* FProblems;
+};
+
+class Painter {
+public:
+    std::string Svg;
+    std::vector<std::string> Problems;
+
+    void Box(double x, double y, double w, double h, const std::string& fill) {
+        Svg += "<rect x=\"" + SvgNumber(x) + "\" y=\"" + SvgNumber(y) + "\" width=\"" + SvgNumber(w) +
+               "\" height=\"" + SvgNumber(h) + "\" fill=\"" + fill + "\"/>\n";
     }
 
     void Text(double x, double y, const std::string& text, double size = 12, bool bold = false) {
-        Svg << "<text x=\"" << x << "\" y=\"" << y << "\" font-size=\"" << size << "\""
-            << (bold ? " font-weight=\"bold\"" : "") << ">" << Escape(text) << "</text>\n";
+        Svg += "<text x=\"" + SvgNumber(x) + "\" y=\"" + SvgNumber(y) + "\" font-size=\"" + SvgNumber(size) + "\"" +
+               (bold ? " font-weight=\"bold\"" : "") + ">" + SvgText(text) + "</text>\n";
     }
 };
 
 } // namespace
+
+FeatureStyle ResolveStyle(ole::IDispatch* style, std::vector<std::string>* problems) {
+    FeatureStyle f;
+    StyleResolver(problems).Into(style, f);
+    f.Complete();
+    return f;
+}
 
 std::string DescribeLegends(const TGeoWorkspace& doc) {
     std::ostringstream out;
@@ -336,8 +315,9 @@ std::string LegendSvg(const TLegend& legend, const std::string& title, int width
     // A row as tall as its swatch needs, at least 24 pixels; the swatch box (24 high)
     // and the text centred in it.
     auto row = [&](ole::IDispatch* style, const std::string& text, double indent) {
-        double h = std::max(24.0, Painter::Extent(style) + 4);
-        p.Swatch(style, 10 + indent, y + (h - 24) / 2);
+        FeatureStyle look = ResolveStyle(style, &p.Problems);
+        double h = look.SwatchHeight();
+        MapCanvas::Swatch(look, 10 + indent, y, p.Svg);
         p.Text(60 + indent, y + h / 2 + 4, text);
         y += h + 6;
     };
@@ -348,7 +328,7 @@ std::string LegendSvg(const TLegend& legend, const std::string& title, int width
         std::string title = b->Text("Title");
         if (auto* raster = dynamic_cast<TRasterLegendEntry*>(b)) {
             int level = std::clamp(128 + raster->Int("Brightness"), 0, 255);
-            p.Box(10, y + 2, 40, 20, Colour(level | level << 8 | level << 16), nullptr);
+            p.Box(10, y + 2, 40, 20, SvgColour(HostColour(level, level, level)));
             p.Text(60, y + 16, title);
             y += 30;
         } else if (auto* range = dynamic_cast<TRangeLegendEntry*>(b)) {
@@ -381,7 +361,7 @@ std::string LegendSvg(const TLegend& legend, const std::string& title, int width
     std::ostringstream svg;
     svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << widthPx << "\" height=\"" << y + 10
         << "\" font-family=\"sans-serif\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-        << p.Svg.str() << "</svg>\n";
+        << p.Svg << "</svg>\n";
     return svg.str();
 }
 

@@ -19,39 +19,6 @@ namespace {
 
 enum class Paint { Tinted, Area, Border, Line, Point, Text };
 
-std::string Num(double v) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
-    std::string s(buf, r.ptr);
-    // Trim the zeros of the fraction: shorter files, same picture.
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    return s == "-0" ? "0" : s;
-}
-
-std::string Css(std::uint32_t c) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-    return buf;
-}
-
-std::string Xml(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 // Tints of the zoning designations: building land reddish, green land green,
 // traffic grey; anything else gets a steady colour of its own.
 std::uint32_t ZoningColour(const std::string& designation) {
@@ -74,112 +41,6 @@ std::uint32_t ZoningColour(const std::string& designation) {
     return HostColour(128 + (h & 0x7F), 128 + ((h >> 8) & 0x7F), 128 + ((h >> 16) & 0x7F));
 }
 
-class Canvas {
-public:
-    Canvas(const Rect& view, int width)
-        : FView(view), FScale(width / std::max(view.Width(), 1e-9)), FWidth(width),
-          FHeight(static_cast<int>(std::lround(view.Height() * FScale))) {}
-
-    int Width() const { return FWidth; }
-    int Height() const { return FHeight; }
-    double Scale() const { return FScale; }
-    std::string X(double x) const { return Num((x - FView.MinX) * FScale); }
-    std::string Y(double y) const { return Num((FView.MaxY - y) * FScale); }
-
-    // The outline of one geometry as SVG path data (arcs as SVG arcs).
-    void PathOf(const Geometry& g, std::string& d) const {
-        switch (g.Type) {
-        case GeometryType::Line:
-            d += "M" + X(g.Start.X) + " " + Y(g.Start.Y) + "L" + X(g.End.X) + " " + Y(g.End.Y);
-            break;
-        case GeometryType::Polyline:
-        case GeometryType::Polygon:
-            for (size_t i = 0; i < g.Points.size(); ++i)
-                d += (i ? "L" : "M") + X(g.Points[i].X) + " " + Y(g.Points[i].Y);
-            if (g.Type == GeometryType::Polygon && !g.Points.empty()) d += "Z";
-            break;
-        case GeometryType::Rectangle: {
-            auto c = RectangleCorners(g);
-            for (size_t i = 0; i < 4; ++i) d += (i ? "L" : "M") + X(c[i].X) + " " + Y(c[i].Y);
-            d += "Z";
-            break;
-        }
-        case GeometryType::Arc:
-            d += "M" + X(g.Start.X) + " " + Y(g.Start.Y);
-            ArcTo(g, d);
-            break;
-        case GeometryType::CompositePolyline:
-        case GeometryType::CompositePolygon: {
-            bool first = true;
-            for (auto& m : g.Members) {
-                std::string part;
-                PathOf(m, part);
-                // Members continue one another: drop each later member's move.
-                if (!first && !part.empty() && part[0] == 'M') {
-                    size_t next = part.find_first_of("LA", 1);
-                    part = next == std::string::npos ? "" : part.substr(next);
-                }
-                d += part;
-                first = false;
-            }
-            if (g.Type == GeometryType::CompositePolygon) d += "Z";
-            break;
-        }
-        case GeometryType::Boundary:
-        case GeometryType::Collection:
-            for (auto& m : g.Members) PathOf(m, d);
-            break;
-        default: break; // points and texts have no outline
-        }
-    }
-
-    void Draw(const Geometry& g, const DrawStyle& s, std::string& out) const {
-        switch (g.Type) {
-        case GeometryType::Point:
-        case GeometryType::OrientedPoint:
-            out += "<circle cx=\"" + X(g.Origin.X) + "\" cy=\"" + Y(g.Origin.Y) + "\" r=\"" +
-                   Num(s.PointRadius) + "\" fill=\"" + Css(s.LineColour) + "\"/>\n";
-            return;
-        case GeometryType::TextPoint:
-            out += "<text x=\"" + X(g.Origin.X) + "\" y=\"" + Y(g.Origin.Y) +
-                   "\" font-size=\"10\" fill=\"" + Css(s.LineColour) + "\" transform=\"rotate(" +
-                   Num(-g.Rotation) + " " + X(g.Origin.X) + " " + Y(g.Origin.Y) + ")\">" +
-                   Xml(g.Text) + "</text>\n";
-            return;
-        case GeometryType::Collection:
-            for (auto& m : g.Members) Draw(m, s, out);
-            return;
-        default: break;
-        }
-        std::string d;
-        PathOf(g, d);
-        if (d.empty()) return;
-        bool area = HostGeometryTypeOf(g.Type) == gtAreal;
-        out += "<path d=\"" + d + "\" fill=\"" +
-               (area && s.Filled ? Css(s.FillColour) + "\" fill-opacity=\"" + Num(s.FillOpacity)
-                                 : std::string("none")) +
-               "\" fill-rule=\"evenodd\" stroke=\"" + Css(s.LineColour) + "\" stroke-width=\"" +
-               Num(s.LineWidth) + "\"" + (s.Dashed ? " stroke-dasharray=\"6 3\"" : "") +
-               " stroke-linejoin=\"round\"/>\n";
-    }
-
-private:
-    void ArcTo(const Geometry& a, std::string& d) const {
-        std::string r = Num(ArcRadius(a) * FScale);
-        // The picture's y axis points down, so counter-clockwise becomes SVG's sweep 1.
-        std::string sweep = ArcIsClockwise(a) ? "0" : "1";
-        if (a.Start.X == a.End.X && a.Start.Y == a.End.Y) { // a full circle in two halves
-            Point3 opposite{2 * a.Centre.X - a.Start.X, 2 * a.Centre.Y - a.Start.Y, 0};
-            d += "A" + r + " " + r + " 0 0 " + sweep + " " + X(opposite.X) + " " + Y(opposite.Y);
-        }
-        d += "A" + r + " " + r + " 0 " + (ArcIsLarge(a) && !(a.Start == a.End) ? "1" : "0") + " " +
-             sweep + " " + X(a.End.X) + " " + Y(a.End.Y);
-    }
-    Rect FView;
-    double FScale;
-    int FWidth, FHeight;
-};
-
 } // namespace
 
 struct MapRenderer::Layer {
@@ -193,6 +54,7 @@ struct MapRenderer::Layer {
 struct MapRenderer::Impl {
     int MapEpsg;
     std::vector<Layer> Layers;
+    std::vector<EntryLayer> Entries;
     std::vector<Highlight> Highlights;
     std::optional<Rect> Zoom, View;
     std::string Title;
@@ -250,6 +112,8 @@ void MapRenderer::AddLayer(Connection& c, const std::string& table, int srsId,
                      [](const Layer& a, const Layer& b) { return a.Kind < b.Kind; });
 }
 
+void MapRenderer::AddEntryLayer(EntryLayer layer) { FImpl->Entries.push_back(std::move(layer)); }
+
 void MapRenderer::AddHighlight(const Geometry& g, const DrawStyle& style) {
     FImpl->Highlights.push_back({g, style});
 }
@@ -258,8 +122,85 @@ void MapRenderer::SetZoomRect(const Rect& r) { FImpl->Zoom = r; }
 void MapRenderer::SetViewRect(const Rect& r) { FImpl->View = r; }
 void MapRenderer::SetTitle(const std::string& title) { FImpl->Title = title; }
 
+namespace {
+
+// One feature of a legend entry as read: its blob (decoded only when it shows),
+// its envelope and system, and the class it falls in.
+struct EntryFeature {
+    Blob Shape;
+    Rect Envelope;
+    int SrsId;
+    int Class;
+};
+
+// The srs id of a GeoPackage blob's header (flags bit 0: little endian).
+int HeaderSrsId(const Blob& b) {
+    if (b.size() < 8) return 0;
+    std::uint32_t v = b[3] & 1 ? b[4] | b[5] << 8 | b[6] << 16 | static_cast<std::uint32_t>(b[7]) << 24
+                               : b[7] | b[6] << 8 | b[5] << 16 | static_cast<std::uint32_t>(b[4]) << 24;
+    return static_cast<int>(v);
+}
+
+// The first visible class of `layer` that `v` falls in, or -1.
+int ClassOf(const EntryLayer& layer, const Value* v) {
+    std::optional<double> number;
+    std::string text;
+    if (v) {
+        if (auto* i = std::get_if<long long>(v)) number = static_cast<double>(*i);
+        else if (auto* d = std::get_if<double>(v)) number = *d;
+        else if (auto* t = std::get_if<std::string>(v)) {
+            double parsed = 0;
+            auto r = std::from_chars(t->data(), t->data() + t->size(), parsed);
+            if (r.ec == std::errc() && r.ptr == t->data() + t->size()) number = parsed;
+        }
+        if (!IsNull(*v)) text = ValueToText(*v);
+    }
+    const auto& classes = layer.Classes;
+    for (size_t i = 0; i < classes.size(); ++i) {
+        const EntryLayer::Class& c = classes[i];
+        bool in = c.Match == EntryLayer::Class::All ||
+                  (c.Match == EntryLayer::Class::Unique && v && !IsNull(*v) && text == c.Value) ||
+                  (c.Match == EntryLayer::Class::Range && number && c.Minimum <= *number && *number < c.Maximum);
+        if (in) return c.Visible ? static_cast<int>(i) : -1;
+    }
+    // The upper bound of the last range that holds a value still counts.
+    for (size_t i = classes.size(); i-- > 0;)
+        if (classes[i].Match == EntryLayer::Class::Range && number && *number == classes[i].Maximum)
+            return classes[i].Visible ? static_cast<int>(i) : -1;
+    return -1;
+}
+
+// Every feature of `layer` that falls in a visible class, in one pass over its rows.
+std::vector<EntryFeature> ReadEntry(const EntryLayer& layer) {
+    std::vector<EntryFeature> features;
+    if (!layer.Open) return features;
+    std::unique_ptr<Recordset> rows = layer.Open();
+    int geometry = layer.GeometryField.empty() ? rows->GeometryFieldIndex() : rows->FieldIndex(layer.GeometryField);
+    if (geometry < 0) return features;
+    int attribute = layer.AttributeField.empty() ? -1 : rows->FieldIndex(layer.AttributeField);
+    int fieldSrs = rows->Field(geometry).SrsId > 0 ? rows->Field(geometry).SrsId : layer.SrsId;
+    for (; !rows->Eof(); rows->MoveNext()) {
+        const auto* blob = std::get_if<Blob>(&rows->GetValue(geometry));
+        if (!blob || blob->empty()) continue;
+        int cls = ClassOf(layer, attribute >= 0 ? &rows->GetValue(attribute) : nullptr);
+        if (cls < 0) continue;
+        try {
+            Rect envelope = BlobEnvelope(blob->data(), blob->size());
+            int srs = HeaderSrsId(*blob);
+            features.push_back({*blob, envelope, srs > 0 ? srs : fieldSrs, cls});
+        } catch (const kv::Error&) {
+            // A damaged geometry is left out of the picture; the rest is drawn.
+        }
+    }
+    return features;
+}
+
+} // namespace
+
 std::string MapRenderer::RenderSvg(int widthPx) {
     Impl& m = *FImpl;
+    std::vector<std::vector<EntryFeature>> entryFeatures;
+    for (const EntryLayer& e : m.Entries) entryFeatures.push_back(ReadEntry(e));
     // What the picture shows: the view, else the zoom rectangle with a margin, else
     // everything (layer extents from gpkg_contents, highlights).
     Rect view;
@@ -286,6 +227,11 @@ std::string MapRenderer::RenderSvg(int widthPx) {
             sqlite3_finalize(q);
             if (r.Valid) view.Widen(m.Transforms(l.SrsId) ? m.OperationFrom(l.SrsId).Transform(r) : r);
         }
+        for (auto& features : entryFeatures) {
+            std::map<int, Rect> bySystem;
+            for (const EntryFeature& f : features) bySystem[f.SrsId].Widen(f.Envelope);
+            for (auto& [srs, r] : bySystem) view.Widen(m.Transforms(srs) ? m.OperationFrom(srs).Transform(r) : r);
+        }
         for (auto& h : m.Highlights) view.Widen(Envelope(h.G));
     }
     if (!view.Valid || view.Width() <= 0 || view.Height() <= 0) {
@@ -297,16 +243,17 @@ std::string MapRenderer::RenderSvg(int widthPx) {
     // Keep the picture within sensible proportions.
     if (view.Height() > 3 * view.Width()) view.Widen(view.MinX - view.Height() / 3, view.MinY);
     if (widthPx < 100) widthPx = 100;
-    Canvas cv(view, widthPx);
+    MapCanvas cv(view, widthPx / std::max(view.Width(), 1e-9));
+    const int width = widthPx, height = static_cast<int>(std::lround(view.Height() * cv.Scale()));
 
     std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-                      std::to_string(cv.Width()) + "\" height=\"" + std::to_string(cv.Height() + 30) +
-                      "\" viewBox=\"0 0 " + std::to_string(cv.Width()) + " " +
-                      std::to_string(cv.Height() + 30) + "\" font-family=\"sans-serif\">\n";
+                      std::to_string(width) + "\" height=\"" + std::to_string(height + 30) +
+                      "\" viewBox=\"0 0 " + std::to_string(width) + " " +
+                      std::to_string(height + 30) + "\" font-family=\"sans-serif\">\n";
     out += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
 
     for (auto& l : m.Layers) {
-        out += "<g id=\"" + Xml(l.Table) + "\">\n";
+        out += "<g id=\"" + SvgText(l.Table) + "\">\n";
         bool transform = m.Transforms(l.SrsId);
         Rect query = transform ? CoordinateOperation(m.MapEpsg, l.SrsId).Transform(view) : view;
         std::string sql = "SELECT " + QuoteIdentifier(l.GeometryField) +
@@ -337,6 +284,29 @@ std::string MapRenderer::RenderSvg(int widthPx) {
         sqlite3_finalize(raw);
         out += "</g>\n";
     }
+    // The scale of the picture on a screen of 96 pixels per inch, for the entries'
+    // display scale ranges.
+    const double scale = view.Width() / (widthPx / 96.0 * 0.0254);
+    std::map<int, Rect> queryBySystem;
+    for (size_t i = 0; i < m.Entries.size(); ++i) {
+        const EntryLayer& e = m.Entries[i];
+        if ((e.MinScale > 0 && scale < e.MinScale) || (e.MaxScale > 0 && scale > e.MaxScale)) continue;
+        out += "<g class=\"entry\" data-title=\"" + SvgText(e.Title) + "\">\n";
+        for (const EntryFeature& f : entryFeatures[i]) {
+            bool transform = m.Transforms(f.SrsId);
+            auto q = queryBySystem.find(f.SrsId);
+            if (q == queryBySystem.end())
+                q = queryBySystem.emplace(f.SrsId, transform ? CoordinateOperation(m.MapEpsg, f.SrsId).Transform(view) : view).first;
+            if (!f.Envelope.Intersects(q->second)) continue;
+            try {
+                Geometry g = DecodeGeometryBlob(f.Shape);
+                if (transform) m.OperationFrom(f.SrsId).Transform(g);
+                cv.Draw(g, e.Classes[static_cast<size_t>(f.Class)].Style, out);
+            } catch (const kv::Error&) {
+            }
+        }
+        out += "</g>\n";
+    }
     if (!m.Highlights.empty()) {
         out += "<g id=\"highlights\">\n";
         for (auto& h : m.Highlights) cv.Draw(h.G, h.Style, out);
@@ -345,7 +315,7 @@ std::string MapRenderer::RenderSvg(int widthPx) {
     if (m.Zoom && m.Zoom->Valid) {
         const Rect& z = *m.Zoom;
         out += "<rect id=\"zoom\" x=\"" + cv.X(z.MinX) + "\" y=\"" + cv.Y(z.MaxY) + "\" width=\"" +
-               Num(z.Width() * cv.Scale()) + "\" height=\"" + Num(z.Height() * cv.Scale()) +
+               SvgNumber(z.Width() * cv.Scale()) + "\" height=\"" + SvgNumber(z.Height() * cv.Scale()) +
                "\" fill=\"none\" stroke=\"#1f5fbf\" stroke-width=\"1.5\" "
                "stroke-dasharray=\"8 4\"/>\n";
     }
@@ -353,20 +323,20 @@ std::string MapRenderer::RenderSvg(int widthPx) {
     // Scale bar of a round length near a fifth of the width, north arrow, caption.
     double target = view.Width() / 5, step = std::pow(10, std::floor(std::log10(target)));
     double len = target >= 5 * step ? 5 * step : target >= 2 * step ? 2 * step : step;
-    std::string bar = Num(len * cv.Scale());
-    int y0 = cv.Height() + 18;
-    out += "<rect x=\"0\" y=\"" + std::to_string(cv.Height()) + "\" width=\"" +
-           std::to_string(cv.Width()) + "\" height=\"30\" fill=\"#f4f4f4\"/>\n";
+    std::string bar = SvgNumber(len * cv.Scale());
+    int y0 = height + 18;
+    out += "<rect x=\"0\" y=\"" + std::to_string(height) + "\" width=\"" +
+           std::to_string(width) + "\" height=\"30\" fill=\"#f4f4f4\"/>\n";
     out += "<path d=\"M10 " + std::to_string(y0) + "h" + bar + "\" stroke=\"#000\" "
            "stroke-width=\"3\"/>\n";
-    out += "<text x=\"" + Num(14 + len * cv.Scale()) + "\" y=\"" + std::to_string(y0 + 4) +
-           "\" font-size=\"11\">" + Num(len) + " m</text>\n";
-    out += "<text x=\"" + std::to_string(cv.Width() - 10) + "\" y=\"" + std::to_string(y0 + 4) +
+    out += "<text x=\"" + SvgNumber(14 + len * cv.Scale()) + "\" y=\"" + std::to_string(y0 + 4) +
+           "\" font-size=\"11\">" + SvgNumber(len) + " m</text>\n";
+    out += "<text x=\"" + std::to_string(width - 10) + "\" y=\"" + std::to_string(y0 + 4) +
            "\" font-size=\"11\" text-anchor=\"end\">" +
-           Xml((m.Title.empty() ? std::string() : m.Title + "  ·  ") +
+           SvgText((m.Title.empty() ? std::string() : m.Title + "  ·  ") +
                (m.MapEpsg > 0 ? "EPSG:" + std::to_string(m.MapEpsg) : std::string())) +
            "</text>\n";
-    out += "<g transform=\"translate(" + std::to_string(cv.Width() - 24) +
+    out += "<g transform=\"translate(" + std::to_string(width - 24) +
            " 14)\"><path d=\"M0 22L8 0L16 22L8 16Z\" fill=\"#222\"/><text x=\"8\" y=\"34\" "
            "font-size=\"11\" text-anchor=\"middle\">N</text></g>\n";
     out += "</svg>\n";

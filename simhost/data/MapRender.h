@@ -1,9 +1,10 @@
 #pragma once
 // Renders a map view to SVG: the feature classes of its connections inside the
-// view's rectangle, the highlight geometries that were added with a style, and
+// view's rectangle (or its legend entries in their styles), the highlight geometries that were added with a style, and
 // the zoom rectangle, with a scale bar and a north arrow. Everything is drawn in
 // the map's coordinate system; layers in other systems are transformed.
 #include "simhost/data/Geometry.h"
+#include "simhost/data/MapStyle.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,22 +15,6 @@ namespace sim {
 
 class Connection;
 struct Workspace;
-
-// Colours are host colour values: red = 255, i.e. 0x00BBGGRR.
-struct DrawStyle {
-    std::uint32_t LineColour = 0;
-    double LineWidth = 1; // pixels
-    bool Filled = false;
-    std::uint32_t FillColour = 0xFFFFFF;
-    double FillOpacity = 0.35;
-    double PointRadius = 3; // pixels
-    bool Dashed = false;
-};
-
-inline constexpr std::uint32_t HostColour(int r, int g, int b) {
-    return static_cast<std::uint32_t>(r) | static_cast<std::uint32_t>(g) << 8 |
-           static_cast<std::uint32_t>(b) << 16;
-}
 
 class MapRenderer {
 public:
@@ -46,6 +31,11 @@ public:
     // renderer. Areas are drawn first, points and texts last.
     void AddLayer(Connection& connection, const std::string& table, int srsId = 0,
                   const DrawStyle* style = nullptr);
+    // A legend entry's features in its styles. Entries are drawn in the order they
+    // are added (the legend's bottom entry first), over the content-based layers;
+    // each entry's rows are read once per picture. An entry whose display scale
+    // range excludes the picture's scale is left out.
+    void AddEntryLayer(EntryLayer layer);
     // Drawn over the layers, in the map's system.
     void AddHighlight(const Geometry& g, const DrawStyle& style);
     // Drawn as a dashed frame; the picture shows it with a margin unless a view is set.

@@ -54,7 +54,7 @@ TEST_F(RenderFixture, SymbolsAreDrawnFromTheirFilesAtTheirSize) {
     EXPECT_NE(small.find("Bäume"), std::string::npos);
 
     ole::Dispatch(ole::Dispatch(one->Entries->At(1)).Get("Style")).PutRef("Symbol", SampleSymbol("Laterne"));
-    EXPECT_NE(sim::LegendSvg(*one, "Legende").find("symbol 'Laterne' of C:\\Orvana\\Symbols\\natur.fsm not found"),
+    EXPECT_NE(sim::LegendSvg(*one, "Legende").find("symbol &apos;Laterne&apos; of C:\\Orvana\\Symbols\\natur.fsm not found"),
               std::string::npos);
 }
 
@@ -63,7 +63,7 @@ TEST_F(RenderFixture, EveryKindOfEntryIsDrawn) {
     std::string svg = sim::LegendSvg(Legend(), "Karte 1");
     for (const char* text : {"Parzellen", "Orthofoto", "klein (0 .. 500)", "groß", "BW", "GB", "Laubbaum", "Abc"})
         EXPECT_NE(svg.find(text), std::string::npos) << text;
-    EXPECT_NE(svg.find("fill=\"#FFC000\" stroke=\"#404040\" stroke-width=\"2\""), std::string::npos); // area
+    EXPECT_NE(svg.find("fill=\"#ffc000\" fill-opacity=\"1\" fill-rule=\"evenodd\" stroke=\"#404040\" stroke-width=\"2\""), std::string::npos); // area
     EXPECT_EQ(svg.find("not found"), std::string::npos) << svg;
 }
 
@@ -101,6 +101,6 @@ TEST_F(RenderFixture, StyleDefinitionsAreDrawnLikeTheStylesTheyDescribe) {
     Legend().Entries->Add(sim::ToGenericEntry(SampleEntries()[0].Object().Get()));
     Legend().Entries->Add(sim::ToGenericEntry(PointEntry(6).Object().Get()));
     std::string svg = sim::LegendSvg(Legend(), "Karte 1");
-    EXPECT_NE(svg.find("fill=\"#FFC000\" stroke=\"#404040\" stroke-width=\"2\""), std::string::npos) << svg;
+    EXPECT_NE(svg.find("fill=\"#ffc000\" fill-opacity=\"1\" fill-rule=\"evenodd\" stroke=\"#404040\" stroke-width=\"2\""), std::string::npos) << svg;
     EXPECT_NE(svg.find("r=\"12\" fill=\"none\""), std::string::npos) << svg;
 }

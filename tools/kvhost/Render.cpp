@@ -21,7 +21,12 @@ int Render(const std::vector<std::string>& argsIn, Streams& io) {
     std::ofstream file(args[1], std::ios::binary | std::ios::trunc);
     if (!file || !(file << svg) || !file.flush())
         throw kv::Error(args[1] + ": cannot be written");
-    io.out << args[1] << ": " << picture.Title << ", " << picture.Layers.size() << " feature classes, "
+    io.out << args[1] << ": " << picture.Title << ", ";
+    if (picture.Entries.empty())
+        io.out << picture.Layers.size() << " feature classes, ";
+    else
+        io.out << picture.Entries.size() << " legend entries in their styles, ";
+    io.out
            << picture.Marks.size() << " highlighted geometries"
            << (picture.Zoom.Valid ? ", zoom rectangle" : "")
            << (picture.LegendSvg.empty() ? "" : ", legend beside the map") << "\n";
@@ -32,8 +37,12 @@ const bool registered = RegisterCommand(
     {"render", "draws the active map view into an SVG file",
      "usage: kvhost render WORKSPACE.gws OUT.svg [--width PIXELS]\n"
      "Draws the active map window (or the first map window) of the GeoWorkspace: the\n"
-     "feature classes of its map view, transformed into the map's coordinate system,\n"
-     "the geometries highlighted over it, and its zoom rectangle; to the right of it the\n"
+     "visible entries of its map view's legend, bottom entry first, each with its style\n"
+     "(range and unique-value entries per class; entries outside their display scale\n"
+     "range and raster entries are left out), or, when its legend has no entries, the\n"
+     "feature classes of the map view in styles chosen from their content; all\n"
+     "transformed into the map's coordinate system, the geometries highlighted over it,\n"
+     "and its zoom rectangle; to the right of it the\n"
      "map view's legend, each entry drawn with its style (line widths and colours, area\n"
      "fills and boundaries, point symbols from their symbol files, text sizes).\n"
      "--width PIXELS  the map's width, 100 to 20000 (default 1000); the legend adds 380\n"
