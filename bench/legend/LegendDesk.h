@@ -3,6 +3,7 @@
 // $KV_BENCH_DIR (default /tmp) holding the same symbol files, an in-memory registry
 // with the host's classes, a target host (the one copies are made in), a second host
 // instance started by ProgID, and a scripted user for the windows.
+#include "demo/DemoGenerator.h"
 #include "host/HostIds.h"
 #include "platform/automation/ComServer.h"
 #include "platform/automation/Dispatch.h"
@@ -73,6 +74,18 @@ inline Desk& TheDesk() {
         return d;
     }();
     return *desk;
+}
+
+// The demo GeoWorkspace (generated once into <Dir>/demo), its file.
+inline fs::path DemoDir() { return TheDesk().Dir / "demo"; }
+inline std::string DemoWorkspace() {
+    const fs::path file = DemoDir() / "demo.gws";
+    if (!fs::exists(file)) {
+        demo::Options o;
+        o.OutDir = DemoDir().string();
+        demo::Generate(o);
+    }
+    return file.string();
 }
 
 inline ole::Variant Doubles(std::initializer_list<double> values) {

@@ -4,10 +4,10 @@
 // by a host of version 6 converts the classic entries into generic ones on the way.
 // The demo is generated once into $KV_BENCH_DIR/kvbench-legend/demo.
 #include "bench/legend/LegendDesk.h"
-#include "demo/DemoGenerator.h"
 #include "simhost/ComLegend.h"
 #include "simhost/ComWorkspaceFile.h"
 #include "simhost/LegendStore.h"
+#include "simhost/data/Warehouse.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,20 +17,12 @@ namespace {
 
 using namespace legendbench;
 
-fs::path DemoDir() { return TheDesk().Dir / "demo"; }
-
 // The GeoWorkspace with `entries` more entries in a named legend "Generiert" (0: the
 // demo itself), written next to the demo's warehouses.
 std::string Workspace(int entries) {
     static std::map<int, std::string> files;
     if (auto it = files.find(entries); it != files.end()) return it->second;
-    TheDesk();
-    const fs::path demo = DemoDir() / "demo.gws";
-    if (!fs::exists(demo)) {
-        demo::Options o;
-        o.OutDir = DemoDir().string();
-        demo::Generate(o);
-    }
+    const fs::path demo = DemoWorkspace();
     std::string path = demo.string();
     if (entries > 0) {
         path = (DemoDir() / ("generiert-" + std::to_string(entries) + ".gws")).string();
@@ -84,5 +76,22 @@ void BM_OpenGeoWorkspace(benchmark::State& state) {
 BENCHMARK(BM_OpenGeoWorkspace)
     ->ArgsProduct({{0, 100, 1000, 4000}, {5, 6}})
     ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// What makes the legend world grow faster than its entries: every recordset an entry
+// holds keeps its statement open on the first row, and SQLite walks all open cursors
+// of the database each time it opens another. Opening one table of the demo beside
+// 0 .. 4,000 recordsets that are still open.
+void BM_OpenTableBesideOpenRecordsets(benchmark::State& state) {
+    DemoWorkspace();
+    auto dkm = sim::Connection::Open((DemoDir() / "dkm.gpkg").string(), "KVGDO.Access", true);
+    std::vector<std::unique_ptr<sim::Recordset>> open;
+    for (int i = 0; i < state.range(0); ++i) open.push_back(dkm->OpenTable("DKM_GST"));
+    for (auto _ : state) benchmark::DoNotOptimize(dkm->OpenTable("DKM_GST"));
+}
+BENCHMARK(BM_OpenTableBesideOpenRecordsets)->Arg(0)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
