@@ -10,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <utility>
 
 namespace {
@@ -246,9 +245,7 @@ void BM_CopyLegendEntry(benchmark::State& state) {
         ole::Dispatch copy = kv::CopyLegendEntry(d.Host(), source, "", 2.0);
         benchmark::DoNotOptimize(copy);
     }
-    if (kind == RangeKind) state.counters["per range"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * ranges,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    if (kind == RangeKind) state.counters["per range"] = PerItem(state, ranges);
     state.SetLabel(label + ", " + SideName(side));
 }
 BENCHMARK(BM_CopyLegendEntry)

@@ -13,6 +13,10 @@
 #include "platform/ui/User.h"
 #include "services/GMUtilities.h"
 #include "simhost/ComApplication.h"
+#include "simhost/ComLegend.h"
+#include "simhost/LegendStore.h"
+
+#include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -86,6 +90,27 @@ inline std::string DemoWorkspace() {
         demo::Generate(o);
     }
     return file.string();
+}
+
+// A legend named `name` of `count` entries: copies of `samples`, over and over, read
+// back from their stored form as a GeoWorkspace file would give them (bound to the
+// queries of `doc`).
+inline ole::ComPtr<sim::TLegend> RepeatedLegend(const std::string& name,
+                                               const std::vector<ole::ComPtr<ole::IDispatch>>& samples,
+                                               int count, const sim::TGeoWorkspace& doc) {
+    const std::string json = sim::EntriesToJson(samples);
+    auto legend = ole::Make<sim::TLegend>();
+    legend->Name = name;
+    while (legend->Entries->Count() < count)
+        for (auto& e : sim::EntriesFromJson(json, "samples", &doc))
+            if (legend->Entries->Count() < count) legend->Entries->Add(e);
+    return legend;
+}
+
+// Time per item when each iteration handles `items` of them.
+inline benchmark::Counter PerItem(const benchmark::State& state, int items) {
+    return benchmark::Counter(static_cast<double>(state.iterations()) * items,
+                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 inline ole::Variant Doubles(std::initializer_list<double> values) {

@@ -31,13 +31,7 @@ std::string Workspace(int entries) {
         for (const auto& item : doc->Legends->Items())
             for (const auto& e : sim::HostImpl<sim::TLegend>(item.Get())->Entries->Items())
                 samples.push_back(e);
-        const std::string json = sim::EntriesToJson(samples);
-        auto legend = ole::Make<sim::TLegend>();
-        legend->Name = "Generiert";
-        while (legend->Entries->Count() < entries)
-            for (auto& e : sim::EntriesFromJson(json, "samples", doc.Get()))
-                if (legend->Entries->Count() < entries) legend->Entries->Add(e);
-        doc->Legends->Add(sim::AsDispatch(legend));
+        doc->Legends->Add(sim::AsDispatch(RepeatedLegend("Generiert", samples, entries, *doc)));
         sim::SaveLegendWorld(*doc, path);
     }
     return files[entries] = path;

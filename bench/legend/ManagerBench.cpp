@@ -6,8 +6,6 @@
 #include "bench/legend/LegendDesk.h"
 #include "legend/LMFormHaupt.h"
 #include "legend/LMFormNeu.h"
-#include "simhost/ComLegend.h"
-#include "simhost/LegendStore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,13 +36,7 @@ Office Open(int entries) {
             if (title == "DKM_GST" || title == "DKM_KAT_GEM") samples.push_back(e);
         }
     }
-    const std::string json = sim::EntriesToJson(samples);
-    auto source = ole::Make<sim::TLegend>();
-    source->Name = "Quelle";
-    while (source->Entries->Count() < entries)
-        for (auto& e : sim::EntriesFromJson(json, "samples", &doc))
-            if (source->Entries->Count() < entries) source->Entries->Add(e);
-    doc.Legends->Add(sim::AsDispatch(source));
+    doc.Legends->Add(sim::AsDispatch(RepeatedLegend("Quelle", samples, entries, doc)));
     o.Target = doc.ActiveWindow->MapView->Legend.Get();
     o.TargetBefore = o.Target->Entries->Items();
     return o;
@@ -77,9 +69,7 @@ void BM_CopyAllThroughWindow(benchmark::State& state) {
     if (copied != entries || d.User.Pending() != 0)
         state.SkipWithError(("copied " + std::to_string(copied) + " of " + std::to_string(entries) +
                              "; the user saw:\n" + d.User.LogText()).c_str());
-    state.counters["per entry"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * entries,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per entry"] = PerItem(state, entries);
 }
 BENCHMARK(BM_CopyAllThroughWindow)->Arg(10)->Arg(100)->Arg(400)->Arg(1000)->Unit(benchmark::kMillisecond);
 

@@ -4,7 +4,6 @@
 // the generic model of version 6 ("Source" texts of style definitions). Each run
 // re-points every reference, to the other of two folders holding the same files.
 #include "bench/legend/LegendDesk.h"
-#include "platform/automation/Font.h"
 #include "services/UpdateSymbolPath.h"
 #include "simhost/ComLegend.h"
 #include "simhost/ComMap.h"
@@ -124,9 +123,7 @@ void BM_UpdateSymbolPath(benchmark::State& state) {
         d.User.ClearLog();
         state.ResumeTiming();
     }
-    state.counters["per entry"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * entries,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per entry"] = PerItem(state, entries);
     state.SetLabel(generic ? "version 6, style definitions" : "version 5, symbol objects");
 }
 BENCHMARK(BM_UpdateSymbolPath)
