@@ -174,7 +174,12 @@ int ClassOf(const EntryLayer& layer, const Value* v) {
 std::vector<EntryFeature> ReadEntry(const EntryLayer& layer) {
     std::vector<EntryFeature> features;
     if (!layer.Open) return features;
-    std::unique_ptr<Recordset> rows = layer.Open();
+    std::unique_ptr<Recordset> rows;
+    try {
+        rows = layer.Open();
+    } catch (const kv::Error& e) {
+        throw kv::Error("the legend entry '" + layer.Title + "' cannot be drawn: " + e.what());
+    }
     int geometry = layer.GeometryField.empty() ? rows->GeometryFieldIndex() : rows->FieldIndex(layer.GeometryField);
     if (geometry < 0) return features;
     int attribute = layer.AttributeField.empty() ? -1 : rows->FieldIndex(layer.AttributeField);

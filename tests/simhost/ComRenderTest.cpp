@@ -1,14 +1,11 @@
 // The map picture follows the map view's legend: each visible entry draws its
 // recordset's features in its style, thematic entries per class.
-#include "HostFixture.h"
+#include "RenderFixture.h"
 #include "LegendSamples.h"
-#include "platform/base/WinPath.h"
 #include "simhost/ComRender.h"
 #include "simhost/LegendModel.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
 
 using namespace simtest;
 
@@ -16,20 +13,8 @@ namespace {
 
 constexpr int Red = 0x0000FF, Blue = 0xFF0000, Green = 0x00FF00, Grey = 0x404040;
 
-class MapRenderFixture : public HostFixture {
+class MapRenderFixture : public RenderFixture {
 protected:
-    void SetUp() override {
-        HostFixture::SetUp();
-        std::filesystem::create_directories(FDir / "C" / "Orvana" / "Symbols");
-        std::ofstream(FDir / "C" / "Orvana" / "Symbols" / "natur.fsm")
-            << "FSM 1\nsymbol Baum\n  circle 0 0 1\nend\n";
-        kv::SetDriveFolder('C', (FDir / "C").string());
-    }
-    void TearDown() override {
-        kv::ResetDriveFolders();
-        HostFixture::TearDown();
-    }
-
     ole::Dispatch Rows(const std::string& table) {
         return ole::Dispatch(ConnDisp().Get("Database")).Call("OpenRecordSet", "select * from " + table);
     }
@@ -41,8 +26,8 @@ protected:
         if (style) e.PutRef("Style", style);
         return e;
     }
-    void Add(ole::Dispatch entry) { Map->MapView->Legend->Entries->Add(entry.Object()); }
-    void Add(const ole::ComPtr<ole::IDispatch>& entry) { Map->MapView->Legend->Entries->Add(entry); }
+    void Add(ole::Dispatch entry) { Legend().Entries->Add(entry.Object()); }
+    void Add(const ole::ComPtr<ole::IDispatch>& entry) { Legend().Entries->Add(entry); }
 
     // The map part of the picture, without the legend beside it.
     std::string MapSvg() {
@@ -151,7 +136,7 @@ TEST_F(MapRenderFixture, ThematicEntriesDrawEachFeatureInTheStyleOfItsClass) {
         {"unique values of a newer host", sim::ToGenericEntry(values.Object().Get()), 0, 1},
     };
     for (auto& c : cases) {
-        Map->MapView->Legend->Entries->Clear();
+        Legend().Entries->Clear();
         Add(c.Entry);
         std::string svg = MapSvg();
         EXPECT_EQ(Count(svg, BlueArea), c.Blue) << c.Name;

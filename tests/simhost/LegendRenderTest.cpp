@@ -1,35 +1,16 @@
 // The legend world shown to people: the text tree of kvhost legend and the
 // legend picture of kvhost render.
-#include "HostFixture.h"
+#include "RenderFixture.h"
 #include "LegendSamples.h"
-#include "platform/base/WinPath.h"
 #include "simhost/ComRender.h"
 #include "simhost/LegendModel.h"
 #include "simhost/LegendRender.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 using namespace simtest;
 
 namespace {
-
-class RenderFixture : public HostFixture {
-protected:
-    void SetUp() override {
-        HostFixture::SetUp();
-        std::filesystem::create_directories(FDir / "C" / "Orvana" / "Symbols");
-        std::ofstream(FDir / "C" / "Orvana" / "Symbols" / "natur.fsm")
-            << "FSM 1\nsymbol Baum\n  circle 0 0 1\nend\nsymbol Mast\n  disc 0 0 0.5\nend\n";
-        kv::SetDriveFolder('C', (FDir / "C").string());
-    }
-    void TearDown() override {
-        kv::ResetDriveFolders();
-        HostFixture::TearDown();
-    }
-    sim::TLegend& Legend() { return *Map->MapView->Legend; }
-};
 
 ole::Dispatch PointEntry(double size) {
     ole::Dispatch style = NewHost("GeoMedia.PointSymbolStyle");
