@@ -4,6 +4,7 @@
 #include "geometry/Vorlaeufig.h"
 #include "host/Geometry.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -15,11 +16,20 @@ namespace {
 using TQuellPunkt = TLoaderStruktur::TQuellPunkt;
 
 
+// ole::Check for calls made once per vertex: the member name becomes a text only
+// when the call failed.
+inline void Pruefe(ole::HRESULT hr, const char* Member) {
+    if (ole::Failed(hr))
+        ole::Check(hr, Member);
+    else
+        ole::ClearErrorInfo();
+}
+
 // One property of a host interface; a failure becomes the host's automation error.
 // An object property that delivers nothing fails where it is first used.
 template <class I, class T> T Wert(I& Objekt, ole::HRESULT (I::*Get)(T&), const char* Member) {
     T v{};
-    ole::Check((Objekt.*Get)(v), Member);
+    Pruefe((Objekt.*Get)(v), Member);
     return v;
 }
 
@@ -37,7 +47,7 @@ template <class I> std::int32_t Anzahl(I& Collection) {
 
 template <class I> ole::Dispatch Mitglied(I& Collection, std::int32_t i) {
     ole::ComPtr<ole::IDispatch> m;
-    ole::Check(Collection.Item(ole::Variant(i), m), "Item");
+    Pruefe(Collection.Item(ole::Variant(i), m), "Item");
     return ole::Dispatch(m);
 }
 
@@ -83,7 +93,7 @@ void TComLoaderStruktur::LadePunkte(host::DGMPoints& Punkte) {
     bool VorherAlt = false;
     for (std::int32_t i = 1; i <= n; ++i) {
         ole::ComPtr<host::DGMPoint> p;
-        ole::Check(Punkte.Item(ole::Variant(i), p), "Item");
+        Pruefe(Punkte.Item(ole::Variant(i), p), "Item");
         const TQuellPunkt q = LiesPunkt(p);
         double Rechts = q.X, Hoch = q.Y;
         const int Ergebnis = NeuerPunkt(Rechts, Hoch, q.Z, 0);
@@ -264,15 +274,44 @@ void TComLoaderStruktur::LadeTextPoint(const ole::Dispatch& g) {
     NeuerText(Eintrag, Wert(*Text, &host::DGMTextPointGeometry::get_Text, "Text"));
 }
 
+namespace {
+
+// The loader behind BerechneGeometrieMBR. The extent is the first ring's
+// rectangle, which NeuerPunkt widens by every vertex as the host delivers it,
+// before any snapping; only geometries without a ring fall back to the extent
+// of their points. So the extent needs neither the snapping point store nor the
+// ring areas and orientations computed from it: this loader keeps no point
+// array and records the extent of the vertices itself, as the point store
+// would (the first vertex sets it, every later one widens it).
+class TMBRLoader : public TComLoaderStruktur {
+public:
+    TMBRLoader() : TComLoaderStruktur(nullptr) {}
+
+    int NeuerPunkt(double& Rechts, double& Hoch, double Z, double M) override {
+        if (!FHatPunkt) {
+            FHatPunkt = true;
+            FRechtsMin = FRechtsMax = Rechts;
+            FHochMin = FHochMax = Hoch;
+        }
+        FRechtsMin = std::min(FRechtsMin, Rechts);
+        FHochMin = std::min(FHochMin, Hoch);
+        FRechtsMax = std::max(FRechtsMax, Rechts);
+        FHochMax = std::max(FHochMax, Hoch);
+        return TComLoaderStruktur::NeuerPunkt(Rechts, Hoch, Z, M);
+    }
+
+    bool FHatPunkt = false;
+    double FRechtsMin = 0, FHochMin = 0, FRechtsMax = 0, FHochMax = 0;
+};
+
+} // namespace
+
 bool BerechneGeometrieMBR(const ole::Dispatch& oGeometry, double& RechtsMin, double& HochMin,
                           double& RechtsMax, double& HochMax) {
     // Local storage only: everything is freed on every path, also when the host fails.
-    TComLoaderStruktur Loader(nullptr);
-    TPunktArray Punkte(sizeof(TPunktArrayPunkt), 10, 0.01);
+    TMBRLoader Loader;
     TPolyArray Polys(sizeof(TPolyArrayPoly), 10);
-    Polys.SetPunktArray(&Punkte);
     Loader.SetPolyArray(&Polys);
-    Loader.SetPunktArray(&Punkte);
     Loader.Load(oGeometry, 1);
     if (Polys.ArrayGr() >= 1) {
         const TPolyArrayPoly& p = Polys.Poly(1);
@@ -282,11 +321,11 @@ bool BerechneGeometrieMBR(const ole::Dispatch& oGeometry, double& RechtsMin, dou
         HochMax = p.HochMax;
         return true;
     }
-    if (Punkte.ArrayGr() >= 1) {
-        RechtsMin = Punkte.RechtsMin();
-        HochMin = Punkte.HochMin();
-        RechtsMax = Punkte.RechtsMax();
-        HochMax = Punkte.HochMax();
+    if (Loader.FHatPunkt) {
+        RechtsMin = Loader.FRechtsMin;
+        HochMin = Loader.FHochMin;
+        RechtsMax = Loader.FRechtsMax;
+        HochMax = Loader.FHochMax;
         return true;
     }
     return false;

@@ -66,7 +66,13 @@ ole::ComPtr<TPoint> TPoints::ItemAt(int index) const {
     if (index < 1 || index > Count())
         HostFail("point index " + std::to_string(index) + " out of range (1.." +
                  std::to_string(Count()) + ")");
-    return ole::Make<TPoint>(FOwner->Value.Points[static_cast<size_t>(index - 1)]);
+    const Point3& p = FOwner->Value.Points[static_cast<size_t>(index - 1)];
+    if (FFrei && FFrei->RefCount() == 1) {
+        FFrei->Value = p;
+        return FFrei;
+    }
+    FFrei = ole::Make<TPoint>(p);
+    return FFrei;
 }
 
 void TPoints::Add(const Point3& p, int index) {

@@ -59,6 +59,10 @@ protected:
 
 private:
     ole::ComPtr<TGeometry> FOwner;
+    // The point object of the last Item, handed out again when nobody else holds
+    // it any more: a caller reading the vertices one by one costs no new object
+    // per vertex, and a point still held is never changed behind its holder.
+    mutable ole::ComPtr<TPoint> FFrei;
 };
 
 class TGeometry : public THostObject,

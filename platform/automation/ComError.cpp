@@ -51,15 +51,27 @@ std::string HResultText(HRESULT hr) {
 
 namespace {
 thread_local std::optional<ErrorInfo> tErrorInfo;
-}
+// Whether tErrorInfo may hold a text. Every successful Check clears the error
+// info; a plain flag (no constructor, no destructor) spares that frequent call
+// the per-thread set-up of the optional, which is touched only when a text is
+// set or taken.
+thread_local bool tErrorInfoGesetzt = false;
+} // namespace
 
 void SetErrorInfo(const std::string& description, const std::string& source) {
     tErrorInfo = ErrorInfo{description, source};
+    tErrorInfoGesetzt = true;
 }
 
-void ClearErrorInfo() { tErrorInfo.reset(); }
+void ClearErrorInfo() {
+    if (!tErrorInfoGesetzt) return;
+    tErrorInfo.reset();
+    tErrorInfoGesetzt = false;
+}
 
 bool TakeErrorInfo(ErrorInfo& info) {
+    if (!tErrorInfoGesetzt) return false;
+    tErrorInfoGesetzt = false;
     if (!tErrorInfo) return false;
     info = std::move(*tErrorInfo);
     tErrorInfo.reset();

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+
 using namespace kv;
 
 namespace {
@@ -61,6 +66,97 @@ TEST(BerechneGeometrieMBR, HostErrorPropagates) {
     EXPECT_THROW(BerechneGeometrieMBR(ole::Dispatch(sim::MakeGeometryObject(kaputt)), r0, h0, r1, h1),
                  ole::ComError);
     EXPECT_THROW(BerechneGeometrieMBR(ole::Dispatch(), r0, h0, r1, h1), ole::ComError);
+}
+
+// The extent as the full loader gives it: every vertex snapped into a point array
+// (tolerance 0.01) and every ring stored with its area and orientation.
+struct Ausdehnung {
+    bool Ergebnis = false;
+    double RechtsMin = 0, HochMin = 0, RechtsMax = 0, HochMax = 0;
+    std::optional<std::string> Fehler;
+};
+
+Ausdehnung MitVollemLader(const ole::Dispatch& g) {
+    Ausdehnung a;
+    TComLoaderStruktur Loader(nullptr);
+    TPunktArray Punkte(sizeof(TPunktArrayPunkt), 10, 0.01);
+    TPolyArray Polys(sizeof(TPolyArrayPoly), 10);
+    Polys.SetPunktArray(&Punkte);
+    Loader.SetPolyArray(&Polys);
+    Loader.SetPunktArray(&Punkte);
+    try {
+        Loader.Load(g, 1);
+    } catch (const kv::Error& e) {
+        a.Fehler = e.what();
+        return a;
+    }
+    if (Polys.ArrayGr() >= 1) {
+        const TPolyArrayPoly& p = Polys.Poly(1);
+        return {true, p.RechtsMin, p.HochMin, p.RechtsMax, p.HochMax, {}};
+    }
+    if (Punkte.ArrayGr() >= 1)
+        return {true, Punkte.RechtsMin(), Punkte.HochMin(), Punkte.RechtsMax(), Punkte.HochMax(), {}};
+    return a;
+}
+
+Ausdehnung MitMBR(const ole::Dispatch& g) {
+    Ausdehnung a;
+    try {
+        a.Ergebnis = BerechneGeometrieMBR(g, a.RechtsMin, a.HochMin, a.RechtsMax, a.HochMax);
+    } catch (const kv::Error& e) {
+        a.Fehler = e.what();
+    }
+    return a;
+}
+
+// Equal, NaN included: the same value bit for bit where the snapping of the
+// full loader could have moved anything.
+void ErwarteGleich(double a, double b, const char* Was) {
+    if (std::isnan(a) || std::isnan(b))
+        EXPECT_TRUE(std::isnan(a) && std::isnan(b)) << Was;
+    else
+        EXPECT_EQ(a, b) << Was;
+}
+
+// The extent needs no snapping: it gives what the full loader gives, also where
+// vertices snap onto each other, rings are reversed, holes are chained or the
+// loading fails.
+TEST(BerechneGeometrieMBR, AgreesWithTheFullLoader) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const sim::Geometry Nah = sim::MakePolygon(
+        {{100, 100}, {100.004, 100.003}, {110, 100}, {110.006, 109.995}, {110, 110}, {100.002, 110}, {100, 100}});
+    const struct {
+        const char* Name;
+        sim::Geometry G;
+    } Faelle[] = {
+        {"vertices within the snap tolerance", Nah},
+        {"counter-clockwise ring, reversed", sim::MakePolygon({{0, 0}, {0, 5}, {-3, 5}, {-3, 0}})},
+        {"boundary with two holes",
+         sim::MakeBoundary(Quadrat(0, 0, 10), {Quadrat(2, 2, 1), Quadrat(5, 5, 1)})},
+        {"points snapping onto each other",
+         sim::MakeCollection({sim::MakePoint(1, 1), sim::MakePoint(1.009, 0.995), sim::MakePoint(0.996, 1.004)})},
+        {"point first, ring second",
+         sim::MakeCollection({sim::MakePoint(-5, -5), sim::MakePoint(1.004, 1.004), Quadrat(1, 1, 2)})},
+        {"composite polygon with a clockwise arc",
+         sim::MakeCompositePolygon({sim::MakeLine({0, 0}, {10, 0}), sim::MakeArc({10, 0}, {0, 0}, {5, 0}, true)})},
+        {"rotated rectangle", sim::MakeRectangle({3, 4}, 2, 1, 30)},
+        {"hole of an exterior that gave no ring",
+         sim::MakeBoundary(sim::MakePolyline({{0, 0}, {1, 1}}), {Quadrat(0, 0, 1)})},
+        {"a vertex without coordinates", sim::MakePolygon({{nan, 0}, {1, 1}, {2, 0}, {nan, 0}})},
+        {"a point without coordinates", sim::MakeCollection({sim::MakePoint(nan, nan), sim::MakePoint(1, 2)})},
+    };
+    for (const auto& f : Faelle) {
+        SCOPED_TRACE(f.Name);
+        const ole::Dispatch g(sim::MakeGeometryObject(f.G));
+        const Ausdehnung Voll = MitVollemLader(g), Schnell = MitMBR(g);
+        EXPECT_EQ(Schnell.Fehler, Voll.Fehler);
+        EXPECT_EQ(Schnell.Ergebnis, Voll.Ergebnis);
+        if (!Voll.Ergebnis) continue;
+        ErwarteGleich(Schnell.RechtsMin, Voll.RechtsMin, "RechtsMin");
+        ErwarteGleich(Schnell.HochMin, Voll.HochMin, "HochMin");
+        ErwarteGleich(Schnell.RechtsMax, Voll.RechtsMax, "RechtsMax");
+        ErwarteGleich(Schnell.HochMax, Voll.HochMax, "HochMax");
+    }
 }
 
 } // namespace

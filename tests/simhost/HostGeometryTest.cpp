@@ -93,6 +93,35 @@ TEST(HostGeometry, MembersDeliverWhatTheLoaderReads) {
     EXPECT_EQ(j, 1.0);
 }
 
+// The vertex list hands out one point object again once nobody holds it: a held
+// point keeps its vertex, and every reading gives the vertex asked for.
+TEST(HostGeometry, PointsOfAVertexListStayTheirOwn) {
+    using namespace sim;
+    ole::Dispatch poly(MakeGeometryObject(MakePolygon({{1, 10}, {2, 20}, {3, 30}, {1, 10}})));
+    auto pts = ole::Dispatch(poly.Get("Points")).As<host::DGMPoints>();
+    auto X = [](const ole::ComPtr<host::DGMPoint>& p) {
+        double x = 0;
+        ole::Check(p->get_X(x));
+        return x;
+    };
+    auto Item = [&](int i) {
+        ole::ComPtr<host::DGMPoint> p;
+        ole::Check(pts->Item(ole::Variant(i), p));
+        return p;
+    };
+    ole::ComPtr<host::DGMPoint> erster = Item(1);
+    ole::ComPtr<host::DGMPoint> zweiter = Item(2);
+    EXPECT_NE(erster.Get(), zweiter.Get());
+    EXPECT_EQ(X(erster), 1.0);
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(X(Item(i)), i == 4 ? 1.0 : i) << i;
+    EXPECT_EQ(X(zweiter), 2.0);
+    // A point changed by its holder changes neither the geometry nor a later reading.
+    ole::Check(erster->put_X(99));
+    erster = nullptr;
+    EXPECT_EQ(X(Item(1)), 1.0);
+    EXPECT_EQ(ole::Dispatch(ole::Dispatch(poly.Get("Points")).Get("Item", 1)).Get("X").ToDouble(), 1.0);
+}
+
 TEST_F(HostFixture, MarkerPolygonIsBuiltFromOneReusedPoint) {
     ole::Dispatch poly = Create(host::ProgId::PolygonGeometry);
     ole::Dispatch pt = Create(host::ProgId::Point);

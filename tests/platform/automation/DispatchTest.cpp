@@ -177,6 +177,34 @@ TEST_F(DispatchTest, RawInvokeLeavesTheTextAsErrorInfo) {
     EXPECT_EQ(DISPID_UNKNOWN, id);
 }
 
+// A success clears the text a callee left behind, so that a later failure
+// without its own text is not reported with a stale one; each thread has its own.
+TEST(ErrorInfoOfTheThread, SuccessClearsTheTextAndThreadsKeepTheirOwn) {
+    ClearErrorInfo();
+    SetErrorInfo("alt");
+    Check(S_OK);
+    EXPECT_EQ("Unspecified error: Item", FailureText(E_FAIL, [] { Check(E_FAIL, "Item"); }));
+
+    SetErrorInfo("erst");
+    SetErrorInfo("zweit", "Quelle");
+    ErrorInfo info;
+    ASSERT_TRUE(TakeErrorInfo(info));
+    EXPECT_EQ("zweit", info.Description);
+    EXPECT_EQ("Quelle", info.Source);
+    EXPECT_FALSE(TakeErrorInfo(info));
+
+    SetErrorInfo("hier");
+    bool drueben = true;
+    std::thread([&] {
+        ErrorInfo andere;
+        drueben = TakeErrorInfo(andere);
+        SetErrorInfo("dort");
+    }).join();
+    EXPECT_FALSE(drueben);
+    ASSERT_TRUE(TakeErrorInfo(info));
+    EXPECT_EQ("hier", info.Description);
+}
+
 TEST(Protect, TurnsEveryExceptionIntoAStatusWithErrorInfo) {
     struct Case {
         std::function<void()> body;
