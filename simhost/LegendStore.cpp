@@ -4,6 +4,7 @@
 #include "platform/base/Error.h"
 #include "simhost/ComCommands.h"
 #include "simhost/ComLegend.h"
+#include "simhost/ComWarehouse.h"
 #include "simhost/data/WorkspaceFile.h"
 
 #include <nlohmann/json.hpp>
@@ -264,6 +265,25 @@ ole::Variant FindQueryRecordset(const TCollection& folders, const std::string& n
     return {};
 }
 
+// A recordset that a pipe read from a feature class is named "connection<tab>table"
+// (entries the legend manager bound): read from that table again, in its own
+// coordinate system; nothing when the connection or table is gone.
+ole::Variant FeatureClassRecordset(const TGeoWorkspace& doc, const std::string& name) {
+    size_t tab = name.find('\t');
+    if (tab == std::string::npos) return {};
+    ole::ComPtr<TConnection> connection = doc.FindConnection(name.substr(0, tab));
+    if (!connection) return {};
+    try {
+        auto pipe = ole::Make<TOriginatingPipe>(connection);
+        pipe->TableName = name.substr(tab + 1);
+        return AsDispatch(pipe->Output());
+    } catch (const ole::ComError&) {
+        return {};
+    } catch (const kv::Error&) {
+        return {};
+    }
+}
+
 void FillBag(TBagObject& b, const json& j, const ReadContext& c) {
     for (const PropDef& p : b.Class().Props) {
         if (!j.contains(p.Name)) continue;
@@ -271,7 +291,9 @@ void FillBag(TBagObject& b, const json& j, const ReadContext& c) {
         const json& value = j.at(p.Name);
         if (std::string_view(p.Name) == "RecordSet") {
             if (c.Doc && value.is_object() && value.contains("Query")) {
-                ole::Variant rs = FindQueryRecordset(*c.Doc->QueryFolders, value.at("Query").get<std::string>());
+                std::string name = value.at("Query").get<std::string>();
+                ole::Variant rs = FindQueryRecordset(*c.Doc->QueryFolders, name);
+                if (rs.IsEmpty()) rs = FeatureClassRecordset(*c.Doc, name);
                 if (!rs.IsEmpty()) b.SetValue(p.Name, rs);
             }
             continue;

@@ -103,6 +103,10 @@ TEST_F(HostFixture, LegendsSurviveSavingAndOpeningTheGeoWorkspace) {
     ole::Dispatch entries = ole::Dispatch(second->MapView->Legend->Entries.Get());
     for (ole::Dispatch e : SampleEntries()) entries.Call("Append", e);
     ole::Dispatch(entries.Get("Item", 1)).PutRef("RecordSet", query.Get("OutputRecordset"));
+    // An entry bound to a feature class through a pipe, as the legend manager binds its copies.
+    ole::Dispatch pipe = ole::Dispatch(doc->FindConnection("Kataster").Get()).Call("CreateOriginatingPipe");
+    pipe.Put("Table", "DKM_GST");
+    ole::Dispatch(entries.Get("Item", 2)).PutRef("RecordSet", pipe.Get("OutputRecordset"));
     doc->Legends->Add(sim::AsDispatch(SampleLegend()));
     doc->MasterLegend->Entries->Add(SampleEntries()[0].Object());
     sim::SaveLegendWorld(*doc, path);
@@ -114,6 +118,9 @@ TEST_F(HostFixture, LegendsSurviveSavingAndOpeningTheGeoWorkspace) {
     EXPECT_EQ(record.Get("Title").ToText(), "Parzellen");
     record.Put("GeometryFieldName", "Geometry");
     EXPECT_TRUE(record.Call("ValidateSource").ToBool()); // bound to its query again
+    ole::Dispatch piped = view2->Legend->Entries->At(2);
+    piped.Put("GeometryFieldName", "Geometry");
+    EXPECT_TRUE(piped.Call("ValidateSource").ToBool()); // bound to its feature class again
     EXPECT_EQ(sim::HostImpl<sim::TWindow>(again->Windows->At(1).Get())->MapView->Legend->Entries->Count(), 0);
     ASSERT_EQ(again->Legends->Count(), 1);
     EXPECT_EQ(ole::Dispatch(again->Legends->At(1)).Get("Name").ToText(), "Planung");
