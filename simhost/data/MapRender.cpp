@@ -170,8 +170,9 @@ int ClassOf(const EntryLayer& layer, const Value* v) {
     return -1;
 }
 
-// Every feature of `layer` that falls in a visible class, in one pass over its rows.
-std::vector<EntryFeature> ReadEntry(const EntryLayer& layer) {
+// Every feature of `layer` that falls in a visible class (and that `keep`, given
+// its envelope and system, accepts), in one pass over its rows.
+std::vector<EntryFeature> ReadEntry(const EntryLayer& layer, const std::function<bool(const Rect&, int)>& keep) {
     std::vector<EntryFeature> features;
     if (!layer.Open) return features;
     std::unique_ptr<Recordset> rows;
@@ -192,7 +193,8 @@ std::vector<EntryFeature> ReadEntry(const EntryLayer& layer) {
         try {
             Rect envelope = BlobEnvelope(blob->data(), blob->size());
             int srs = HeaderSrsId(*blob);
-            features.push_back({*blob, envelope, srs > 0 ? srs : fieldSrs, cls});
+            if (srs <= 0) srs = fieldSrs;
+            if (!keep || keep(envelope, srs)) features.push_back({*blob, envelope, srs, cls});
         } catch (const kv::Error&) {
             // A damaged geometry is left out of the picture; the rest is drawn.
         }
@@ -204,11 +206,30 @@ std::vector<EntryFeature> ReadEntry(const EntryLayer& layer) {
 
 std::string MapRenderer::RenderSvg(int widthPx) {
     Impl& m = *FImpl;
-    std::vector<std::vector<EntryFeature>> entryFeatures;
-    for (const EntryLayer& e : m.Entries) entryFeatures.push_back(ReadEntry(e));
     // What the picture shows: the view, else the zoom rectangle with a margin, else
-    // everything (layer extents from gpkg_contents, highlights).
+    // everything (layer extents from gpkg_contents, entries' features, highlights).
+    auto settle = [](Rect view) {
+        if (!view.Valid || view.Width() <= 0 || view.Height() <= 0) {
+            Rect unit;
+            unit.Widen(view.Valid ? view.MinX - 50 : 0, view.Valid ? view.MinY - 50 : 0);
+            unit.Widen(view.Valid ? view.MaxX + 50 : 100, view.Valid ? view.MaxY + 50 : 100);
+            view = unit;
+        }
+        // Keep the picture within sensible proportions.
+        if (view.Height() > 3 * view.Width()) view.Widen(view.MinX - view.Height() / 3, view.MinY);
+        return view;
+    };
+    // The view in the system of a layer's geometries.
+    std::map<int, Rect> queryBySystem;
+    auto queryIn = [&](int srs, const Rect& view) -> const Rect& {
+        auto q = queryBySystem.find(srs);
+        if (q == queryBySystem.end())
+            q = queryBySystem.emplace(srs, m.Transforms(srs) ? CoordinateOperation(m.MapEpsg, srs).Transform(view) : view).first;
+        return q->second;
+    };
     Rect view;
+    std::vector<std::vector<EntryFeature>> entryFeatures;
+    const bool viewKnown = m.View || (m.Zoom && m.Zoom->Valid);
     if (m.View) {
         view = *m.View;
     } else if (m.Zoom && m.Zoom->Valid) {
@@ -216,7 +237,14 @@ std::string MapRenderer::RenderSvg(int widthPx) {
         double margin = std::max(view.Width(), view.Height()) * 0.1 + 1;
         view.Widen(view.MinX - margin, view.MinY - margin);
         view.Widen(view.MaxX + margin, view.MaxY + margin);
+    }
+    if (viewKnown) {
+        // Features outside the view are not even kept.
+        view = settle(view);
+        auto inView = [&](const Rect& envelope, int srs) { return envelope.Intersects(queryIn(srs, view)); };
+        for (const EntryLayer& e : m.Entries) entryFeatures.push_back(ReadEntry(e, inView));
     } else {
+        for (const EntryLayer& e : m.Entries) entryFeatures.push_back(ReadEntry(e, nullptr));
         for (auto& l : m.Layers) {
             sqlite3_stmt* q = nullptr;
             sqlite3_prepare_v2(l.Conn->Handle(),
@@ -238,15 +266,8 @@ std::string MapRenderer::RenderSvg(int widthPx) {
             for (auto& [srs, r] : bySystem) view.Widen(m.Transforms(srs) ? m.OperationFrom(srs).Transform(r) : r);
         }
         for (auto& h : m.Highlights) view.Widen(Envelope(h.G));
+        view = settle(view);
     }
-    if (!view.Valid || view.Width() <= 0 || view.Height() <= 0) {
-        Rect unit;
-        unit.Widen(view.Valid ? view.MinX - 50 : 0, view.Valid ? view.MinY - 50 : 0);
-        unit.Widen(view.Valid ? view.MaxX + 50 : 100, view.Valid ? view.MaxY + 50 : 100);
-        view = unit;
-    }
-    // Keep the picture within sensible proportions.
-    if (view.Height() > 3 * view.Width()) view.Widen(view.MinX - view.Height() / 3, view.MinY);
     if (widthPx < 100) widthPx = 100;
     MapCanvas cv(view, widthPx / std::max(view.Width(), 1e-9));
     const int width = widthPx, height = static_cast<int>(std::lround(view.Height() * cv.Scale()));
@@ -260,7 +281,7 @@ std::string MapRenderer::RenderSvg(int widthPx) {
     for (auto& l : m.Layers) {
         out += "<g id=\"" + SvgText(l.Table) + "\">\n";
         bool transform = m.Transforms(l.SrsId);
-        Rect query = transform ? CoordinateOperation(m.MapEpsg, l.SrsId).Transform(view) : view;
+        const Rect& query = queryIn(l.SrsId, view);
         std::string sql = "SELECT " + QuoteIdentifier(l.GeometryField) +
                           (l.TintField.empty() ? "" : ", " + QuoteIdentifier(l.TintField)) +
                           " FROM " + QuoteIdentifier(l.Table);
@@ -292,17 +313,13 @@ std::string MapRenderer::RenderSvg(int widthPx) {
     // The scale of the picture on a screen of 96 pixels per inch, for the entries'
     // display scale ranges.
     const double scale = view.Width() / (widthPx / 96.0 * 0.0254);
-    std::map<int, Rect> queryBySystem;
     for (size_t i = 0; i < m.Entries.size(); ++i) {
         const EntryLayer& e = m.Entries[i];
         if ((e.MinScale > 0 && scale < e.MinScale) || (e.MaxScale > 0 && scale > e.MaxScale)) continue;
         out += "<g class=\"entry\" data-title=\"" + SvgText(e.Title) + "\">\n";
         for (const EntryFeature& f : entryFeatures[i]) {
             bool transform = m.Transforms(f.SrsId);
-            auto q = queryBySystem.find(f.SrsId);
-            if (q == queryBySystem.end())
-                q = queryBySystem.emplace(f.SrsId, transform ? CoordinateOperation(m.MapEpsg, f.SrsId).Transform(view) : view).first;
-            if (!f.Envelope.Intersects(q->second)) continue;
+            if (!f.Envelope.Intersects(queryIn(f.SrsId, view))) continue;
             try {
                 Geometry g = DecodeGeometryBlob(f.Shape);
                 if (transform) m.OperationFrom(f.SrsId).Transform(g);
