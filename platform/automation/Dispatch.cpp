@@ -67,6 +67,11 @@ MemberTable::MemberTable(std::vector<Member> members) : FMembers(std::move(membe
 }
 
 const Member* MemberTable::FindName(std::string_view name) const {
+    // Callers nearly always spell the name as the table does. No two names of a
+    // table are the same without regard to case, so an exact match is the one
+    // the folding comparison would find, and costs no letter folding.
+    for (const Member& m : FMembers)
+        if (m.Name == name) return &m;
     for (const Member& m : FMembers)
         if (kv::SameText(m.Name, name)) return &m;
     return nullptr;
