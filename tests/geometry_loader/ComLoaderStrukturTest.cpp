@@ -140,7 +140,7 @@ TEST(BerechneGeometrieMBR, AgreesWithTheFullLoader) {
         {"composite polygon with a clockwise arc",
          sim::MakeCompositePolygon({sim::MakeLine({0, 0}, {10, 0}), sim::MakeArc({10, 0}, {0, 0}, {5, 0}, true)})},
         {"rotated rectangle", sim::MakeRectangle({3, 4}, 2, 1, 30)},
-        {"hole of an exterior that gave no ring",
+        {"hole of an exterior that gave no ring: the index error",
          sim::MakeBoundary(sim::MakePolyline({{0, 0}, {1, 1}}), {Quadrat(0, 0, 1)})},
         {"a vertex without coordinates", sim::MakePolygon({{nan, 0}, {1, 1}, {2, 0}, {nan, 0}})},
         {"a point without coordinates", sim::MakeCollection({sim::MakePoint(nan, nan), sim::MakePoint(1, 2)})},
@@ -150,6 +150,7 @@ TEST(BerechneGeometrieMBR, AgreesWithTheFullLoader) {
         const ole::Dispatch g(sim::MakeGeometryObject(f.G));
         const Ausdehnung Voll = MitVollemLader(g), Schnell = MitMBR(g);
         EXPECT_EQ(Schnell.Fehler, Voll.Fehler);
+        EXPECT_EQ(Schnell.Fehler.has_value(), std::string(f.Name).ends_with("the index error"));
         EXPECT_EQ(Schnell.Ergebnis, Voll.Ergebnis);
         if (!Voll.Ergebnis) continue;
         ErwarteGleich(Schnell.RechtsMin, Voll.RechtsMin, "RechtsMin");
