@@ -24,12 +24,13 @@ std::string Short(const ole::Variant& v) {
     if (x.IsArray()) {
         std::string out = "[";
         const ole::SafeArray& a = x.Array();
-        for (std::int32_t i = a.LBound(); i <= a.UBound(); ++i)
-            out += (i > a.LBound() ? " " : "") +
-                   (a.ElementType() == ole::VT_UI1 ? std::to_string(a.GetByte(i)) : Short(a.Get(i)));
+        for (std::int32_t i = a.LBound(); i <= a.UBound(); ++i) {
+            if (i > a.LBound()) out += ' ';
+            out += a.ElementType() == ole::VT_UI1 ? std::to_string(a.GetByte(i)) : Short(a.Get(i));
+        }
         return out + "]";
     }
-    if (x.ValueType() == ole::VT_BSTR) return "\"" + x.ToText() + "\"";
+    if (x.ValueType() == ole::VT_BSTR) return std::string(1, '"').append(x.ToText()).append(1, '"');
     if (x.ValueType() == ole::VT_BOOL) return x.ToBool() ? "true" : "false";
     if (x.IsEmpty()) return "(empty)";
     if (x.IsNull()) return "(null)";

@@ -44,11 +44,14 @@ namespace {
 
 void TextAt(double px, double py, std::string_view text, double size, std::uint32_t colour,
             double rotation, bool centred, std::string& out) {
-    std::string x = SvgNumber(px), y = SvgNumber(py);
-    out += "<text x=\"" + x + "\" y=\"" + y + "\" font-size=\"" + SvgNumber(size) + "\" fill=\"" +
-           SvgColour(colour) + "\"" + (centred ? " text-anchor=\"middle\"" : "");
-    if (rotation != 0) out += " transform=\"rotate(" + SvgNumber(-rotation) + " " + x + " " + y + ")\"";
-    out += ">" + SvgText(text) + "</text>\n";
+    // Appended piece by piece: these run once per text of a map.
+    const std::string x = SvgNumber(px), y = SvgNumber(py);
+    out.append("<text x=\"").append(x).append("\" y=\"").append(y);
+    out.append("\" font-size=\"").append(SvgNumber(size)).append("\" fill=\"").append(SvgColour(colour)).append("\"");
+    if (centred) out.append(" text-anchor=\"middle\"");
+    if (rotation != 0)
+        out.append(" transform=\"rotate(").append(SvgNumber(-rotation)).append(" ").append(x).append(" ").append(y).append(")\"");
+    out.append(">").append(SvgText(text)).append("</text>\n");
 }
 
 } // namespace
@@ -89,25 +92,33 @@ MapCanvas::MapCanvas(const Rect& view, double scale, double left, double top)
 std::string MapCanvas::X(double x) const { return SvgNumber(Px(x)); }
 std::string MapCanvas::Y(double y) const { return SvgNumber(Py(y)); }
 
+void MapCanvas::Step(char command, double x, double y, std::string& d) const {
+    d += command;
+    d += X(x);
+    d += ' ';
+    d += Y(y);
+}
+
 void MapCanvas::PathOf(const Geometry& g, std::string& d) const {
     switch (g.Type) {
     case GeometryType::Line:
-        d += "M" + X(g.Start.X) + " " + Y(g.Start.Y) + "L" + X(g.End.X) + " " + Y(g.End.Y);
+        Step('M', g.Start.X, g.Start.Y, d);
+        Step('L', g.End.X, g.End.Y, d);
         break;
     case GeometryType::Polyline:
     case GeometryType::Polygon:
         for (size_t i = 0; i < g.Points.size(); ++i)
-            d += (i ? "L" : "M") + X(g.Points[i].X) + " " + Y(g.Points[i].Y);
+            Step(i ? 'L' : 'M', g.Points[i].X, g.Points[i].Y, d);
         if (g.Type == GeometryType::Polygon && !g.Points.empty()) d += "Z";
         break;
     case GeometryType::Rectangle: {
         auto c = RectangleCorners(g);
-        for (size_t i = 0; i < 4; ++i) d += (i ? "L" : "M") + X(c[i].X) + " " + Y(c[i].Y);
+        for (size_t i = 0; i < 4; ++i) Step(i ? 'L' : 'M', c[i].X, c[i].Y, d);
         d += "Z";
         break;
     }
     case GeometryType::Arc:
-        d += "M" + X(g.Start.X) + " " + Y(g.Start.Y);
+        Step('M', g.Start.X, g.Start.Y, d);
         ArcTo(g, d);
         break;
     case GeometryType::CompositePolyline:

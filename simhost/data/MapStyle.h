@@ -110,6 +110,8 @@ public:
     static void Swatch(const FeatureStyle& s, double left, double top, std::string& out);
 
 private:
+    // A path command to the point (x, y): "M" or "L" and the point's pixels.
+    void Step(char command, double x, double y, std::string& d) const;
     void ArcTo(const Geometry& a, std::string& d) const;
     Rect FView;
     double FScale, FLeft, FTop;
