@@ -6,6 +6,7 @@
 #include "platform/base/Error.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace sim {
@@ -46,18 +47,24 @@ std::string SideBySideSvg(const std::string& left, const std::string& right) {
         size_t at = svg.find(std::string(" ") + attribute + "=\"", root);
         if (root == std::string::npos || at == std::string::npos || at > end)
             throw kv::Error(std::string("an SVG picture without ") + attribute);
-        return std::stod(svg.substr(at + std::strlen(attribute) + 3));
-    };
-    auto placed = [](std::string svg, double x) {
-        size_t root = svg.find("<svg");
-        return svg.insert(root + 4, " x=\"" + std::to_string(static_cast<int>(x)) + "\" y=\"0\"");
+        return std::strtod(svg.c_str() + at + std::strlen(attribute) + 3, nullptr); // no copy of the rest
     };
     double width = size(left, "width") + size(right, "width");
     double height = std::max(size(left, "height"), size(right, "height"));
     std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(static_cast<int>(width)) +
                       "\" height=\"" + std::to_string(static_cast<int>(height)) + "\">\n" +
                       "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
-    return out + placed(left, 0) + placed(right, size(left, "width")) + "</svg>\n";
+    // Maps run to many megabytes: each picture is copied once, straight into place.
+    out.reserve(out.size() + left.size() + right.size() + 64);
+    auto place = [&out](const std::string& svg, double x) {
+        size_t after = svg.find("<svg") + 4;
+        out.append(svg, 0, after);
+        out.append(" x=\"").append(std::to_string(static_cast<int>(x))).append("\" y=\"0\"");
+        out.append(svg, after, std::string::npos);
+    };
+    place(left, 0);
+    place(right, size(left, "width"));
+    return out.append("</svg>\n");
 }
 
 } // namespace sim

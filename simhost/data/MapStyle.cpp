@@ -165,14 +165,19 @@ void MapCanvas::Draw(const Geometry& g, const DrawStyle& s, std::string& out) co
     PathOf(g, d);
     if (d.empty()) return;
     bool area = HostGeometryTypeOf(g.Type) == gtAreal;
-    out += "<path d=\"" + d + "\" fill=\"" +
-           (area && s.Filled ? SvgColour(s.FillColour) + "\" fill-opacity=\"" + SvgNumber(s.FillOpacity)
-                             : std::string("none")) +
-           "\" fill-rule=\"evenodd\" stroke=\"" +
-           (s.LineWidth > 0 ? SvgColour(s.LineColour) + "\" stroke-width=\"" + SvgNumber(s.LineWidth) + "\"" +
-                                  (s.Dashed ? " stroke-dasharray=\"6 3\"" : "")
-                            : std::string("none\"")) +
-           " stroke-linejoin=\"round\"/>\n";
+    out.append("<path d=\"").append(d).append("\" fill=\"");
+    if (area && s.Filled)
+        out.append(SvgColour(s.FillColour)).append("\" fill-opacity=\"").append(SvgNumber(s.FillOpacity));
+    else
+        out.append("none");
+    out.append("\" fill-rule=\"evenodd\" stroke=\"");
+    if (s.LineWidth > 0) {
+        out.append(SvgColour(s.LineColour)).append("\" stroke-width=\"").append(SvgNumber(s.LineWidth)).append("\"");
+        if (s.Dashed) out.append(" stroke-dasharray=\"6 3\"");
+    } else {
+        out.append("none\"");
+    }
+    out.append(" stroke-linejoin=\"round\"/>\n");
 }
 
 void MapCanvas::Draw(const Geometry& g, const FeatureStyle& s, std::string& out) const {
