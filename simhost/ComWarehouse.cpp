@@ -95,8 +95,8 @@ ole::HRESULT TRecordset::get_GFields(ole::ComPtr<host::GFields>& value) {
 }
 
 ole::HRESULT TRecordset::get_EOF(bool& value) {
-    value = FRows->Eof();
-    return ole::S_OK;
+    // The first row is read here when nobody asked for it before, and that read can fail.
+    return ole::Protect([&] { value = FRows->Eof(); });
 }
 
 ole::HRESULT TRecordset::MoveNext() {

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -159,22 +160,29 @@ Value ReadColumn(sqlite3_stmt* st, int i, int fieldType) {
     }
 }
 
+// A recordset on one SQLite statement. Its first row is read only when a row or
+// the end is first asked for, and a statement read to its end is reset: a statement
+// that is running keeps its cursors open, and SQLite walks every running statement of
+// the connection each time another one starts, so recordsets that are held but not
+// read (legend entries keep theirs) would make every later query slower.
 class SqlRecordset : public Recordset {
 public:
+    // `eager` reads the first row at once: expressions have no declared type, so the
+    // first row's values must tell it, and a statement that writes runs when opened.
     SqlRecordset(std::shared_ptr<Database> db, sqlite3_stmt* st, std::string sql,
-                 std::vector<FieldInfo> fields)
+                 std::vector<FieldInfo> fields, bool eager)
         : FDb(std::move(db)), FStmt(st), FSql(std::move(sql)), FFields(std::move(fields)) {
+        if (!eager) return;
         try {
-            Step();
+            Start();
         } catch (...) {
             // A failing first step ends the recordset before it exists: no destructor runs.
             sqlite3_finalize(FStmt);
             throw;
         }
-        // Expressions have no declared type: the first row's values tell it.
         for (size_t i = 0; i < FFields.size(); ++i) {
             if (FFields[i].Type != 0) continue;
-            int t = FEof ? SQLITE_NULL : sqlite3_column_type(FStmt, static_cast<int>(i));
+            int t = FEof ? SQLITE_NULL : ColumnTypeOfRow(i);
             FFields[i].Type = t == SQLITE_INTEGER ? ftLong
                               : t == SQLITE_FLOAT ? ftDouble
                               : t == SQLITE_BLOB  ? ftLongBinary
@@ -188,38 +196,59 @@ public:
             throw kv::Error("field index " + std::to_string(index) + " out of range");
         return FFields[static_cast<size_t>(index)];
     }
-    bool Eof() const override { return FEof; }
+    bool Eof() const override {
+        Start();
+        return FEof;
+    }
     void MoveNext() override {
-        if (FEof) throw kv::Error("the recordset is at its end");
+        if (Eof()) throw kv::Error("the recordset is at its end");
         Step();
     }
     const Value& GetValue(int index) const override {
-        if (FEof) throw kv::Error("the recordset is at its end");
+        if (Eof()) throw kv::Error("the recordset is at its end");
         Field(index);
         return FRow[static_cast<size_t>(index)];
     }
 
 private:
-    void Step() {
+    void Start() const {
+        if (FStarted) return;
+        FStarted = true;
+        Step();
+    }
+    void Step() const {
         int rc = sqlite3_step(FStmt);
         if (rc == SQLITE_ROW) {
             FRow.resize(FFields.size());
             for (size_t i = 0; i < FFields.size(); ++i)
                 FRow[i] = ReadColumn(FStmt, static_cast<int>(i), FFields[i].Type);
-        } else if (rc == SQLITE_DONE) {
-            FEof = true;
-            FRow.clear();
-        } else {
-            FEof = true;
-            SqlError(FDb->Db, FSql);
+            return;
         }
+        FEof = true;
+        FRow.clear();
+        std::string failure;
+        if (rc != SQLITE_DONE)
+            failure = std::string(sqlite3_errmsg(FDb->Db)) + " (SQL: " + FSql + ")";
+        // Done or failed: the statement gives up its cursors now, not when it is destroyed.
+        sqlite3_reset(FStmt);
+        if (rc != SQLITE_DONE) throw kv::Error(failure);
+    }
+    // The SQLite type of column i in the current row, from the values already read.
+    int ColumnTypeOfRow(size_t i) const {
+        const Value& v = FRow[i];
+        if (std::holds_alternative<long long>(v)) return SQLITE_INTEGER;
+        if (std::holds_alternative<double>(v)) return SQLITE_FLOAT;
+        if (std::holds_alternative<Blob>(v)) return SQLITE_BLOB;
+        if (std::holds_alternative<std::monostate>(v)) return SQLITE_NULL;
+        return SQLITE_TEXT;
     }
     std::shared_ptr<Database> FDb;
     sqlite3_stmt* FStmt;
     std::string FSql;
     std::vector<FieldInfo> FFields;
-    std::vector<Value> FRow;
-    bool FEof = false;
+    mutable std::vector<Value> FRow;
+    mutable bool FStarted = false;
+    mutable bool FEof = false;
 };
 
 // A small RAII statement for the connection's own queries.
@@ -621,7 +650,10 @@ std::unique_ptr<Recordset> Connection::OpenRecordset(std::string_view sql) {
         sqlite3_finalize(st);
         throw;
     }
-    auto rs = std::make_unique<SqlRecordset>(FDb, st, std::string(sql), std::move(fields));
+    // Rows are read on demand only when nothing needs the first row now.
+    bool eager = !readOnly || fields.empty() ||
+                 std::any_of(fields.begin(), fields.end(), [](const FieldInfo& f) { return f.Type == 0; });
+    auto rs = std::make_unique<SqlRecordset>(FDb, st, std::string(sql), std::move(fields), eager);
     if (!readOnly) FGeometryColumnsStale = true;
     return rs;
 }

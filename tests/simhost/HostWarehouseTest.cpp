@@ -5,6 +5,10 @@
 #include "simhost/ComGeometry.h"
 #include "simhost/data/CoordSystem.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+
 using namespace simtest;
 
 namespace {
@@ -146,6 +150,39 @@ TEST_F(HostFixture, TransformPipeMovesGeometriesAsProjSays) {
 
     css.Put("InputGeometryFieldName", "SNAME");
     EXPECT_THROW(css.Get("OutputRecordset"), ole::ComError);
+}
+
+// A pipe chain learns its fields without running the query; reading runs it once. A
+// failure in the first row comes back as a failure status of the typed EOF.
+TEST_F(HostFixture, PipesRunTheirQueryOnceAndEofReportsFailures) {
+    std::vector<std::string> ran;
+    sqlite3* db = Conn->Warehouse()->Handle();
+    sqlite3_trace_v2(
+        db, SQLITE_TRACE_STMT,
+        [](unsigned, void* out, void*, void* sql) {
+            static_cast<std::vector<std::string>*>(out)->emplace_back(static_cast<const char*>(sql));
+            return 0;
+        },
+        &ran);
+    ole::Dispatch pipe = ConnDisp().Call("CreateOriginatingPipe");
+    pipe.Put("Table", "GWR_ADRESSEN");
+    pipe.Put("Filter", "HNR = '12a'");
+    ole::Dispatch css = Create(host::ProgId::CSSTransformPipe);
+    css.PutRef("InputRecordset", ole::Dispatch(pipe.Get("OutputRecordset")));
+    css.Put("InputGeometryFieldName", "Geometry");
+    auto lambert = ole::Make<sim::TCoordSystemsMgr>(31287);
+    css.PutRef("CoordSystemsMgr", static_cast<ole::IDispatch*>(lambert.Get()));
+    ole::Dispatch out = css.Get("OutputRecordset");
+    EXPECT_EQ(Texts(out, 3), (std::vector<std::string>{"12a"}));
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), "SELECT * FROM \"GWR_ADRESSEN\" WHERE HNR = '12a'"), 1)
+        << ::testing::PrintToString(ran);
+
+    ole::ComPtr<host::GRecordset> rs;
+    auto database = ole::Make<sim::TDatabase>(Conn->Warehouse());
+    ole::HRESULT hr = database->OpenRecordset("select TYP from AZ where TYP like 'a' escape '!'", rs);
+    bool eof = false;
+    EXPECT_TRUE(!ole::Succeeded(hr) || !ole::Succeeded(rs->get_EOF(eof)));
 }
 
 TEST_F(HostFixture, QueryFoldersTakeAppendedQueries) {

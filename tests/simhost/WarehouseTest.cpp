@@ -5,6 +5,7 @@
 #include "platform/base/Error.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -194,6 +195,68 @@ TEST_F(WarehouseTest, FailuresNameTheCause) {
     }
     std::ofstream((Dir / "text.gpkg").string()) << "this is no database at all, just some text";
     EXPECT_THROW(Connection::Open((Dir / "text.gpkg").string()), kv::Error);
+}
+
+// Statements of the connection that are running, each holding its cursors.
+int RunningStatements(Connection& c) {
+    int n = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(c.Handle(), nullptr); s;
+         s = sqlite3_next_stmt(c.Handle(), s))
+        if (sqlite3_stmt_busy(s)) ++n;
+    return n;
+}
+
+// Held recordsets (legend entries keep theirs) must not keep statements running: SQLite
+// walks every running statement each time another one starts.
+TEST_F(WarehouseTest, RecordsetsRunOnlyWhileBeingRead) {
+    auto c = Connection::Open(File);
+    std::vector<std::unique_ptr<Recordset>> held;
+    for (int i = 0; i < 3; ++i) held.push_back(c->OpenTable("DKM_GST"));
+    held.push_back(c->OpenRecordset("SELECT TYP FROM AZ WHERE TYP = 'keiner'"));
+    EXPECT_EQ(RunningStatements(*c), 0);
+    EXPECT_EQ(held[0]->Field(1).Type, ftSpatial); // types come from the declarations
+    EXPECT_EQ(held[0]->Field(2).Type, ftLong);
+
+    EXPECT_FALSE(held[0]->Eof());
+    EXPECT_EQ(RunningStatements(*c), 1);
+    int rows = 0;
+    for (; !held[0]->Eof(); held[0]->MoveNext()) ++rows;
+    EXPECT_EQ(rows, 4);
+    EXPECT_TRUE(held[3]->Eof());
+    EXPECT_EQ(RunningStatements(*c), 0); // read to the end: the statement is done
+    EXPECT_THROW(held[3]->GetValue(0), kv::Error);
+
+    // A held recordset reads its rows from the first when it is read.
+    EXPECT_EQ(std::get<std::string>(held[1]->GetValue(3)), "123/4");
+    held[1]->MoveNext();
+    EXPECT_EQ(std::get<std::string>(held[1]->GetValue(3)), ".45");
+
+    // Expressions still take their type from the first row; writing statements run at once.
+    auto count = c->OpenRecordset("SELECT COUNT(*) AS N FROM AZ");
+    EXPECT_EQ(count->Field(0).Type, ftLong);
+    c->OpenRecordset("INSERT INTO AZ (TYP) VALUES ('neu')");
+    EXPECT_EQ(Column(*c, "SELECT COUNT(*) FROM AZ"), (std::vector<std::string>{"4"}));
+}
+
+// A failure while reading the first row (here the desktop LIKE refusing ESCAPE) names the
+// cause and the SQL, whether it shows when the recordset is opened or first read.
+TEST_F(WarehouseTest, FailingFirstRowNamesTheSql) {
+    auto c = Connection::Open(File);
+    const std::string sql = "SELECT TYP FROM AZ WHERE TYP LIKE 'a' ESCAPE '!'";
+    std::unique_ptr<Recordset> rs;
+    try {
+        rs = c->OpenRecordset(sql);
+        rs->Eof();
+        FAIL();
+    } catch (const kv::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("ESCAPE is not available"), std::string::npos)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find("(SQL: " + sql + ")"), std::string::npos) << e.what();
+    }
+    if (rs) {
+        EXPECT_TRUE(rs->Eof()); // a failed recordset stays at its end
+    }
+    EXPECT_EQ(RunningStatements(*c), 0);
 }
 
 TEST_F(WarehouseTest, FileIsAGeoPackage) {
