@@ -615,6 +615,19 @@ const Connection::GeometryColumn* Connection::FindGeometryColumn(std::string_vie
     return nullptr;
 }
 
+namespace {
+
+// The name as the warehouse spells it (found without regard to case).
+std::string StoredTableName(sqlite3* db, std::string_view name) {
+    Query q(db, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
+                "AND name = ?1 COLLATE NOCASE");
+    q.Bind(1, name);
+    if (!q.Next()) throw kv::Error("table " + std::string(name) + " not found");
+    return q.Text(0);
+}
+
+} // namespace
+
 std::unique_ptr<Recordset> Connection::OpenRecordset(std::string_view sql) {
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
@@ -659,7 +672,8 @@ std::unique_ptr<Recordset> Connection::OpenRecordset(std::string_view sql) {
 }
 
 std::unique_ptr<Recordset> Connection::OpenTable(std::string_view table, std::string_view filter) {
-    std::string sql = "SELECT * FROM " + QuoteIdentifier(Table(table).Name);
+    // Only the stored spelling of the name is needed here, not the whole table definition.
+    std::string sql = "SELECT * FROM " + QuoteIdentifier(StoredTableName(FDb->Db, table));
     if (!kv::Trim(filter).empty()) sql += " WHERE " + std::string(filter);
     return OpenRecordset(sql);
 }
@@ -689,13 +703,7 @@ bool Connection::HasTable(std::string_view name) {
 
 TableInfo Connection::Table(std::string_view name) {
     TableInfo t;
-    {
-        Query q(FDb->Db, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
-                         "AND name = ?1 COLLATE NOCASE");
-        q.Bind(1, name);
-        if (!q.Next()) throw kv::Error("table " + std::string(name) + " not found");
-        t.Name = q.Text(0);
-    }
+    t.Name = StoredTableName(FDb->Db, name);
     {
         Query q(FDb->Db, "SELECT description, srs_id FROM gpkg_contents WHERE table_name = ?1 "
                          "COLLATE NOCASE");
