@@ -665,7 +665,8 @@ std::unique_ptr<Recordset> Connection::OpenRecordset(std::string_view sql) {
     }
     // Rows are read on demand only when nothing needs the first row now.
     bool eager = !readOnly || fields.empty() ||
-                 std::any_of(fields.begin(), fields.end(), [](const FieldInfo& f) { return f.Type == 0; });
+                 std::any_of(fields.begin(), fields.end(),
+                             [](const FieldInfo& f) { return f.Type == 0; });
     auto rs = std::make_unique<SqlRecordset>(FDb, st, std::string(sql), std::move(fields), eager);
     if (!readOnly) FGeometryColumnsStale = true;
     return rs;

@@ -175,7 +175,8 @@ TEST_F(HostFixture, PipesRunTheirQueryOnceAndEofReportsFailures) {
     ole::Dispatch out = css.Get("OutputRecordset");
     EXPECT_EQ(Texts(out, 3), (std::vector<std::string>{"12a"}));
     sqlite3_trace_v2(db, 0, nullptr, nullptr);
-    EXPECT_EQ(std::count(ran.begin(), ran.end(), "SELECT * FROM \"GWR_ADRESSEN\" WHERE HNR = '12a'"), 1)
+    const std::string query = "SELECT * FROM \"GWR_ADRESSEN\" WHERE HNR = '12a'";
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), query), 1)
         << ::testing::PrintToString(ran);
 
     ole::ComPtr<host::GRecordset> rs;
