@@ -1,4 +1,5 @@
 // kvhost's commands, run in-process on a small fixture GeoWorkspace.
+#include "tests/tools/KvHostRunner.h"
 #include "tools/kvhost/KvHost.h"
 
 #include "platform/automation/ComServer.h"
@@ -10,8 +11,9 @@
 
 namespace {
 
-class KvHostTest : public ::testing::Test {
+class KvHostTest : public ::testing::Test, protected KvHostRunner {
 protected:
+    using KvHostRunner::Run; // not the test base's own Run
     void SetUp() override {
         FDir = std::filesystem::temp_directory_path() /
                ("kvhost-tool-" + std::to_string(::getpid()) + "-" +
@@ -34,16 +36,8 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(FDir, ec);
     }
-    int Run(std::vector<std::string> args) {
-        Out.str({});
-        Err.str({});
-        sim::kvhost::Streams io{In, Out, Err};
-        return sim::kvhost::KvHostMain(args, io);
-    }
     std::filesystem::path FDir;
     std::string Ws;
-    std::istringstream In;
-    std::ostringstream Out, Err;
 };
 
 // A failure is one line on the error stream and nothing on the output.

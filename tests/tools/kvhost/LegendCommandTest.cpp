@@ -1,4 +1,5 @@
 // kvhost legend on a GeoWorkspace whose file holds legends.
+#include "tests/tools/KvHostRunner.h"
 #include "tools/kvhost/KvHost.h"
 
 #include "platform/base/WinPath.h"
@@ -11,8 +12,9 @@
 
 namespace {
 
-class LegendCommand : public ::testing::Test {
+class LegendCommand : public ::testing::Test, protected KvHostRunner {
 protected:
+    using KvHostRunner::Run; // not the test base's own Run
     void SetUp() override {
         FDir = std::filesystem::temp_directory_path() / ("kvhost-legend-" + std::to_string(::getpid()));
         std::filesystem::create_directories(FDir / "C" / "Symbole");
@@ -33,16 +35,8 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(FDir, ec);
     }
-    int Run(std::vector<std::string> args) {
-        Out.str({});
-        Err.str({});
-        sim::kvhost::Streams io{In, Out, Err};
-        return sim::kvhost::KvHostMain(args, io);
-    }
     std::filesystem::path FDir;
     std::string Ws;
-    std::istringstream In;
-    std::ostringstream Out, Err;
 };
 
 } // namespace

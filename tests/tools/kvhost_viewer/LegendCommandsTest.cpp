@@ -1,5 +1,6 @@
 // kvhost symbols and legend-copy, in-process on a small GeoWorkspace whose file holds
 // legends, with both real modules registered in a temporary registry.
+#include "tests/tools/KvHostRunner.h"
 #include "tools/kvhost/KvHost.h"
 
 #include "platform/automation/ComServer.h"
@@ -41,8 +42,9 @@ std::string GenericTreeEntry(const std::string& source) {
                 ["SymbolRendererName", "FSM"], ["Source", ")" + Json(source) + R"("]], "Components": []}})";
 }
 
-class LegendCommandsTest : public ::testing::Test {
+class LegendCommandsTest : public ::testing::Test, protected KvHostRunner {
 protected:
+    using KvHostRunner::Run; // not the test base's own Run
     void SetUp() override {
         Dir = fs::temp_directory_path() /
               ("kvhost-legendcmd-" + std::to_string(::getpid()) + "-" +
@@ -81,13 +83,6 @@ protected:
         return ws;
     }
 
-    int Run(std::vector<std::string> args) {
-        Out.str({});
-        Err.str({});
-        sim::kvhost::Streams io{In, Out, Err};
-        return sim::kvhost::KvHostMain(args, io);
-    }
-    bool Says(const std::string& part) const { return Out.str().find(part) != std::string::npos; }
 
     // The entries of the active map window's legend as the GeoWorkspace file holds them.
     static std::vector<ole::Dispatch> SavedMapLegend(const std::string& ws) {
@@ -102,8 +97,6 @@ protected:
     }
 
     fs::path Dir;
-    std::istringstream In;
-    std::ostringstream Out, Err;
 };
 
 TEST_F(LegendCommandsTest, SymbolsRepointsTheReferencesOfBothModelsAndSavesOnlyOnRequest) {

@@ -1,5 +1,6 @@
 // kvhost's viewer commands run in-process on a small generated demo municipality, with the
 // real module registered in a temporary registry and created by its ProgID.
+#include "tests/tools/KvHostRunner.h"
 #include "tools/kvhost/KvHost.h"
 
 #include "demo/DemoGenerator.h"
@@ -40,8 +41,9 @@ std::string ReadFile(const fs::path& p) {
     return text.str();
 }
 
-class ViewerCommandsTest : public ::testing::Test {
+class ViewerCommandsTest : public ::testing::Test, protected KvHostRunner {
 protected:
+    using KvHostRunner::Run; // not the test base's own Run
     static void SetUpTestSuite() {
         Base = new fs::path(fs::temp_directory_path() /
                             ("kvhost-viewer-" + std::to_string(::getpid())));
@@ -65,13 +67,6 @@ protected:
     }
     void TearDown() override { reg::UseMemoryRegistry(); }
 
-    int Run(std::vector<std::string> args) {
-        Out.str({});
-        Err.str({});
-        sim::kvhost::Streams io{In, Out, Err};
-        return sim::kvhost::KvHostMain(args, io);
-    }
-    bool Says(const std::string& part) const { return Out.str().find(part) != std::string::npos; }
 
     // The joint extent of the parcels of a community whose number matches a GLOB pattern,
     // and how many there are, read straight from the warehouse.
@@ -89,8 +84,6 @@ protected:
     static demo::Summary* Demo;
     fs::path Dir;
     std::string Ws;
-    std::istringstream In;
-    std::ostringstream Out, Err;
 };
 fs::path* ViewerCommandsTest::Base = nullptr;
 demo::Summary* ViewerCommandsTest::Demo = nullptr;
