@@ -1,6 +1,7 @@
 #include "addin/KVManager.h"
 
 #include "addin/FormManager.h"
+#include "host/AddinMembers.h"
 #include "host/HostIds.h"
 #include "platform/locale/Locale.h"
 #include "platform/registry/Registry.h"
@@ -42,17 +43,8 @@ void* TKVManager::FindInterface(const ole::Guid& iid) {
 const ole::MemberTable& TKVManager::Table() {
     using M = TKVManager;
     static const ole::Members<M> table{
-        {.Name = "Initialize", .Id = 1, .Params = 2, .Optional = 1,
-         .Call = [](M& m, ole::Args& a) -> ole::Variant {
-             ole::Check(m.Initialize(a[0].ToDispatchOrNull().Get(),
-                                     a.Has(1) ? a[1].ToDispatchOrNull().Get() : nullptr));
-             return {};
-         }},
-        {.Name = "Terminate", .Id = 2,
-         .Call = [](M& m, ole::Args&) -> ole::Variant {
-             ole::Check(m.Terminate());
-             return {};
-         }},
+        host::AddinInitializeMember<M>(1),
+        host::AddinMethodMember<M, &M::Terminate>("Terminate", 2),
         {.Name = "CanEnable", .Id = 4,
          .Call = [](M& m, ole::Args&) -> ole::Variant {
              std::int16_t value = VARIANT_FALSE;

@@ -1,5 +1,6 @@
 #include "legend/LegendManager.h"
 
+#include "host/AddinMembers.h"
 #include "host/HostIds.h"
 #include "legend/LMFormHaupt.h"
 
@@ -17,22 +18,9 @@ void* TLegendManager::FindInterface(const ole::Guid& iid) {
 const ole::MemberTable& TLegendManager::Table() {
     using M = TLegendManager;
     static const ole::Members<M> table{
-        {.Name = "Initialize", .Id = 1, .Params = 2, .Optional = 1,
-         .Call = [](M& m, ole::Args& a) -> ole::Variant {
-             ole::Check(m.Initialize(a[0].ToDispatchOrNull().Get(),
-                                     a.Has(1) ? a[1].ToDispatchOrNull().Get() : nullptr));
-             return {};
-         }},
-        {.Name = "Activate", .Id = 2,
-         .Call = [](M& m, ole::Args&) -> ole::Variant {
-             ole::Check(m.Activate());
-             return {};
-         }},
-        {.Name = "Terminate", .Id = 3,
-         .Call = [](M& m, ole::Args&) -> ole::Variant {
-             ole::Check(m.Terminate());
-             return {};
-         }},
+        host::AddinInitializeMember<M>(1),
+        host::AddinMethodMember<M, &M::Activate>("Activate", 2),
+        host::AddinMethodMember<M, &M::Terminate>("Terminate", 3),
     };
     return table;
 }
