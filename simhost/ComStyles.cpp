@@ -150,4 +150,26 @@ StyleLook DrawStyleOf(ole::IDispatch* style, bool areal) {
     return d;
 }
 
+const ole::MemberTable* HighlightStyleTable(ole::IDispatch* object) {
+    if (HostImpl<TLinearStyle>(object)) return &TLinearStyle::Table();
+    if (HostImpl<TAreaStyle>(object)) return &TAreaStyle::Table();
+    if (HostImpl<TAnyStyle>(object)) return &TAnyStyle::Table();
+    return nullptr;
+}
+
+void ForEachStyleMember(ole::IDispatch* style, const ole::MemberTable& table,
+                        const std::function<void(const ole::Member&, const ole::Variant&)>& fn) {
+    ole::Dispatch d(style);
+    for (const ole::Member& m : table.All()) {
+        if (!m.Get || m.Params || m.Name == "Type") continue;
+        ole::Variant v;
+        try {
+            v = d.Get(m.Name);
+        } catch (const ole::ComError&) {
+            continue;
+        }
+        fn(m, v);
+    }
+}
+
 } // namespace sim

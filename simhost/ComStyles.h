@@ -5,6 +5,8 @@
 #include "host/Styles.h"
 #include "simhost/HostObject.h"
 
+#include <functional>
+
 namespace sim {
 
 class TLinearStyle : public THostObject, public host::DGMLinearStyle {
@@ -112,5 +114,14 @@ struct StyleLook {
 };
 // The drawing of `style` (a style object of ours) for areas (`areal`) or lines and points.
 StyleLook DrawStyleOf(ole::IDispatch* style, bool areal);
+
+// The member table of a style of the highlight's kinds (linear, area, any); none for
+// any other object.
+const ole::MemberTable* HighlightStyleTable(ole::IDispatch* object);
+// Calls `fn` with every readable member of such a style but "Type" and its value,
+// in table order; members the style refuses (a linear style without sequences)
+// are passed over.
+void ForEachStyleMember(ole::IDispatch* style, const ole::MemberTable& table,
+                        const std::function<void(const ole::Member&, const ole::Variant&)>& fn);
 
 } // namespace sim

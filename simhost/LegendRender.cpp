@@ -125,24 +125,14 @@ void DescribeObject(std::ostringstream& out, const std::string& label, ole::IDis
         return;
     }
     out << Indent(depth) << label << ": " << type << "\n";
-    const ole::MemberTable* table = HostImpl<TLinearStyle>(o)  ? &TLinearStyle::Table()
-                                    : HostImpl<TAreaStyle>(o) ? &TAreaStyle::Table()
-                                    : HostImpl<TAnyStyle>(o)  ? &TAnyStyle::Table()
-                                                              : nullptr;
+    const ole::MemberTable* table = HighlightStyleTable(o);
     if (!table) return;
-    for (const ole::Member& m : table->All()) {
-        if (!m.Get || m.Params || m.Name == "Type") continue;
-        ole::Variant v;
-        try {
-            v = d.Get(m.Name);
-        } catch (const ole::ComError&) {
-            continue; // refused by this style (no sequences)
-        }
+    ForEachStyleMember(o, *table, [&](const ole::Member& m, const ole::Variant& v) {
         if (v.ValueType() == ole::VT_DISPATCH)
             DescribeObject(out, m.Name, v.ToDispatchOrNull().Get(), depth + 1);
         else
             out << Indent(depth + 1) << m.Name << " = " << Short(v) << "\n";
-    }
+    });
 }
 
 void DescribeLegend(std::ostringstream& out, const std::string& heading, const TLegend& legend) {

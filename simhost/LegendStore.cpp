@@ -120,13 +120,6 @@ json BagToJson(TBagObject& b) {
 
 // The highlight's style classes describe themselves by their member tables:
 // readable and writable members are values, read-only object members are owned.
-const ole::MemberTable* StyleTable(ole::IDispatch* o) {
-    if (HostImpl<TLinearStyle>(o)) return &TLinearStyle::Table();
-    if (HostImpl<TAreaStyle>(o)) return &TAreaStyle::Table();
-    if (HostImpl<TAnyStyle>(o)) return &TAnyStyle::Table();
-    return nullptr;
-}
-
 json ObjectToJson(ole::IDispatch* o) {
     if (!o) return nullptr;
     if (auto font = ole::ComPtr<ole::IDispatch>(o).TryAs<ole::IFont>()) {
@@ -138,22 +131,14 @@ json ObjectToJson(ole::IDispatch* o) {
                       {"Strikethrough", d.Strikethrough}}}};
     }
     if (auto* b = HostImpl<TBagObject>(o)) return BagToJson(*b);
-    if (const ole::MemberTable* table = StyleTable(o)) {
-        ole::Dispatch d(o);
-        json out{{"Type", d.Get("Type").ToText()}};
-        for (const ole::Member& m : table->All()) {
-            if (!m.Get || m.Params || m.Name == "Type") continue;
-            ole::Variant v;
-            try {
-                v = d.Get(m.Name);
-            } catch (const ole::ComError&) {
-                continue; // a member this style refuses (a linear style without sequences)
-            }
+    if (const ole::MemberTable* table = HighlightStyleTable(o)) {
+        json out{{"Type", ole::Dispatch(o).Get("Type").ToText()}};
+        ForEachStyleMember(o, *table, [&](const ole::Member& m, const ole::Variant& v) {
             if (m.Put)
                 Put(out, m.Name, ValueToJson(v));
             else if (!v.IsNothing())
                 out[m.Name] = ObjectToJson(v.ToDispatch().Get());
-        }
+        });
         return out;
     }
     if (auto* def = HostImpl<TStyleDefinition>(o)) {
@@ -333,7 +318,7 @@ void FillBag(TBagObject& b, const json& j, const ReadContext& c) {
 void FillObject(ole::IDispatch* o, const json& j, const ReadContext& c) {
     if (!j.is_object()) Fail(c, "an object is expected");
     if (auto* b = HostImpl<TBagObject>(o)) return FillBag(*b, j, c);
-    if (const ole::MemberTable* table = StyleTable(o)) {
+    if (const ole::MemberTable* table = HighlightStyleTable(o)) {
         ole::Dispatch d(o);
         for (const ole::Member& m : table->All()) {
             if (!m.Get || m.Params || m.Name == "Type" || !j.contains(m.Name)) continue;
