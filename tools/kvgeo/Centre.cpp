@@ -39,11 +39,11 @@ int Centre(const std::vector<std::string>& args, Ein& ein) {
                 ein.err << "kvgeo centre: --distance needs a positive number of metres\n";
                 return cAufrufFehler;
             }
-        } else if ((a == "--max-divisor" || a == "--decimals") && i + 1 < args.size()) {
-            long long& ziel = a == "--decimals" ? dezimalen : teiler;
-            const long long bis = a == "--decimals" ? 18 : 100000;
-            if (!ParseGanzzahl(args[++i], ziel) || ziel < 0 || ziel > bis) {
-                ein.err << "kvgeo centre: " << a << " must be a whole number 0.." << bis << "\n";
+        } else if (a == "--decimals" && i + 1 < args.size()) {
+            if (!LiesDezimalen("centre", args[++i], dezimalen, ein.err)) return cAufrufFehler;
+        } else if (a == "--max-divisor" && i + 1 < args.size()) {
+            if (!ParseGanzzahl(args[++i], teiler) || teiler < 0 || teiler > 100000) {
+                ein.err << "kvgeo centre: --max-divisor must be a whole number 0..100000\n";
                 return cAufrufFehler;
             }
         } else {

@@ -38,10 +38,7 @@ int Locate(const std::vector<std::string>& args, Ein& ein) {
                 return cAufrufFehler;
             }
         } else if (a == "--decimals" && i + 1 < args.size()) {
-            if (!ParseGanzzahl(args[++i], dezimalen) || dezimalen < 0 || dezimalen > 18) {
-                ein.err << "kvgeo locate: --decimals must be a whole number 0..18\n";
-                return cAufrufFehler;
-            }
+            if (!LiesDezimalen("locate", args[++i], dezimalen, ein.err)) return cAufrufFehler;
         } else {
             ein.err << "kvgeo locate: unexpected argument '" << a << "'\n" << cHilfe;
             return cAufrufFehler;
