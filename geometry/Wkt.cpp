@@ -1,6 +1,7 @@
 #include "geometry/Wkt.h"
 
 #include "geometry/Geometrie.h"
+#include "geometry/WktLeser.h"
 #include "platform/base/Error.h"
 
 #include <cctype>
@@ -19,9 +20,9 @@ bool Gleich(const TWktPunkt& a, const TWktPunkt& b) {
     return a.Rechts == b.Rechts && a.Hoch == b.Hoch;
 }
 
-class Leser {
+class Leser : TWktLeser {
 public:
-    explicit Leser(std::string_view text) : t(text) {}
+    explicit Leser(std::string_view text) : TWktLeser(text) {}
 
     TWktPolygon Polygon() {
         TWktPolygon p;
@@ -45,43 +46,11 @@ public:
             pos = anfang;
             p.Ringe.push_back(Kurve());
         }
-        Leer();
-        if (pos < t.size()) Fehler("unexpected text after the geometry");
+        Ende();
         return p;
     }
 
 private:
-    [[noreturn]] void Fehler(const std::string& was) const {
-        throw Error(was + " at column " + std::to_string(pos + 1));
-    }
-    void Leer() {
-        while (pos < t.size() && (t[pos] == ' ' || t[pos] == '\t' || t[pos] == '\r' || t[pos] == '\n'))
-            ++pos;
-    }
-    std::size_t Position() {
-        Leer();
-        return pos;
-    }
-    bool Zeichen(char c) {
-        Leer();
-        if (pos < t.size() && t[pos] == c) {
-            ++pos;
-            return true;
-        }
-        return false;
-    }
-    void Erwarte(char c) {
-        if (Zeichen(c)) return;
-        if (pos >= t.size()) Fehler(std::string("expected '") + c + "' but the text ends");
-        Fehler(std::string("expected '") + c + "'");
-    }
-    std::string Wort() {
-        Leer();
-        std::string w;
-        while (pos < t.size() && std::isalpha(static_cast<unsigned char>(t[pos])))
-            w += static_cast<char>(std::toupper(static_cast<unsigned char>(t[pos++])));
-        return w;
-    }
     // After a keyword: EMPTY and Z/M/ZM are refused with their own message.
     void NurZweiDimensionen() {
         const std::size_t vorher = pos;
@@ -192,9 +161,6 @@ private:
             Fehler("the ring is not closed (its last point differs from its first)");
         }
     }
-
-    std::string_view t;
-    std::size_t pos = 0;
 };
 
 // Builds rings into the vertex table of a polygon array, the way the geometry

@@ -1,5 +1,6 @@
 #include "tools/kvgeo/WktLinien.h"
 
+#include "geometry/WktLeser.h"
 #include "platform/base/Error.h"
 #include "tools/kvgeo/KvGeo.h"
 
@@ -10,9 +11,9 @@ namespace kv::kvgeo {
 
 namespace {
 
-class Leser {
+class Leser : TWktLeser {
 public:
-    explicit Leser(std::string_view text) : t(text) {}
+    explicit Leser(std::string_view text) : TWktLeser(text) {}
 
     std::vector<TWktLinie> Linien() {
         std::vector<TWktLinie> linien;
@@ -49,34 +50,6 @@ public:
     }
 
 private:
-    [[noreturn]] void Fehler(const std::string& was) const {
-        throw Error(was + " at column " + std::to_string(pos + 1));
-    }
-    void Leer() {
-        while (pos < t.size() && std::isspace(static_cast<unsigned char>(t[pos]))) ++pos;
-    }
-    void Ende() {
-        Leer();
-        if (pos < t.size()) Fehler("unexpected text after the geometry");
-    }
-    bool Zeichen(char c) {
-        Leer();
-        if (pos < t.size() && t[pos] == c) {
-            ++pos;
-            return true;
-        }
-        return false;
-    }
-    void Erwarte(char c) {
-        if (!Zeichen(c)) Fehler(std::string("expected '") + c + "'");
-    }
-    std::string Wort() {
-        Leer();
-        std::string w;
-        while (pos < t.size() && std::isalpha(static_cast<unsigned char>(t[pos])))
-            w += static_cast<char>(std::toupper(static_cast<unsigned char>(t[pos++])));
-        return w;
-    }
     double Zahl() {
         Leer();
         std::size_t ende = pos;
@@ -107,8 +80,6 @@ private:
         Erwarte(')');
     }
 
-    std::string_view t;
-    std::size_t pos = 0;
 };
 
 } // namespace
