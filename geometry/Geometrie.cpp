@@ -18,7 +18,7 @@ constexpr double cPi = std::numbers::pi;
 // feed a library function outside its domain check for it and throw instead.
 [[noreturn]] void ArithmetikFehler(const char* wo)
 {
-    throw Error(std::string("Ungültige Gleitkommaoperation in ") + wo);
+    throw RechenFehler(std::string("Ungültige Gleitkommaoperation in ") + wo);
 }
 
 // (x, y) turned counter-clockwise by k quarter turns, exactly.

@@ -2,9 +2,20 @@
 // Plane-geometry primitives of the engine and the Austrian grid transformations.
 // A point is (Rechts, Hoch) = (easting, northing); angles are in degrees, direction
 // angles counter-clockwise from the easting axis in 0 <= w < 360.
+#include "platform/base/Error.h"
+
 #include <cstdint>
 
 namespace kv {
+
+// An arithmetic failure of the engine: a division by a zero length, a value outside
+// a function's domain, a count that is not finite or too large. Floating-point
+// failures do not trap, so the engine tests for them and throws this; callers that
+// answer such a failure with "not found" catch this type and nothing wider.
+class RechenFehler : public Error {
+public:
+    using Error::Error;
+};
 
 // Tolerance of Gleich, KreuzProdukt and the degenerate cases of the primitives.
 constexpr double cEpsilon = 1e-7;
@@ -24,7 +35,7 @@ double BogenZuGrad(double x);
 double SinGrad(double x);
 double CosGrad(double x);
 double ArcTanGrad(double x);
-// Throws kv::Error for |x| > 1 (no real arccosine).
+// Throws RechenFehler for |x| > 1 (no real arccosine).
 double ArcCosGrad(double x);
 
 // Bit 0..31 of a structure flag; other bit numbers throw kv::Error.
@@ -44,7 +55,7 @@ bool SchnittGerade(double R1, double H1, double dR1, double dH1, double R2, doub
                    double dR2, double dH2, double& Rechts, double& Hoch);
 // (X, Y) rotated counter-clockwise by W degrees; multiples of 90 are exact.
 void DreheVektor(double X, double Y, double W, double& XNeu, double& YNeu);
-// (X, Y) scaled to length L; a zero vector throws kv::Error (division by zero length).
+// (X, Y) scaled to length L; a zero vector throws RechenFehler (division by zero length).
 void SetzeLaenge(double X, double Y, double L, double& XNeu, double& YNeu);
 // (L cos W, L sin W); multiples of 90 are exact.
 void PolarZuXY(double W, double L, double& X, double& Y);

@@ -1,12 +1,12 @@
 #include "geometry/LoaderStruktur.h"
 
+#include "geometry/BogenSchritte.h"
 #include "geometry/Geometrie.h"
 #include "geometry/PolylineArray.h"
 #include "geometry/VektorArray.h"
 #include "platform/base/Error.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -138,6 +138,9 @@ void TLoaderStruktur::SchliesseRing() {
     const std::int32_t Erster = FPunktTab->Item<TPunktTabEintrag>(FPoly.Anfang).Pkt;
     const std::int32_t Vorher = FPunktTab->Item<TPunktTabEintrag>(Letzter).Pkt;
     if (Erster == Vorher) return;
+    // Deliberately a ring delivered open is closed here: its own data leaves it open,
+    // but an open ring has no area and no inside, and every later step (faces, areas,
+    // point in polygon) expects the closing vertex.
     // As if the source had repeated its first vertex: the closing vertex counts on
     // the first point, which BeendePoly then corrects like any closing vertex.
     FPunktArray->ErhoeheZaehler(Erster, 1);
@@ -190,6 +193,13 @@ void TLoaderStruktur::LadeBogen(const TBogenTabEintrag& Bogen, TQuellPunkt S, TQ
 
     const double r = Bogen.Radius;
     const bool Geschlossen = S.X == E.X && S.Y == E.Y;
+    double a0 = Winkel(Bogen.MittelRechts, Bogen.MittelHoch, S.X, S.Y);
+    const double a1 = Winkel(Bogen.MittelRechts, Bogen.MittelHoch, E.X, E.Y);
+    // Deliberately a closed arc (start = end) is stroked as the full circle: read
+    // literally its sweep would be 0 and a circular parcel would collapse to a point.
+    const double Sweep = BogenSweep(a0, a1, Bogen.Richtung, Geschlossen);
+    // Counted before anything is stored, so that an arc refused leaves no trace.
+    const int n = BogenSchritte(Sweep, r, FToleranzBogen, "LadeBogen");
     std::int32_t b = 0;
     if (!Geschlossen && r > FToleranzBogen && FBogenTab != nullptr) {
         FBogenTab->Add(Bogen);
@@ -208,25 +218,6 @@ void TLoaderStruktur::LadeBogen(const TBogenTabEintrag& Bogen, TQuellPunkt S, TQ
         NeuerPunktTabEintrag(k, b, 0);
     }
 
-    double a0 = Winkel(Bogen.MittelRechts, Bogen.MittelHoch, S.X, S.Y);
-    double a1 = Winkel(Bogen.MittelRechts, Bogen.MittelHoch, E.X, E.Y);
-    // Largest step whose sagitta stays within half the tolerance. An arc too small
-    // for the tolerance needs no step at all (the arccosine would have no value).
-    double delta = 360;
-    const double c = 1 - FToleranzBogen / (2 * r);
-    if (r > 0 && c >= -1) delta = 2 * ArcCosGrad(c);
-    if (!(delta > 0)) throw Error("Ungültige Gleitkommaoperation in LadeBogen");
-    double Sweep;
-    if (Bogen.Richtung >= 0) {
-        if (a0 > a1 || Geschlossen) a1 += 360;
-        Sweep = a1 - a0;
-    } else {
-        if (a0 < a1 || Geschlossen) a0 += 360;
-        Sweep = a0 - a1;
-    }
-    const double Teile = Sweep / delta;
-    if (!(Teile < INT_MAX)) throw Error("Ungültige Gleitkommaoperation in LadeBogen");
-    const int n = static_cast<int>(Teile);
     double Schritt = Sweep / (n + 1);
     if (Bogen.Richtung < 0) Schritt = -Schritt;
     for (int j = 1; j <= n; ++j) {

@@ -38,7 +38,7 @@ void TPunktTabArray::Transform(std::uint8_t Ursprung, std::uint8_t Ziel, std::ui
         if (FBogenTab != nullptr) {
             for (int b = 1; b <= FBogenTab->NumItems(); ++b) {
                 auto& bogen = FBogenTab->ItemRef<TBogenTabEintrag>(b);
-                TransformiereKoordinate(bogen.MittelRechts, bogen.MittelHoch, Ursprung, Komma, Ziel);
+                TransformierePunkt(bogen.MittelRechts, bogen.MittelHoch, Ursprung, Komma, Ziel);
             }
         }
         if (SpatialIndex) BuildSpatialIndex();

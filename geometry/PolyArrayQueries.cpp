@@ -181,13 +181,15 @@ public:
     }
 
 private:
+    // A NaN coordinate goes to the first cell: it passes no rectangle test, so any
+    // cell gives the scan's answer, but it must not be cast to int.
     int Spalte(double r) const {
         const double c = std::floor((r - FR0) / FZB);
-        return c <= 0 ? 0 : (c >= FSpalten - 1 ? FSpalten - 1 : static_cast<int>(c));
+        return !(c > 0) ? 0 : (c >= FSpalten - 1 ? FSpalten - 1 : static_cast<int>(c));
     }
     int Zeile(double h) const {
         const double z = std::floor((h - FH0) / FZH);
-        return z <= 0 ? 0 : (z >= FZeilen - 1 ? FZeilen - 1 : static_cast<int>(z));
+        return !(z > 0) ? 0 : (z >= FZeilen - 1 ? FZeilen - 1 : static_cast<int>(z));
     }
 
     int FArrayGr;
@@ -461,8 +463,9 @@ bool TPolyArray::FindeZentrum(int PolyIndex, double MinAbstand, double& ZentrumR
                 return true;
             }
         }
-    } catch (const Error&) {
+    } catch (const RechenFehler&) {
         // An edge of length 0 has no direction: the search ends without a point.
+        // Anything else (an index out of range, no point array) is the caller's fault.
     }
     return false;
 }
@@ -472,7 +475,7 @@ bool TPolyArray::FindeZentrumOptimal(int PolyIndex, std::int32_t MaxTeiler, doub
     if (6 * MinAbstand > Poly(PolyIndex).Flaeche) return false;
     try {
         return SucheZentrumRaster(PolyIndex, 2, MinAbstand, MaxTeiler, ZentrumRechts, ZentrumHoch);
-    } catch (const Error&) {
+    } catch (const RechenFehler&) {
         return false;
     }
 }
@@ -491,7 +494,7 @@ bool TPolyArray::SucheZentrumRaster(int PolyIndex, int Teiler, double MinAbstand
         const bool letzter = Teiler > 50;
         if (letzter) stepR = stepH = MinAbstand;
         // A grid step of 0 would never leave the rectangle.
-        if (!(stepR > 0) || !(stepH > 0)) throw Error("Rasterweite 0 in SucheZentrumRaster");
+        if (!(stepR > 0) || !(stepH > 0)) throw RechenFehler("Rasterweite 0 in SucheZentrumRaster");
         for (double x = p.RechtsMin + stepR + MinAbstand; x < p.RechtsMax; x += stepR)
             for (double y = p.HochMin + stepH + MinAbstand; y < p.HochMax; y += stepH)
                 if (Innerhalb(x, y, MinAbstand, PolyIndex, false) == cInnerhalb) {

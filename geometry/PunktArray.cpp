@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace kv {
 
@@ -196,6 +197,16 @@ int TPunktArray::Anzahl_ElementeUserFlag(int Index) const {
     return anzahl;
 }
 
+void TransformierePunkt(double& Rechts, double& Hoch, std::uint8_t Ursprung, std::uint8_t Komma,
+                        std::uint8_t Ziel) {
+    if (!std::isfinite(Rechts) || !std::isfinite(Hoch)) return;
+    try {
+        TransformiereKoordinate(Rechts, Hoch, Ursprung, Komma, Ziel);
+    } catch (const RechenFehler&) {
+        Rechts = Hoch = std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
 void TPunktArray::Transform(std::uint8_t Ursprung, std::uint8_t Ziel, std::uint8_t Komma,
                             bool SpatialIndex) {
     if (Ursprung != FTransformationUrsprung || Ziel != FTransformationZiel) {
@@ -203,7 +214,7 @@ void TPunktArray::Transform(std::uint8_t Ursprung, std::uint8_t Ziel, std::uint8
         // until it is rebuilt, and the rectangle keeps its values.
         for (int i = 1; i <= FArrayGr; ++i) {
             auto& p = PunktRef(i);
-            TransformiereKoordinate(p.Rechts, p.Hoch, Ursprung, Komma, Ziel);
+            TransformierePunkt(p.Rechts, p.Hoch, Ursprung, Komma, Ziel);
         }
         if (SpatialIndex) BuildSpatialIndex();
     }

@@ -18,6 +18,13 @@ struct TPunktArrayPunkt {
     double M;
 };
 
+// Converts one pair like TransformiereKoordinate, for the arrays' batch conversions,
+// which must convert everything or nothing and never stop half-way: a pair that is
+// not finite stays as it is, and a finite pair without an image in the target
+// system becomes NaN. Unknown codes throw kv::Error (before anything is changed).
+void TransformierePunkt(double& Rechts, double& Hoch, std::uint8_t Ursprung, std::uint8_t Komma,
+                        std::uint8_t Ziel);
+
 class TPunktArray : public TStrukturArray {
 public:
     // ElementSize must be sizeof(TPunktArrayPunkt); Toleranz is stored as given.
@@ -38,6 +45,8 @@ public:
     }
 
     void Clear() override;
+    // Converts every point (TransformierePunkt) and stores the codes; a repeated call
+    // with the same codes changes nothing.
     void Transform(std::uint8_t Ursprung, std::uint8_t Ziel, std::uint8_t Komma,
                    bool SpatialIndex) override;
     // The index of the stored point that matches p (positive), or, if none does,

@@ -1,11 +1,11 @@
 #include "geometry/VektorArray.h"
 
+#include "geometry/BogenSchritte.h"
 #include "geometry/Geometrie.h"
 #include "geometry/Vorlaeufig.h"
 #include "platform/base/Error.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <unordered_map>
@@ -491,26 +491,12 @@ void TVektorArray::VektorEinbauenGMOracleBogen(double Rechts1, double Hoch1, dou
         VektorEinbauenRechtsHoch(Rechts1, Hoch1, Rechts2, Hoch2, 0, cArt);
         return;
     }
-    FBogenTab.Add(TBogenTabEintrag{Radius, mr, mh, GreaterThanPi, false, Normal3});
-    const std::int32_t b = FBogenTab.NumItems();
     // Stroked like the loader strokes arcs, with the snap tolerance as chord tolerance.
     double a0 = Winkel(mr, mh, Rechts1, Hoch1);
-    double a1 = Winkel(mr, mh, Rechts2, Hoch2);
-    double delta = 360;
-    const double c = 1 - FSnapToleranz / (2 * Radius);
-    if (c >= -1) delta = 2 * ArcCosGrad(c);
-    if (!(delta > 0)) throw Error("Ungültige Gleitkommaoperation in VektorEinbauenGMOracleBogen");
-    double sweep;
-    if (Normal3 >= 0) {
-        if (a0 > a1) a1 += 360;
-        sweep = a1 - a0;
-    } else {
-        if (a0 < a1) a0 += 360;
-        sweep = a0 - a1;
-    }
-    const double teile = sweep / delta;
-    if (!(teile < INT_MAX)) throw Error("Ungültige Gleitkommaoperation in VektorEinbauenGMOracleBogen");
-    const int n = static_cast<int>(teile);
+    const double sweep = BogenSweep(a0, Winkel(mr, mh, Rechts2, Hoch2), Normal3, false);
+    const int n = BogenSchritte(sweep, Radius, FSnapToleranz, "VektorEinbauenGMOracleBogen");
+    FBogenTab.Add(TBogenTabEintrag{Radius, mr, mh, GreaterThanPi, false, Normal3});
+    const std::int32_t b = FBogenTab.NumItems();
     double schritt = sweep / (n + 1);
     if (Normal3 < 0) schritt = -schritt;
     std::int32_t k = NeuerPunkt(Rechts1, Hoch1);

@@ -1,5 +1,6 @@
 #include "geometry/Wkt.h"
 
+#include "geometry/BogenSchritte.h"
 #include "geometry/Geometrie.h"
 #include "geometry/WktLeser.h"
 #include "platform/base/Error.h"
@@ -210,7 +211,8 @@ private:
         std::int8_t richtung;
         double sweep;
         if (Gleich(S, E)) {
-            // A whole circle: the middle point lies opposite the start.
+            // Deliberately a whole circle (read literally the sweep of a closed arc
+            // is 0): the middle point lies opposite the start.
             mr = (S.Rechts + M.Rechts) / 2;
             mh = (S.Hoch + M.Hoch) / 2;
             r = Abstand(S.Rechts, S.Hoch, M.Rechts, M.Hoch) / 2;
@@ -232,15 +234,11 @@ private:
             mh = S.Hoch + uy;
             r = std::hypot(ux, uy);
             richtung = kreuz > 0 ? 1 : -1;
-            double w0 = Winkel(mr, mh, S.Rechts, S.Hoch), w1 = Winkel(mr, mh, E.Rechts, E.Hoch);
-            if (richtung > 0) {
-                if (w0 > w1) w1 += 360;
-                sweep = w1 - w0;
-            } else {
-                if (w0 < w1) w0 += 360;
-                sweep = w0 - w1;
-            }
+            double w0 = Winkel(mr, mh, S.Rechts, S.Hoch);
+            sweep = BogenSweep(w0, Winkel(mr, mh, E.Rechts, E.Hoch), richtung, false);
         }
+        // An arc whose radius does not exceed the tolerance is one straight step here.
+        const int n = r > FToleranz ? BogenSchritte(sweep, r, FToleranz, "CIRCULARSTRING") : 0;
         std::int32_t b = 0;
         TArray* boegen = FPolys.BogenTab();
         if (boegen != nullptr && r > FToleranz) {
@@ -248,12 +246,6 @@ private:
             b = boegen->NumItems();
             TArray& tab = FPolys.PunktTab();
             tab.ItemRef<TPunktTabEintrag>(tab.NumItems()).BogenIndex = b;
-        }
-        // Steps whose sagitta is at most half the tolerance.
-        int n = 0;
-        if (r > FToleranz) {
-            const double delta = BogenZuGrad(2 * std::acos(1 - FToleranz / (2 * r)));
-            n = static_cast<int>(sweep / delta);
         }
         const double schritt = (richtung > 0 ? 1 : -1) * sweep / (n + 1);
         double w = Winkel(mr, mh, S.Rechts, S.Hoch);

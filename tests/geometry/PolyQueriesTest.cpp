@@ -1,7 +1,11 @@
 #include "geometry/PolyArray.h"
+#include "platform/base/Error.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -210,6 +214,38 @@ TEST_F(PolyQueriesTest, SearchSeriesMeetsTheSameCandidatesInTheSameOrder) {
     EXPECT_EQ(zweiter, voll[1]);
 }
 
+// NaN and infinite coordinates (the loader lets NaN vertices through, and the hole
+// step of polygon building searches at them) answer in a series exactly as the scan
+// does; a NaN must never be turned into a grid cell.
+TEST_F(PolyQueriesTest, SearchSeriesAnswersNonFiniteCoordinatesLikeTheScan) {
+    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < 80; ++i) Ring(Quadrat(i % 9 * 10, i / 9 * 10, 12));
+    Ring({{5, 5}, {nan, 7}, {9, 9}});           // a rectangle of NaN
+    Ring({{0, 0}, {inf, 0}, {inf, 5}, {0, 5}}); // a rectangle reaching infinity
+    const P orte[] = {{nan, 5},    {5, nan},   {nan, nan}, {inf, 2},  {-inf, 2},
+                      {2, inf},    {2, -inf},  {inf, inf}, {inf, nan}, {45, 45}};
+    auto antworten = [&](const P& o) {
+        std::vector<int> a;
+        for (bool nichtAussen : {false, true}) {
+            polys.SucheMinMax(o.r, o.h, 0);
+            for (int pos = 1;; ++pos) {
+                const int c = nichtAussen ? polys.GetErgebnisItemNichtAussen(pos) : polys.GetErgebnisItem(pos);
+                a.push_back(c);
+                if (c == 0) break;
+            }
+        }
+        a.push_back(polys.Suche(o.r, o.h, false));
+        a.push_back(polys.SucheNichtAussen(o.r, o.h));
+        return a;
+    };
+    std::vector<std::vector<int>> scan;
+    for (const auto& o : orte) scan.push_back(antworten(o));
+    EXPECT_EQ(scan[0].back(), -1);
+    TPolyArray::TSuchSerie serie(polys);
+    for (std::size_t i = 0; i < std::size(orte); ++i)
+        EXPECT_EQ(antworten(orte[i]), scan[i]) << orte[i].r << " " << orte[i].h;
+}
+
 TEST_F(PolyQueriesTest, InsertingEndsAnIncrementalSearch) {
     Ring(Quadrat(0, 0, 10));
     polys.SucheMinMax(5, 5, 0);
@@ -264,6 +300,18 @@ TEST_F(PolyQueriesTest, LabelPoints) {
     // A ring with a repeated point has an edge of length 0: no point, no exception.
     const int doppelt = Ring({{0, 0}, {0, 0}, {0, 10}, {10, 10}, {10, 0}});
     EXPECT_FALSE(polys.FindeZentrum(doppelt, 1, r, h));
+}
+
+// Only arithmetic failures mean "no label point"; a wrong index or a missing point
+// array is the caller's fault and is reported.
+TEST_F(PolyQueriesTest, LabelPointSearchesPassOnFaultsOtherThanArithmetic) {
+    const int q = Ring(Quadrat(0, 0, 10));
+    double r = 0, h = 0;
+    EXPECT_THROW(polys.FindeZentrum(q + 1, 1, r, h), Error);
+    EXPECT_THROW(polys.FindeZentrumOptimal(q + 1, 0, 1, r, h), Error);
+    polys.SetPunktArray(nullptr);
+    EXPECT_THROW(polys.FindeZentrum(q, 1, r, h), Error);
+    EXPECT_THROW(polys.FindeZentrumOptimal(q, 0, 1, r, h), Error);
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 #include "geometry/PunktArray.h"
 
+#include "geometry/Geometrie.h"
+
 #include "platform/base/Error.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
 #include <random>
 #include <utility>
@@ -11,6 +15,10 @@
 using namespace kv;
 
 namespace {
+
+struct P {
+    double r, h;
+};
 
 TPunktArray NeuesArray(double toleranz) {
     return TPunktArray(sizeof(TPunktArrayPunkt), 10, toleranz);
@@ -214,6 +222,38 @@ TEST(TPunktArray, TransformAndIndexRebuild) {
     EXPECT_EQ(a.RechtsIndexArray().NumItems(), 0);
     EXPECT_EQ(a.TransformationUrsprung(), 0);
     EXPECT_EQ(a.InsertRechtsHoch(1, 1), -1);
+}
+
+// A point without coordinates must not stop a conversion half-way (the points
+// before it converted, those after not, the codes not stored, a retry converting
+// the first ones twice): every finite point is converted, the others stay as they
+// are, and the codes are stored.
+TEST(TPunktArray, TransformConvertsEveryFinitePointAndLeavesNaNAlone) {
+    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    const P punkte[] = {{-20000, 5250000}, {nan, nan}, {15000, 5300000}, {nan, 5300000},
+                        {inf, 5300000},    {0, 5200000}};
+    TPunktArray a = NeuesArray(0);
+    for (const auto& p : punkte) a.InsertRechtsHoch(p.r, p.h);
+    a.Transform(31, 47, 3, true);
+    EXPECT_EQ(a.TransformationUrsprung(), 31);
+    EXPECT_EQ(a.TransformationZiel(), 47);
+    auto pruefe = [&] {
+        for (int i = 1; i <= a.ArrayGr(); ++i) {
+            P erwartet = punkte[i - 1];
+            if (std::isfinite(erwartet.r) && std::isfinite(erwartet.h))
+                TransformiereKoordinate(erwartet.r, erwartet.h, 31, 3, 47);
+            const auto& p = a.Punkt(i);
+            EXPECT_TRUE(p.Rechts == erwartet.r || (std::isnan(p.Rechts) && std::isnan(erwartet.r))) << i;
+            EXPECT_TRUE(p.Hoch == erwartet.h || (std::isnan(p.Hoch) && std::isnan(erwartet.h))) << i;
+        }
+    };
+    pruefe();
+    a.Transform(31, 47, 3, true); // stored codes: nothing converted twice
+    pruefe();
+    // An unknown code changes nothing.
+    EXPECT_THROW(a.Transform(47, 99, 3, true), Error);
+    pruefe();
+    EXPECT_EQ(a.TransformationZiel(), 47);
 }
 
 TEST(TPunktArray, ManyPointsWithSharedEastingsAreStoredOnce) {

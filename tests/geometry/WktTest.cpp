@@ -1,10 +1,14 @@
 #include "geometry/Wkt.h"
 
+#include "geometry/BogenSchritte.h"
+#include "geometry/Geometrie.h"
+
 #include "platform/base/Error.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -98,6 +102,60 @@ TEST_F(WktTest, QuarterArcOfRadiusTenIsStrokedInto78Vertices) {
     EXPECT_EQ(bogen.Richtung, 1);
     EXPECT_FALSE(bogen.GroesserPi);
     EXPECT_NEAR(Signiert(i), 25 * pi, 1e-9);
+}
+
+// A closed CIRCULARSTRING (start = end) is deliberately the whole circle through its
+// middle point; read literally its sweep would be 0 and its area 0.
+TEST_F(WktTest, ClosedArcIsDeliberatelyAFullCircle) {
+    const int i = Lade("CIRCULARSTRING (0 0, 0 20, 0 0)");
+    EXPECT_NEAR(Signiert(i), 100 * pi, 1e-9);
+    const auto& p = polys.Poly(i);
+    EXPECT_EQ(p.Ende - p.Anfang + 1, 2 + 314); // trunc(360 / 1.146) stroke points
+}
+
+// Arcs that cannot be stroked are an arithmetic error, not a wrong area and not a
+// hang: the step of a huge circle rounds to 0, and three nearly collinear points
+// read the long way round, or a circle of radius 5e11, would need far more than
+// cMaxBogenSchritte points.
+TEST_F(WktTest, ArcsBeyondTheStrokeBoundAreArithmeticErrors) {
+    const char* faelle[] = {
+        "CIRCULARSTRING (0 0, 0 2e13, 0 0)",
+        "CIRCULARSTRING (0 0, 0 1e12, 0 0)",
+        "COMPOUNDCURVE (CIRCULARSTRING (0 0, 2000 0.000001, 1000 0), (1000 0, 0 0))",
+    };
+    for (const char* wkt : faelle) {
+        polys.Clear();
+        EXPECT_THROW(Lade(wkt), RechenFehler) << wkt;
+        EXPECT_EQ(boegen.NumItems(), 0) << wkt;
+    }
+}
+
+TEST(BogenSchritte, CountsStepsAndRefusesWhatCannotBeStroked) {
+    struct Fall {
+        double sweep, radius, toleranz;
+        int n; // -1: RechenFehler
+    };
+    const Fall faelle[] = {
+        {90, 10, 0.001, 78},        // the step is 2 acos(1 - t / 2r) = 1.146 degrees
+        {360, 10, 0.001, 314},
+        {0, 10, 0.001, 0},
+        {360, 0.001, 0.01, 1},      // too small for the tolerance: steps of 360 degrees
+        {360, 1e6, 0.001, 99345},
+        {360, 5e11, 0.001, -1},     // about 8e6 points
+        {360, 1e13, 0.001, -1},     // the step rounds to 0
+        {360, 10, 0, -1},           // no tolerance: no step
+        {std::nan(""), 10, 0.001, -1},
+        {360, std::nan(""), 0.001, 1}, // no radius: steps of 360 degrees, as the loader always did
+        {std::numeric_limits<double>::infinity(), 10, 0.001, -1},
+    };
+    for (const auto& f : faelle) {
+        if (f.n < 0)
+            EXPECT_THROW(BogenSchritte(f.sweep, f.radius, f.toleranz, "Test"), RechenFehler)
+                << f.sweep << " " << f.radius << " " << f.toleranz;
+        else
+            EXPECT_EQ(BogenSchritte(f.sweep, f.radius, f.toleranz, "Test"), f.n)
+                << f.sweep << " " << f.radius << " " << f.toleranz;
+    }
 }
 
 TEST(Wkt, FaultsNameTheirColumn) {

@@ -87,8 +87,9 @@ TEST_F(LoaderTest, CreationDefaults) {
 }
 
 // A ring delivered counter-clockwise, closed or open: one clockwise polygon of five
-// vertex entries over four points, each point counted once.
-TEST_F(LoaderTest, SquareBecomesOneClockwiseRing) {
+// vertex entries over four points, each point counted once. Closing the open ring is
+// deliberate (its source leaves it open, but an open ring has no inside).
+TEST_F(LoaderTest, SquareBecomesOneClockwiseRingAndAnOpenRingIsDeliberatelyClosed) {
     const sim::Geometry Faelle[] = {
         Quadrat(0, 0, 10),
         sim::MakePolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), // the source leaves it open
@@ -339,8 +340,9 @@ TEST_F(LoaderTest, ArcWithoutArcTableIsStrokedOnly) {
     EXPECT_GT(Polys.Poly(1).Flaeche, 25 * cPi - 50 - 0.0005 * 5 * cPi);
 }
 
-// A closed arc (start = end) is the whole circle, stroked but not recorded.
-TEST_F(LoaderTest, ClosedArcIsAFullCircle) {
+// A closed arc (start = end) is deliberately the whole circle (read literally its
+// sweep is 0), stroked but not recorded.
+TEST_F(LoaderTest, ClosedArcIsDeliberatelyAFullCircle) {
     Lade(sim::MakeCompositePolygon({sim::MakeArc({10, 0}, {10, 0}, {0, 0}, false)}));
     ASSERT_EQ(Polys.ArrayGr(), 1);
     EXPECT_EQ(Boegen.NumItems(), 0);
@@ -348,6 +350,19 @@ TEST_F(LoaderTest, ClosedArcIsAFullCircle) {
     EXPECT_EQ(r.size(), 316u); // trunc(360 / 1.146) = 314 stroke points
     EXPECT_EQ(r.front().Pkt, r.back().Pkt);
     EXPECT_NEAR(Polys.Poly(1).Flaeche, 100 * cPi, 0.0005 * 10 * 2 * cPi);
+}
+
+// An arc that would need more stroke points than the bound (a circle of radius
+// 5e11 at a millimetre), or none at all (its step rounds to 0), ends the load with
+// the arithmetic error before anything of it is stored.
+TEST_F(LoaderTest, ArcBeyondTheStrokeBoundIsAnArithmeticError) {
+    for (const double radius : {5e11, 2e13}) {
+        Boegen.Clear();
+        EXPECT_THROW(Lade(sim::MakeCompositePolygon({sim::MakeArc({radius, 0}, {radius, 0}, {0, 0}, false)})),
+                     RechenFehler)
+            << radius;
+        EXPECT_EQ(Boegen.NumItems(), 0);
+    }
 }
 
 // An arc member continuing a line marks the line's end as the arc's start.
