@@ -1,6 +1,7 @@
 #include "addin/FormManager.h"
 
 #include "host/HostIds.h"
+#include "platform/base/ScopeGuard.h"
 #include "platform/ui/Dialogs.h"
 #include "search/FormGSTSuche.h"
 #include "services/UpdateSymbolPath.h"
@@ -111,10 +112,7 @@ void TfrmManager::FormDestroy(ui::TObject*) {
 }
 
 void TfrmManager::btLegendeClick(ui::TObject*) {
-    struct Front {
-        TfrmManager* Form;
-        ~Front() { Form->BringToFront(); }
-    } front{this};
+    ScopeExit front([this] { BringToFront(); });
     RunSymbolPathUpdater(FGeoMedia);
 }
 

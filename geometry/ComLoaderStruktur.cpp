@@ -1,8 +1,8 @@
 #include "geometry/ComLoaderStruktur.h"
 
 #include "geometry/Geometrie.h"
-#include "geometry/Vorlaeufig.h"
 #include "host/Geometry.h"
+#include "platform/base/ScopeGuard.h"
 
 #include <algorithm>
 #include <cstdlib>

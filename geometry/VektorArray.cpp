@@ -2,8 +2,8 @@
 
 #include "geometry/BogenSchritte.h"
 #include "geometry/Geometrie.h"
-#include "geometry/Vorlaeufig.h"
 #include "platform/base/Error.h"
+#include "platform/base/ScopeGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,18 +74,6 @@ double Gegenuhr(double von, double nach) {
     while (d >= 360) d -= 360;
     return d;
 }
-
-class SnapToleranzNull {
-public:
-    explicit SnapToleranzNull(TPunktArray& a) : FArray(a), FAlt(a.SnapToleranz()) { a.SetSnapToleranz(0); }
-    ~SnapToleranzNull() { FArray.SetSnapToleranz(FAlt); }
-    SnapToleranzNull(const SnapToleranzNull&) = delete;
-    SnapToleranzNull& operator=(const SnapToleranzNull&) = delete;
-
-private:
-    TPunktArray& FArray;
-    double FAlt;
-};
 
 } // namespace
 
@@ -621,7 +609,9 @@ bool TVektorArray::Verschneiden(const TVektorArrayVektor& VektorNeu, std::int8_t
         std::int32_t k;
         {
             // The crossing must become a point of its own, however close others lie.
-            SnapToleranzNull exakt(*FPunktArray);
+            const double toleranz = FPunktArray->SnapToleranz();
+            ScopeExit zurueck([&] { FPunktArray->SetSnapToleranz(toleranz); });
+            FPunktArray->SetSnapToleranz(0);
             k = std::abs(FPunktArray->InsertItem(x));
         }
         // A crossing that rounds onto an end point would make a segment of length 0.

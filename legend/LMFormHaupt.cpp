@@ -5,6 +5,7 @@
 #include "legend/LMFormNeu.h"
 #include "legend/LegendUtilities.h"
 #include "platform/automation/ComServer.h"
+#include "platform/base/ScopeGuard.h"
 #include "platform/base/WinPath.h"
 #include "platform/locale/Locale.h"
 #include "services/UpdateSymbolPath.h"
@@ -385,10 +386,7 @@ void TfrmLMHaupt::btHinzuAlleClick(ui::TObject*) { CopyEntries(false); }
 void TfrmLMHaupt::btHinzuEinsClick(ui::TObject*) { CopyEntries(true); }
 
 void TfrmLMHaupt::CopyEntries(bool selectedOnly) {
-    struct RestoreCursor {
-        ui::TCursor Saved = ui::Screen().Cursor();
-        ~RestoreCursor() { ui::Screen().SetCursor(Saved); }
-    } restore;
+    ScopeExit restore([saved = ui::Screen().Cursor()] { ui::Screen().SetCursor(saved); });
     TDisabledWindow disabled(*this, true);
     try {
         ole::Dispatch entries = GetSourceLegend().Get("LegendEntries");
@@ -558,10 +556,7 @@ void TfrmLMHaupt::ApplyThematicClasses(const ole::Dispatch& entry,
 }
 
 void TfrmLMHaupt::btSymbolClick(ui::TObject*) {
-    struct Front {
-        ui::TForm* Form;
-        ~Front() { Form->BringToFront(); }
-    } front{this};
+    ScopeExit front([this] { BringToFront(); });
     auto updater = ui::Make<TUpdateSymbolPath>(nullptr);
     updater->SetGeoMedia(FApplication1);
     updater->Execute();

@@ -3,6 +3,7 @@
 #include "controls/EditQuill.h"
 #include "platform/automation/ComError.h"
 #include "platform/base/Error.h"
+#include "platform/base/ScopeGuard.h"
 #include "platform/base/Text.h"
 #include "platform/locale/Locale.h"
 #include "platform/ui/Clipboard.h"
@@ -98,18 +99,6 @@ void ShowFeatures(TfrmGSTSuche& form, const std::string& connection, const std::
         ShowFoundFeatures(form.GeoMedia(), *form.FfrmGMStyle, form.FEditService, rs, geometryField,
                           mode);
 }
-
-// Sets a flag for a scope and clears it on every path.
-class TFlagScope {
-public:
-    explicit TFlagScope(bool& flag) : FFlag(flag) { FFlag = true; }
-    ~TFlagScope() { FFlag = false; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& FFlag;
-};
 
 const char* const GridHeaders[] = {"GStNr", "Widmungsart", "Fläche", "seit", "KG"};
 
@@ -289,7 +278,7 @@ void TfrmGSTSuche::PrepareKGValues() {
     });
     if (cbKGNummern->Items().Count() == 0) return;
     {
-        TFlagScope intern(FIsIntern);
+        Vorlaeufig<bool> intern(FIsIntern, true);
         cbKGNummern->SetEnabled(true);
         cbKGNamen->SetEnabled(true);
         int index = cbKGNummern->Items().IndexOf(remembered);
@@ -302,7 +291,7 @@ void TfrmGSTSuche::PrepareKGValues() {
 
 void TfrmGSTSuche::SyncKGBoxes(ui::TComboBox* changed, ui::TComboBox* other) {
     if (FIsIntern) return;
-    TFlagScope intern(FIsIntern);
+    Vorlaeufig<bool> intern(FIsIntern, true);
     int index = changed->Items().IndexOf(changed->Text());
     if (index >= 0 && index < other->Items().Count()) other->SetItemIndex(index);
 }
