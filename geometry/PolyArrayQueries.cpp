@@ -3,6 +3,7 @@
 // polygon under a point, hole assignment, crossings and label points.
 #include "geometry/Geometrie.h"
 #include "geometry/PolyArray.h"
+#include "geometry/RechteckRaster.h"
 #include "platform/base/Error.h"
 
 #include <algorithm>
@@ -93,16 +94,11 @@ public:
         const TRechtsIndex& index = polys.RechtsIndexArray();
         FAnzahl = index.NumItems();
         FPoly.resize(static_cast<std::size_t>(FAnzahl) + 1, 0);
-        struct Rechteck {
-            double r0, h0, r1, h1;
-        };
-        std::vector<Rechteck> rechtecke(FPoly.size());
         double r0 = std::numeric_limits<double>::infinity(), h0 = r0, r1 = -r0, h1 = -r0;
         for (int pos = 1; pos <= FAnzahl; ++pos) {
             const int i = index.GetItem(pos).Index;
             FPoly[static_cast<std::size_t>(pos)] = i;
             const TPolyArrayPoly& p = polys.Poly(i);
-            rechtecke[static_cast<std::size_t>(pos)] = {p.RechtsMin, p.HochMin, p.RechtsMax, p.HochMax};
             if (std::isfinite(p.RechtsMin) && std::isfinite(p.RechtsMax) && std::isfinite(p.HochMin) &&
                 std::isfinite(p.HochMax) && p.RechtsMin <= p.RechtsMax && p.HochMin <= p.HochMax) {
                 r0 = std::min(r0, p.RechtsMin);
@@ -111,49 +107,19 @@ public:
                 h1 = std::max(h1, p.HochMax);
             }
         }
+        // About one cell per polygon over the extent of the finite rectangles.
         if (!(r0 <= r1 && h0 <= h1)) r0 = h0 = 0, r1 = h1 = 1;
         const double breite = std::max(r1 - r0, 1e-9), hoehe = std::max(h1 - h0, 1e-9);
         const double zellen = std::max(1.0, static_cast<double>(FAnzahl));
-        FSpalten = std::clamp(static_cast<int>(std::ceil(std::sqrt(zellen * breite / hoehe))), 1, 4096);
-        FZeilen = std::clamp(static_cast<int>(std::ceil(zellen / FSpalten)), 1, 4096);
-        FR0 = r0;
-        FH0 = h0;
-        FZB = breite / FSpalten;
-        FZH = hoehe / FZeilen;
-
-        // Two passes over the rectangles: count per cell, then fill (positions ascending).
-        constexpr long long cMaxZellen = 64; // larger rectangles go to one shared list
-        FStart.assign(static_cast<std::size_t>(FSpalten) * FZeilen + 1, 0);
-        auto bereich = [&](const Rechteck& q, int& c0, int& c1, int& z0, int& z1) {
-            if (!(q.r0 <= q.r1 && q.h0 <= q.h1) || !std::isfinite(q.r0 + q.r1 + q.h0 + q.h1))
-                return false;
-            c0 = Spalte(q.r0), c1 = Spalte(q.r1), z0 = Zeile(q.h0), z1 = Zeile(q.h1);
-            return static_cast<long long>(c1 - c0 + 1) * (z1 - z0 + 1) <= cMaxZellen;
-        };
-        for (int durchgang = 0; durchgang < 2; ++durchgang) {
-            std::vector<int> naechste;
-            if (durchgang == 1) {
-                for (std::size_t z = 1; z < FStart.size(); ++z) FStart[z] += FStart[z - 1];
-                FPositionen.resize(static_cast<std::size_t>(FStart.back()));
-                naechste.assign(FStart.begin(), FStart.end() - 1);
-            }
-            for (int pos = 1; pos <= FAnzahl; ++pos) {
-                int c0, c1, z0, z1;
-                if (!bereich(rechtecke[static_cast<std::size_t>(pos)], c0, c1, z0, z1)) {
-                    // Empty or non-finite rectangles never pass a test, but the scan
-                    // would still look at them; keep them with the large ones.
-                    if (durchgang == 0) FGross.push_back(pos);
-                    continue;
-                }
-                for (int z = z0; z <= z1; ++z)
-                    for (int c = c0; c <= c1; ++c) {
-                        const auto zelle = static_cast<std::size_t>(z) * FSpalten + c;
-                        if (durchgang == 0)
-                            ++FStart[zelle + 1];
-                        else
-                            FPositionen[static_cast<std::size_t>(naechste[zelle]++)] = pos;
-                    }
-            }
+        const int spalten = std::clamp(static_cast<int>(std::ceil(std::sqrt(zellen * breite / hoehe))), 1, 4096);
+        const int zeilen = std::clamp(static_cast<int>(std::ceil(zellen / spalten)), 1, 4096);
+        // Larger rectangles, and empty or non-finite ones (they never pass a test, but
+        // the scan would still look at them), go to the grid's long list.
+        constexpr long long cMaxZellenPoly = 64;
+        FRaster = TRechteckRaster(breite / spalten, hoehe / zeilen, cMaxZellenPoly);
+        for (int pos = 1; pos <= FAnzahl; ++pos) {
+            const TPolyArrayPoly& p = polys.Poly(FPoly[static_cast<std::size_t>(pos)]);
+            FRaster.Einfuegen(pos, {p.RechtsMin, p.HochMin, p.RechtsMax, p.HochMax});
         }
     }
 
@@ -167,39 +133,14 @@ public:
     // Positions from ab on that may pass the rectangle test for (r, h), in order;
     // Besuche returns true to stop.
     template <class Besuche> void Durchlaufe(double r, double h, int ab, const Besuche& besuche) const {
-        const auto zelle = static_cast<std::size_t>(Zeile(h)) * FSpalten + Spalte(r);
-        const int* a = FPositionen.data() + FStart[zelle];
-        const int* aEnde = FPositionen.data() + FStart[zelle + 1];
-        const int* g = FGross.data();
-        const int* gEnde = g + FGross.size();
-        a = std::lower_bound(a, aEnde, ab);
-        g = std::lower_bound(g, gEnde, ab);
-        while (a != aEnde || g != gEnde) {
-            const int pos = (g == gEnde || (a != aEnde && *a < *g)) ? *a++ : *g++;
-            if (besuche(pos)) return;
-        }
+        FRaster.Punkt(r, h, ab, besuche);
     }
 
 private:
-    // A NaN coordinate goes to the first cell: it passes no rectangle test, so any
-    // cell gives the scan's answer, but it must not be cast to int.
-    int Spalte(double r) const {
-        const double c = std::floor((r - FR0) / FZB);
-        return !(c > 0) ? 0 : (c >= FSpalten - 1 ? FSpalten - 1 : static_cast<int>(c));
-    }
-    int Zeile(double h) const {
-        const double z = std::floor((h - FH0) / FZH);
-        return !(z > 0) ? 0 : (z >= FZeilen - 1 ? FZeilen - 1 : static_cast<int>(z));
-    }
-
     int FArrayGr;
     int FAnzahl = 0;
     std::vector<int> FPoly; // index position -> polygon
-    int FSpalten = 1, FZeilen = 1;
-    double FR0 = 0, FH0 = 0, FZB = 1, FZH = 1;
-    std::vector<int> FStart;      // cell -> first entry in FPositionen
-    std::vector<int> FPositionen; // per cell, ascending index positions
-    std::vector<int> FGross;      // positions of rectangles spanning many cells
+    TRechteckRaster FRaster; // of index positions
 };
 
 TPolyArray::TSuchSerie::TSuchSerie(TPolyArray& Polys)

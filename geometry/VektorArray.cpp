@@ -120,9 +120,7 @@ void TVektorArray::Clear() {
     FBereichErgebnisArrayGr = 0;
     FSuBereichOffen = false;
     FLaengeMax = 0;
-    FZelle = 0;
-    FRaster.clear();
-    FLang.clear();
+    FRaster = TRechteckRaster();
 }
 
 void TVektorArray::Rechteck(TVektorArrayVektor& v) const {
@@ -149,45 +147,18 @@ void TVektorArray::ErzeugeMaxIndex() {
     FBereichErgebnisArrayGr = 0;
     FRechtsIndexArray.Sortiere(true);
     FKannSchneiden = true;
-    FZelle = 0;
-    FRaster.clear();
-    FLang.clear();
+    FRaster = TRechteckRaster();
 }
 
 // ---------------------------------------------------------------- grid behind SucheBereich
 
 namespace {
-constexpr long long cMaxZellen = 256; // a segment over more cells goes to the long list
-std::int64_t Schluessel(long long c, long long z) { return (c << 32) ^ (z & 0xffffffffLL); }
+// A segment over more cells goes to the grid's long list.
+constexpr long long cMaxZellenVektor = 256;
 } // namespace
 
-template <class F> bool TVektorArray::JedeZelle(const TVektorArrayVektor& v, const F& f) const {
-    const double c0 = std::floor(v.RechtsMin / FZelle), c1 = std::floor(v.RechtsMax / FZelle);
-    const double z0 = std::floor(v.HochMin / FZelle), z1 = std::floor(v.HochMax / FZelle);
-    if (!std::isfinite(c0 + c1 + z0 + z1) || std::abs(c0) > 1e9 || std::abs(c1) > 1e9 ||
-        std::abs(z0) > 1e9 || std::abs(z1) > 1e9 || (c1 - c0 + 1) * (z1 - z0 + 1) > cMaxZellen)
-        return false;
-    for (long long z = static_cast<long long>(z0); z <= static_cast<long long>(z1); ++z)
-        for (long long c = static_cast<long long>(c0); c <= static_cast<long long>(c1); ++c)
-            f(Schluessel(c, z));
-    return true;
-}
-
-void TVektorArray::RasterEinfuegen(int Index, const TVektorArrayVektor& v) {
-    if (!JedeZelle(v, [&](std::int64_t k) { FRaster[k].push_back(Index); })) FLang.push_back(Index);
-}
-
-void TVektorArray::RasterEntfernen(int Index, const TVektorArrayVektor& v) {
-    auto weg = [Index](std::vector<int>& l) { l.erase(std::remove(l.begin(), l.end(), Index), l.end()); };
-    if (!JedeZelle(v, [&](std::int64_t k) {
-            auto it = FRaster.find(k);
-            if (it != FRaster.end()) weg(it->second);
-        }))
-        weg(FLang);
-}
-
 bool TVektorArray::RasterBereich(double RechtsMin, double RechtsMax, double HochMin, double HochMax) {
-    if (FZelle == 0) {
+    if (!FRaster.Aktiv()) {
         if (FArrayGr < 64) return false;
         // Cells of about twice the mean segment extent.
         double summe = 0;
@@ -196,14 +167,10 @@ bool TVektorArray::RasterBereich(double RechtsMin, double RechtsMax, double Hoch
             const double e = std::max(v.RechtsMax - v.RechtsMin, v.HochMax - v.HochMin);
             if (std::isfinite(e)) summe += e;
         }
-        FZelle = std::max(2 * summe / FArrayGr, 1e-6);
-        for (int i = 1; i <= FArrayGr; ++i) RasterEinfuegen(i, Vektor(i));
+        const double zelle = std::max(2 * summe / FArrayGr, 1e-6);
+        FRaster = TRechteckRaster(zelle, zelle, cMaxZellenVektor);
+        for (int i = 1; i <= FArrayGr; ++i) FRaster.Einfuegen(i, RechteckVon(Vektor(i)));
     }
-    TVektorArrayVektor suche{};
-    suche.RechtsMin = RechtsMin;
-    suche.RechtsMax = RechtsMax;
-    suche.HochMin = HochMin;
-    suche.HochMax = HochMax;
     FMarke.resize(static_cast<std::size_t>(FArrayGr) + 1, 0);
     ++FAbfrage;
     FTreffer.clear();
@@ -214,13 +181,8 @@ bool TVektorArray::RasterBereich(double RechtsMin, double RechtsMax, double Hoch
         if (Ueberlappt(v, RechtsMin, RechtsMax, HochMin, HochMax))
             FTreffer.emplace_back(Position(FRechtsIndexArray, v.RechtsMin, i), i);
     };
-    const bool imRaster = JedeZelle(suche, [&](std::int64_t k) {
-        auto it = FRaster.find(k);
-        if (it != FRaster.end())
-            for (int i : it->second) pruefe(i);
-    });
-    if (!imRaster) return false; // a large rectangle: the index scan is as good
-    for (int i : FLang) pruefe(i);
+    if (!FRaster.Bereich({RechtsMin, HochMin, RechtsMax, HochMax}, pruefe))
+        return false; // a large rectangle: the index scan is as good
     // Overlapping segments all lie in the key range of the scan; its order is the
     // order of their index positions.
     std::sort(FTreffer.begin(), FTreffer.end());
@@ -255,7 +217,7 @@ void TVektorArray::InsertItem(const TVektorArrayVektor& s) {
     FLaengeMax = std::max(FLaengeMax, s.RechtsMax - s.RechtsMin);
     FRechtsIndexArray.InsertAtIndex(TRechtsIndexEintrag{FArrayGr, s.RechtsMin, 0},
                                     std::abs(FRechtsIndexArray.SucheDouble(false, s.RechtsMin)));
-    if (FZelle != 0) RasterEinfuegen(FArrayGr, s);
+    if (FRaster.Aktiv()) FRaster.Einfuegen(FArrayGr, RechteckVon(s));
     if (FSuBereichOffen && Ueberlappt(s, FSuRechtsMin, FSuRechtsMax, FSuHochMin, FSuHochMax))
         NeuesBereichErgebnis(FArrayGr);
 }
@@ -269,11 +231,11 @@ void TVektorArray::SetItem(const TVektorArrayVektor& s, int Index) {
         if (alt.RechtsMin != s.RechtsMin) Verschiebe(FRechtsIndexArray, alt.RechtsMin, s.RechtsMin, Index);
         FLaengeMax = std::max(FLaengeMax, s.RechtsMax - s.RechtsMin);
     }
-    if (FKannSchneiden && FZelle != 0 &&
+    if (FKannSchneiden && FRaster.Aktiv() &&
         (alt.RechtsMin != s.RechtsMin || alt.RechtsMax != s.RechtsMax || alt.HochMin != s.HochMin ||
          alt.HochMax != s.HochMax)) {
-        RasterEntfernen(Index, alt);
-        RasterEinfuegen(Index, s);
+        FRaster.Entfernen(Index, RechteckVon(alt));
+        FRaster.Einfuegen(Index, RechteckVon(s));
     }
     VektorRef(Index) = s;
 }

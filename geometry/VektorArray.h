@@ -7,6 +7,7 @@
 #include "geometry/PolyArray.h"
 #include "geometry/PolylineArray.h"
 #include "geometry/PunktArray.h"
+#include "geometry/RechteckRaster.h"
 #include "geometry/StrukturHeader.h"
 
 #include <cstdint>
@@ -179,13 +180,11 @@ private:
     // Grid of the segments' rectangles behind the rectangle search: the overlapping
     // segments are found in their cells and put into easting-index order, so the
     // result is that of the index scan without walking a strip of the whole map.
-    void RasterEinfuegen(int Index, const TVektorArrayVektor& v);
-    void RasterEntfernen(int Index, const TVektorArrayVektor& v);
+    static TRechteck RechteckVon(const TVektorArrayVektor& v) {
+        return {v.RechtsMin, v.HochMin, v.RechtsMax, v.HochMax};
+    }
     bool RasterBereich(double RechtsMin, double RechtsMax, double HochMin, double HochMax);
-    template <class F> bool JedeZelle(const TVektorArrayVektor& v, const F& f) const;
-    double FZelle = 0; // cell size; 0 while the grid is not built
-    std::unordered_map<std::int64_t, std::vector<int>> FRaster;
-    std::vector<int> FLang;   // segments spanning too many cells
+    TRechteckRaster FRaster; // not active until the first search after 64 segments
     std::vector<int> FMarke;  // per segment: the query that met it last
     int FAbfrage = 0;
     std::vector<std::pair<int, int>> FTreffer; // (index position, segment)
