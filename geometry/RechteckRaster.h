@@ -39,9 +39,11 @@ public:
             for (long long spalte = z.c0; spalte <= z.c1; ++spalte) {
                 const auto it = FZellen.find(Schluessel(spalte, zeile));
                 if (it != FZellen.end())
-                    for (int id : it->second) f(id);
+                    for (int id : it->second)
+                        f(id);
             }
-        for (int id : FLang) f(id);
+        for (int id : FLang)
+            f(id);
         return true;
     }
 

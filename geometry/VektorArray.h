@@ -23,7 +23,7 @@ struct TVektorArrayVektor {
     std::int32_t BogenIndex; // 0, or the arc-table entry (negative: against the arc's direction)
     std::int32_t Links;      // polygon left of Pkt1 -> Pkt2 (0 none, negative: dangling marks)
     std::int32_t Rechts;     // polygon on the right
-    std::int8_t StrukturFlag; // 3 both sides free, 2 right free, 1 left free, 0 none, -1 no face
+    std::int8_t StrukturFlag; // face building state: cSeitenFrei .. cKeineFlaeche
     std::uint8_t Zaehler;     // how many inputs produced this segment
     double RechtsMin;
     double HochMin;
@@ -48,6 +48,21 @@ constexpr std::int32_t cPolygonInInsel = -999999999;
 
 // Structure bits set on points.
 constexpr int cBitAufLinie = 1, cBitGeteilt = 2, cBitSchnitt = 3, cBitOhneKnick = 4;
+
+// Insertion modes (cArt) of VektorEinbauen and its relatives; each includes the ones
+// before it. Without KannSchneiden every mode acts as cEinbauWieGegeben.
+constexpr std::int8_t cEinbauWieGegeben = 0; // stored as given (only duplicates merged)
+constexpr std::int8_t cEinbauSchneiden = 1;  // crossings become shared points
+constexpr std::int8_t cEinbauFangen = 2;     // end points near a segment snap onto it
+constexpr std::int8_t cEinbauTeilen = 3;     // split at existing points on the segment
+
+// Structure states of a segment (StrukturFlag) while faces are built: which sides
+// still wait for a face.
+constexpr std::int8_t cSeitenFrei = 3;     // both sides
+constexpr std::int8_t cRechtsFrei = 2;     // the right side only
+constexpr std::int8_t cLinksFrei = 1;      // the left side only
+constexpr std::int8_t cKeineSeiteFrei = 0; // both sides have their face
+constexpr std::int8_t cKeineFlaeche = -1;  // takes part in no face (dangling, length 0)
 
 class TVektorArray : public TStrukturArray {
 public:
@@ -113,30 +128,64 @@ public:
     std::int32_t GetErgebnisItemSucheBereich(int pos) const;
     double Laenge(int Index) const;
 
-    // Insertion modes: 0 as given, 1 intersect, 2 also snap end points onto
-    // segments, 3 also split at existing points lying on the new segment.
+    // Inserts segment V in insertion mode cArt (cEinbau...): a segment of length 0 is
+    // dropped, one already stored (either direction) only raises its Zaehler; else V
+    // is snapped, split and intersected as the mode says and stored in pieces.
+    // DidSnap is set whenever a point moved or a segment was split or merged.
     void VektorEinbauen(TVektorArrayVektor V, std::int8_t cArt);
+    // The segment Pkt1 -> Pkt2 with StrukturFlag cSeitenFrei, Zaehler 1 and this
+    // array's UserFlag, through VektorEinbauen.
     void VektorEinbauenPkt(std::int32_t Pkt1, std::int32_t Pkt2, std::int32_t BogenIndex,
                            std::int8_t cArt);
+    // As VektorEinbauenPkt, the two points first entered in the point array (snapped).
     void VektorEinbauenRechtsHoch(double Rechts1, double Hoch1, double Rechts2, double Hoch2,
                                   std::int32_t BogenIndex, std::int8_t cArt);
+    // An arc given by its ends, radius, side (GreaterThanPi) and direction (Normal3
+    // >= 0 counter-clockwise): recorded in the arc table and stroked into segments
+    // within the snap tolerance; a radius not above half the tolerance or without a
+    // centre gives one straight segment. An arc that cannot be stroked (the count of
+    // steps not finite or above cMaxBogenSchritte) throws RechenFehler, nothing stored.
     void VektorEinbauenGMOracleBogen(double Rechts1, double Hoch1, double Rechts2, double Hoch2,
                                      double Radius, bool GreaterThanPi, std::int8_t Normal3,
                                      std::int8_t cArt);
+    // From cEinbauFangen on: a point without segments that lies on a segment within the
+    // snap tolerance moves onto it and splits it.
     void PunktEinbauen(std::int32_t Pkt, std::int8_t cArt);
+    // Snaps both ends of VektorNeu as PunktEinbauen does; bNochmalsPruefen is set
+    // when one moved (the segment must be looked up again).
     void PunktZuLinie(TVektorArrayVektor& VektorNeu, std::int8_t cArt, bool& bNochmalsPruefen);
     // False when the new segment was split at an existing point (and so inserted).
     bool LinieZuPunkt(const TVektorArrayVektor& VektorNeu, std::int8_t cArt);
     // False when the new segment was split at a crossing (and so inserted).
     bool Verschneiden(const TVektorArrayVektor& VektorNeu, std::int8_t cArt);
+    // Sets cBitOhneKnick on every point with two straight segments (of StrukturFlag
+    // >= 0 with CheckStrukturBit) that lies within MaxKnick of the line between the
+    // ends of its chain of such points.
     void SetzeStrukturBitFuerPunkteOhneKnick(double MaxKnick, bool CheckStrukturBit);
 
-    // Builds all faces as polygons into PolyArray (appended).
+    // Builds all faces as polygons into PolyArray (appended; ignored when null).
+    // ResetFlag: every segment starts with both sides free (else the states are used
+    // as they stand). BereinigeBogen: chains of one arc get a fresh arc entry each.
+    // OpenGIS: rings through one point twice are split into simple rings.
+    // BereinigeFliegende: 1 drops segments with a loose end, 2 whole dangling chains,
+    // 0 none. PruefeAufSchnittPunkt: self-crossing rings get cRingBeidseitig.
+    // Outer rings come clockwise with LochIndex 0 or their first hole; holes carry
+    // cLochEnde or -(next hole) and their MutterIndex (-1 when none contains them);
+    // broken rings carry cRingOhneFortsetzung, cRingSackgasse or cRingBeidseitig and
+    // set the polygon array's Fehler. The array ends IstBereinigt.
     void BildePolygon(TPolyArray* PolyArray, bool ResetFlag, bool BereinigeBogen, bool OpenGIS,
                       std::int8_t BereinigeFliegende, bool PruefeAufSchnittPunkt);
+    // Chains of segments between nodes become polylines (appended): UserFlag keeps
+    // chains to one UserFlag (and records it), LinksRechts to one pair of faces
+    // (recorded), ResetFlag first frees every segment. Used segments end
+    // cKeineSeiteFrei.
     void BildePolyline(TPolylineArray* PolylineArray, bool UserFlag, bool LinksRechts,
                        bool ResetFlag);
+    // A segment's face that is a hole becomes the hole's outer polygon, an outer
+    // hole without one becomes 0.
     void BereinigeLinksRechts();
+    // Marks with cPolygonInInsel, in PolyArray, the faces next to a hole of this
+    // array's faces.
     void BereinigePolygoneInInseln(TPolyArray* PolyArray);
 
 private:
@@ -159,6 +208,10 @@ private:
     // One face walk from segment Start; appends the ring to FPolyArray.
     void BildeRing(int Start, std::int32_t RingNr);
     void TeileRingeOpenGIS();
+    // The two steps of BildePolygon after the rings: outer polygons of the new holes
+    // (from polygon ErstesNeues on), then the holes chained behind them.
+    void SucheMuetter(int ErstesNeues);
+    void KetteLoecher(int ErstesNeues);
     void FuegeRingEin(const std::vector<TPunktTabEintrag>& Ring, std::int32_t LochIndex);
 
     TRechtsIndex FPkt1Array;

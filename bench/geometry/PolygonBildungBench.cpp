@@ -35,7 +35,8 @@ void BM_BildePolygon(benchmark::State& state) {
     auto vektoren = LadeStrecken(karte, punkte, 0);
     for (auto _ : state) {
         TPolyArray polys(sizeof(TPolyArrayPoly), 10000);
-        vektoren->BildePolygon(&polys, true, false, false, 2, false);
+        vektoren->BildePolygon(&polys, /*ResetFlag=*/true, /*BereinigeBogen=*/false, /*OpenGIS=*/false,
+                               /*BereinigeFliegende=*/2, /*PruefeAufSchnittPunkt=*/false);
         state.counters["faces"] = polys.ArrayGr();
         polys.SetPunktArray(nullptr);
         polys.SetBogenTab(nullptr);
@@ -97,7 +98,8 @@ void BM_Suche(benchmark::State& state) {
     TPunktArray punkte(sizeof(TPunktArrayPunkt), 10000, 0.001);
     auto vektoren = LadeStrecken(karte, punkte, 0);
     TPolyArray polys(sizeof(TPolyArrayPoly), 10000);
-    vektoren->BildePolygon(&polys, true, false, false, 2, false);
+    vektoren->BildePolygon(&polys, /*ResetFlag=*/true, /*BereinigeBogen=*/false, /*OpenGIS=*/false,
+                           /*BereinigeFliegende=*/2, /*PruefeAufSchnittPunkt=*/false);
     const bool serie = state.range(0) != 0;
     for (auto _ : state) {
         std::unique_ptr<TPolyArray::TSuchSerie> s;

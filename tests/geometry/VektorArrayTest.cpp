@@ -43,7 +43,7 @@ protected:
         return v > 0 ? v : std::max(vektoren.SucheUnd(pb, pa), 0);
     }
     int Bilde(std::int8_t fliegende = 0, bool openGIS = false, bool schnitt = false) {
-        vektoren.BildePolygon(&polys, true, true, openGIS, fliegende, schnitt);
+        vektoren.BildePolygon(&polys, /*ResetFlag=*/true, /*BereinigeBogen=*/true, openGIS, fliegende, schnitt);
         return polys.ArrayGr();
     }
     // Empties the polygon array but keeps the points and arcs it shares.
@@ -90,12 +90,12 @@ TEST_F(VektorArrayTest, CrossingSegmentsMeetAtANewIntersectionPoint) {
     // Mode 0 leaves crossings alone, and so does an array that cannot intersect.
     TVektorArray ohne(sizeof(TVektorArrayVektor), 10, 0.01, false);
     ohne.SetPunktArray(&punkte);
-    ohne.VektorEinbauenRechtsHoch(10, 2, 12, 0, 0, 3);
-    ohne.VektorEinbauenRechtsHoch(10, 0, 12, 2, 0, 3);
+    ohne.VektorEinbauenRechtsHoch(10, 2, 12, 0, 0, cEinbauTeilen);
+    ohne.VektorEinbauenRechtsHoch(10, 0, 12, 2, 0, cEinbauTeilen);
     EXPECT_EQ(ohne.ArrayGr(), 2);
     ohne.SetKannSchneiden(true);
     EXPECT_TRUE(ohne.KannSchneiden());
-    ohne.VektorEinbauenRechtsHoch(11, -1, 11, 3, 0, 1);
+    ohne.VektorEinbauenRechtsHoch(11, -1, 11, 3, 0, cEinbauSchneiden);
     EXPECT_EQ(ohne.ArrayGr(), 5); // the vertical one crosses the first at (11, 1) only
 }
 
@@ -176,7 +176,7 @@ TEST_F(VektorArrayTest, RectangleSearchKeepsTheOrderOfTheEastingIndex) {
     for (int i = 0; i < 400; ++i) {
         const double r = std::round(ort(zufall)), h = ort(zufall); // many equal eastings
         const double l = i % 40 == 0 ? 80 : laenge(zufall);
-        vektoren.VektorEinbauenRechtsHoch(r, h, r + l, h + laenge(zufall), 0, 0);
+        vektoren.VektorEinbauenRechtsHoch(r, h, r + l, h + laenge(zufall), 0, cEinbauWieGegeben);
     }
     auto erwartet = [&](double r0, double r1, double h0, double h1) {
         std::vector<int> l;
@@ -197,7 +197,7 @@ TEST_F(VektorArrayTest, RectangleSearchKeepsTheOrderOfTheEastingIndex) {
         ASSERT_EQ(ist, erwartet(r, r + w, h, h + w / 2)) << k;
     }
     // Split segments move in the grid.
-    vektoren.VektorEinbauenRechtsHoch(50.5, -10, 50.5, 110, 0, 3);
+    vektoren.VektorEinbauenRechtsHoch(50.5, -10, 50.5, 110, 0, cEinbauTeilen);
     vektoren.SucheBereich(40, 60, 40, 60);
     std::vector<int> ist;
     for (int pos = 1; pos <= vektoren.BereichErgebnisAnzahl(); ++pos)
@@ -327,7 +327,7 @@ TEST_F(VektorArrayTest, SelfCrossingRingsAreFlagged) {
 
 TEST_F(VektorArrayTest, ArcChainsKeepTheirExactArea) {
     // Half circle of radius 1 from (1, 0) to (-1, 0), counter-clockwise, closed by the diameter.
-    vektoren.VektorEinbauenGMOracleBogen(1, 0, -1, 0, 1, false, 1, 3);
+    vektoren.VektorEinbauenGMOracleBogen(1, 0, -1, 0, 1, /*GreaterThanPi=*/false, 1, cEinbauTeilen);
     Linie({{-1, 0}, {1, 0}});
     EXPECT_EQ(vektoren.BogenTab().NumItems(), 1);
     EXPECT_GT(vektoren.ArrayGr(), 10);
@@ -339,14 +339,14 @@ TEST_F(VektorArrayTest, ArcChainsKeepTheirExactArea) {
     EXPECT_TRUE(vektoren.BogenTab().Get<TBogenTabEintrag>(2).Bearbeitet);
     // A radius too small for the chord gives a straight segment.
     const int vorher = vektoren.ArrayGr();
-    vektoren.VektorEinbauenGMOracleBogen(5, 5, 8, 5, 1, false, 1, 3);
+    vektoren.VektorEinbauenGMOracleBogen(5, 5, 8, 5, 1, /*GreaterThanPi=*/false, 1, cEinbauTeilen);
     EXPECT_EQ(vektoren.ArrayGr(), vorher + 1);
 }
 
 TEST_F(VektorArrayTest, ChainsBecomePolylines) {
     Linie({{0, 0}, {1, 0}, {2, 0}, {3, 1}});
     Linie({{2, 0}, {2, -3}}); // a junction at (2, 0)
-    vektoren.BildePolyline(&linien, false, false, true);
+    vektoren.BildePolyline(&linien, /*UserFlag=*/false, /*LinksRechts=*/false, /*ResetFlag=*/true);
     ASSERT_EQ(linien.ArrayGr(), 3);
     EXPECT_DOUBLE_EQ(linien.Polyline(1).Laenge, 2);
     EXPECT_EQ(linien.Polyline(1).Ende - linien.Polyline(1).Anfang, 2);
@@ -359,14 +359,14 @@ TEST_F(VektorArrayTest, ChainsBecomePolylines) {
     linien.SetBogenTab(nullptr);
     linien.Clear();
     vektoren.VektorRef(1).UserFlag = 9;
-    vektoren.BildePolyline(&linien, true, false, true);
+    vektoren.BildePolyline(&linien, /*UserFlag=*/true, /*LinksRechts=*/false, /*ResetFlag=*/true);
     EXPECT_EQ(linien.ArrayGr(), 4);
     EXPECT_EQ(linien.Polyline(1).UserFlag, 9);
 }
 
 TEST_F(VektorArrayTest, PointsWithoutBendGetTheirBit) {
     Linie({{0, 0}, {1, 0}, {2, 0}, {2, 2}});
-    vektoren.SetzeStrukturBitFuerPunkteOhneKnick(0.001, false);
+    vektoren.SetzeStrukturBitFuerPunkteOhneKnick(0.001, /*CheckStrukturBit=*/false);
     EXPECT_TRUE(IstBitGesetzt(punkte.Punkt(PunktBei(1, 0)).StrukturFlag, cBitOhneKnick));
     EXPECT_FALSE(IstBitGesetzt(punkte.Punkt(PunktBei(2, 0)).StrukturFlag, cBitOhneKnick));
     EXPECT_FALSE(IstBitGesetzt(punkte.Punkt(PunktBei(0, 0)).StrukturFlag, cBitOhneKnick));

@@ -50,7 +50,8 @@ protected:
         ASSERT_GT(karte.Inseln, 10);
         ASSERT_GT(karte.Fliegende, 10);
         vektoren = LadeStrecken(karte, punkte, static_cast<std::int8_t>(GetParam()));
-        vektoren->BildePolygon(&polys, true, false, false, 2, false);
+        vektoren->BildePolygon(&polys, /*ResetFlag=*/true, /*BereinigeBogen=*/false, /*OpenGIS=*/false,
+                               /*BereinigeFliegende=*/2, /*PruefeAufSchnittPunkt=*/false);
         geosPolygone = geos.Polygonisiere(karte);
         ASSERT_NE(geosPolygone, nullptr);
     }
@@ -131,7 +132,8 @@ TEST(PolygonBildungGeosVerschnitt, CrossingLinesGiveTheFacesOfGeosNoding) {
         polys.Clear();
         punkte.Clear();
         auto vektoren = LadeStrecken(karte, punkte, art);
-        vektoren->BildePolygon(&polys, true, false, false, 2, false);
+        vektoren->BildePolygon(&polys, /*ResetFlag=*/true, /*BereinigeBogen=*/false, /*OpenGIS=*/false,
+                               /*BereinigeFliegende=*/2, /*PruefeAufSchnittPunkt=*/false);
         EXPECT_FALSE(polys.Fehler());
         GEOSGeometry* geknotet = geos.Knote(karte);
         const GEOSGeometry* teile[] = {geknotet};

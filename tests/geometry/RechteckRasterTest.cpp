@@ -1,0 +1,111 @@
+// The grid index for rectangles against a plain scan: every rectangle a query can
+// meet is visited, point walks come in ascending order from the given start, and
+// what has no cell (NaN, infinite, too large) is handled without a cast.
+#include "geometry/RechteckRaster.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <set>
+#include <vector>
+
+using namespace kv;
+
+namespace {
+
+bool Ueberlappt(const TRechteck& a, const TRechteck& b) {
+    return a.RechtsMin <= b.RechtsMax && a.RechtsMax >= b.RechtsMin && a.HochMin <= b.HochMax &&
+           a.HochMax >= b.HochMin;
+}
+
+class RechteckRasterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::mt19937 zufall(11);
+        std::uniform_real_distribution<double> ort(-50, 150), groesse(0, 8);
+        const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+        for (int i = 0; i < 400; ++i) {
+            const double r = ort(zufall), h = ort(zufall);
+            double b = groesse(zufall), t = groesse(zufall);
+            if (i % 37 == 0) b = 120; // over many cells: the long list
+            rechtecke.push_back({r, h, r + b, h + t});
+        }
+        rechtecke.push_back({nan, 0, 1, 1});
+        rechtecke.push_back({0, 0, inf, 1});
+        rechtecke.push_back({5, 5, 4, 6}); // empty
+        for (std::size_t i = 0; i < rechtecke.size(); ++i)
+            raster.Einfuegen(static_cast<int>(i) + 1, rechtecke[i]);
+    }
+
+    std::vector<TRechteck> rechtecke;
+    TRechteckRaster raster{3, 2, 64};
+};
+
+} // namespace
+
+TEST_F(RechteckRasterTest, RectangleQueriesMeetEveryOverlappingRectangle) {
+    std::mt19937 zufall(5);
+    std::uniform_real_distribution<double> ort(-60, 160), groesse(0, 10);
+    for (int q = 0; q < 300; ++q) {
+        const double r = ort(zufall), h = ort(zufall);
+        const TRechteck suche{r, h, r + groesse(zufall), h + groesse(zufall)};
+        std::set<int> gefunden;
+        ASSERT_TRUE(raster.Bereich(suche, [&](int id) { gefunden.insert(id); }));
+        for (std::size_t i = 0; i < rechtecke.size(); ++i)
+            if (Ueberlappt(rechtecke[i], suche)) {
+                EXPECT_TRUE(gefunden.count(static_cast<int>(i) + 1)) << q << " " << i;
+            }
+    }
+    // No cells to visit: the caller scans instead.
+    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    for (const TRechteck& r :
+         {TRechteck{nan, 0, 1, 1}, TRechteck{0, 0, inf, 1}, TRechteck{0, 0, 1000, 1000}}) {
+        int besucht = 0;
+        EXPECT_FALSE(raster.Bereich(r, [&](int) { ++besucht; }));
+        EXPECT_EQ(besucht, 0);
+    }
+    // Removed rectangles are gone, the others stay.
+    raster.Entfernen(1, rechtecke[0]);
+    raster.Entfernen(static_cast<int>(rechtecke.size()), rechtecke.back());
+    std::set<int> alle;
+    raster.Bereich({-100, -100, 200, 200}, [&](int id) { alle.insert(id); }); // too large: nothing
+    EXPECT_TRUE(alle.empty());
+    raster.Bereich(rechtecke[0], [&](int id) { alle.insert(id); });
+    EXPECT_FALSE(alle.count(1));
+    EXPECT_FALSE(alle.count(static_cast<int>(rechtecke.size())));
+}
+
+TEST_F(RechteckRasterTest, PointWalksAreAscendingFromTheStartAndMissNoContainingRectangle) {
+    std::mt19937 zufall(8);
+    std::uniform_real_distribution<double> ort(-60, 160);
+    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    std::vector<std::pair<double, double>> punkte{{nan, 3}, {3, nan}, {inf, 0.5}, {-inf, 0.5}};
+    for (int q = 0; q < 300; ++q)
+        punkte.emplace_back(ort(zufall), ort(zufall));
+    for (const auto& [r, h] : punkte) {
+        for (int ab : {1, 150}) {
+            std::vector<int> weg;
+            raster.Punkt(r, h, ab, [&](int id) {
+                weg.push_back(id);
+                return false;
+            });
+            EXPECT_TRUE(std::is_sorted(weg.begin(), weg.end()));
+            EXPECT_TRUE(std::adjacent_find(weg.begin(), weg.end()) == weg.end());
+            EXPECT_TRUE(weg.empty() || weg.front() >= ab);
+            for (std::size_t i = static_cast<std::size_t>(ab) - 1; i < rechtecke.size(); ++i) {
+                const TRechteck& q = rechtecke[i];
+                if (q.RechtsMin <= r && r <= q.RechtsMax && q.HochMin <= h && h <= q.HochMax) {
+                    EXPECT_TRUE(std::binary_search(weg.begin(), weg.end(), static_cast<int>(i) + 1))
+                        << r << " " << h << " " << i;
+                }
+            }
+        }
+    }
+    // The walk stops when asked to.
+    int besucht = 0;
+    raster.Punkt(0.5, 0.5, 1, [&](int) { return ++besucht == 1; });
+    EXPECT_EQ(besucht, 1);
+}
