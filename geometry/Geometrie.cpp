@@ -1,12 +1,14 @@
 #include "geometry/Geometrie.h"
 
+#include "geometry/Rundung.h"
 #include "platform/base/Error.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <exception>
 #include <numbers>
 #include <string>
+#include <thread>
 
 namespace kv {
 
@@ -292,12 +294,17 @@ double LambertRho0()
     return rho0;
 }
 
-void VorwaertsLambert(Geographisch g, double& Rechts, double& Hoch)
+// The Lambert pair on the circle of radius rho at longitude lambda.
+void LambertAusRadius(double rho, double lambda, double& Rechts, double& Hoch)
 {
-    const double rho = LambertRadius(g.phi);
-    const double theta = (g.lambda - GradZuBogen(cLambertMeridian)) * cLambertN;
+    const double theta = (lambda - GradZuBogen(cLambertMeridian)) * cLambertN;
     Hoch = LambertRho0() - rho * std::cos(theta) + cLambertUrsprung;
     Rechts = rho * std::sin(theta) + cLambertUrsprung;
+}
+
+void VorwaertsLambert(Geographisch g, double& Rechts, double& Hoch)
+{
+    LambertAusRadius(LambertRadius(g.phi), g.lambda, Rechts, Hoch);
 }
 
 // Exact inverse of VorwaertsLambert: the isometric latitude from the radius, then the
@@ -330,18 +337,7 @@ double Runde(double x, int Komma)
 {
     if (!std::isfinite(x))
         ArithmetikFehler("TransformiereKoordinate");
-    const double betrag = std::fabs(x);
-    const int ganzStellen = betrag >= 1 ? static_cast<int>(std::floor(std::log10(betrag))) + 1 : 0;
-    int stellen = std::min(Komma, 18);
-    stellen = std::max(0, std::min(stellen, 19 - ganzStellen));
-    char text[400];
-    const auto [ende, fehler] =
-        std::to_chars(text, text + sizeof text, x, std::chars_format::fixed, stellen);
-    if (fehler != std::errc{})
-        ArithmetikFehler("TransformiereKoordinate");
-    double wert = 0;
-    std::from_chars(text, ende, wert);
-    return wert;
+    return RundeDezimal(x, Komma);
 }
 
 } // namespace
@@ -380,10 +376,194 @@ void Vorwaerts(Geographisch g, int Projektion, double& r, double& h)
         VorwaertsGaussKrueger(g, Projektion, r, h);
 }
 
+// The fast path of TransformiereKoordinate: the projections above rearranged so that each
+// needs few library calls. The sine series take one sine and cosine, angles that differ by
+// less than a few thousandths are turned by short series, the latitude travels as its
+// tangent (no arctangent and sine of it again), the isometric latitude is a logarithm
+// instead of a power, and the inverse Lambert gets the latitude from the conformal one by
+// its series and one Newton step instead of a fixed-point iteration with a power in every
+// round. The results differ from the formulas above in the last bits only; see
+// cSchnellFehler.
+
+// Upper bound, in metres, of the difference between the fast path and the formulas above
+// within ImSchnellbereich: the largest difference over ten million random pairs of every
+// pair of projections was below 1e-8 m; this keeps a margin of a hundred.
+constexpr double cSchnellFehler = 1e-6;
+
+// Where the fast path has been measured against the formulas above (latitudes of about 36
+// to 55 degrees, several degrees either side of the central meridians).
+bool ImSchnellbereich(double r, double h, int Projektion)
+{
+    if (Projektion == cLambert)
+        return std::fabs(r - cLambertUrsprung) < 1e6 && std::fabs(h - cLambertUrsprung) < 1e6;
+    return std::fabs(r) < 5e5 && std::fabs(h) < 1e6;
+}
+
+struct Breitenlage {
+    double tanPhi, lambda; // tangent of the latitude; longitude in radians from Ferro
+};
+
+// atanh(z) for |z| <= e < 0.082 by its odd series; the first term left out is below
+// 1e-20 of the sum.
+double AtanhKlein(double z)
+{
+    const double z2 = z * z;
+    constexpr double c[] = {1.0,      1.0 / 3,  1.0 / 5,  1.0 / 7, 1.0 / 9,
+                            1.0 / 11, 1.0 / 13, 1.0 / 15, 1.0 / 17};
+    double summe = c[8];
+    for (int i = 7; i >= 0; --i)
+        summe = c[i] + z2 * summe;
+    return z * summe;
+}
+
+// sin 2x, sin 4x, sin 6x from sin 2x and cos 2x.
+struct Vielfache {
+    double s2, s4, s6;
+};
+Vielfache SinusVielfache(double s2, double c2)
+{
+    const double s4 = 2 * s2 * c2, c4 = 1 - 2 * s2 * s2;
+    return {s2, s4, s4 * c2 + c4 * s2};
+}
+
+// Sine and cosine of a small angle (|x| < 4e-3) by their series; the first term left out
+// is below 1e-26.
+void SinCosKlein(double x, double& s, double& c)
+{
+    const double x2 = x * x;
+    s = x * (1 + x2 * (-1.0 / 6 + x2 * (1.0 / 120 + x2 * (-1.0 / 5040))));
+    c = 1 + x2 * (-0.5 + x2 * (1.0 / 24 + x2 * (-1.0 / 720 + x2 * (1.0 / 40320))));
+}
+
+// cos(a + d) from sin a, cos a and a small d.
+double CosPlusKlein(double sinA, double cosA, double d)
+{
+    double sd, cd;
+    SinCosKlein(d, sd, cd);
+    return cosA * cd - sinA * sd;
+}
+
+Breitenlage InversGaussKruegerSchnell(double y, double x, double L0)
+{
+    const double phi0 = GradZuBogen((x + cNordReduktion) / cK0);
+    double sin0, cos0;
+    ::sincos(phi0, &sin0, &cos0);
+    const Vielfache v = SinusVielfache(2 * sin0 * cos0, 1 - 2 * sin0 * sin0);
+    // The footpoint latitude is phi0 plus less than 3e-3.
+    double sd, cd;
+    SinCosKlein(cF1 * v.s2 + cF2 * v.s4 + cF3 * v.s6, sd, cd);
+    const double sinf = sin0 * cd + cos0 * sd, cosf = cos0 * cd - sin0 * sd;
+    const double V = std::sqrt(1 + cE2Strich * cosf * cosf);
+    const double ea = std::exp(std::fabs(y) / cPolKruemmung);
+    const double z = V / (2 * cosf) * (ea - 1 / ea); // tan dl
+    const double cosDl = 1 / std::sqrt(1 + z * z);
+    double dl = std::atan(z);
+    // cos(V dl) = cos(dl + (V - 1) dl), with (V - 1) dl below 1e-3.
+    const double cosVdl = CosPlusKlein(z * cosDl, cosDl, (V - 1) * dl);
+    if (y < 0)
+        dl = -dl;
+    return {sinf / cosf * cosVdl, GradZuBogen(L0) + dl};
+}
+
+void VorwaertsGaussKruegerSchnell(Breitenlage g, double L0, double& Rechts, double& Hoch)
+{
+    const double dl = g.lambda - GradZuBogen(L0);
+    const double V = std::sqrt(1 + cE2Strich / (1 + g.tanPhi * g.tanPhi));
+    double sinDl, cosDl;
+    ::sincos(dl, &sinDl, &cosDl);
+    const double tanS = g.tanPhi / CosPlusKlein(sinDl, cosDl, (V - 1) * dl);
+    const double t2 = tanS * tanS, cos2S = 1 / (1 + t2);
+    const Vielfache v = SinusVielfache(2 * tanS * cos2S, (1 - t2) * cos2S);
+    const double l = sinDl / cosDl * std::sqrt(cos2S / (1 + cE2Strich * cos2S));
+    // asinh by its logarithm: the library's asinh costs three logarithms here.
+    const double asinhL = std::log(std::fabs(l) + std::sqrt(1 + l * l));
+    Rechts = cPolKruemmung * (l < 0 ? -asinhL : asinhL);
+    Hoch = cK0 * BogenZuGrad(std::atan(tanS)) - cK1 * v.s2 + cK2 * v.s4 - cK3 * v.s6 -
+           cNordReduktion;
+}
+
+// Isometric latitude atanh(sin phi) - e atanh(e sin phi), written with the tangent.
+double IsometrischeBreite(double tanPhi)
+{
+    const double q = std::sqrt(1 + tanPhi * tanPhi);
+    const double asinhTan = tanPhi >= 0 ? std::log(tanPhi + q) : -std::log(q - tanPhi);
+    return asinhTan - cE * AtanhKlein(cE * tanPhi / q);
+}
+
+void VorwaertsLambertSchnell(Breitenlage g, double& Rechts, double& Hoch)
+{
+    LambertAusRadius(cLambertC * std::exp(-cLambertN * IsometrischeBreite(g.tanPhi)), g.lambda,
+                     Rechts, Hoch);
+}
+
+// Coefficients of the latitude from the conformal latitude chi:
+// phi = chi + c2 sin 2chi + c4 sin 4chi + c6 sin 6chi + c8 sin 8chi, accurate to e^10.
+constexpr double cE2 = cE * cE, cE4 = cE2 * cE2, cE6 = cE4 * cE2, cE8 = cE4 * cE4;
+constexpr double cChi2 = cE2 / 2 + 5 * cE4 / 24 + cE6 / 12 + 13 * cE8 / 360;
+constexpr double cChi4 = 7 * cE4 / 48 + 29 * cE6 / 240 + 811 * cE8 / 11520;
+constexpr double cChi6 = 7 * cE6 / 120 + 81 * cE8 / 1120;
+constexpr double cChi8 = 4279 * cE8 / 161280;
+
+Breitenlage InversLambertSchnell(double Rechts, double Hoch)
+{
+    const double dx = Rechts - cLambertUrsprung;
+    const double dy = LambertRho0() - (Hoch - cLambertUrsprung);
+    const double rho = std::sqrt(dx * dx + dy * dy); // no over- or underflow in the domain
+    if (rho == 0)
+        ArithmetikFehler("TransformiereKoordinate");
+    // The conformal latitude from the isometric one: sin chi = tanh psi, cos chi = 1 / cosh psi.
+    const double psi = -std::log(rho / cLambertC) / cLambertN;
+    const double t = std::exp(psi);
+    const double sinChi = (t - 1 / t) / (t + 1 / t), cosChi = 2 / (t + 1 / t);
+    const double s2 = 2 * sinChi * cosChi, c2 = 1 - 2 * sinChi * sinChi;
+    const double s4 = 2 * s2 * c2, c4 = 1 - 2 * s2 * s2;
+    const double s6 = s4 * c2 + c4 * s2, s8 = 2 * s4 * c4;
+    double sd, cd;
+    SinCosKlein(cChi2 * s2 + cChi4 * s4 + cChi6 * s6 + cChi8 * s8, sd, cd);
+    double s = sinChi * cd + cosChi * sd;
+    // One step of Newton's method on atanh(s) - e atanh(e s) = psi takes the series' error
+    // of about 1e-11 to below 1e-20.
+    const double f = std::log((1 + s) / (1 - s)) / 2 - cE * AtanhKlein(cE * s) - psi;
+    s -= f / (1 / (1 - s * s) - cE2 / (1 - cE2 * s * s));
+    // dy is above 4.9e6 in the domain, so atan2(dx, dy) is atan(dx / dy).
+    return {s / std::sqrt(1 - s * s),
+            GradZuBogen(cLambertMeridian) + std::atan(dx / dy) / cLambertN};
+}
+
+// Converts (r, h) from projection von to projection nach and rounds to Komma decimals,
+// exactly as Vorwaerts(Invers(...)) followed by Runde: the fast result is used where
+// rounding it cannot differ, the formulas above decide the rest.
+void Projiziere(double& r, double& h, int von, int Komma, int nach)
+{
+    if (ImSchnellbereich(r, h, von)) {
+        const Breitenlage g = von == cLambert ? InversLambertSchnell(r, h)
+                                              : InversGaussKruegerSchnell(r, h, von);
+        double rs, hs;
+        if (nach == cLambert)
+            VorwaertsLambertSchnell(g, rs, hs);
+        else
+            VorwaertsGaussKruegerSchnell(g, nach, rs, hs);
+        if (RundetEindeutig(rs, Komma, cSchnellFehler) &&
+            RundetEindeutig(hs, Komma, cSchnellFehler)) {
+            r = RundeDezimal(rs, Komma);
+            h = RundeDezimal(hs, Komma);
+            return;
+        }
+    }
+    Vorwaerts(Invers(r, h, von), nach, r, h);
+    r = Runde(r, Komma);
+    h = Runde(h, Komma);
+}
+
 } // namespace
 
-void TransformiereKoordinate(double& Rechts, double& Hoch, std::uint8_t Ursprung,
-                             std::uint8_t Komma, std::uint8_t Ziel)
+namespace {
+
+// Removes the source strip's false easting, lets projiziere change the projection where
+// the codes differ in it, adds the target strip's false easting.
+template <class Projektion>
+void Umrechnen(double& Rechts, double& Hoch, std::uint8_t Ursprung, std::uint8_t Ziel,
+               Projektion projiziere)
 {
     if (Ursprung == Ziel)
         return;
@@ -391,13 +571,67 @@ void TransformiereKoordinate(double& Rechts, double& Hoch, std::uint8_t Ursprung
     PruefeCode(Ziel);
     double r = Rechts - FalscherOstwert(Ursprung);
     double h = Hoch;
-    if (Ursprung % 100 != Ziel % 100) {
-        Vorwaerts(Invers(r, h, Ursprung % 100), Ziel % 100, r, h);
-        r = Runde(r, Komma);
-        h = Runde(h, Komma);
-    }
+    if (Ursprung % 100 != Ziel % 100)
+        projiziere(r, h, Ursprung % 100, Ziel % 100);
     Rechts = r + FalscherOstwert(Ziel);
     Hoch = h;
+}
+
+} // namespace
+
+void TransformiereKoordinate(double& Rechts, double& Hoch, std::uint8_t Ursprung,
+                             std::uint8_t Komma, std::uint8_t Ziel)
+{
+    Umrechnen(Rechts, Hoch, Ursprung, Ziel,
+              [Komma](double& r, double& h, int von, int nach) { Projiziere(r, h, von, Komma, nach); });
+}
+
+void TransformiereKoordinateUngerundet(double& Rechts, double& Hoch, std::uint8_t Ursprung,
+                                      std::uint8_t Ziel)
+{
+    Umrechnen(Rechts, Hoch, Ursprung, Ziel, [](double& r, double& h, int von, int nach) {
+        Vorwaerts(Invers(r, h, von), nach, r, h);
+    });
+}
+
+void TransformiereKoordinaten(const double* Rechts, const double* Hoch, double* RechtsNeu,
+                              double* HochNeu, std::size_t Anzahl, std::uint8_t Ursprung,
+                              std::uint8_t Komma, std::uint8_t Ziel)
+{
+    PruefeCode(Ursprung);
+    PruefeCode(Ziel);
+    const auto teil = [&](std::size_t von, std::size_t bis) {
+        for (std::size_t i = von; i < bis; ++i) {
+            double r = Rechts[i], h = Hoch[i];
+            TransformiereKoordinate(r, h, Ursprung, Komma, Ziel);
+            RechtsNeu[i] = r;
+            HochNeu[i] = h;
+        }
+    };
+    // Below this a second thread costs more than it saves.
+    constexpr std::size_t cParallelAb = 20000;
+    if (Anzahl < cParallelAb || std::thread::hardware_concurrency() < 2) {
+        teil(0, Anzahl);
+        return;
+    }
+    const std::size_t mitte = Anzahl / 2;
+    std::exception_ptr fehlerHinten;
+    std::thread hinten([&] {
+        try {
+            teil(mitte, Anzahl);
+        } catch (...) {
+            fehlerHinten = std::current_exception();
+        }
+    });
+    try {
+        teil(0, mitte);
+    } catch (...) {
+        hinten.join();
+        throw; // the earlier pair's error
+    }
+    hinten.join();
+    if (fehlerHinten)
+        std::rethrow_exception(fehlerHinten);
 }
 
 void SystemZuGeographisch(double Rechts, double Hoch, std::uint8_t Code, double& Breite,

@@ -4,6 +4,7 @@
 // angles counter-clockwise from the easting axis in 0 <= w < 360.
 #include "platform/base/Error.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kv {
@@ -70,6 +71,18 @@ bool IstBekanntesSystem(std::uint8_t Code);
 // kv::Error.
 void TransformiereKoordinate(double& Rechts, double& Hoch, std::uint8_t Ursprung,
                              std::uint8_t Komma, std::uint8_t Ziel);
+// TransformiereKoordinate without the rounding, by the closed formulas. Into a Gauss-Krueger
+// strip or Lambert, its result rounded by RundeDezimal (geometry/Rundung.h) is exactly
+// TransformiereKoordinate's (into a Bundesmeldenetz strip the rounding comes before the
+// false easting).
+void TransformiereKoordinateUngerundet(double& Rechts, double& Hoch, std::uint8_t Ursprung,
+                                      std::uint8_t Ziel);
+// TransformiereKoordinate over Anzahl pairs, from (Rechts, Hoch) into (RechtsNeu, HochNeu)
+// (which may be the same arrays); long arrays are split over two threads. On an error the
+// error of the first failing pair is thrown and the outputs are partly written.
+void TransformiereKoordinaten(const double* Rechts, const double* Hoch, double* RechtsNeu,
+                              double* HochNeu, std::size_t Anzahl, std::uint8_t Ursprung,
+                              std::uint8_t Komma, std::uint8_t Ziel);
 
 // Geographic latitude and longitude (degrees on the Bessel ellipsoid, longitude east of
 // Ferro) of a pair in system Code, and back; unrounded. Unknown codes throw kv::Error.

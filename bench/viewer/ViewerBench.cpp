@@ -15,8 +15,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -37,9 +38,21 @@ ui::ScriptedUser& User() {
     return user;
 }
 
+// The open desks, newest last. Never destroyed as a static: a static made before the
+// first desk would be destroyed after the registry its windows save into and the host they
+// talk to (both set up while a desk is made), and crash the run at exit.
+std::vector<std::pair<int, std::unique_ptr<Desk>>>& Desks() {
+    static auto* desks = new std::vector<std::pair<int, std::unique_ptr<Desk>>>;
+    return *desks;
+}
+
+// Registered right after each desk is made, so it runs before the destructors of every
+// static the making set up: exit handlers and static destructors run in reverse order.
+void CloseNewestDesk() { Desks().pop_back(); }
+
 Desk& Get(int parcels) {
-    static std::map<int, Desk> desks;
-    if (auto it = desks.find(parcels); it != desks.end()) return it->second;
+    for (auto& [n, desk] : Desks())
+        if (n == parcels) return *desk;
     const char* base = std::getenv("KV_BENCH_DIR");
     fs::path dir = fs::path(base ? base : "/tmp") / ("kvbench-" + std::to_string(parcels));
     if (!fs::exists(dir / "demo.gws") || !fs::exists(dir / "widmung.gpkg")) {
@@ -48,7 +61,7 @@ Desk& Get(int parcels) {
         o.OutDir = dir.string();
         demo::Generate(o);
     }
-    Desk& d = desks[parcels];
+    auto& d = *Desks().emplace_back(parcels, std::make_unique<Desk>()).second;
     User();
     reg::UseMemoryRegistry();
     sim::RegisterHostClasses();
@@ -78,6 +91,7 @@ Desk& Get(int parcels) {
     d.Form = ui::Make<kv::TfrmGSTSuche>(nullptr);
     d.Form->SetGeoMedia(ole::ComPtr<host::DGMApplication>(static_cast<host::DGMApplication*>(d.App.Get())));
     d.Form->Show();
+    std::atexit(CloseNewestDesk);
     return d;
 }
 
