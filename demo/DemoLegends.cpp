@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Symbol drawings in the design square -1..1 (see simhost/SymbolFile.h).
+// Symbol drawings in the design square -1..1 (see simhost/data/SymbolFile.h).
 struct SymbolFileText {
     const char* Name;
     const char* Text;

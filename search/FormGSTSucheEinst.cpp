@@ -153,6 +153,8 @@ void TfrmGSTSucheEinst::LoadSettings() {
         key = reg::Key::Create(reg::Hive::CurrentUser, SettingsKey);
     } catch (const Error&) {
     }
+    // The defaults of missing values are stored together, in one write of the file.
+    reg::Batch defaults;
     for (const TSetting& s : Settings) {
         std::string value = s.Default;
         try {
@@ -161,22 +163,32 @@ void TfrmGSTSucheEinst::LoadSettings() {
                 if (key->KindOf(s.Value) == reg::ValueKind::Text)
                     value = key->ReadString(s.Value);
                 else
-                    key->WriteString(s.Value, s.Default);
+                    defaults.WriteString(reg::Hive::CurrentUser, SettingsKey, s.Value, s.Default);
             }
         } catch (const Error&) {
             value = s.Default;
         }
         this->*s.Field = std::move(value);
     }
+    try {
+        if (!defaults.Empty()) defaults.Commit();
+    } catch (const Error&) {
+        // Not stored today: the defaults serve from memory and are offered again next time.
+    }
 }
 
 void TfrmGSTSucheEinst::SaveSettings() {
     try {
-        reg::DeleteKey(reg::Hive::CurrentUser, SettingsKey);
-        reg::Key key = reg::Key::Create(reg::Hive::CurrentUser, SettingsKey);
+        // The key is written afresh, as one step: a kill half-way must leave the old
+        // settings or the new ones, never an empty or half-written key.
+        reg::Batch batch;
+        batch.DeleteKey(reg::Hive::CurrentUser, SettingsKey);
+        batch.CreateKey(reg::Hive::CurrentUser, SettingsKey);
         const bool complete[] = {CadastreComplete(), ZoningComplete(), AddressComplete()};
         for (const TSetting& s : Settings)
-            key.WriteString(s.Value, complete[s.Group] ? (this->*s.Combo)->Text() : this->*s.Field);
+            batch.WriteString(reg::Hive::CurrentUser, SettingsKey, s.Value,
+                              complete[s.Group] ? (this->*s.Combo)->Text() : this->*s.Field);
+        batch.Commit();
     } catch (const std::exception& e) {
         // Runs while the search window is destroyed: tell the user, never throw.
         ui::Application().ShowException(e.what());

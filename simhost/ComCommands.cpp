@@ -7,6 +7,7 @@
 #include "simhost/ComApplication.h"
 #include "simhost/LegendModel.h"
 #include "simhost/LegendStore.h"
+#include "simhost/data/JsonText.h"
 #include "simhost/data/WorkspaceFile.h"
 
 #include <nlohmann/json.hpp>
@@ -192,9 +193,9 @@ std::string QueriesToJson(const TGeoWorkspace& doc) {
 int QueriesFromJson(TGeoWorkspace& doc, const std::string& text, const std::string& where) {
     json j;
     try {
-        j = json::parse(text);
-    } catch (const json::exception& e) {
-        HostFail(where + ": " + e.what());
+        j = ParseJsonText(text, where);
+    } catch (const kv::Error& e) {
+        HostFail(e.what());
     }
     if (!j.is_object() || !j.contains("queries") || !j.at("queries").is_array())
         HostFail(where + ": not a query file");

@@ -2,7 +2,7 @@
 
 #include "platform/base/Error.h"
 #include "platform/base/WinPath.h"
-#include "simhost/SymbolFile.h"
+#include "simhost/data/SymbolFile.h"
 
 namespace sim {
 

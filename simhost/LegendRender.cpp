@@ -5,7 +5,7 @@
 #include "platform/base/WinPath.h"
 #include "simhost/ComLegend.h"
 #include "simhost/LegendModel.h"
-#include "simhost/SymbolFile.h"
+#include "simhost/data/SymbolFile.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,6 +5,7 @@
 #include "simhost/ComCommands.h"
 #include "simhost/ComLegend.h"
 #include "simhost/ComWarehouse.h"
+#include "simhost/data/JsonText.h"
 #include "simhost/data/WorkspaceFile.h"
 
 #include <nlohmann/json.hpp>
@@ -346,9 +347,9 @@ void FillObject(ole::IDispatch* o, const json& j, const ReadContext& c) {
 
 json ParseJson(const std::string& text, const std::string& where) {
     try {
-        return json::parse(text);
-    } catch (const json::exception& e) {
-        HostFail(where + ": " + e.what());
+        return ParseJsonText(text, where);
+    } catch (const kv::Error& e) {
+        HostFail(e.what());
     }
 }
 

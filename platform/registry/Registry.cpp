@@ -3,6 +3,7 @@
 #include "platform/base/Error.h"
 #include "platform/base/Text.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace reg {
@@ -80,16 +82,39 @@ std::string FullName(Hive hive, std::string_view path) {
     return name;
 }
 
-// Splits "\SOFTWARE\Tessaron\X" into its names; refuses control characters.
+// The limits of the home platform's registry: a key name of at most 255 characters and
+// a tree at most 512 levels deep. Without them a hostile path 10,000 levels deep made a
+// 100 MB file, and a million levels exhausted the stack of every walk over the tree.
+constexpr size_t kMaxKeyNameLength = 255;
+constexpr size_t kMaxKeyDepth = 512;
+
+// The start of a (possibly enormous) path for an error message.
+std::string Shortened(std::string_view text) {
+    return text.size() <= 80 ? std::string(text) : std::string(text.substr(0, 77)) + "...";
+}
+
+// Splits "\SOFTWARE\Tessaron\X" into its names; refuses control characters, names
+// longer and paths deeper than the platform allows.
 std::vector<std::string> SplitPath(std::string_view path) {
     std::vector<std::string> names;
-    for (std::string& part : kv::Split(path, '\\')) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('\\', start);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view part = path.substr(start, end - start);
+        start = end + 1;
         if (part.empty()) continue;
+        if (part.size() > kMaxKeyNameLength)
+            throw kv::Error("Invalid registry key name '" + Shortened(part) + "': longer than " +
+                            std::to_string(kMaxKeyNameLength) + " characters");
         for (unsigned char c : part)
             if (c < 0x20 || c == 0x7F)
-                throw kv::Error("Invalid registry key name '" + part +
+                throw kv::Error("Invalid registry key name '" + std::string(part) +
                                 "': control characters are not allowed");
-        names.push_back(std::move(part));
+        if (names.size() == kMaxKeyDepth)
+            throw kv::Error("Invalid registry key path '" + Shortened(path) + "': deeper than " +
+                            std::to_string(kMaxKeyDepth) + " levels");
+        names.emplace_back(part);
     }
     return names;
 }
@@ -120,8 +145,11 @@ std::string Quote(std::string_view text) {
     return out + '"';
 }
 
+// A key without values gets a section of its own only when nothing below it names it:
+// reading a section makes its missing parents. Writing every parent too made a file
+// grow with the square of the depth.
 void WriteNode(std::ostream& out, const Node& node, const std::string& fullName, bool isRoot) {
-    if (!isRoot || !node.Values.empty()) {
+    if (!node.Values.empty() || (!isRoot && node.Children.empty())) {
         out << '[' << fullName << "]\n";
         for (const Value& v : node.Values) {
             out << (v.Name.empty() ? std::string("@") : Quote(v.Name)) << '=';
@@ -293,7 +321,9 @@ void Save(Store& s) {
     std::error_code ec;
     std::filesystem::path parent = std::filesystem::path(file).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    std::string temp = file + ".tmp" + std::to_string(::getpid());
+    // One name for the temporary file: writers hold the folder's lock, and a writer killed
+    // half-way leaves no litter that outlives the next write.
+    std::string temp = file + ".tmp";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) fail("cannot create '" + temp + "'");
     size_t done = 0;
@@ -316,6 +346,56 @@ void Save(Store& s) {
 
 Node& Root(Store& s, Hive hive) { return s.Roots[hive == Hive::CurrentUser ? 0 : 1]; }
 
+// Holds the registry's folder locked against other processes while one change is read,
+// made and written. Each process used to write its whole copy read long before, so two
+// writing at once lost each other's changes. The folder, not a file in it, is locked so
+// that nothing but the registry file is left there.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& file) {
+        std::filesystem::path folder = std::filesystem::path(file).parent_path();
+        if (folder.empty()) folder = ".";
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        FFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (FFd < 0)
+            throw kv::Error("Cannot write the registry file '" + file + "': its folder '" +
+                            folder.string() + "' cannot be opened");
+        while (::flock(FFd, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            ::close(FFd);
+            throw kv::Error("Cannot write the registry file '" + file + "': it cannot be locked");
+        }
+    }
+    ~FolderLock() { ::close(FFd); } // closing releases the lock
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int FFd = -1;
+};
+
+// Runs `change(store, dirty)` on the store read afresh from the file under the folder
+// lock, and writes the file once when `dirty` was set. When the change or the write
+// fails, nothing is written and the memory is read again on the next access.
+template <class F> auto Change(Store& s, F&& change) {
+    std::optional<FolderLock> folderLock;
+    if (!s.MemoryOnly) {
+        folderLock.emplace(FileOf(s));
+        s.Loaded = false;
+    }
+    try {
+        Load(s);
+        bool dirty = false;
+        auto result = change(s, dirty);
+        if (dirty) Save(s);
+        return result;
+    } catch (...) {
+        if (!s.MemoryOnly) s.Loaded = false;
+        throw;
+    }
+}
+
 Node* Find(Store& s, Hive hive, const std::vector<std::string>& names) {
     Node* node = &Root(s, hive);
     for (const std::string& n : names) {
@@ -325,15 +405,76 @@ Node* Find(Store& s, Hive hive, const std::vector<std::string>& names) {
     return node;
 }
 
+[[noreturn]] void Gone(Hive hive, const std::string& path) {
+    throw kv::Error("Registry key '" + FullName(hive, path) + "' does not exist (any more)");
+}
+
 // Runs `fn(node)` on the key's node with the store loaded and locked.
 template <class F> auto WithKey(Hive hive, const std::string& path, F&& fn) {
     Store& s = TheStore();
     std::lock_guard lock(s.Lock);
     Load(s);
     Node* node = Find(s, hive, SplitPath(path));
-    if (!node)
-        throw kv::Error("Registry key '" + FullName(hive, path) + "' does not exist (any more)");
-    return fn(s, *node);
+    if (!node) Gone(hive, path);
+    return fn(*node);
+}
+
+// Runs `fn(node, dirty)` on the key's node as one change of the file.
+template <class F> auto ChangeKey(Hive hive, const std::string& path, F&& fn) {
+    std::vector<std::string> names = SplitPath(path);
+    Store& s = TheStore();
+    std::lock_guard lock(s.Lock);
+    return Change(s, [&](Store& st, bool& dirty) {
+        Node* node = Find(st, hive, names);
+        if (!node) Gone(hive, path);
+        return fn(*node, dirty);
+    });
+}
+
+// The key's node, made with its missing parents; `made` tells whether one was made.
+Node* MakePath(Store& s, Hive hive, const std::vector<std::string>& names, bool& made,
+               std::vector<std::string>* stored = nullptr) {
+    Node* node = &Root(s, hive);
+    for (const std::string& n : names) {
+        node = node->ChildOrNew(n, made);
+        if (stored) stored->push_back(node->Name);
+    }
+    return node;
+}
+
+bool RemoveKey(Store& s, Hive hive, std::vector<std::string> names) {
+    std::string last = names.back();
+    names.pop_back();
+    Node* parent = Find(s, hive, names);
+    if (!parent) return false;
+    for (auto it = parent->Children.begin(); it != parent->Children.end(); ++it)
+        if (kv::SameText((*it)->Name, last)) {
+            parent->Children.erase(it);
+            return true;
+        }
+    return false;
+}
+
+void SetValue(Node& node, std::string_view name, ValueKind kind, std::string_view text,
+              std::uint32_t number) {
+    Value* v = node.FindValue(name);
+    if (!v) {
+        node.Values.emplace_back();
+        node.Values.back().Name = name;
+        v = &node.Values.back();
+    }
+    v->Kind = kind;
+    v->Text = text;
+    v->Number = number;
+}
+
+bool RemoveValue(Node& node, std::string_view name) {
+    for (auto it = node.Values.begin(); it != node.Values.end(); ++it)
+        if (kv::SameText(it->Name, name)) {
+            node.Values.erase(it);
+            return true;
+        }
+    return false;
 }
 
 } // namespace
@@ -382,15 +523,11 @@ Key Key::Create(Hive hive, std::string_view path) {
     std::vector<std::string> names = SplitPath(path);
     Store& s = TheStore();
     std::lock_guard lock(s.Lock);
-    Load(s);
-    Node* node = &Root(s, hive);
     std::vector<std::string> stored;
-    bool made = false;
-    for (const std::string& n : names) {
-        node = node->ChildOrNew(n, made);
-        stored.push_back(node->Name);
-    }
-    if (made) Save(s);
+    Change(s, [&](Store& st, bool& dirty) {
+        MakePath(st, hive, names, dirty, &stored);
+        return 0;
+    });
     return Key(hive, JoinPath(stored));
 }
 
@@ -404,7 +541,7 @@ bool Key::ValueExists(std::string_view name) const {
 }
 
 ValueKind Key::KindOf(std::string_view name) const {
-    return WithKey(FHive, FPath, [&](Store&, Node& node) {
+    return WithKey(FHive, FPath, [&](Node& node) {
         Value* v = node.FindValue(name);
         return v ? v->Kind : ValueKind::None;
     });
@@ -425,13 +562,13 @@ const Value& Require(Node& node, Hive hive, const std::string& path, std::string
 } // namespace
 
 std::string Key::ReadString(std::string_view name) const {
-    return WithKey(FHive, FPath, [&](Store&, Node& node) {
+    return WithKey(FHive, FPath, [&](Node& node) {
         return Require(node, FHive, FPath, name, ValueKind::Text).Text;
     });
 }
 
 std::uint32_t Key::ReadNumber(std::string_view name) const {
-    return WithKey(FHive, FPath, [&](Store&, Node& node) {
+    return WithKey(FHive, FPath, [&](Node& node) {
         return Require(node, FHive, FPath, name, ValueKind::Number).Number;
     });
 }
@@ -439,17 +576,9 @@ std::uint32_t Key::ReadNumber(std::string_view name) const {
 namespace {
 void Write(Hive hive, const std::string& path, std::string_view name, ValueKind kind,
            std::string_view text, std::uint32_t number) {
-    WithKey(hive, path, [&](Store& s, Node& node) {
-        Value* v = node.FindValue(name);
-        if (!v) {
-            node.Values.emplace_back();
-            node.Values.back().Name = name;
-            v = &node.Values.back();
-        }
-        v->Kind = kind;
-        v->Text = text;
-        v->Number = number;
-        Save(s);
+    ChangeKey(hive, path, [&](Node& node, bool& dirty) {
+        SetValue(node, name, kind, text, number);
+        dirty = true;
         return 0;
     });
 }
@@ -464,19 +593,14 @@ void Key::WriteNumber(std::string_view name, std::uint32_t value) {
 }
 
 bool Key::DeleteValue(std::string_view name) {
-    return WithKey(FHive, FPath, [&](Store& s, Node& node) {
-        for (auto it = node.Values.begin(); it != node.Values.end(); ++it)
-            if (kv::SameText(it->Name, name)) {
-                node.Values.erase(it);
-                Save(s);
-                return true;
-            }
-        return false;
+    return ChangeKey(FHive, FPath, [&](Node& node, bool& dirty) {
+        dirty = RemoveValue(node, name);
+        return dirty;
     });
 }
 
 std::vector<std::string> Key::ValueNames() const {
-    return WithKey(FHive, FPath, [&](Store&, Node& node) {
+    return WithKey(FHive, FPath, [&](Node& node) {
         std::vector<std::string> names;
         for (const Value& v : node.Values) names.push_back(v.Name);
         return names;
@@ -484,7 +608,7 @@ std::vector<std::string> Key::ValueNames() const {
 }
 
 std::vector<std::string> Key::SubKeyNames() const {
-    return WithKey(FHive, FPath, [&](Store&, Node& node) {
+    return WithKey(FHive, FPath, [&](Node& node) {
         std::vector<std::string> names;
         for (const auto& c : node.Children) names.push_back(c->Name);
         return names;
@@ -492,7 +616,7 @@ std::vector<std::string> Key::SubKeyNames() const {
 }
 
 bool Key::HasSubKeys() const {
-    return WithKey(FHive, FPath, [&](Store&, Node& node) { return !node.Children.empty(); });
+    return WithKey(FHive, FPath, [&](Node& node) { return !node.Children.empty(); });
 }
 
 bool KeyExists(Hive hive, std::string_view path) { return Key::Open(hive, path).has_value(); }
@@ -503,18 +627,73 @@ bool DeleteKey(Hive hive, std::string_view path) {
         throw kv::Error(std::string("The root of ") + HiveName(hive) + " cannot be deleted");
     Store& s = TheStore();
     std::lock_guard lock(s.Lock);
-    Load(s);
-    std::string last = names.back();
-    names.pop_back();
-    Node* parent = Find(s, hive, names);
-    if (!parent) return false;
-    for (auto it = parent->Children.begin(); it != parent->Children.end(); ++it)
-        if (kv::SameText((*it)->Name, last)) {
-            parent->Children.erase(it);
-            Save(s);
-            return true;
+    return Change(s, [&](Store& st, bool& dirty) {
+        dirty = RemoveKey(st, hive, names);
+        return dirty;
+    });
+}
+
+// --- batches -------------------------------------------------------------------
+
+Batch::Step& Batch::Add(StepOp op, Hive hive, std::string_view path) {
+    Step step;
+    step.Op = op;
+    step.KeyHive = hive;
+    step.Names = SplitPath(path);
+    if (op == StepOp::DeleteKey && step.Names.empty())
+        throw kv::Error(std::string("The root of ") + HiveName(hive) + " cannot be deleted");
+    FSteps.push_back(std::move(step));
+    return FSteps.back();
+}
+
+void Batch::CreateKey(Hive hive, std::string_view path) { Add(StepOp::CreateKey, hive, path); }
+
+void Batch::DeleteKey(Hive hive, std::string_view path) { Add(StepOp::DeleteKey, hive, path); }
+
+void Batch::WriteString(Hive hive, std::string_view path, std::string_view name,
+                        std::string_view value) {
+    Step& step = Add(StepOp::Write, hive, path);
+    step.Name = name;
+    step.Text = value;
+}
+
+void Batch::WriteNumber(Hive hive, std::string_view path, std::string_view name,
+                        std::uint32_t value) {
+    Step& step = Add(StepOp::Write, hive, path);
+    step.Name = name;
+    step.Kind = ValueKind::Number;
+    step.Number = value;
+}
+
+void Batch::DeleteValue(Hive hive, std::string_view path, std::string_view name) {
+    Add(StepOp::DeleteValue, hive, path).Name = name;
+}
+
+void Batch::Commit() {
+    Store& s = TheStore();
+    std::lock_guard lock(s.Lock);
+    // Every path was checked as it was added, so applying the steps cannot fail half-way.
+    Change(s, [&](Store& st, bool& dirty) {
+        for (const Step& step : FSteps) {
+            switch (step.Op) {
+            case StepOp::CreateKey: MakePath(st, step.KeyHive, step.Names, dirty); break;
+            case StepOp::DeleteKey:
+                dirty = RemoveKey(st, step.KeyHive, step.Names) || dirty;
+                break;
+            case StepOp::Write:
+                SetValue(*MakePath(st, step.KeyHive, step.Names, dirty), step.Name, step.Kind,
+                         step.Text, step.Number);
+                dirty = true;
+                break;
+            case StepOp::DeleteValue:
+                if (Node* node = Find(st, step.KeyHive, step.Names))
+                    dirty = RemoveValue(*node, step.Name) || dirty;
+                break;
+            }
         }
-    return false;
+        return 0;
+    });
+    FSteps.clear();
 }
 
 } // namespace reg

@@ -25,8 +25,9 @@
 //     "cOV_ViewerTop"="46"
 //     "Count"=dword:46
 //     @="the default value"
-// A section names a key by its full path; every key has its section (also an
-// empty one). Inside quotes \\ \" \n \r \t are escapes. Blank lines and lines
+// A section names a key by its full path and makes its missing parents; every key
+// with values, and every key without sub-keys, has its section (also an empty one).
+// Inside quotes \\ \" \n \r \t are escapes. Blank lines and lines
 // starting with ';' are ignored.
 #include <cstdint>
 #include <optional>
@@ -82,6 +83,46 @@ private:
     Key(Hive hive, std::string path) : FHive(hive), FPath(std::move(path)) {}
     Hive FHive;
     std::string FPath;
+};
+
+// Several changes that reach the file together, all of them or none: the file is locked
+// against other processes, read afresh, changed and replaced in one step, so a kill at
+// any moment leaves the old state or the new one, never a half-written key. (Every single
+// change above is such a step of its own.) Paths are checked as the steps are added.
+//
+//     reg::Batch batch;
+//     batch.DeleteKey(reg::Hive::CurrentUser, "SOFTWARE\\X");                 // afresh,
+//     batch.WriteString(reg::Hive::CurrentUser, "SOFTWARE\\X", "a", "1");     // key made
+//     batch.Commit();
+class Batch {
+public:
+    void CreateKey(Hive hive, std::string_view path);
+    // A missing key is no error (as with DeleteKey); a hive's root cannot be deleted.
+    void DeleteKey(Hive hive, std::string_view path);
+    // The key is made with its missing parents.
+    void WriteString(Hive hive, std::string_view path, std::string_view name,
+                     std::string_view value);
+    void WriteNumber(Hive hive, std::string_view path, std::string_view name, std::uint32_t value);
+    void DeleteValue(Hive hive, std::string_view path, std::string_view name);
+    // Applies the steps in their order and writes the file once; a kv::Error when it
+    // cannot be written (full disk, read-only folder), and then nothing has changed.
+    // The batch is empty after a successful commit.
+    void Commit();
+    bool Empty() const { return FSteps.empty(); }
+
+private:
+    enum class StepOp { CreateKey, DeleteKey, Write, DeleteValue };
+    struct Step {
+        StepOp Op = StepOp::CreateKey;
+        Hive KeyHive = Hive::CurrentUser;
+        std::vector<std::string> Names;
+        std::string Name;
+        ValueKind Kind = ValueKind::Text;
+        std::string Text;
+        std::uint32_t Number = 0;
+    };
+    Step& Add(StepOp op, Hive hive, std::string_view path);
+    std::vector<Step> FSteps;
 };
 
 bool KeyExists(Hive hive, std::string_view path);

@@ -5,7 +5,7 @@
 // that what the legend shows is what the map shows.
 //
 // Sizes here are pixels; the host side turns a style's own units into them.
-#include "simhost/SymbolFile.h"
+#include "simhost/data/SymbolFile.h"
 #include "simhost/data/Geometry.h"
 
 #include <cstdint>

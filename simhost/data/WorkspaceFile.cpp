@@ -1,6 +1,7 @@
 #include "simhost/data/WorkspaceFile.h"
 
 #include "platform/base/Error.h"
+#include "simhost/data/JsonText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -194,32 +195,10 @@ json FolderJson(const QueryFolder& f) {
     return j;
 }
 
-std::string LineAndColumn(const std::string& text, size_t byte) {
-    size_t line = 1, col = 1;
-    for (size_t i = 0; i + 1 < byte && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            col = 1;
-        } else {
-            ++col;
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(col);
-}
-
 } // namespace
 
 Workspace ParseWorkspace(const std::string& text, const std::string& file) {
-    json doc;
-    try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        // The library's message starts with its own prefix; keep what follows "error".
-        std::string msg = e.what();
-        auto at = msg.find("syntax error");
-        throw kv::Error(file + ", " + LineAndColumn(text, e.byte) + ": " +
-                        (at == std::string::npos ? msg : msg.substr(at)));
-    }
+    json doc = ParseJsonText(text, file);
     Reader r(file, doc, "");
     Workspace ws;
     ws.Name = r.Text("name", true);

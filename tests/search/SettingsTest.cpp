@@ -4,6 +4,7 @@
 #include "tests/search/SearchFixture.h"
 #include "tests/search/SearchWindowFixture.h"
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -194,6 +195,25 @@ TEST_F(SettingsTest, ADamagedRegistryStillGivesAWholeWindow) {
     e.SaveSettings(); // the failure is shown, not thrown
     ASSERT_EQ(User.Messages().size(), 1u);
     EXPECT_EQ(User.Messages()[0].Icon, ui::MessageIcon::Error);
+}
+
+// Settings that cannot be stored (here the registry's temporary file cannot be made) are
+// reported, and the stored ones stay whole: never an emptied or half-written key.
+TEST_F(SettingsTest, SettingsThatCannotBeStoredAreReportedAndTheOldOnesKept) {
+    AddWarehouse("Kataster");
+    Store("DEFAULT_GST", "GST_ALT");
+    kv::TfrmGSTSucheEinst& e = Open();
+    e.SelectConnections();
+    e.RememberSettings();
+    std::filesystem::create_directory(reg::RegistryFile() + ".tmp");
+    e.SaveSettings();
+    ASSERT_EQ(User.Messages().size(), 1u);
+    EXPECT_EQ(User.Messages()[0].Icon, ui::MessageIcon::Error);
+    std::filesystem::remove(reg::RegistryFile() + ".tmp");
+    reg::SetRegistryFile(reg::RegistryFile()); // as the next start reads it
+    EXPECT_EQ(Setting("DEFAULT_GST"), "GST_ALT");
+    EXPECT_EQ(reg::Key::Open(reg::Hive::CurrentUser, searchtest::SettingsKey)->ValueNames().size(),
+              17u);
 }
 
 } // namespace

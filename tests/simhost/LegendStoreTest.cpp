@@ -66,7 +66,7 @@ TEST(LegendStore, DamagedLegendsNameTheirPlace) {
         {R"({"entries":[{"Type":"FancyLegendEntry"}]})", "x.gws: /entries/0: unknown object type \"FancyLegendEntry\""},
         {R"({"entries":[{"Type":"RecordLegendEntry","Visible":"ja"}]})", "x.gws: /entries/0/Visible: "},
         {R"({"entries":[{"Type":"RecordLegendEntry","Style":{"Size":1}}]})", "x.gws: /entries/0/Style: an object without \"Type\""},
-        {R"({"entries":[)", "x.gws: "},
+        {R"({"entries":[)", "x.gws, line 1, column 13: syntax error"},
     };
     for (const Case& c : cases) {
         try {

@@ -1,12 +1,13 @@
 // Symbol files and the symbol file service.
 #include "platform/base/WinPath.h"
 #include "simhost/ComLegend.h"
-#include "simhost/SymbolFile.h"
+#include "simhost/data/SymbolFile.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -60,6 +61,27 @@ TEST(SymbolFile, DamagedFilesNameFileLineAndFault) {
             EXPECT_STREQ(e.what(), c.Message);
         }
     }
+}
+
+// A FIFO or a device under a symbol file's name is no symbol file: refused at once,
+// never waited on (opening a FIFO blocks until someone writes to it).
+TEST(SymbolFile, OnlyRegularFilesAreRead) {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("kvfifo" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string fifo = (dir / "pipe.fsm").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero"), dir.string()}) {
+        try {
+            sim::CachedSymbolFile(path, "C:\\Symbole\\x.fsm");
+            ADD_FAILURE() << "read " << path;
+        } catch (const kv::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("symbol file not found: C:\\Symbole\\x.fsm"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(SymbolFileService, LoadsByWindowsPathAndHandsOutSymbols) {

@@ -113,3 +113,51 @@ TEST(WorkspaceFile, BadFilesNameFilePlaceAndFault) {
     }
     EXPECT_THROW(LoadWorkspace("/nonexistent/w.gws"), kv::Error);
 }
+
+namespace {
+
+std::string Nested(const std::string& open, const std::string& close, int depth) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += open;
+    for (int i = 0; i < depth; ++i) s += close;
+    return s;
+}
+
+std::string Folders(int depth) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += R"({"name": "f", "folders": [)";
+    for (int i = 0; i < depth; ++i) s += "]}";
+    return s;
+}
+
+} // namespace
+
+// Hostile files: nesting far beyond anything a workspace needs, and numbers no double
+// holds, end in an error naming the file and the place, never in a crash.
+TEST(WorkspaceFile, HostileNestingAndNumbersAreRefusedWithFileAndPlace) {
+    struct {
+        std::string Text;
+        const char* Message;
+    } cases[] = {
+        {R"({"name": "x", "junk": )" + Nested("[", "]", 100000) + "}",
+         "w.gws, line 1, column "},
+        {R"({"name": "x", "queryFolders": [)" + Folders(10000) + "]}", "w.gws, line 1, column "},
+        {R"({"name": "x", "windows": [{"type": "MapWindow", "mapView": {"legend": )" +
+             Nested("[", "]", 100000) + "}}]}",
+         "w.gws, line 1, column "},
+        {"{\"name\": \"x\",\n \"coordinateSystem\": 1e999}", "w.gws, line 2, column 22: the number 1e999 is out of range"},
+        {"{\"name\": \"x\", \"windows\": [{\"type\": \"MapWindow\", \"mapView\": {\"zoom\": [0, 0, -1e400, 1]}}]}",
+         "w.gws, line 1, column 76: the number -1e400 is out of range"},
+    };
+    for (auto& c : cases) {
+        try {
+            ParseWorkspace(c.Text, "w.gws");
+            ADD_FAILURE() << "accepted: " << c.Text.substr(0, 80);
+        } catch (const kv::Error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.Message, 0), 0u)
+                << "got: " << e.what() << "\nwanted: " << c.Message;
+        }
+    }
+    // Nesting a real workspace uses stays readable.
+    EXPECT_NO_THROW(ParseWorkspace(R"({"name": "x", "queryFolders": [)" + Folders(20) + "]}", "w.gws"));
+}

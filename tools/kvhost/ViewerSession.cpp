@@ -53,11 +53,17 @@ ViewerSession::ViewerSession(const std::string& workspaceFile, std::string snaps
 }
 
 ViewerSession::~ViewerSession() {
-    // Terminate stores the search settings; a failure here must not hide the command's own.
+    // A command that failed before Finish: its own error is the one to report.
     try {
-        FAddin.Call("Terminate");
+        Terminate();
     } catch (...) {
     }
+}
+
+void ViewerSession::Terminate() {
+    if (FTerminated) return;
+    FTerminated = true;
+    FAddin.Call("Terminate");
 }
 
 ui::TForm* ViewerSession::FindForm(const std::string& name) {
@@ -171,7 +177,10 @@ ParcelArgs TakeParcelArgs(std::vector<std::string>& args) {
     return p;
 }
 
-void ViewerSession::Finish(std::ostream& out, size_t from) const {
+void ViewerSession::Finish(std::ostream& out, size_t from) {
+    // Terminate stores the search settings; settings that cannot be stored are shown as
+    // an error there and must fail the command, not vanish after it reported success.
+    Terminate();
     const std::vector<std::string> messages = MessagesSince(from);
     PrintList(out, "Messages shown:", messages);
     PrintList(out, "Window snapshots:", Snapshots());

@@ -61,9 +61,10 @@ public:
     std::vector<std::string> MessagesSince(size_t from) const;
     // True when one of them carried the error icon.
     bool ErrorShownSince(size_t from) const;
-    // The end of a command: the message boxes shown since `from` and the snapshots
-    // written; throws kv::Error when a window showed an error, so the command fails.
-    void Finish(std::ostream& out, size_t from) const;
+    // The end of a command: Terminate (which stores the search settings), then the
+    // message boxes shown since `from` and the snapshots written; throws kv::Error when a
+    // window showed an error (also settings that could not be stored), so the command fails.
+    void Finish(std::ostream& out, size_t from);
     // The text of a combo box of a form on the screen ("" when there is none).
     static std::string ComboText(const std::string& form, const std::string& control);
 
@@ -73,6 +74,8 @@ private:
     ui::UserScope FScope;
     ole::Dispatch FAddin;
     std::string FSnapshotDir;
+    bool FTerminated = false;
+    void Terminate();
 };
 
 // On the cadastre page of the search window: picks the community by number (digits) or

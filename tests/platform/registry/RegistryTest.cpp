@@ -9,7 +9,12 @@
 #include <fstream>
 #include <sstream>
 
+#include <csignal>
+#include <random>
+
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace reg;
@@ -153,6 +158,147 @@ TEST_F(RegistryTest, DamagedFileIsReportedAndNeverReplaced) {
         }
         EXPECT_EQ(c.text, FileText());
     }
+}
+
+// The platform's limits: names of at most 255 characters, at most 512 levels. A hostile
+// path 10,000 or 1,000,000 levels deep is refused at once, in calls and in files.
+TEST_F(RegistryTest, KeyNamesAndDepthsBeyondThePlatformsLimitsAreRefused) {
+    auto deep = [](size_t levels) {
+        std::string path;
+        for (size_t i = 0; i < levels; ++i) path += "\\k";
+        return path;
+    };
+    EXPECT_NO_THROW(Key::Create(Hive::CurrentUser, deep(512)));
+    EXPECT_NO_THROW(Key::Create(Hive::CurrentUser, std::string(255, 'n')));
+    struct {
+        std::string Path;
+        const char* Problem;
+    } cases[] = {
+        {deep(513), "deeper than 512 levels"},
+        {deep(10000), "deeper than 512 levels"},
+        {deep(1000000), "deeper than 512 levels"},
+        {"A\\" + std::string(256, 'n'), "longer than 255 characters"},
+    };
+    for (auto& c : cases) {
+        try {
+            Key::Create(Hive::CurrentUser, c.Path);
+            ADD_FAILURE() << "accepted a path of " << c.Path.size() << " characters";
+        } catch (const kv::Error& e) {
+            EXPECT_NE(std::string::npos, std::string(e.what()).find(c.Problem)) << e.what();
+            EXPECT_LT(std::string(e.what()).size(), 300u); // not the whole path again
+        }
+        EXPECT_THROW(Key::Open(Hive::CurrentUser, c.Path), kv::Error);
+        EXPECT_THROW(DeleteKey(Hive::CurrentUser, c.Path), kv::Error);
+    }
+    EXPECT_LT(fs::file_size(FFile), 5000u); // one section for the deepest key
+
+    WriteFile("KVREGISTRY 1\n[HKEY_CURRENT_USER" + deep(600) + "]\n");
+    Reload();
+    try {
+        KeyExists(Hive::CurrentUser, "A");
+        ADD_FAILURE() << "a file 600 levels deep was read";
+    } catch (const kv::Error& e) {
+        EXPECT_NE(std::string::npos, std::string(e.what()).find("(line 2): Invalid registry key path"))
+            << e.what();
+    }
+}
+
+// Runs `work` in a child process; true when it ended normally with status 0.
+template <class F> pid_t Spawn(F work) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int status = 0;
+        try {
+            work();
+        } catch (...) {
+            status = 1;
+        }
+        ::_exit(status);
+    }
+    return pid;
+}
+
+bool ExitedCleanly(pid_t pid) {
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Two processes registering at once: each change is made on the file as it is then,
+// so no registration is lost (each used to write its whole copy read long before).
+TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
+    Key::Create(Hive::ClassesRoot, "CLSID");
+    const int perProcess = 25;
+    std::vector<pid_t> children;
+    for (int p = 0; p < 2; ++p)
+        children.push_back(Spawn([&, p] {
+            SetRegistryFile(FFile);
+            for (int i = 0; i < perProcess; ++i) {
+                std::string id = "P" + std::to_string(p) + "_" + std::to_string(i);
+                Key::Create(Hive::ClassesRoot, "CLSID\\" + id).WriteString("", id);
+                Key::Open(Hive::ClassesRoot, "CLSID")->WriteString(id, "registered");
+            }
+        }));
+    for (pid_t c : children) EXPECT_TRUE(ExitedCleanly(c));
+    Reload();
+    Key clsid = *Key::Open(Hive::ClassesRoot, "CLSID");
+    EXPECT_EQ(clsid.SubKeyNames().size(), 2u * perProcess);
+    EXPECT_EQ(clsid.ValueNames().size(), 2u * perProcess);
+}
+
+// A group of settings written as a batch is there whole or not at all, whenever the
+// writer is killed; nothing but the registry file remains after the next write.
+TEST_F(RegistryTest, ABatchKilledAtAnyMomentLeavesTheOldOrTheNewGroup) {
+    const std::string path = "SOFTWARE\\Tessaron\\Settings";
+    auto writeGroup = [&](int generation) {
+        Batch batch;
+        batch.DeleteKey(Hive::CurrentUser, path);
+        for (int v = 0; v < 17; ++v)
+            batch.WriteString(Hive::CurrentUser, path, "DEFAULT_" + std::to_string(v),
+                              std::to_string(generation));
+        batch.Commit();
+    };
+    writeGroup(0);
+    std::mt19937 random(16);
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        pid_t child = Spawn([&] {
+            SetRegistryFile(FFile);
+            for (int g = 1;; ++g) writeGroup(g);
+        });
+        ::usleep(std::uniform_int_distribution<int>(200, 3000)(random));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        Reload();
+        std::optional<Key> key = Key::Open(Hive::CurrentUser, path);
+        ASSERT_TRUE(key) << "the settings key is gone after attempt " << attempt;
+        std::vector<std::string> names = key->ValueNames();
+        ASSERT_EQ(names.size(), 17u) << "attempt " << attempt;
+        for (const std::string& n : names)
+            EXPECT_EQ(key->ReadString(n), key->ReadString("DEFAULT_0")) << "attempt " << attempt;
+    }
+    writeGroup(0);
+    for (const auto& entry : fs::directory_iterator(fs::path(FFile).parent_path()))
+        EXPECT_EQ("registry", entry.path().filename()) << "left behind: " << entry.path();
+}
+
+// A batch that cannot be written is an error and leaves memory and file as they were.
+TEST_F(RegistryTest, ABatchThatCannotBeWrittenChangesNothing) {
+    Key::Create(Hive::CurrentUser, "S").WriteString("v", "old");
+    Batch bad;
+    EXPECT_THROW(bad.WriteString(Hive::CurrentUser, "S\\" + std::string(300, 'x'), "v", "new"),
+                 kv::Error);
+    EXPECT_THROW(bad.DeleteKey(Hive::CurrentUser, "\\"), kv::Error);
+
+    // The registry's folder is a file: nothing can be written there.
+    std::string blocked = (FDir / "blocked").string();
+    std::ofstream(blocked) << "x";
+    SetRegistryFile(blocked + "/registry");
+    Batch batch;
+    batch.WriteString(Hive::CurrentUser, "S", "v", "new");
+    EXPECT_THROW(batch.Commit(), kv::Error);
+    EXPECT_FALSE(KeyExists(Hive::CurrentUser, "S"));
+
+    Reload();
+    EXPECT_EQ(Key::Open(Hive::CurrentUser, "S")->ReadString("v"), "old");
 }
 
 TEST_F(RegistryTest, MemoryRegistryTouchesNoFile) {

@@ -1,14 +1,19 @@
-#include "simhost/SymbolFile.h"
+#include "simhost/data/SymbolFile.h"
 
 #include "platform/base/Error.h"
 #include "platform/base/Text.h"
 
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sim {
 
@@ -89,13 +94,29 @@ SymbolFile ParseSymbolFile(const std::string& text, const std::string& file) {
 }
 
 SymbolFile ReadSymbolFile(const std::string& localPath, const std::string& shownName) {
-    std::ifstream in(localPath, std::ios::binary);
-    std::error_code ec;
-    if (!in || !std::filesystem::is_regular_file(localPath, ec))
-        throw kv::Error("symbol file not found: " + shownName);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseSymbolFile(text.str(), shownName);
+    // Opened without blocking and checked on the open file: a FIFO or a device under a
+    // symbol file's name would otherwise hang the drawing in open() or read() forever.
+    int fd = ::open(localPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw kv::Error("symbol file not found: " + shownName);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw kv::Error("symbol file not found: " + shownName + " (not a regular file)");
+    }
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            throw kv::Error("symbol file cannot be read: " + shownName);
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return ParseSymbolFile(text, shownName);
 }
 
 std::string SymbolFileText(const SymbolFile& file) {
