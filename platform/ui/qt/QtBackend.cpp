@@ -611,7 +611,7 @@ QWidget* QtBackend::Create(TControl& c, QWidget* parent) {
 void QtBackend::FormShown(TForm& form) {
     SyncForm(form);
     if (QWidget* w = Peer(&form)) {
-        w->raise();
+        if (QGuiApplication::platformName() != "offscreen") w->raise();
         if (form.Modal() || !w->windowFlags().testFlag(Qt::Tool)) w->activateWindow();
     }
 }
@@ -911,6 +911,7 @@ void QtBackend::RunModal(TForm& form, User& user) {
 // Copies the caret of the peer into the model before input, where the person may have moved
 // it with the mouse or the arrow keys (only when the peer shows the model's text).
 void QtBackend::ReadCaret(TControl& c) {
+    if (Sending()) return; // a script placed the caret in the model itself
     QLineEdit* le = nullptr;
     if (auto* q = qobject_cast<QComboBox*>(Peer(&c))) le = q->lineEdit();
     if (!le) le = qobject_cast<QLineEdit*>(Peer(&c));
@@ -1095,6 +1096,8 @@ void QtBackend::Click(QWidget* target, QPoint at, Qt::KeyboardModifiers mods, bo
 bool QtBackend::Send(const UserInput& in) {
     QWidget* w = in.Target ? Peer(in.Target) : nullptr;
     if (!w || !w->isVisible()) return false;
+    // The peers show what the script did to the model so far (the caret it placed).
+    SyncAll();
     ++FSending;
     struct Done {
         int& N;
