@@ -1,6 +1,7 @@
 #include "platform/ui/Component.h"
 
 #include "platform/base/Text.h"
+#include "platform/ui/Backend.h"
 
 #include <algorithm>
 
@@ -11,6 +12,7 @@ TComponent::TComponent(TComponent* AOwner) : FOwner(AOwner) {
 }
 
 TComponent::~TComponent() {
+    if (Backend* b = CurrentBackend()) b->ComponentDestroyed(this);
     FDestroying = true;
     DestroyComponents();
     if (FOwner) {

@@ -474,6 +474,11 @@ void TComboBox::SetCaretToEnd() {
     FSelLength = 0;
 }
 
+void TComboBox::SetSelection(int start, int length) {
+    FSelStart = std::clamp(start, 0, Length(FText));
+    FSelLength = std::clamp(length, 0, Length(FText) - FSelStart);
+}
+
 void TComboBox::Change() {
     if (OnChange) OnChange(this);
 }

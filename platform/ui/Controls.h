@@ -241,6 +241,10 @@ public:
     void UserChoose(int index);
     // Caret of the edit part after the last character (where a click at the end puts it).
     void SetCaretToEnd();
+    // Caret and selection of the edit part in characters, as a window system's peer reports them.
+    int SelStart() const { return FSelStart; }
+    int SelLength() const { return FSelLength; }
+    void SetSelection(int start, int length);
     void SelectAll();
 
 protected:

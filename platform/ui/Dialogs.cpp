@@ -1,5 +1,6 @@
 #include "platform/ui/Dialogs.h"
 
+#include "platform/ui/Backend.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/User.h"
 
@@ -23,7 +24,9 @@ std::string IconName(MessageIcon icon) {
 }
 
 TModalResult ShowMessageBox(const MessageBoxInfo& box) {
-    TModalResult answer = CurrentUser().AnswerMessage(box);
+    Backend* backend = CurrentBackend();
+    TModalResult answer = backend ? backend->ShowMessageBox(box, CurrentUser())
+                                  : CurrentUser().AnswerMessage(box);
     if (std::find(box.Buttons.begin(), box.Buttons.end(), answer) == box.Buttons.end()) {
         LogEntry p;
         p.Kind = LogKind::Problem;
@@ -139,7 +142,9 @@ MessageBoxInfo MessageBoxFromFlags(const std::string& text, const std::string& c
 }
 
 bool TOpenDialog::Execute() {
-    bool ok = CurrentUser().AnswerOpenDialog(*this);
+    Backend* backend = CurrentBackend();
+    bool ok = backend ? backend->ExecuteOpenDialog(*this, CurrentUser())
+                      : CurrentUser().AnswerOpenDialog(*this);
     LogEntry e;
     e.Kind = LogKind::FileDialog;
     e.Title = Title;
@@ -150,7 +155,9 @@ bool TOpenDialog::Execute() {
 }
 
 bool TColorDialog::Execute() {
-    bool ok = CurrentUser().AnswerColorDialog(*this);
+    Backend* backend = CurrentBackend();
+    bool ok = backend ? backend->ExecuteColorDialog(*this, CurrentUser())
+                      : CurrentUser().AnswerColorDialog(*this);
     LogEntry e;
     e.Kind = LogKind::ColorDialog;
     e.Text = ok ? ColorToHtml(Color) : std::string();

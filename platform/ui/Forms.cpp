@@ -1,6 +1,7 @@
 #include "platform/ui/Forms.h"
 
 #include "platform/base/Error.h"
+#include "platform/ui/Backend.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/User.h"
 
@@ -46,6 +47,7 @@ void Beep() {
     LogEntry e;
     e.Kind = LogKind::Beep;
     CurrentUser().Record(e);
+    if (Backend* b = CurrentBackend()) b->Beep();
 }
 
 // --- TForm --------------------------------------------------------------------
@@ -206,6 +208,7 @@ void TForm::ShowInternal() {
     e.Text = FText;
     e.Result = FModal ? 1 : 0;
     CurrentUser().Record(e);
+    if (Backend* b = CurrentBackend()) b->FormShown(*this);
 }
 
 void TForm::HideInternal() {
@@ -216,6 +219,7 @@ void TForm::HideInternal() {
     }
     FVisible = false;
     Erase(Screen().FZ, this);
+    if (Backend* b = CurrentBackend()) b->FormHidden(*this);
     Fire(OnHide, this);
 }
 
@@ -292,7 +296,13 @@ TModalResult TForm::ShowModal() {
     } done{this};
     ShowInternal();
     for (int attempt = 1;; ++attempt) {
-        if (FVisible && FModalResult == mrNone) CurrentUser().RunModal(*this);
+        if (FVisible && FModalResult == mrNone) {
+            // With a window system the session runs in its nested event loop.
+            if (Backend* b = CurrentBackend())
+                b->RunModal(*this, CurrentUser());
+            else
+                CurrentUser().RunModal(*this);
+        }
         // A user who walks away closes the form with the close box.
         if (FModalResult == mrNone) FModalResult = mrCancel;
         if (CloseModalStep()) break;
@@ -431,6 +441,7 @@ void TScreen::SetCursor(TCursor c) {
     e.Kind = LogKind::Cursor;
     e.Text = CursorName(c);
     CurrentUser().Record(e);
+    if (Backend* b = CurrentBackend()) b->CursorChanged(c);
 }
 
 std::vector<TForm*> TScreen::ZOrder() const {

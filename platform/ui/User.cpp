@@ -1,6 +1,7 @@
 #include "platform/ui/User.h"
 
 #include "platform/base/Text.h"
+#include "platform/ui/Backend.h"
 #include "platform/ui/Clipboard.h"
 
 #include <filesystem>
@@ -13,6 +14,23 @@ User* gUser = nullptr;
 
 std::string Quoted(const std::string& s) {
     return "\"" + s + "\"";
+}
+
+// A scripted action reaches the model as native input when a window system runs, so that
+// a script does what a person's mouse and keyboard do; headless it acts on the model.
+void Perform(UserInput::Kind kind, TControl* target, const std::function<void()>& onModel,
+             char32_t ch = 0, int index = -1, int row = -1, bool controlKey = false) {
+    if (Backend* b = CurrentBackend()) {
+        UserInput input;
+        input.What = kind;
+        input.Target = target;
+        input.Char = ch;
+        input.Index = index;
+        input.Row = row;
+        input.ControlKey = controlKey;
+        if (b->Send(input)) return;
+    }
+    Deliver(onModel);
 }
 
 } // namespace
@@ -147,9 +165,9 @@ void Actor::Click(std::string_view control) {
     Focus(c, Caret::CaretEnd);
     if (!Arrived(FForm, c, "the click")) return;
     if (auto* b = dynamic_cast<TButton*>(&c))
-        Deliver([b] { b->UserPress(); });
+        Perform(UserInput::Press, b, [b] { b->UserPress(); });
     else
-        Deliver([&c] { c.Click(); });
+        Perform(UserInput::Click, &c, [&c] { c.Click(); });
 }
 
 void Actor::DoubleClick(std::string_view control) {
@@ -157,7 +175,7 @@ void Actor::DoubleClick(std::string_view control) {
     Log(c.Name(), "double click");
     Focus(c, Caret::CaretEnd);
     if (!Arrived(FForm, c, "the double click")) return;
-    Deliver([&c] {
+    Perform(UserInput::DoubleClick, &c, [&c] {
         c.Click();
         c.DblClick();
     });
@@ -186,7 +204,7 @@ void Actor::TypeInto(TWinControl& c, std::string_view text) {
         char32_t ch = kv::DecodeUtf8(text, pos);
         TWinControl* target = FForm.ActiveControl();
         if (!target) return;
-        Deliver([target, ch] { target->UserKey(ch); });
+        Perform(UserInput::Key, target, [target, ch] { target->UserKey(ch); }, ch);
     }
     (void)c;
 }
@@ -213,7 +231,7 @@ void Actor::Key(std::string_view control, char32_t key) {
     Focus(c, Caret::Keep);
     if (!Arrived(FForm, c, "the key")) return;
     TWinControl* target = FForm.ActiveControl();
-    if (target) Deliver([target, key] { target->UserKey(key); });
+    if (target) Perform(UserInput::Key, target, [target, key] { target->UserKey(key); }, key);
 }
 
 void Actor::Paste(std::string_view control, std::string_view text) {
@@ -223,7 +241,7 @@ void Actor::Paste(std::string_view control, std::string_view text) {
     Focus(c, Caret::CaretEnd);
     if (!Arrived(FForm, c, "pasting")) return;
     TWinControl* target = FForm.ActiveControl();
-    if (target) Deliver([target] { target->UserKey(22); });
+    if (target) Perform(UserInput::Key, target, [target] { target->UserKey(22); }, 22);
 }
 
 void Actor::Choose(std::string_view control, std::string_view item) {
@@ -252,9 +270,10 @@ void Actor::Choose(std::string_view control, int index) {
     Focus(c, Caret::CaretEnd);
     if (!Arrived(FForm, c, "choosing")) return;
     if (cb)
-        Deliver([cb, index] { cb->UserChoose(index); });
+        Perform(UserInput::Choose, cb, [cb, index] { cb->UserChoose(index); }, 0, index);
     else
-        Deliver([lb, index] { lb->UserClickItem(index, false); });
+        Perform(UserInput::ClickItem, lb, [lb, index] { lb->UserClickItem(index, false); }, 0,
+                index);
 }
 
 void Actor::Select(std::string_view listBox, std::initializer_list<int> indexes) {
@@ -271,7 +290,8 @@ void Actor::Select(std::string_view listBox, std::initializer_list<int> indexes)
     if (!Arrived(FForm, *lb, "selecting")) return;
     bool first = true;
     for (int i : indexes) {
-        Deliver([lb, i, first] { lb->UserClickItem(i, !first); });
+        Perform(UserInput::ClickItem, lb, [lb, i, first] { lb->UserClickItem(i, !first); }, 0, i,
+                -1, !first);
         first = false;
     }
 }
@@ -295,7 +315,7 @@ void Actor::ChoosePage(std::string_view pageControl, int index) {
     Log(pc->Name(), "choose page " + Quoted(pc->Pages(index)->Caption()));
     Focus(*pc, Caret::Keep);
     if (!Arrived(FForm, *pc, "choosing the page")) return;
-    Deliver([pc, index] { pc->UserChoosePage(index); });
+    Perform(UserInput::ChoosePage, pc, [pc, index] { pc->UserChoosePage(index); }, 0, index);
 }
 
 void Actor::SelectCell(std::string_view grid, int col, int row) {
@@ -307,7 +327,8 @@ void Actor::SelectCell(std::string_view grid, int col, int row) {
     Log(g->Name(), "select cell " + std::to_string(col) + "," + std::to_string(row));
     Focus(*g, Caret::Keep);
     if (!Arrived(FForm, *g, "selecting")) return;
-    Deliver([g, col, row] { g->UserSelectCell(col, row); });
+    Perform(UserInput::SelectCell, g, [g, col, row] { g->UserSelectCell(col, row); }, 0, col,
+            row);
 }
 
 void Actor::PressReturn() {
@@ -315,19 +336,19 @@ void Actor::PressReturn() {
     Log("", "press Return");
     auto* b = dynamic_cast<TButton*>(FForm.ActiveControl());
     if (!b) b = FForm.DefaultButton();
-    if (b) Deliver([b] { b->UserPress(); });
+    if (b) Perform(UserInput::Press, b, [b] { b->UserPress(); });
 }
 
 void Actor::PressEscape() {
     CheckForm();
     Log("", "press Escape");
-    if (TButton* b = FForm.CancelButton()) Deliver([b] { b->UserPress(); });
+    if (TButton* b = FForm.CancelButton()) Perform(UserInput::Press, b, [b] { b->UserPress(); });
 }
 
 void Actor::Close() {
     CheckForm();
     Log("", "close the form");
-    Deliver([this] { FForm.Close(); });
+    Perform(UserInput::Close, &FForm, [this] { FForm.Close(); });
 }
 
 void Actor::Move(int left, int top) {
@@ -336,7 +357,15 @@ void Actor::Move(int left, int top) {
 }
 
 void Actor::Snapshot(const std::string& path) {
-    WriteSnapshot(FForm, path);
+    // A PNG is a picture of the real window, which only a window system can take.
+    const bool png = path.size() > 4 && kv::SameText(path.substr(path.size() - 4), ".png");
+    if (png) {
+        Backend* b = CurrentBackend();
+        if (!b || !b->Grab(FForm, path))
+            throw ScriptError("a PNG picture of " + FormName() + " needs a window system (KV_UI=qt)");
+    } else {
+        WriteSnapshot(FForm, path);
+    }
     LogEntry e;
     e.Kind = LogKind::Snapshot;
     e.Form = FForm.Name();
@@ -439,9 +468,11 @@ void ScriptedUser::RunModal(TForm& form) {
     if (!FSnapshotFolder.empty() && form.Showing()) {
         std::filesystem::create_directories(FSnapshotFolder);
         std::string name = form.Name().empty() ? "form" : form.Name();
-        actor.Snapshot((std::filesystem::path(FSnapshotFolder) /
-                        (name + "-" + std::to_string(++FSnapshots) + ".svg"))
-                           .string());
+        const auto base = std::filesystem::path(FSnapshotFolder) /
+                          (name + "-" + std::to_string(++FSnapshots));
+        actor.Snapshot(base.string() + ".svg");
+        // With a window system, the real window beside its drawing.
+        if (CurrentBackend()) actor.Snapshot(base.string() + ".png");
     }
     if (form.Showing() && form.ModalResult() == mrNone) actor.Close();
 }
