@@ -6,6 +6,7 @@
 #include "demo/DemoGenerator.h"
 
 #include "simhost/data/MapRender.h"
+#include "simhost/data/SpatialIndex.h"
 #include "simhost/data/Warehouse.h"
 
 #include <benchmark/benchmark.h>
@@ -36,8 +37,11 @@ Municipality& Get(int parcels) {
         demo::Generate(o);
     }
     Municipality& m = cache[parcels];
-    m.Dkm = sim::Connection::Open((dir / "dkm.gpkg").string(), "KVGDO.Access", true);
-    m.Widmung = sim::Connection::Open((dir / "widmung.gpkg").string(), "KVGDO.Access", true);
+    m.Dkm = sim::Connection::Open((dir / "dkm.gpkg").string());
+    m.Widmung = sim::Connection::Open((dir / "widmung.gpkg").string());
+    // Warehouses of an older generator have no spatial index yet.
+    sim::CreateSpatialIndex(*m.Dkm, "DKM_GST", "GEOMETRIE");
+    sim::CreateSpatialIndex(*m.Widmung, "WIDMUNG", "GEOMETRIE");
     auto rs = m.Dkm->OpenRecordset(
         "SELECT min_x, min_y, max_x, max_y FROM gpkg_contents WHERE table_name = 'DKM_GST'");
     m.Extent.Widen(std::get<double>(rs->GetValue(0)), std::get<double>(rs->GetValue(1)));
