@@ -231,7 +231,9 @@ int QueriesFromJson(TGeoWorkspace& doc, const std::string& text, const std::stri
             if (!warehouse->HasTable(def.Table)) HostFail(place + ": table " + def.Table + " not found");
             source = [warehouse, table = def.Table] { return warehouse->OpenTable(table); };
         }
-        folder->AddQuery(ole::ComPtr<TQuery>(ole::Make<TImportedQuery>(def, std::move(source))));
+        auto query = ole::Make<TImportedQuery>(def, std::move(source));
+        if (def.Sql.empty()) query->Inside = TableInside(warehouse, def.Table);
+        folder->AddQuery(ole::ComPtr<TQuery>(query));
         ++added;
     }
     return added;

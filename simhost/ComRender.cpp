@@ -85,6 +85,7 @@ bool EntryLayerOf(ole::IDispatch* entry, EntryLayer& layer, std::vector<std::str
     if (!rows) return false;
     layer.Title = e->Text("Title");
     layer.Open = rows->Source();
+    layer.OpenInside = rows->Inside;
     layer.GeometryField = e->Text("GeometryFieldName");
     layer.MinScale = e->ScaleMinimum;
     layer.MaxScale = e->ScaleMaximum;

@@ -4,6 +4,7 @@
 #include "platform/base/Text.h"
 #include "simhost/ComMap.h"
 #include "simhost/data/CoordSystem.h"
+#include "simhost/data/SpatialIndex.h"
 
 #include <climits>
 #include <cstring>
@@ -41,6 +42,11 @@ ole::Variant NameArray(const std::vector<std::string>& names) {
 
 } // namespace
 
+InsideSource TableInside(std::shared_ptr<Connection> warehouse, std::string table, std::string filter) {
+    return [warehouse = std::move(warehouse), table = std::move(table), filter = std::move(filter)](
+               const Rect& box, int epsg) { return OpenTableInside(*warehouse, table, filter, box, epsg); };
+}
+
 // --- TQuery -------------------------------------------------------------------------
 
 TQuery::TQuery(std::string name, RecordsetSource source)
@@ -53,7 +59,9 @@ void* TQuery::FindInterface(const ole::Guid& iid) {
 
 ole::ComPtr<TRecordset> TQuery::Output() const {
     if (!FSource) HostFail("the query '" + Name + "' has no definition");
-    return ole::Make<TRecordset>(FSource, Name);
+    auto rows = ole::Make<TRecordset>(FSource, Name);
+    rows->Inside = Inside;
+    return rows;
 }
 
 ole::HRESULT TQuery::get_OutputRecordset(ole::ComPtr<host::GRecordset>& v) {
@@ -411,6 +419,7 @@ ole::ComPtr<TRecordset> TOriginatingPipe::Output() {
     RecordsetSource source = [c, table = TableName, filter = Filter] {
         return c->OpenTable(table, filter);
     };
+    InsideSource inside = TableInside(c, TableName, Filter);
     if (!CoordSystemValue.IsEmpty() && !GeometryFieldName.empty()) {
         // The pipe delivers its geometries in the coordinate system it was given.
         int target = EpsgOfCoordSystemValue(CoordSystemValue);
@@ -418,11 +427,16 @@ ole::ComPtr<TRecordset> TOriginatingPipe::Output() {
         int field = probe->RequireField(GeometryFieldName);
         int from = probe->Field(field).SrsId;
         if (from != 0 && from != target)
+        {
             source = [inner = source, field, target] {
                 return TransformRecordset(inner(), field, target);
             };
+            inside = nullptr;
+        }
     }
-    return ole::Make<TRecordset>(source, FConnection->Name + "\t" + TableName);
+    auto rows = ole::Make<TRecordset>(source, FConnection->Name + "\t" + TableName);
+    rows->Inside = std::move(inside);
+    return rows;
 }
 
 const ole::MemberTable& TOriginatingPipe::Table() {

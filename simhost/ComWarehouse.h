@@ -14,6 +14,11 @@ namespace sim {
 
 // Opens a fresh pass over the rows a recordset object stands for.
 using RecordsetSource = std::function<std::unique_ptr<Recordset>()>;
+// Opens the rows whose envelope may meet a box (given in the system `epsg`); set for
+// recordsets of a whole table or a filtered table, which the spatial index narrows.
+using InsideSource = std::function<std::unique_ptr<Recordset>(const Rect& box, int epsg)>;
+// The InsideSource of `table` of `warehouse`, rows meeting `filter` ("" for all).
+InsideSource TableInside(std::shared_ptr<Connection> warehouse, std::string table, std::string filter = {});
 
 ole::Variant ToVariant(const Value& value, const FieldInfo& field);
 
@@ -24,6 +29,7 @@ class TQuery : public THostObject, public host::DGMQuery {
 public:
     TQuery(std::string name, RecordsetSource source);
     std::string Name, Description;
+    InsideSource Inside; // handed on to the recordsets of the query
 
     ole::ComPtr<TRecordset> Output() const;
     ole::HRESULT get_Name(std::string& v) override { v = Name; return ole::S_OK; }
@@ -45,6 +51,7 @@ public:
     explicit TRecordset(RecordsetSource source, std::string name = {});
     Recordset& Rows() const { return *FRows; }
     const RecordsetSource& Source() const { return FSource; }
+    InsideSource Inside; // unset when the rows cannot be narrowed by a box
     ole::ComPtr<TQuery> Query() const { return FQuery; }
 
     ole::HRESULT get_GFields(ole::ComPtr<host::GFields>& value) override;

@@ -100,6 +100,7 @@ private:
                 source = [c, table = q.Table] { return c->OpenTable(table); };
             }
             auto query = ole::Make<TQuery>(q.Name, std::move(source));
+            if (q.Sql.empty()) query->Inside = TableInside(c, q.Table);
             query->Description = q.Description;
             folder->AddQuery(query);
         }

@@ -3,6 +3,7 @@
 #include "platform/base/Error.h"
 #include "platform/base/Text.h"
 #include "simhost/data/CoordSystem.h"
+#include "simhost/data/SpatialIndex.h"
 #include "simhost/data/Warehouse.h"
 #include "simhost/data/WorkspaceFile.h"
 
@@ -172,12 +173,15 @@ int ClassOf(const EntryLayer& layer, const Value* v) {
 
 // Every feature of `layer` that falls in a visible class (and that `keep`, given
 // its envelope and system, accepts), in one pass over its rows.
-std::vector<EntryFeature> ReadEntry(const EntryLayer& layer, const std::function<bool(const Rect&, int)>& keep) {
+// `view` (in the map's system `mapEpsg`), when given, lets the rows be read through
+// the warehouse's spatial index.
+std::vector<EntryFeature> ReadEntry(const EntryLayer& layer, const std::function<bool(const Rect&, int)>& keep,
+                                    const Rect* view = nullptr, int mapEpsg = 0) {
     std::vector<EntryFeature> features;
     if (!layer.Open) return features;
     std::unique_ptr<Recordset> rows;
     try {
-        rows = layer.Open();
+        rows = view && layer.OpenInside ? layer.OpenInside(*view, mapEpsg) : layer.Open();
     } catch (const kv::Error& e) {
         throw kv::Error("the legend entry '" + layer.Title + "' cannot be drawn: " + e.what());
     }
@@ -242,7 +246,7 @@ std::string MapRenderer::RenderSvg(int widthPx) {
         // Features outside the view are not even kept.
         view = settle(view);
         auto inView = [&](const Rect& envelope, int srs) { return envelope.Intersects(queryIn(srs, view)); };
-        for (const EntryLayer& e : m.Entries) entryFeatures.push_back(ReadEntry(e, inView));
+        for (const EntryLayer& e : m.Entries) entryFeatures.push_back(ReadEntry(e, inView, &view, m.MapEpsg));
     } else {
         for (const EntryLayer& e : m.Entries) entryFeatures.push_back(ReadEntry(e, nullptr));
         for (auto& l : m.Layers) {
@@ -285,6 +289,10 @@ std::string MapRenderer::RenderSvg(int widthPx) {
         std::string sql = "SELECT " + QuoteIdentifier(l.GeometryField) +
                           (l.TintField.empty() ? "" : ", " + QuoteIdentifier(l.TintField)) +
                           " FROM " + QuoteIdentifier(l.Table);
+        if (viewKnown) {
+            std::string inside = SpatialCondition(*l.Conn, l.Table, query);
+            if (!inside.empty()) sql += " WHERE " + inside;
+        }
         // A plain statement: blobs are looked at in place, without copies.
         sqlite3_stmt* raw = nullptr;
         sqlite3_prepare_v2(l.Conn->Handle(), sql.c_str(), -1, &raw, nullptr);

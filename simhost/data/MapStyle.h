@@ -78,6 +78,9 @@ struct EntryLayer {
     };
     std::string Title;
     std::function<std::unique_ptr<Recordset>()> Open; // a fresh pass over the entry's rows
+    // The rows whose envelope may meet a box given in the system `epsg` (through the
+    // warehouse's spatial index); unset when the entry's rows cannot be narrowed so.
+    std::function<std::unique_ptr<Recordset>(const Rect& box, int epsg)> OpenInside;
     std::string GeometryField;  // "": the recordset's first geometry field
     std::string AttributeField; // the value that Range and Value classes test
     int SrsId = 0;              // for geometries whose blob and field name none

@@ -4,6 +4,7 @@
 #include "platform/base/Text.h"
 #include "platform/locale/Locale.h"
 #include "simhost/data/CoordSystem.h"
+#include "simhost/data/SpatialIndex.h"
 
 #include <sqlite3.h>
 
@@ -521,6 +522,7 @@ namespace {
 void Configure(sqlite3* db, LikeDialect dialect) {
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
+    RegisterSpatialFunctions(db);
     if (dialect == LikeDialect::Desktop) {
         for (int args : {2, 3})
             sqlite3_create_function(db, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
@@ -806,6 +808,7 @@ void Connection::CreateFeatureTable(const std::string& name, const std::string& 
                              std::to_string(hostType));
             e.Next();
         }
+        CreateSpatialIndex(*this, name, geometryColumn);
     });
     FGeometryColumnsStale = true;
 }
