@@ -78,6 +78,7 @@ TEST_F(RechteckRasterTest, RectangleQueriesMeetEveryOverlappingRectangle) {
     EXPECT_FALSE(alle.count(static_cast<int>(rechtecke.size())));
 }
 
+// The same once the grid is packed for searching only.
 TEST_F(RechteckRasterTest, PointWalksAreAscendingFromTheStartAndMissNoContainingRectangle) {
     std::mt19937 zufall(8);
     std::uniform_real_distribution<double> ort(-60, 160);
@@ -85,21 +86,25 @@ TEST_F(RechteckRasterTest, PointWalksAreAscendingFromTheStartAndMissNoContaining
     std::vector<std::pair<double, double>> punkte{{nan, 3}, {3, nan}, {inf, 0.5}, {-inf, 0.5}};
     for (int q = 0; q < 300; ++q)
         punkte.emplace_back(ort(zufall), ort(zufall));
-    for (const auto& [r, h] : punkte) {
-        for (int ab : {1, 150}) {
-            std::vector<int> weg;
-            raster.Punkt(r, h, ab, [&](int id) {
-                weg.push_back(id);
-                return false;
-            });
-            EXPECT_TRUE(std::is_sorted(weg.begin(), weg.end()));
-            EXPECT_TRUE(std::adjacent_find(weg.begin(), weg.end()) == weg.end());
-            EXPECT_TRUE(weg.empty() || weg.front() >= ab);
-            for (std::size_t i = static_cast<std::size_t>(ab) - 1; i < rechtecke.size(); ++i) {
-                const TRechteck& q = rechtecke[i];
-                if (q.RechtsMin <= r && r <= q.RechtsMax && q.HochMin <= h && h <= q.HochMax) {
-                    EXPECT_TRUE(std::binary_search(weg.begin(), weg.end(), static_cast<int>(i) + 1))
-                        << r << " " << h << " " << i;
+    for (int verdichtet = 0; verdichtet < 2; ++verdichtet) {
+        if (verdichtet == 1) raster.Verdichte();
+        for (const auto& [r, h] : punkte) {
+            for (int ab : {1, 150}) {
+                std::vector<int> weg;
+                raster.Punkt(r, h, ab, [&](int id) {
+                    weg.push_back(id);
+                    return false;
+                });
+                EXPECT_TRUE(std::is_sorted(weg.begin(), weg.end()));
+                EXPECT_TRUE(std::adjacent_find(weg.begin(), weg.end()) == weg.end());
+                EXPECT_TRUE(weg.empty() || weg.front() >= ab);
+                for (std::size_t i = static_cast<std::size_t>(ab) - 1; i < rechtecke.size(); ++i) {
+                    const TRechteck& q = rechtecke[i];
+                    if (q.RechtsMin <= r && r <= q.RechtsMax && q.HochMin <= h && h <= q.HochMax) {
+                        EXPECT_TRUE(
+                            std::binary_search(weg.begin(), weg.end(), static_cast<int>(i) + 1))
+                            << r << " " << h << " " << i;
+                    }
                 }
             }
         }
