@@ -3,7 +3,9 @@
 // rectangle search and behind the polygon array's search series. Cells are kept in
 // an open-addressed hash table, so the grid has no extent and grows with the data;
 // a rectangle over too many cells (or not finite, or empty) goes to one shared long
-// list instead.
+// list instead. The packed form for searching only (Verdichte) lays the cells out as
+// a dense grid over the occupied extent where that is compact: a point lookup then
+// reads two adjacent ints from a small array instead of probing a large table.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -37,9 +39,11 @@ public:
         if (!Bereich(r, z)) return false;
         for (long long zeile = z.z0; zeile <= z.z1; ++zeile)
             for (long long spalte = z.c0; spalte <= z.c1; ++spalte) {
-                if (const std::vector<int>* l = Finde(Schluessel(spalte, zeile)))
-                    for (int id : *l)
-                        f(id);
+                const int* a = nullptr;
+                const int* aEnde = nullptr;
+                Lauf(spalte, zeile, a, aEnde);
+                for (; a != aEnde; ++a)
+                    f(*a);
             }
         for (int id : FLang)
             f(id);
@@ -55,15 +59,7 @@ public:
         const int* a = nullptr;
         const int* aEnde = nullptr;
         long long c = 0, z = 0;
-        if (Zelle(R, FZB, c) && Zelle(H, FZH, z)) {
-            const std::int64_t k = Schluessel(c, z);
-            if (!FFaecher.empty()) {
-                const TFach& f = FFaecher[FachSlot(k)];
-                if (f.Anfang >= 0) a = FGepackt.data() + f.Anfang, aEnde = FGepackt.data() + f.Ende;
-            } else if (const std::vector<int>* l = Finde(k)) {
-                a = l->data(), aEnde = l->data() + l->size();
-            }
-        }
+        if (Zelle(R, FZB, c) && Zelle(H, FZH, z)) Lauf(c, z, a, aEnde);
         a = std::lower_bound(a, aEnde, Ab);
         const int* g = std::lower_bound(FLang.data(), FLang.data() + FLang.size(), Ab);
         const int* gEnde = FLang.data() + FLang.size();
@@ -75,7 +71,9 @@ public:
 
     // Packs the cells' lists into one array, so that a point walk reads one slot and
     // one run: for a grid filled once and then only searched (no Einfuegen or
-    // Entfernen afterwards).
+    // Entfernen afterwards). Where the occupied cells fill their extent well enough
+    // the slots are a dense grid over that extent (a few bytes a cell, read without
+    // probing); sparse data keeps the hashed slots.
     void Verdichte();
 
 private:
@@ -94,6 +92,25 @@ private:
                                          (static_cast<std::uint64_t>(z) & 0xffffffffULL));
     }
     bool Bereich(const TRechteck& r, Zellen& z) const;
+    bool Verdichtet() const { return !FFaecher.empty() || !FStart.empty(); }
+    // The ids of cell (c, z) as the run [a, aEnde), whichever form the grid is in
+    // (left alone for a cell without ids).
+    void Lauf(long long c, long long z, const int*& a, const int*& aEnde) const {
+        if (!FStart.empty()) {
+            // Unsigned, so that a cell left or below the extent is out as well.
+            const auto dc = static_cast<std::uint64_t>(c - FDichtC0);
+            const auto dz = static_cast<std::uint64_t>(z - FDichtZ0);
+            if (dc >= FDichtSpalten || dz >= FDichtZeilen) return;
+            const std::size_t i = dz * FDichtSpalten + dc;
+            a = FGepackt.data() + FStart[i];
+            aEnde = FGepackt.data() + FStart[i + 1];
+        } else if (!FFaecher.empty()) {
+            const TFach& f = FFaecher[FachSlot(Schluessel(c, z))];
+            if (f.Anfang >= 0) a = FGepackt.data() + f.Anfang, aEnde = FGepackt.data() + f.Ende;
+        } else if (const std::vector<int>* l = Finde(Schluessel(c, z))) {
+            a = l->data(), aEnde = l->data() + l->size();
+        }
+    }
     // Slot of cell key k in the open-addressed table (the empty slot where it belongs
     // when absent). The table is at most half full, so the probe ends.
     std::size_t Slot(std::int64_t k) const {
@@ -139,7 +156,11 @@ private:
     int FVerschiebung = 64;
     std::vector<std::vector<int>> FListen;
     std::vector<TFach> FFaecher; // after Verdichte, in place of the three above
-    std::vector<int> FGepackt;
+    // ... or the dense form: per cell of the extent its run's start (one more at the end).
+    std::vector<int> FStart;
+    long long FDichtC0 = 0, FDichtZ0 = 0;
+    std::uint64_t FDichtSpalten = 0, FDichtZeilen = 0;
+    std::vector<int> FGepackt; // the runs of either packed form
     std::vector<int> FLang; // rectangles over many cells, not finite or empty
 };
 
