@@ -170,6 +170,8 @@ public:
     // Polygon Index in place (checked); valid until the next insertion.
     const TPolyArrayPoly& Poly(int Index) const { return FDatenArray.Item<TPolyArrayPoly>(Index); }
 
+    // Appends the polygon; enters it in the easting index while SpatialIndex, widens
+    // the array's rectangle.
     void InsertItem(const TPolyArrayPoly& p);
     // Replaces polygon Index; ignored outside 1..ArrayGr. The easting index is not
     // updated: after changing RechtsMax call BuildSpatialIndex before searching.
@@ -180,48 +182,85 @@ public:
                      double& HochMax) const;
     void BerechneZMBounds(int Anfang, int Ende, double& ZMin, double& ZMax, double& MMin,
                           double& MMax) const;
+    // The array's rectangle := union of all polygons' rectangles (holes included).
     void SetzeArrayMBR() override;
     // Signed area of the ring, positive counter-clockwise; arcs exact with DoKreisbogen.
     double BerechneFlaecheDrehung(int Anfang, int Ende, bool DoKreisbogen) const;
-    double BerechneFlaeche(int Anfang, int Ende, bool DoKreisbogen) const;
+    double BerechneFlaeche(int Anfang, int Ende, bool DoKreisbogen) const; // |signed area|
+    // Flaeche of polygon PolyIndex alone (holes not subtracted), arcs exact.
     void SetzeFlaecheNurObjekt(int PolyIndex);
     // Every polygon's area, then each outer polygon less the holes of its chain.
     void SetzeFlaeche(bool DoKreisbogen);
+    // Reverses the vertex run, moving arc references to the arcs' new start vertices
+    // with their sign turned.
     void AendereDrehrichtung(int Anfang, int Ende, bool HatArc);
+    // Reverse the run when it turns the other way (signed area, arcs included).
     void SetzePolyRechtsdrehend(int Anfang, int Ende, bool HatArc);
     void SetzePolyLinksdrehend(int Anfang, int Ende, bool HatArc);
     // Makes the ring start Anzahl vertices later (a rotated copy at the table's end).
     void DrehePoly(int Index, int Anzahl);
+    // Drops arc references that no longer span a vertex; whether arcs remain.
     bool ReduziereBoegen(int PolyIndex);
+    // Sum of the straight edges of the ring (holes not included).
     double Umfang(int PolyIndex) const;
+    // Counts the ring's defining vertices and its arcs.
     void AnalysierePolyStruktur(int Index, int& AnzahlPkt, int& AnzahlBogen) const;
+    // Vertices (Ende - Anfang) of the polygon and of its hole chain.
     int Anzahl_Punkte(int Index) const;
+    // As Anzahl_Punkte, over the following parts with the same positive UserFlag too.
     int Anzahl_PunkteUserFlag(int Index) const;
+    // 1 + the holes of the chain.
     int Anzahl_Elemente(int Index) const;
+    // Consecutive polygons from Index with its positive UserFlag, else Anzahl_Elemente.
     int Anzahl_ElementeUserFlag(int Index) const;
+    // Orders the outer polygons by UserFlag.
     void SortiereNachUserFlag();
+    // Areas and rectangles of multi-part objects gathered in their first part.
     void BereinigeCollection();
+    // Removes vertices within MaxKnick of the line through their neighbours; the count.
     int EntfernePunkteOhneKnick(int Index, double MaxKnick);
+    // Removes, from every polygon not excluded, the vertices whose point carries
+    // cBitOhneKnick; the total count.
     int EntfernePunkteOhneKnickStruktur();
 
     // Queries (PolyArrayQueries.cpp). MinAbstand 0 means 1e-7.
+    // cInnerhalb, cAusserhalb or cAufLinie (within MinAbstand of the boundary) for
+    // polygon PolyIndex with its holes; CanTouchHole: a hole's boundary counts as inside.
     std::int32_t Innerhalb(double Rechts, double Hoch, double MinAbstand, int PolyIndex,
                            bool CanTouchHole) const;
     // On the outer ring's boundary: PktIndex > 0 on that vertex, < 0 on the edge ending there.
     bool IstAufLinie(double Rechts, double Hoch, double MinAbstand, int PolyIndex, int& PartIndex,
                      int& PktIndex) const;
+    // Starts an incremental candidate search (empties the result list); Toleranz > 0
+    // widens the candidates' rectangles.
     void SucheMinMax(double Rechts, double Hoch, double Toleranz);
     // The pos-th polygon whose rectangle contains the searched point, 0 when exhausted.
     std::int32_t GetErgebnisItem(int pos);
+    // As GetErgebnisItem with borders included, no tolerance, no polygon excluded.
     std::int32_t GetErgebnisItemNichtAussen(int pos);
+    // The polygon containing the point (the first once holes are assigned, else the
+    // smallest), or -1. Non-finite coordinates give -1.
     int Suche(double Rechts, double Hoch, bool CanTouchHole);
+    // As Suche once holes are assigned (IstBereinigt), also polygons with ring error
+    // codes; else -1.
     int SucheMitFehler(double Rechts, double Hoch, bool CanTouchHole);
+    // A polygon containing the point or having it on its boundary, or -1.
     int SucheNichtAussen(double Rechts, double Hoch);
+    // As Suche with the candidates' rectangles widened by Toleranz.
     int SucheToleranz(double Rechts, double Hoch, double Toleranz);
+    // Assigns every unassigned hole to the outer polygon containing it (chained,
+    // area subtracted); the array ends IstBereinigt.
     void BereinigeHoles();
+    // Whether the segment crosses the boundary of the polygon or its holes; the
+    // crossing nearest to (Rechts1, Hoch1) is returned.
     bool SucheSchnittpunkt(int PolyIndex, double Rechts1, double Hoch1, double Rechts2,
                            double Hoch2, double& Rechts, double& Hoch) const;
+    // Whether the ring crosses itself; the first crossing found is returned.
     bool InnererSchnittpunkt(int PolyIndex, double& Rechts, double& Hoch) const;
+    // A label point inside, at least MinAbstand from the boundary: next to an edge
+    // (FindeZentrum) or by grids of growing density up to MaxTeiler (0: no limit).
+    // False when none is found or on an arithmetic failure (RechenFehler); any
+    // other fault (index, no point array) is thrown.
     bool FindeZentrum(int PolyIndex, double MinAbstand, double& ZentrumRechts,
                       double& ZentrumHoch) const;
     bool FindeZentrumOptimal(int PolyIndex, std::int32_t MaxTeiler, double MinAbstand,

@@ -121,6 +121,7 @@ public:
             const TPolyArrayPoly& p = polys.Poly(FPoly[static_cast<std::size_t>(pos)]);
             FRaster.Einfuegen(pos, {p.RechtsMin, p.HochMin, p.RechtsMax, p.HochMax});
         }
+        FRaster.Verdichte();
     }
 
     // Whether the snapshot still describes the array's index.

@@ -78,32 +78,77 @@ TEST_F(RechteckRasterTest, RectangleQueriesMeetEveryOverlappingRectangle) {
     EXPECT_FALSE(alle.count(static_cast<int>(rechtecke.size())));
 }
 
+// Point walks, before and after packing: the packed grid (dense over a compact
+// extent, hashed where the data are scattered) walks exactly the ids, in the order,
+// of the unpacked one.
 TEST_F(RechteckRasterTest, PointWalksAreAscendingFromTheStartAndMissNoContainingRectangle) {
     std::mt19937 zufall(8);
     std::uniform_real_distribution<double> ort(-60, 160);
     const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
-    std::vector<std::pair<double, double>> punkte{{nan, 3}, {3, nan}, {inf, 0.5}, {-inf, 0.5}};
+    std::vector<std::pair<double, double>> punkte{{nan, 3},    {3, nan},  {inf, 0.5},
+                                                  {-inf, 0.5}, {1e12, 3}, {3, -1e12}};
     for (int q = 0; q < 300; ++q)
         punkte.emplace_back(ort(zufall), ort(zufall));
-    for (const auto& [r, h] : punkte) {
-        for (int ab : {1, 150}) {
-            std::vector<int> weg;
-            raster.Punkt(r, h, ab, [&](int id) {
-                weg.push_back(id);
-                return false;
-            });
-            EXPECT_TRUE(std::is_sorted(weg.begin(), weg.end()));
-            EXPECT_TRUE(std::adjacent_find(weg.begin(), weg.end()) == weg.end());
-            EXPECT_TRUE(weg.empty() || weg.front() >= ab);
-            for (std::size_t i = static_cast<std::size_t>(ab) - 1; i < rechtecke.size(); ++i) {
-                const TRechteck& q = rechtecke[i];
-                if (q.RechtsMin <= r && r <= q.RechtsMax && q.HochMin <= h && h <= q.HochMax) {
-                    EXPECT_TRUE(std::binary_search(weg.begin(), weg.end(), static_cast<int>(i) + 1))
-                        << r << " " << h << " " << i;
+    for (int verstreut = 0; verstreut < 2; ++verstreut) {
+        TRechteckRaster r2{3, 2, 64};
+        std::vector<TRechteck> rr = rechtecke;
+        if (verstreut == 1) {
+            // A second cluster far away: the extent is too sparse for the dense form.
+            for (int i = 0; i < 50; ++i) {
+                const TRechteck& q = rechtecke[static_cast<std::size_t>(i)];
+                rr.push_back({q.RechtsMin + 1e6, q.HochMin - 1e6, q.RechtsMax + 1e6, q.HochMax - 1e6});
+                punkte.emplace_back(q.RechtsMin + 1e6 + 0.5, q.HochMin - 1e6 + 0.5);
+            }
+        }
+        for (std::size_t i = 0; i < rr.size(); ++i)
+            r2.Einfuegen(static_cast<int>(i) + 1, rr[i]);
+        std::vector<std::vector<int>> vorher;
+        for (int verdichtet = 0; verdichtet < 2; ++verdichtet) {
+            if (verdichtet == 1) r2.Verdichte();
+            std::size_t n = 0;
+            for (const auto& [r, h] : punkte) {
+                for (int ab : {1, 150}) {
+                    std::vector<int> weg;
+                    r2.Punkt(r, h, ab, [&](int id) {
+                        weg.push_back(id);
+                        return false;
+                    });
+                    if (verdichtet == 0) vorher.push_back(weg);
+                    else EXPECT_EQ(weg, vorher[n]) << verstreut << " " << r << " " << h << " " << ab;
+                    ++n;
+                    EXPECT_TRUE(std::is_sorted(weg.begin(), weg.end()));
+                    EXPECT_TRUE(std::adjacent_find(weg.begin(), weg.end()) == weg.end());
+                    EXPECT_TRUE(weg.empty() || weg.front() >= ab);
+                    for (std::size_t i = static_cast<std::size_t>(ab) - 1; i < rr.size(); ++i) {
+                        const TRechteck& q = rr[i];
+                        if (q.RechtsMin <= r && r <= q.RechtsMax && q.HochMin <= h && h <= q.HochMax) {
+                            EXPECT_TRUE(
+                                std::binary_search(weg.begin(), weg.end(), static_cast<int>(i) + 1))
+                                << r << " " << h << " " << i;
+                        }
+                    }
+                    // Points without a cell meet only the long list.
+                    if (!std::isfinite(r) || !std::isfinite(h) || std::abs(r) > 1e11 || std::abs(h) > 1e11) {
+                        for (int id : weg) {
+                            const TRechteck& q = rr[static_cast<std::size_t>(id) - 1];
+                            EXPECT_FALSE(q.RechtsMin <= q.RechtsMax && q.HochMin <= q.HochMax &&
+                                         q.RechtsMax - q.RechtsMin < 10 && q.HochMax - q.HochMin < 10 &&
+                                         std::isfinite(q.RechtsMin + q.RechtsMax + q.HochMin + q.HochMax))
+                                << id;
+                        }
+                    }
                 }
             }
         }
+        // Rectangle queries answer the same from the packed grid.
+        std::set<int> gefunden;
+        ASSERT_TRUE(r2.Bereich({10, 10, 20, 14}, [&](int id) { gefunden.insert(id); }));
+        for (std::size_t i = 0; i < rr.size(); ++i)
+            if (Ueberlappt(rr[i], {10, 10, 20, 14})) {
+                EXPECT_TRUE(gefunden.count(static_cast<int>(i) + 1)) << i;
+            }
     }
+    raster.Verdichte();
     // The walk stops when asked to.
     int besucht = 0;
     raster.Punkt(0.5, 0.5, 1, [&](int) { return ++besucht == 1; });
