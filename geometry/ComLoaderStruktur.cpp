@@ -38,14 +38,18 @@ template <class I, class T> T Wert(I& Objekt, ole::HRESULT (I::*Get)(T&), const 
     return v;
 }
 
-// The three coordinates of a host point. Read once per vertex, so the error info is
-// cleared once after all three instead of after each.
-TQuellPunkt LiesPunkt(const ole::ComPtr<host::DGMPoint>& p) {
+// The three coordinates of a host point, leaving the error info to the caller: a list
+// of vertices clears it once at its end instead of after every call.
+TQuellPunkt LiesKoordinaten(host::DGMPoint& Punkt) {
     TQuellPunkt q;
-    host::DGMPoint& Punkt = *p;
     PruefeFehler(Punkt.get_X(q.X), "X");
     PruefeFehler(Punkt.get_Y(q.Y), "Y");
     PruefeFehler(Punkt.get_Z(q.Z), "Z");
+    return q;
+}
+
+TQuellPunkt LiesPunkt(const ole::ComPtr<host::DGMPoint>& p) {
+    const TQuellPunkt q = LiesKoordinaten(*p);
     ole::ClearErrorInfo();
     return q;
 }
@@ -103,8 +107,8 @@ void TComLoaderStruktur::LadePunkte(host::DGMPoints& Punkte) {
     // One variable for every vertex: the host may refill the point it holds.
     ole::ComPtr<host::DGMPoint> p;
     for (std::int32_t i = 1; i <= n; ++i) {
-        PruefeFehler(Punkte.Item(ole::Variant(i), p), "Item"); // LiesPunkt clears the error info
-        const TQuellPunkt q = LiesPunkt(p);
+        PruefeFehler(Punkte.Item(ole::Variant(i), p), "Item");
+        const TQuellPunkt q = LiesKoordinaten(*p);
         double Rechts = q.X, Hoch = q.Y;
         const int Ergebnis = NeuerPunkt(Rechts, Hoch, q.Z, 0);
         const std::int32_t k = std::abs(Ergebnis);
@@ -122,6 +126,9 @@ void TComLoaderStruktur::LadePunkte(host::DGMPoints& Punkte) {
         Vorher = k;
         VorherAlt = Alt;
     }
+    // Once for the whole list: its successful calls leave no error info behind that a
+    // later failure could be mistaken for.
+    ole::ClearErrorInfo();
 }
 
 void TComLoaderStruktur::LadePolygon(const ole::Dispatch& g) {
