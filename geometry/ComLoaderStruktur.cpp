@@ -16,13 +16,18 @@ namespace {
 using TQuellPunkt = TLoaderStruktur::TQuellPunkt;
 
 
+// A failed call becomes the host's automation error; a success leaves the
+// thread's error info alone (for calls between two that clear it).
+inline void PruefeFehler(ole::HRESULT hr, const char* Member) {
+    if (ole::Failed(hr))
+        ole::Check(hr, Member);
+}
+
 // ole::Check for calls made once per vertex: the member name becomes a text only
 // when the call failed.
 inline void Pruefe(ole::HRESULT hr, const char* Member) {
-    if (ole::Failed(hr))
-        ole::Check(hr, Member);
-    else
-        ole::ClearErrorInfo();
+    PruefeFehler(hr, Member);
+    ole::ClearErrorInfo();
 }
 
 // One property of a host interface; a failure becomes the host's automation error.
@@ -33,11 +38,19 @@ template <class I, class T> T Wert(I& Objekt, ole::HRESULT (I::*Get)(T&), const 
     return v;
 }
 
-TQuellPunkt LiesPunkt(const ole::ComPtr<host::DGMPoint>& p) {
+// The three coordinates of a host point, leaving the error info to the caller: a list
+// of vertices clears it once at its end instead of after every call.
+TQuellPunkt LiesKoordinaten(host::DGMPoint& Punkt) {
     TQuellPunkt q;
-    q.X = Wert(*p, &host::DGMPoint::get_X, "X");
-    q.Y = Wert(*p, &host::DGMPoint::get_Y, "Y");
-    q.Z = Wert(*p, &host::DGMPoint::get_Z, "Z");
+    PruefeFehler(Punkt.get_X(q.X), "X");
+    PruefeFehler(Punkt.get_Y(q.Y), "Y");
+    PruefeFehler(Punkt.get_Z(q.Z), "Z");
+    return q;
+}
+
+TQuellPunkt LiesPunkt(const ole::ComPtr<host::DGMPoint>& p) {
+    const TQuellPunkt q = LiesKoordinaten(*p);
+    ole::ClearErrorInfo();
     return q;
 }
 
@@ -91,10 +104,11 @@ void TComLoaderStruktur::LadePunkte(host::DGMPoints& Punkte) {
     const std::int32_t n = Anzahl(Punkte);
     std::int32_t Vorher = 0;
     bool VorherAlt = false;
+    // One variable for every vertex: the host may refill the point it holds.
+    ole::ComPtr<host::DGMPoint> p;
     for (std::int32_t i = 1; i <= n; ++i) {
-        ole::ComPtr<host::DGMPoint> p;
-        Pruefe(Punkte.Item(ole::Variant(i), p), "Item");
-        const TQuellPunkt q = LiesPunkt(p);
+        PruefeFehler(Punkte.Item(ole::Variant(i), p), "Item");
+        const TQuellPunkt q = LiesKoordinaten(*p);
         double Rechts = q.X, Hoch = q.Y;
         const int Ergebnis = NeuerPunkt(Rechts, Hoch, q.Z, 0);
         const std::int32_t k = std::abs(Ergebnis);
@@ -112,6 +126,9 @@ void TComLoaderStruktur::LadePunkte(host::DGMPoints& Punkte) {
         Vorher = k;
         VorherAlt = Alt;
     }
+    // Once for the whole list: its successful calls leave no error info behind that a
+    // later failure could be mistaken for.
+    ole::ClearErrorInfo();
 }
 
 void TComLoaderStruktur::LadePolygon(const ole::Dispatch& g) {
@@ -280,9 +297,10 @@ namespace {
 // rectangle, which NeuerPunkt widens by every vertex as the host delivers it,
 // before any snapping; only geometries without a ring fall back to the extent
 // of their points. So the extent needs neither the snapping point store nor the
-// ring areas and orientations computed from it: this loader keeps no point
-// array and records the extent of the vertices itself, as the point store
-// would (the first vertex sets it, every later one widens it).
+// ring areas and orientations computed from it (nor the rings' point table):
+// this loader keeps no point array and records the extent of the vertices
+// itself, as the point store would (the first vertex sets it, every later one
+// widens it).
 class TMBRLoader : public TComLoaderStruktur {
 public:
     TMBRLoader() : TComLoaderStruktur(nullptr) {}
@@ -299,6 +317,10 @@ public:
         FHochMax = std::max(FHochMax, Hoch);
         return TComLoaderStruktur::NeuerPunkt(Rechts, Hoch, Z, M);
     }
+
+    // The rings' point table entries serve only areas and orientations, which need the
+    // point array this loader does not keep.
+    void NeuerPunktTabEintrag(std::int32_t, std::int32_t, double) override {}
 
     bool FHatPunkt = false;
     double FRechtsMin = 0, FHochMin = 0, FRechtsMax = 0, FHochMax = 0;

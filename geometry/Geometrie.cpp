@@ -4,6 +4,7 @@
 #include "platform/base/Error.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <numbers>
@@ -387,7 +388,7 @@ void Vorwaerts(Geographisch g, int Projektion, double& r, double& h)
 
 // Upper bound, in metres, of the difference between the fast path and the formulas above
 // within ImSchnellbereich: the largest difference over ten million random pairs of every
-// pair of projections was below 1e-8 m; this keeps a margin of a hundred.
+// pair of projections was below 2e-8 m; this keeps a margin of fifty.
 constexpr double cSchnellFehler = 1e-6;
 
 // Where the fast path has been measured against the formulas above (latitudes of about 36
@@ -399,9 +400,32 @@ bool ImSchnellbereich(double r, double h, int Projektion)
     return std::fabs(r) < 5e5 && std::fabs(h) < 1e6;
 }
 
+// Radians per degree, for the fast path (GradZuBogen is not inlined across units).
+constexpr double cBogenProGrad = cPi / 180;
+
 struct Breitenlage {
     double tanPhi, lambda; // tangent of the latitude; longitude in radians from Ferro
+    // From a Gauss-Krueger strip: its central meridian (degrees) and the sine and cosine
+    // of the longitude from it, so that another strip turns them instead of a new sine.
+    // And the footpoint latitude with its tangent, close to the latitude on another strip.
+    int meridian = 0;
+    double sinDl = 0, cosDl = 1, phiF = 0, tanF = 0;
 };
+
+// Sine and cosine of the difference of two strips' meridians (0 or 3 or 6 degrees either
+// way), computed once.
+void MeridianDifferenz(int Grad, double& s, double& c)
+{
+    static const auto tabelle = [] {
+        std::array<std::array<double, 2>, 5> t{};
+        for (int i = 0; i < 5; ++i)
+            ::sincos((3 * i - 6) * cBogenProGrad, &t[i][0], &t[i][1]);
+        return t;
+    }();
+    const auto& e = tabelle.at(static_cast<std::size_t>((Grad + 6) / 3));
+    s = e[0];
+    c = e[1];
+}
 
 // atanh(z) for |z| <= e < 0.082 by its odd series; the first term left out is below
 // 1e-20 of the sum.
@@ -414,6 +438,18 @@ double AtanhKlein(double z)
     for (int i = 7; i >= 0; --i)
         summe = c[i] + z2 * summe;
     return z * summe;
+}
+
+// atan(x) for |x| < 0.1 by its series; the first term left out is below 1e-18 of the sum.
+double AtanKlein(double x)
+{
+    const double x2 = x * x;
+    constexpr double c[] = {1.0,       -1.0 / 3,  1.0 / 5,  -1.0 / 7,  1.0 / 9,
+                            -1.0 / 11, 1.0 / 13,  -1.0 / 15, 1.0 / 17};
+    double summe = c[8];
+    for (int i = 7; i >= 0; --i)
+        summe = c[i] + x2 * summe;
+    return x * summe;
 }
 
 // sin 2x, sin 4x, sin 6x from sin 2x and cos 2x.
@@ -445,40 +481,63 @@ double CosPlusKlein(double sinA, double cosA, double d)
 
 Breitenlage InversGaussKruegerSchnell(double y, double x, double L0)
 {
-    const double phi0 = GradZuBogen((x + cNordReduktion) / cK0);
+    const double phi0 = (x + cNordReduktion) * (cBogenProGrad / cK0);
     double sin0, cos0;
     ::sincos(phi0, &sin0, &cos0);
     const Vielfache v = SinusVielfache(2 * sin0 * cos0, 1 - 2 * sin0 * sin0);
     // The footpoint latitude is phi0 plus less than 3e-3.
+    const double phifMinus0 = cF1 * v.s2 + cF2 * v.s4 + cF3 * v.s6;
     double sd, cd;
-    SinCosKlein(cF1 * v.s2 + cF2 * v.s4 + cF3 * v.s6, sd, cd);
+    SinCosKlein(phifMinus0, sd, cd);
     const double sinf = sin0 * cd + cos0 * sd, cosf = cos0 * cd - sin0 * sd;
     const double V = std::sqrt(1 + cE2Strich * cosf * cosf);
-    const double ea = std::exp(std::fabs(y) / cPolKruemmung);
-    const double z = V / (2 * cosf) * (ea - 1 / ea); // tan dl
+    const double ea = std::exp(std::fabs(y) * (1 / cPolKruemmung));
+    // One division serves tan dl = V / (2 cos f) (e^a - e^-a) and tan f.
+    const double kehrwert = 1 / (cosf * ea);
+    const double z = 0.5 * V * (ea * ea - 1) * kehrwert;
     const double cosDl = 1 / std::sqrt(1 + z * z);
     double dl = std::atan(z);
     // cos(V dl) = cos(dl + (V - 1) dl), with (V - 1) dl below 1e-3.
     const double cosVdl = CosPlusKlein(z * cosDl, cosDl, (V - 1) * dl);
-    if (y < 0)
+    double sinDl = z * cosDl;
+    if (y < 0) {
         dl = -dl;
-    return {sinf / cosf * cosVdl, GradZuBogen(L0) + dl};
+        sinDl = -sinDl;
+    }
+    const double tanF = sinf * ea * kehrwert;
+    return {tanF * cosVdl, L0 * cBogenProGrad + dl, static_cast<int>(L0), sinDl, cosDl,
+            phi0 + phifMinus0, tanF};
 }
 
 void VorwaertsGaussKruegerSchnell(Breitenlage g, double L0, double& Rechts, double& Hoch)
 {
-    const double dl = g.lambda - GradZuBogen(L0);
-    const double V = std::sqrt(1 + cE2Strich / (1 + g.tanPhi * g.tanPhi));
+    const double dl = g.lambda - L0 * cBogenProGrad;
+    const double t2p = g.tanPhi * g.tanPhi;
+    const double V = std::sqrt(1 + cE2Strich / (1 + t2p));
     double sinDl, cosDl;
-    ::sincos(dl, &sinDl, &cosDl);
-    const double tanS = g.tanPhi / CosPlusKlein(sinDl, cosDl, (V - 1) * dl);
-    const double t2 = tanS * tanS, cos2S = 1 / (1 + t2);
-    const Vielfache v = SinusVielfache(2 * tanS * cos2S, (1 - t2) * cos2S);
-    const double l = sinDl / cosDl * std::sqrt(cos2S / (1 + cE2Strich * cos2S));
-    // asinh by its logarithm: the library's asinh costs three logarithms here.
+    if (g.meridian != 0) {
+        double sd, cd;
+        MeridianDifferenz(g.meridian - static_cast<int>(L0), sd, cd);
+        sinDl = g.sinDl * cd + g.cosDl * sd;
+        cosDl = g.cosDl * cd - g.sinDl * sd;
+    } else {
+        ::sincos(dl, &sinDl, &cosDl);
+    }
+    const double c = CosPlusKlein(sinDl, cosDl, (V - 1) * dl); // cos(V dl)
+    const double tanS = g.tanPhi / c;
+    const double cos2S = c * c / (c * c + t2p);
+    const Vielfache v = SinusVielfache(2 * tanS * cos2S, (1 - tanS * tanS) * cos2S);
+    // tan dl cos S / V_S with one division (cos dl > 0 in the domain).
+    const double l = sinDl * std::sqrt(cos2S / ((1 + cE2Strich * cos2S) * cosDl * cosDl));
+    // asinh by its logarithm: the library's asinh costs more than a logarithm here.
     const double asinhL = std::log(std::fabs(l) + std::sqrt(1 + l * l));
     Rechts = cPolKruemmung * (l < 0 ? -asinhL : asinhL);
-    Hoch = cK0 * BogenZuGrad(std::atan(tanS)) - cK1 * v.s2 + cK2 * v.s4 - cK3 * v.s6 -
+    // From another strip, the latitude phiS differs from the footpoint latitude there by a
+    // few thousandths: phiF + atan(tan(phiS - phiF)) by the series.
+    const double phiS = g.meridian != 0
+                            ? g.phiF + AtanKlein((tanS - g.tanF) / (1 + tanS * g.tanF))
+                            : std::atan(tanS);
+    Hoch = cK0 / cBogenProGrad * phiS - cK1 * v.s2 + cK2 * v.s4 - cK3 * v.s6 -
            cNordReduktion;
 }
 
@@ -503,18 +562,21 @@ constexpr double cChi2 = cE2 / 2 + 5 * cE4 / 24 + cE6 / 12 + 13 * cE8 / 360;
 constexpr double cChi4 = 7 * cE4 / 48 + 29 * cE6 / 240 + 811 * cE8 / 11520;
 constexpr double cChi6 = 7 * cE6 / 120 + 81 * cE8 / 1120;
 constexpr double cChi8 = 4279 * cE8 / 161280;
+constexpr double cLnLambertC = 16.27505019428391; // ln cLambertC
 
 Breitenlage InversLambertSchnell(double Rechts, double Hoch)
 {
     const double dx = Rechts - cLambertUrsprung;
     const double dy = LambertRho0() - (Hoch - cLambertUrsprung);
-    const double rho = std::sqrt(dx * dx + dy * dy); // no over- or underflow in the domain
-    if (rho == 0)
+    const double rho2 = dx * dx + dy * dy; // no over- or underflow in the domain
+    if (rho2 == 0)
         ArithmetikFehler("TransformiereKoordinate");
-    // The conformal latitude from the isometric one: sin chi = tanh psi, cos chi = 1 / cosh psi.
-    const double psi = -std::log(rho / cLambertC) / cLambertN;
-    const double t = std::exp(psi);
-    const double sinChi = (t - 1 / t) / (t + 1 / t), cosChi = 2 / (t + 1 / t);
+    // The isometric latitude from the radius, then the conformal latitude from it:
+    // sin chi = tanh psi, cos chi = 1 / cosh psi.
+    const double psi = (cLnLambertC - 0.5 * std::log(rho2)) * (1 / cLambertN);
+    const double t = std::exp(psi), t2 = t * t;
+    const double k = 1 / (t2 + 1);
+    const double sinChi = (t2 - 1) * k, cosChi = 2 * t * k;
     const double s2 = 2 * sinChi * cosChi, c2 = 1 - 2 * sinChi * sinChi;
     const double s4 = 2 * s2 * c2, c4 = 1 - 2 * s2 * s2;
     const double s6 = s4 * c2 + c4 * s2, s8 = 2 * s4 * c4;
@@ -522,12 +584,12 @@ Breitenlage InversLambertSchnell(double Rechts, double Hoch)
     SinCosKlein(cChi2 * s2 + cChi4 * s4 + cChi6 * s6 + cChi8 * s8, sd, cd);
     double s = sinChi * cd + cosChi * sd;
     // One step of Newton's method on atanh(s) - e atanh(e s) = psi takes the series' error
-    // of about 1e-11 to below 1e-20.
-    const double f = std::log((1 + s) / (1 - s)) / 2 - cE * AtanhKlein(cE * s) - psi;
-    s -= f / (1 / (1 - s * s) - cE2 / (1 - cE2 * s * s));
+    // of about 1e-11 to below 1e-20. The derivative is (1 - e^2) / ((1 - s^2)(1 - e^2 s^2)).
+    const double f = 0.5 * std::log((1 + s) / (1 - s)) - cE * AtanhKlein(cE * s) - psi;
+    s -= f * (1 - s * s) * (1 - cE2 * s * s) * (1 / (1 - cE2));
     // dy is above 4.9e6 in the domain, so atan2(dx, dy) is atan(dx / dy).
     return {s / std::sqrt(1 - s * s),
-            GradZuBogen(cLambertMeridian) + std::atan(dx / dy) / cLambertN};
+            cLambertMeridian * cBogenProGrad + std::atan(dx / dy) * (1 / cLambertN)};
 }
 
 // Converts (r, h) from projection von to projection nach and rounds to Komma decimals,

@@ -62,17 +62,23 @@ void* TPoints::FindInterface(const ole::Guid& iid) {
 
 int TPoints::Count() const { return static_cast<int>(FOwner->Value.Points.size()); }
 
+TPoint* TPoints::PunktFuer(int index, const host::DGMPoint* zurueck) const {
+    const Point3& p = FOwner->Value.Points[static_cast<size_t>(index - 1)];
+    // Free also when the only other holder is the caller, handing it back for this one.
+    const std::uint32_t frei = zurueck && zurueck == FFrei.Get() ? 2 : 1;
+    if (FFrei && FFrei->RefCount() == frei) {
+        FFrei->Value = p;
+        return FFrei.Get();
+    }
+    FFrei = ole::Make<TPoint>(p);
+    return FFrei.Get();
+}
+
 ole::ComPtr<TPoint> TPoints::ItemAt(int index) const {
     if (index < 1 || index > Count())
         HostFail("point index " + std::to_string(index) + " out of range (1.." +
                  std::to_string(Count()) + ")");
-    const Point3& p = FOwner->Value.Points[static_cast<size_t>(index - 1)];
-    if (FFrei && FFrei->RefCount() == 1) {
-        FFrei->Value = p;
-        return FFrei;
-    }
-    FFrei = ole::Make<TPoint>(p);
-    return FFrei;
+    return PunktFuer(index, nullptr);
 }
 
 void TPoints::Add(const Point3& p, int index) {
@@ -93,6 +99,21 @@ ole::HRESULT TPoints::get_Count(std::int32_t& v) {
 }
 
 ole::HRESULT TPoints::Item(const ole::Variant& index, ole::ComPtr<host::DGMPoint>& v) {
+    // The loaders read every vertex through here, so a valid whole-number index takes the
+    // short way: no exception guard, and at most one new reference where going through
+    // ItemAt's ComPtr<TPoint> would take two more and release one. Anything else goes the guarded
+    // way, which reports the error.
+    if (index.Type() == ole::VT_I4) {
+        const std::int32_t i = index.ToInt();
+        if (i >= 1 && static_cast<size_t>(i) <= FOwner->Value.Points.size()) {
+            TPoint* p = PunktFuer(i, v.Get());
+            // A caller reading vertex after vertex into one variable gets the same object
+            // back, refilled: no reference counting at all.
+            if (v.Get() != p)
+                v = ole::ComPtr<host::DGMPoint>(p);
+            return ole::S_OK;
+        }
+    }
     return ole::Protect([&] { v = ItemAt(IndexArg(index)); });
 }
 

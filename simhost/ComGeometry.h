@@ -58,10 +58,14 @@ protected:
     void* FindInterface(const ole::Guid& iid) override;
 
 private:
+    // The point object for a valid index, see FFrei; zurueck is the point the caller holds
+    // in the variable the result goes to.
+    TPoint* PunktFuer(int index, const host::DGMPoint* zurueck) const;
     ole::ComPtr<TGeometry> FOwner;
     // The point object of the last Item, handed out again when nobody else holds
-    // it any more: a caller reading the vertices one by one costs no new object
-    // per vertex, and a point still held is never changed behind its holder.
+    // it any more (or only the variable it is handed out into): a caller reading the
+    // vertices one by one costs no new object per vertex, and a point still held
+    // is never changed behind its holder.
     mutable ole::ComPtr<TPoint> FFrei;
 };
 

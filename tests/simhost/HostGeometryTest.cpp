@@ -120,6 +120,28 @@ TEST(HostGeometry, PointsOfAVertexListStayTheirOwn) {
     erster = nullptr;
     EXPECT_EQ(X(Item(1)), 1.0);
     EXPECT_EQ(ole::Dispatch(ole::Dispatch(poly.Get("Points")).Get("Item", 1)).Get("X").ToDouble(), 1.0);
+
+    // Read vertex after vertex into one variable, the same object comes back refilled,
+    // unless someone else holds it too.
+    ole::ComPtr<host::DGMPoint> laufend;
+    ole::Check(pts->Item(ole::Variant(1), laufend));
+    host::DGMPoint* const vorher = laufend.Get();
+    ole::Check(pts->Item(ole::Variant(2), laufend));
+    EXPECT_EQ(laufend.Get(), vorher);
+    EXPECT_EQ(X(laufend), 2.0);
+    const ole::ComPtr<host::DGMPoint> gehalten = laufend;
+    ole::Check(pts->Item(ole::Variant(3), laufend));
+    EXPECT_NE(laufend.Get(), gehalten.Get());
+    EXPECT_EQ(X(gehalten), 2.0);
+    EXPECT_EQ(X(laufend), 3.0);
+    // Other index kinds and bad indexes take the guarded way: a whole double works, an
+    // index out of range fails and leaves the variable as it was.
+    ole::Check(pts->Item(ole::Variant(4.0), laufend));
+    EXPECT_EQ(X(laufend), 1.0);
+    for (int falsch : {0, 5}) {
+        EXPECT_TRUE(ole::Failed(pts->Item(ole::Variant(falsch), laufend))) << falsch;
+        EXPECT_EQ(X(laufend), 1.0);
+    }
 }
 
 TEST_F(HostFixture, MarkerPolygonIsBuiltFromOneReusedPoint) {
