@@ -55,6 +55,13 @@ void RegistryFile(const std::uint8_t* data, std::size_t size) {
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     reg::SetRegistryFile(file);
+    struct Cleanup {
+        ~Cleanup() {
+            reg::UseMemoryRegistry();
+            std::error_code ec;
+            std::filesystem::remove(file, ec);
+        }
+    } cleanup;
     for (reg::Hive hive : {reg::Hive::CurrentUser, reg::Hive::ClassesRoot}) {
         std::optional<reg::Key> root = reg::Key::Open(hive, "");
         for (const std::string& name : root->SubKeyNames())
