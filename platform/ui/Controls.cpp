@@ -9,6 +9,11 @@
 
 namespace ui {
 
+TComponent* PlacementOwner(TWinControl* parent) {
+    TComponent* owner = parent->ParentForm();
+    return owner ? owner : parent;
+}
+
 namespace {
 
 HWND NextHandle() {

@@ -512,13 +512,15 @@ protected:
     void TextChanged() override;
 };
 
-// Creates a control as window definitions do: owned by the parent's form (or the parent
-// when it is on no form), shown on the parent at left/top; width and height 0 keep the
-// control's default size.
+// The owner of a control placed on `parent`: the parent's form, or the parent when it
+// is on no form. (Out of line: TForm is incomplete here.)
+TComponent* PlacementOwner(TWinControl* parent);
+
+// Creates a control as window definitions do: owned by PlacementOwner(parent), shown on
+// the parent at left/top; width and height 0 keep the control's default size.
 template <class T>
 T* Place(TWinControl* parent, std::string name, int left, int top, int width = 0, int height = 0) {
-    TComponent* owner = parent->ParentForm();
-    auto* c = new T(owner ? owner : parent);
+    auto* c = new T(PlacementOwner(parent));
     c->SetName(std::move(name));
     c->SetParent(parent);
     c->SetBounds(left, top, width > 0 ? width : c->Width(), height > 0 ? height : c->Height());

@@ -261,6 +261,9 @@ private:
     bool FHostTypes;
     bool FLittle = true, FZ = false, FM = false;
 
+public:
+    bool FEmptyPoint = false; // the blob is marked empty: NaN NaN is the empty point
+
     void Need(std::size_t n) {
         if (static_cast<std::size_t>(FEnd - FP) < n) Damaged("unexpected end");
     }
@@ -283,12 +286,19 @@ private:
         if (!FLittle) v = Swap(v);
         return std::bit_cast<double>(v);
     }
+    // Coordinates must be finite: an infinite or NaN coordinate from a warehouse would
+    // reach envelopes, zoom rectangles and grid cells. Only a blob marked empty may
+    // carry the standard empty point (NaN NaN).
     Point3 Coord() {
         Point3 p;
         p.X = F64();
         p.Y = F64();
         if (FZ) p.Z = F64();
         if (FM) F64();
+        if (!std::isfinite(p.X) || !std::isfinite(p.Y) || !std::isfinite(p.Z)) {
+            if (!(FEmptyPoint && std::isnan(p.X) && std::isnan(p.Y)))
+                Damaged("a coordinate is not a finite number");
+        }
         return p;
     }
     // A count whose items take at least `minBytes` each must fit into what is left.
@@ -484,6 +494,8 @@ Header ReadHeader(const std::uint8_t* data, std::size_t size) {
         double minx = f64(data + 8), maxx = f64(data + 16), miny = f64(data + 24),
                maxy = f64(data + 32);
         if (!std::isnan(minx)) {
+            for (double v : {minx, maxx, miny, maxy})
+                if (!std::isfinite(v)) Damaged("an envelope coordinate is not a finite number");
             h.Envelope.Widen(minx, miny);
             h.Envelope.Widen(maxx, maxy);
         }
@@ -511,11 +523,19 @@ Blob EncodeWkb(const Geometry& g) {
     return out;
 }
 
-Geometry DecodeWkb(const std::uint8_t* data, std::size_t size, bool allowHostTypes) {
+namespace {
+Geometry DecodeWkbBody(const std::uint8_t* data, std::size_t size, bool allowHostTypes,
+                       bool markedEmpty) {
     WkbReader r(data, size, allowHostTypes);
+    r.FEmptyPoint = markedEmpty;
     Geometry g = r.Read();
     if (!r.AtEnd()) Damaged("trailing bytes after the geometry");
     return g;
+}
+} // namespace
+
+Geometry DecodeWkb(const std::uint8_t* data, std::size_t size, bool allowHostTypes) {
+    return DecodeWkbBody(data, size, allowHostTypes, false);
 }
 
 Blob EncodeGeometryBlob(const Geometry& g, int srsId) {
@@ -558,7 +578,7 @@ Geometry DecodeGeometryBlob(const std::uint8_t* data, std::size_t size, int* srs
         n -= 4;
     }
     if (h.Empty && n == 0) return MakeCollection({});
-    return DecodeWkb(p, n, h.Extended);
+    return DecodeWkbBody(p, n, h.Extended, h.Empty);
 }
 
 Rect BlobEnvelope(const std::uint8_t* data, std::size_t size) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <cstring>
 
@@ -177,6 +179,23 @@ TEST(GeometryBlob, DamagedBlobsAreRefused) {
     huge[8 + 32 + 6] = 0xFF;
     huge[8 + 32 + 7] = 0xFF;
     EXPECT_THROW(DecodeGeometryBlob(huge), kv::Error);
+    // Infinite or NaN coordinates (or envelopes) never leave the reader: they would reach
+    // zoom rectangles and grid cells. The standard empty point of an empty blob stays.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double bad : {inf, -inf, nan}) {
+        Blob b = EncodeGeometryBlob(MakePolyline({{0, 0, 0}, {bad, 1, 0}, {2, 2, 0}}), 0);
+        try {
+            DecodeGeometryBlob(b);
+            ADD_FAILURE() << "accepted a coordinate " << bad;
+        } catch (const kv::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("not a finite number"), std::string::npos) << e.what();
+        }
+        if (std::isinf(bad)) {
+            EXPECT_THROW(BlobEnvelope(b.data(), b.size()), kv::Error);
+        }
+        EXPECT_THROW(DecodeGeometryBlob(EncodeGeometryBlob(MakePoint(1, bad, 0), 0)), kv::Error);
+    }
     // Host shapes are only accepted inside the extension.
     Blob rect = EncodeWkb(MakeRectangle({0, 0, 0}, 1, 1));
     EXPECT_THROW(DecodeWkb(rect.data(), rect.size(), false), kv::Error);
