@@ -44,10 +44,16 @@ echo
 echo "== kvhost render"
 "$BIN/kvhost" --registry "$REGISTRY" "${DRIVES[@]}" render "$WS" "$OUT/demo-map.svg"
 echo
-"$ROOT/tools/demo-session.sh" "$BIN" "$OUT"
+# With the Qt backend built, the session's windows are real ones (offscreen, so no display is
+# needed) and each snapshot gets a PNG picture of the real window beside its SVG drawing.
+if [ -e "$BIN/libkvuiqt.so" ]; then
+    KV_UI=qt QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$ROOT/tools/demo-session.sh" "$BIN" "$OUT"
+else
+    "$ROOT/tools/demo-session.sh" "$BIN" "$OUT"
+fi
 echo
 echo "== kvdemo (the window toolkit on its own)"
 "$BIN/kvdemo" --out "$OUT"
 echo
 echo "Pictures:"
-find "$OUT" -name '*.svg' -newer "$WS" -o -name 'demo-map.svg' | sort | sed 's/^/  /'
+find "$OUT" \( -name '*.svg' -o -name '*.png' \) -newer "$WS" -o -name 'demo-map.svg' | sort | sed 's/^/  /'

@@ -60,6 +60,27 @@ int FontPx(const TFont& f) {
     return std::max(11, (f.Size * 96 + 36) / 72);
 }
 
+// How wide a viewer draws a text: the home desktop's font is rarely there, and the
+// fallback sans-serif runs wider than the toolkit's metrics, so captions spilled under the
+// next control and cells were clipped. Counted per character class with the widths of the
+// widest common fallback (DejaVu Sans), in em.
+double DrawnWidth(const std::string& text, const TFont& f) {
+    double em = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) == 0x80) continue; // continuation byte of a character counted already
+        if (c == ' ')
+            em += 0.32;
+        else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')
+            em += 0.69;
+        else if ((c >= 'a' && c <= 'z') || c >= 0x80)
+            em += 0.60;
+        else
+            em += 0.40;
+    }
+    return em * FontPx(f) * (f.Bold() ? 1.1 : 1.0);
+}
+
 class Svg {
 public:
     std::ostringstream Out;
@@ -80,8 +101,9 @@ public:
             << "\" y2=\"" << y2 + 0.5 << "\" stroke=\"" << stroke << "\"/>\n";
     }
     // Text with its baseline placed so that it sits vertically centred in a row of height h.
+    // A text wider than `room` pixels (0: no limit) is drawn narrower to fit it whole.
     void Text(int x, int y, int h, const std::string& text, const TFont& font,
-              const std::string& color, const char* anchor = "start") {
+              const std::string& color, const char* anchor = "start", int room = 0) {
         if (text.empty()) return;
         const int px = FontPx(font);
         const int baseline = y + (h + px) / 2 - 2;
@@ -89,7 +111,11 @@ public:
             << "\" font-size=\"" << px << "\"" << (font.Bold() ? " font-weight=\"bold\"" : "")
             << ((font.Style & fsItalic) ? " font-style=\"italic\"" : "")
             << ((font.Style & fsUnderline) ? " text-decoration=\"underline\"" : "")
-            << " text-anchor=\"" << anchor << "\" fill=\"" << color << "\">" << Esc(text)
+            << " text-anchor=\"" << anchor << "\" fill=\"" << color << "\"";
+        // Two pixels of spill are left alone: the neighbours keep that much distance.
+        if (room > 0 && DrawnWidth(text, font) > room + 2)
+            Out << " textLength=\"" << room << "\" lengthAdjust=\"spacingAndGlyphs\"";
+        Out << ">" << Esc(text)
             << "</text>\n";
     }
     void OpenClip(int x, int y, int w, int h) {
@@ -221,7 +247,8 @@ void DrawEditBox(Svg& svg, TWinControl& c, int x, int y, bool readOnly, const st
     svg.Box(x, y, c.Width(), c.Height(), greyed ? "#f0f0f0" : ColorToHtml(c.Color()),
             focused ? "#0078d7" : "#7a7a7a");
     svg.OpenClip(x + 3, y, c.Width() - 6 - buttonWidth, c.Height());
-    svg.Text(0, 0, c.Height(), text, c.Font(), TextColor(c));
+    svg.Text(0, 0, c.Height(), text, c.Font(), TextColor(c), "start",
+             c.Width() - 6 - buttonWidth);
     svg.CloseClip();
     if (buttonWidth > 0) {
         const int bx = x + c.Width() - buttonWidth - 1;
@@ -239,7 +266,8 @@ void DrawList(Svg& svg, TListBox& lb, int x, int y) {
         if (ry > lb.Height()) break;
         const bool sel = lb.Selected(i);
         if (sel) svg.Fill(0, ry, lb.Width() - 2, lb.ItemHeight, "#0078d7");
-        svg.Text(2, ry, lb.ItemHeight, lb.Items()[i], lb.Font(), sel ? "#ffffff" : TextColor(lb));
+        svg.Text(2, ry, lb.ItemHeight, lb.Items()[i], lb.Font(), sel ? "#ffffff" : TextColor(lb),
+                 "start", lb.Width() - 4);
     }
     svg.CloseClip();
 }
@@ -260,7 +288,8 @@ void DrawGrid(Svg& svg, TStringGrid& g, int x, int y) {
                                   (g.Options & goDrawFocusSelected || g.Focused());
             svg.Fill(cx, ry, cw, rh, fixed ? "#f0f0f0" : selected ? "#0078d7" : "#ffffff");
             svg.OpenClip(cx + 2, ry, std::max(0, cw - 4), rh);
-            svg.Text(0, 0, rh, g.Cells(col, r), g.Font(), selected ? "#ffffff" : "#000000");
+            svg.Text(0, 0, rh, g.Cells(col, r), g.Font(), selected ? "#ffffff" : "#000000", "start",
+                     cw - 4);
             svg.CloseClip();
             if (vlines) svg.Line(cx + cw, ry, cx + cw, ry + rh, "#c0c0c0");
             cx += cw + (vlines ? 1 : 0);
@@ -318,11 +347,12 @@ void DrawControl(Svg& svg, TControl& c, int x, int y) {
                        : l->Alignment == TAlignment::taRightJustify ? x + w
                                                                     : x;
         svg.Text(tx, y, TextHeight(l->Font()), Plain(l->Caption()), l->Font(), TextColor(c),
-                 anchor);
+                 anchor, l->WordWrap ? 0 : w);
     } else if (auto* st = dynamic_cast<TStaticText*>(&c)) {
         if (st->BorderStyle != TStaticBorderStyle::sbsNone)
             svg.Box(x, y, c.Width(), c.Height(), "none", "#a0a0a0");
-        svg.Text(x + 2, y, c.Height(), Plain(c.Caption()), c.Font(), TextColor(c));
+        svg.Text(x + 2, y, c.Height(), Plain(c.Caption()), c.Font(), TextColor(c), "start",
+                 c.Width() - 4);
     } else if (auto* e = dynamic_cast<TEdit*>(&c)) {
         DrawEditBox(svg, *e, x, y, e->ReadOnly(), e->Text(), 0);
     } else if (auto* cb = dynamic_cast<TComboBox*>(&c)) {

@@ -463,6 +463,10 @@ QtBackend::QtBackend() {
 }
 
 QtBackend::~QtBackend() {
+    // Components that outlive the backend (freed at exit) find the headless toolkit.
+    if (CurrentBackend() == this) SetBackend(nullptr);
+    if (&CurrentUser() == &Person) SetUser(nullptr);
+    if (gQt == this) gQt = nullptr;
     QObject::disconnect(FIdle);
     if (FHost) FHost->removeEventFilter(this);
     std::vector<QWidget*> forms;
@@ -1259,7 +1263,9 @@ void QtBackend::SetHost(QWidget* w, HWND handle, std::function<void()> moved) {
 }
 
 std::unique_ptr<QtBackend> gOwned;
-std::unique_ptr<QApplication> gApp;
+// The application this library made lives to the end of the process: a QApplication
+// destroyed by the exit handlers, after its plugins went, crashes.
+QApplication* gApp = nullptr;
 
 } // namespace
 
@@ -1270,7 +1276,7 @@ void InstallBackend(int& argc, char** argv) {
         if (!(platform && *platform) && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
             throw kv::Error("no display for windows: start a desktop session, run under Xvfb "
                             "(xvfb-run), or set QT_QPA_PLATFORM=offscreen");
-        gApp = std::make_unique<QApplication>(argc, argv);
+        gApp = new QApplication(argc, argv);
     }
     gOwned = std::make_unique<QtBackend>();
     gQt = gOwned.get();
@@ -1284,9 +1290,6 @@ bool Installed() {
 
 void UninstallBackend() {
     if (!gQt) return;
-    if (&CurrentUser() == &gQt->Person) SetUser(nullptr);
-    SetBackend(nullptr);
-    gQt = nullptr;
     gOwned.reset();
 }
 

@@ -59,3 +59,29 @@ TEST_F(SnapshotTest, ActorWritesTheFileAndRecordsIt) {
 }
 
 } // namespace
+
+namespace {
+
+// A viewer's fallback font runs wider than the toolkit's metrics: a caption or cell that
+// would spill over is drawn narrower to fit its box, a short one as it is.
+TEST(SnapshotFitTest, LongCaptionsAndCellsAreFittedShortOnesLeftAlone) {
+    Ptr<TForm> form = Make<TForm>(nullptr);
+    auto* longLabel = Place<TLabel>(form.get(), "lbGST", 8, 8);
+    longLabel->SetCaption("GST Nummer:");
+    auto* shortLabel = Place<TLabel>(form.get(), "lbKG", 8, 40);
+    shortLabel->SetCaption("KG:");
+    auto* grid = Place<TStringGrid>(form.get(), "sg", 8, 70, 300, 100);
+    grid->SetCells(1, 1, "15.03.2021");
+    const std::string svg = SnapshotSvg(*form);
+    auto textOf = [&](const std::string& text) {
+        const size_t end = svg.find(">" + text + "</text>");
+        EXPECT_NE(end, std::string::npos) << text;
+        return svg.substr(svg.rfind("<text", end), end - svg.rfind("<text", end));
+    };
+    EXPECT_NE(textOf("GST Nummer:").find("textLength=\"" + std::to_string(longLabel->Width()) + "\""),
+              std::string::npos);
+    EXPECT_NE(textOf("15.03.2021").find("textLength=\"60\""), std::string::npos);
+    EXPECT_EQ(textOf("KG:").find("textLength"), std::string::npos);
+}
+
+} // namespace

@@ -159,3 +159,24 @@ TEST_F(QtWidgetsTest, RealWindowIsPicturedAsPng) {
 }
 
 } // namespace
+
+#include "controls/ColorButton.h"
+
+namespace {
+
+TEST_F(QtWidgetsTest, ColourButtonIsDrawnByItsOwnPaintOnTheRealButton) {
+    auto* cb = Place<kv::TColorButton>(form.get(), "btFarbe", 10, 10, 60, 25);
+    cb->SetColor(clRed);
+    form->Show();
+    ui::qt::Sync();
+    const QImage img = ui::qt::PeerOf(*cb)->grab().toImage();
+    const TRect swatch = cb->SwatchRect();
+    EXPECT_EQ(img.pixelColor((swatch.Left + swatch.Right) / 2, (swatch.Top + swatch.Bottom) / 2),
+              QColor(Qt::red));
+    // A click picks the colour with the dialog, answered by the script.
+    user.ChooseColor(clBlue);
+    Act(*form).Click("btFarbe");
+    EXPECT_EQ(cb->Color(), clBlue);
+}
+
+} // namespace
