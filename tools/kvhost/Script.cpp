@@ -44,9 +44,7 @@ const Answer Answers[] = {{"ok", ui::mrOk},       {"cancel", ui::mrCancel}, {"ye
                           {"ignore", ui::mrIgnore}, {"close", ui::mrClose}};
 
 // Every line is checked before anything runs, so a typing error costs no half session.
-std::vector<Step> Parse(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw kv::Error(file + ": cannot be read");
+std::vector<Step> Parse(std::istream& in, const std::string& file) {
     std::vector<Step> steps;
     std::string raw;
     for (int line = 1; std::getline(in, raw); ++line) {
@@ -93,6 +91,21 @@ std::vector<Step> Parse(const std::string& file) {
     return steps;
 }
 
+// The named components of a form, in their order.
+std::string ControlNames(const ui::TForm& form) {
+    std::string names;
+    for (int i = 0; i < form.ComponentCount(); ++i)
+        if (const ui::TComponent* c = form.Components(i); c && !c->Name().empty())
+            names += (names.empty() ? "" : ", ") + c->Name();
+    return names.empty() ? "none" : names;
+}
+
+std::vector<Step> Parse(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw kv::Error(file + ": cannot be read");
+    return Parse(in, file);
+}
+
 // Runs the steps on the form in front: the tool bar first, then each modal window as it
 // opens, until it is closed; the lines that follow act on the window below again.
 class ScriptRun {
@@ -116,6 +129,11 @@ private:
                 Do(actor, step);
             } catch (const std::exception& e) {
                 FError = FFile + ":" + std::to_string(step.Line) + ": " + e.what();
+                // A misspelt control: the names the window has are the quickest help.
+                if (!step.Control.empty() &&
+                    std::string(e.what()).rfind("no control '", 0) == 0)
+                    FError += " (controls of " + actor.Form().Name() + ": " +
+                              ControlNames(actor.Form()) + ")";
                 return;
             }
             // A modal window that has closed hands the next line to the window below.
@@ -164,11 +182,10 @@ private:
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
-int Script(const std::vector<std::string>& argsIn, Streams& io) {
-    std::vector<std::string> args = argsIn;
-    const std::string snapshots = TakeOption(args, "--snapshots");
-    RequireArgs(args, 2, "a GeoWorkspace file and a script file");
-    std::vector<Step> steps = Parse(args[1]);
+int Script(const kv::cli::Parsed& parsed, Streams& io) {
+    const std::vector<std::string>& args = parsed.Args();
+    const std::string snapshots = parsed.Value("--snapshots");
+    std::vector<Step> steps = args[1] == "-" ? Parse(io.in, "standard input") : Parse(args[1]);
     ViewerSession viewer(args[0], snapshots);
     std::string error;
     {
@@ -184,24 +201,28 @@ int Script(const std::vector<std::string>& argsIn, Streams& io) {
 
 const bool registered = RegisterCommand(
     {"script", "runs a scripted session with the viewer tools",
-     "usage: kvhost [--registry FILE] script WORKSPACE.gws SCRIPT [--snapshots DIR]\n"
-     "Opens the GeoWorkspace, creates the registered viewer tools and runs the script, one\n"
-     "action per line, on the window in front: the tool bar first, then each window that\n"
-     "an action opens, until it closes. Lines starting with # are comments.\n"
-     "  click CONTROL              a mouse click (buttons, tool bar buttons)\n"
-     "  type CONTROL TEXT          focus the control and type the text (replacing it)\n"
-     "  choose CONTROL ENTRY       pick an entry of a combo or list box by its text\n"
-     "  leave CONTROL              tab away from the control (its exit event runs)\n"
-     "  page PAGECONTROL CAPTION   choose a page\n"
-     "  answer OK|Cancel|Yes|No|Abort|Retry|Ignore|Close\n"
-     "                             the answer to the next message box (default: its default)\n"
-     "  snapshot FILE.svg          an SVG snapshot of the window in front\n"
-     "  map FILE.svg               the active map window as an SVG picture\n"
-     "  close                      the close box of the window in front\n"
-     "Relative snapshot and map files go into the --snapshots folder when one is given.\n"
-     "Prints what the screen showed; an action that does not fit the screen stops the\n"
-     "script with its file and line.\n"
-     "--snapshots DIR   SVG snapshots of the tool bar and of each window as it closes\n",
+     {"kvhost script",
+      "Opens the GeoWorkspace, creates the registered viewer tools and runs the script, one\n"
+      "action per line, on the window in front: the tool bar first, then each window that\n"
+      "an action opens, until it closes. Lines starting with # are comments. Prints what\n"
+      "the screen showed; an action that does not fit the screen stops the script with\n"
+      "its file and line (and, for a control that is not there, the controls that are).",
+      {WorkspaceArg(), {"SCRIPT", "the script file ('-': standard input)"}},
+      {SnapshotsOption()},
+      "printf 'click btSuche\\nchoose cbKGNummern 45101\\nclose\\n' | ./kv run script -",
+      {},
+      "actions:\n"
+      "  click CONTROL              a mouse click (buttons, tool bar buttons)\n"
+      "  type CONTROL TEXT          focus the control and type the text (replacing it)\n"
+      "  choose CONTROL ENTRY       pick an entry of a combo or list box by its text\n"
+      "  leave CONTROL              tab away from the control (its exit event runs)\n"
+      "  page PAGECONTROL CAPTION   choose a page\n"
+      "  answer OK|Cancel|Yes|No|Abort|Retry|Ignore|Close\n"
+      "                             the answer to the next message box (default: its default)\n"
+      "  snapshot FILE.svg          an SVG snapshot of the window in front\n"
+      "  map FILE.svg               the active map window as an SVG picture\n"
+      "  close                      the close box of the window in front\n"
+      "Relative snapshot and map files go into the --snapshots folder when one is given.\n"},
      &Script});
 
 } // namespace
