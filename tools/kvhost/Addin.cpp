@@ -23,8 +23,19 @@ int Addin(const kv::cli::Parsed& a, Streams& io) {
     // The host ends an add-in it started also when a call failed, so Terminate runs
     // whatever CanEnable does.
     try {
-        for (int i = 0; i < polls; ++i)
-            io.out << args[1] << ": CanEnable = " << addin.Get("CanEnable").ToInt() << "\n";
+        for (int i = 0; i < polls; ++i) {
+            int enabled = 0;
+            try {
+                enabled = addin.Get("CanEnable").ToInt();
+            } catch (const ole::ComError& e) {
+                // An add-in without the member (the legend manager has none) is not asked
+                // again, and its life goes on to Terminate.
+                if (std::string(e.what()).find("Unknown name") == std::string::npos) throw;
+                io.out << args[1] << ": CanEnable not offered by the add-in\n";
+                break;
+            }
+            io.out << args[1] << ": CanEnable = " << enabled << "\n";
+        }
     } catch (...) {
         addin.Call("Terminate");
         io.out << args[1] << ": Terminate\n";
