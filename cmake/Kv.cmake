@@ -34,8 +34,11 @@ function(kv_add_module name)
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${map})
 endfunction()
 
-# Test folders: tests/<folder>/ holds *Test.cpp suites and a file LIBS naming
-# the libraries to link (one per line). Each folder becomes one executable.
+# Test folders: tests/<folder>/ holds *Test.cpp suites and a file LIBS naming, one per
+# line, what the suite needs: libraries are linked; modules (loaded at run time by their
+# path or ProgID) and programs (run by the tests) are built first instead. Every suite
+# finds the built modules through KV_MODULE_DIR. Each folder becomes one executable,
+# test_<folder> with "/" as "_". Called once, after every source folder was added.
 function(kv_add_test_folders)
   file(GLOB_RECURSE libsfiles CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*/LIBS)
   foreach(libsfile ${libsfiles})
@@ -49,8 +52,20 @@ function(kv_add_test_folders)
     file(STRINGS ${libsfile} libs REGEX "^[A-Za-z0-9_:]+$")
     set(exe test_${name})
     add_executable(${exe} ${srcs})
-    target_link_libraries(${exe} PRIVATE kvtestmain ${libs})
+    target_link_libraries(${exe} PRIVATE kvtestmain)
+    foreach(lib ${libs})
+      set(type "")
+      if(TARGET ${lib})
+        get_target_property(type ${lib} TYPE)
+      endif()
+      if(type STREQUAL "MODULE_LIBRARY" OR type STREQUAL "EXECUTABLE")
+        add_dependencies(${exe} ${lib})
+      else()
+        target_link_libraries(${exe} PRIVATE ${lib})
+      endif()
+    endforeach()
     target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(${exe} PRIVATE "KV_MODULE_DIR=\"${CMAKE_BINARY_DIR}/bin\"")
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                          WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
                          PROPERTIES ENVIRONMENT

@@ -2,63 +2,52 @@
 #include "demo/DemoGenerator.h"
 
 #include "platform/base/Error.h"
+#include "tools/cli/CommandLine.h"
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <exception>
+#include <filesystem>
+#include <iostream>
 #include <string>
 
 namespace {
 
-const char* const kUsage =
-    "usage: kvdemogen [--parcels N] [--out DIR] [--seed S] [--verbose]\n"
-    "  Writes a synthetic municipality: dkm.gpkg (DKM_KAT_GEM, DKM_GST, AZ),\n"
-    "  widmung.gpkg (WIDMUNG), adressen.gpkg (GWR_ADRESSEN, ETRS89 / Austria Lambert)\n"
-    "  and the GeoWorkspace demo.gws into DIR (default: demo-data), with two map\n"
-    "  windows, two named legends, entries and styles of every kind, and the symbol\n"
-    "  files they use in DIR/C/Orvana/Symbols (\"C:\\Orvana\\Symbols\\\", for kvhost\n"
-    "  --drive C=DIR/C) and DIR/D/Symbole. The legends are those of a host of version 5\n"
-    "  (kvhost --host-version 06.01.00.01 shows them as generic entries).\n"
-    "  --parcels N  about N parcels, 50 to 2000000 (default 2000)\n"
-    "  --seed S     another municipality of the same size (default 4711)\n";
-
-long long Number(const char* option, const char* text, long long min, long long max) {
-    char* end = nullptr;
-    long long v = std::strtoll(text, &end, 10);
-    if (!*text || *end || v < min || v > max)
-        throw kv::Error(std::string(option) + " expects a whole number from " +
-                        std::to_string(min) + " to " + std::to_string(max) + ", not '" + text +
-                        "'");
-    return v;
-}
+const kv::cli::Spec kSpec{
+    "kvdemogen",
+    "Writes a synthetic municipality: dkm.gpkg (DKM_KAT_GEM, DKM_GST, AZ), widmung.gpkg\n"
+    "(WIDMUNG), adressen.gpkg (GWR_ADRESSEN, ETRS89 / Austria Lambert) and the GeoWorkspace\n"
+    "demo.gws into DIR, with two map windows, two named legends, entries and styles of every\n"
+    "kind, and the symbol files they use in DIR/C/Orvana/Symbols (\"C:\\Orvana\\Symbols\\\", for\n"
+    "kvhost --drive C=DIR/C) and DIR/D/Symbole. The legends are those of a host of version 5\n"
+    "(kvhost --host-version 06.01.00.01 shows them as generic entries). The summary line goes\n"
+    "to standard output.",
+    {},
+    {{"-o,--out", "DIR", "the folder to write into, made when missing (default: demo-data)"},
+     {"--parcels", "N", "about N parcels, 50 to 2000000 (default 2000)"},
+     {"--seed", "S", "another municipality of the same size (default 4711)"},
+     {"-v,--verbose", "", "progress of each step on standard error", kv::cli::Option::Flag}},
+    "kvdemogen --out out/demo\nkvdemogen --out /tmp/big --parcels 200000 --seed 1"};
 
 } // namespace
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    kv::cli::Parsed a;
     try {
+        if (auto code = kv::cli::Parse(kSpec, args, a, std::cout, std::cerr)) return *code;
         demo::Options o;
-        for (int i = 1; i < argc; ++i) {
-            std::string a = argv[i];
-            auto value = [&]() -> const char* {
-                if (i + 1 >= argc) throw kv::Error(a + " expects a value");
-                return argv[++i];
-            };
-            if (a == "--help" || a == "-h") {
-                std::fputs(kUsage, stdout);
-                return 0;
-            } else if (a == "--parcels") {
-                o.Parcels = static_cast<int>(Number("--parcels", value(), 50, 2000000));
-            } else if (a == "--out") {
-                o.OutDir = value();
-            } else if (a == "--seed") {
-                o.Seed = static_cast<unsigned long long>(Number("--seed", value(), 0, 1LL << 62));
-            } else if (a == "--verbose") {
-                o.Quiet = false;
-            } else {
-                throw kv::Error("unknown argument '" + a + "' (see kvdemogen --help)");
-            }
-        }
+        o.Parcels = static_cast<int>(a.Number("--parcels", o.Parcels, 50, 2000000));
+        o.Seed = static_cast<unsigned long long>(
+            a.Number("--seed", static_cast<long long>(o.Seed), 0, 1LL << 62));
+        o.OutDir = a.Value("--out", o.OutDir);
+        o.Quiet = !a.Has("--verbose") || a.Quiet;
+        // A folder that cannot be made is named with the reason, not as a raw system error.
+        std::error_code ec;
+        std::filesystem::create_directories(o.OutDir, ec);
+        if (ec || !std::filesystem::is_directory(o.OutDir, ec))
+            throw kv::Error(o.OutDir + ": the output folder cannot be made (" +
+                            (ec ? ec.message() : std::string("a file of that name exists")) + ")");
         auto t0 = std::chrono::steady_clock::now();
         demo::Summary s = demo::Generate(o);
         double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -66,9 +55,12 @@ int main(int argc, char** argv) {
                     "(%.1f s); e.g. KG %lld parcel %s\n",
                     s.WorkspaceFile.c_str(), s.Communities, s.Parcels, s.ZoningAreas, s.Addresses,
                     secs, s.SampleKg, s.SampleNummer.c_str());
-        return 0;
+        return kv::cli::ExitOk;
+    } catch (const kv::cli::UsageError& e) {
+        std::fprintf(stderr, "kvdemogen: %s (see kvdemogen --help)\n", e.what());
+        return kv::cli::ExitUsage;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kvdemogen: %s\n", e.what());
-        return 1;
+        return kv::cli::ExitFailed;
     }
 }

@@ -132,7 +132,7 @@ MapPicture PictureOf(const TGeoWorkspace& ws, const TWindow& window) {
         p.Layers.push_back({c.Warehouse(), table, c.Epsg});
     };
     if (view.Legend) {
-        std::vector<std::string> problems; // the legend beside the map names them
+        std::vector<std::string>& problems = p.Problems; // the legend beside the map names them
         // A legend stacks: its last entry lies at the bottom and is drawn first.
         for (int i = view.Legend->Entries->Count(); i >= 1; --i) {
             EntryLayer layer;

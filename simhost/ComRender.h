@@ -43,6 +43,9 @@ struct MapPicture {
     std::vector<EntryLayer> Entries;
     std::vector<Mark> Marks;
     Rect Zoom; // invalid: none
+    // What the styles refer to but cannot be found (symbol files), each once: drawn as
+    // "?", so a caller can say why.
+    std::vector<std::string> Problems;
 };
 
 // The picture of `window` (a map window of `ws`): the entries of its legend in their

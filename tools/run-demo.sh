@@ -6,6 +6,10 @@
 #                            paths re-pointed), the toolkit demo; lists the pictures
 #   ./kv run COMMAND ARGS    kvhost COMMAND on the demo GeoWorkspace, e.g.
 #                            ./kv run search --kg 45101 --gst '3?/*' --map out/m.svg
+#                            A command that writes (--save, --save-as, --write) works on a
+#                            fresh copy in out/work/, so the demo master never changes.
+# The demo master out/demo/ is made when missing or when kvdemogen is newer than it;
+# rm -r out/demo makes it anew.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BIN=$ROOT/build/default/bin
@@ -16,10 +20,11 @@ WS=$DEMO/demo.gws
 REGISTRY=$OUT/registry
 mkdir -p "$OUT"
 
-# A demo folder of an older build has no legends and symbol files yet: made anew.
-if [ ! -f "$WS" ] || [ ! -d "$DEMO/C/Orvana/Symbols" ]; then
-    echo "== generating the demo GeoWorkspace into $DEMO"
-    "$BIN/kvdemogen" --out "$DEMO"
+# A demo folder of an older generator (no legends, no symbol files, older data) is made anew.
+if [ ! -f "$WS" ] || [ ! -d "$DEMO/C/Orvana/Symbols" ] || [ "$BIN/kvdemogen" -nt "$WS" ]; then
+    echo "== generating the demo GeoWorkspace into $DEMO" >&2
+    rm -rf "$DEMO"
+    "$BIN/kvdemogen" --out "$DEMO" >&2
 fi
 # The symbol paths of the demo's styles ("C:\Orvana\Symbols\...", "D:\Symbole\...") lie here.
 DRIVES=(--drive "C=$DEMO/C" --drive "D=$DEMO/D")
@@ -29,12 +34,28 @@ if [ $# -gt 0 ]; then
     shift
     for module in libKVViewerTools.so libKVLegendManager.so; do
         if [ -e "$BIN/$module" ]; then
-            "$BIN/kvhost" --registry "$REGISTRY" register "$BIN/$module" >/dev/null
+            "$BIN/kvhost" --registry "$REGISTRY" register "$BIN/$module" -q
         fi
     done
     case "$cmd" in
         -h | --help | help | register | unregister) exec "$BIN/kvhost" --registry "$REGISTRY" "$cmd" "$@" ;;
-        *) exec env LC_ALL=de_AT.UTF-8 "$BIN/kvhost" --registry "$REGISTRY" "${DRIVES[@]}" "$cmd" "$WS" "$@" ;;
+        *)
+            for a in "$@"; do
+                case "$a" in
+                    --save | --save-as | --write)
+                        # The master stays as generated: the command changes a copy.
+                        WORK=$OUT/work
+                        rm -rf "$WORK"
+                        mkdir -p "$WORK"
+                        cp "$WS" "$DEMO"/*.gpkg "$WORK"/
+                        echo "kv run: working on a copy, $WORK/demo.gws (the demo master stays as it is)" >&2
+                        WS=$WORK/demo.gws
+                        break
+                        ;;
+                esac
+            done
+            exec env LC_ALL=de_AT.UTF-8 "$BIN/kvhost" --registry "$REGISTRY" "${DRIVES[@]}" "$cmd" "$WS" "$@"
+            ;;
     esac
 fi
 

@@ -16,8 +16,8 @@ namespace kv::kvgeo {
 namespace {
 
 const char* const cHilfe =
-    "usage: kvgeo area [--decimals N] [--rings] [--snap T] [--arc-tolerance T]\n"
-    "Reads one geometry a line as well-known text from standard input: POLYGON,\n"
+    "usage: kvgeo area [--decimals N] [--rings] [--snap T] [--arc-tolerance T] [FILE...]\n"
+    "Reads one geometry a line as well-known text from the files or standard input: POLYGON,\n"
     "CURVEPOLYGON, or a single closed ring as LINEARRING, LINESTRING, CIRCULARSTRING or\n"
     "COMPOUNDCURVE (two coordinates a point, '.' as decimal separator). For each it\n"
     "writes one line\n"
@@ -113,7 +113,10 @@ int Area(const std::vector<std::string>& args, Ein& ein) {
 }
 
 const bool registriert = RegistriereKommando(
-    {"area", "signed and absolute area and orientation of WKT rings and polygons", cHilfe, &Area});
+    {"area", "signed and absolute area and orientation of WKT rings and polygons", cHilfe, &Area,
+     {{"--decimals", "N", ""}, {"--rings", "", "", kv::cli::Option::Flag}, {"--snap", "T", ""},
+      {"--arc-tolerance", "T", ""}},
+     "echo 'POLYGON((0 0,10 0,10 10,0 10,0 0))' | kvgeo area"});
 
 } // namespace
 

@@ -14,7 +14,7 @@ namespace kv::kvgeo {
 namespace {
 
 const char* const cHilfe =
-    "usage: kvgeo centre [--distance D] [--max-divisor N] [--decimals N]\n"
+    "usage: kvgeo centre [--distance D] [--max-divisor N] [--decimals N] [FILE...]\n"
     "Reads polygons, one a line, as well-known text (POLYGON, CURVEPOLYGON or a closed\n"
     "ring; '.' as decimal separator) and writes for each\n"
     "    X<TAB>Y<TAB>HOW\n"
@@ -93,7 +93,9 @@ int Centre(const std::vector<std::string>& args, Ein& ein) {
 }
 
 const bool registriert =
-    RegistriereKommando({"centre", "a label point inside each WKT polygon", cHilfe, &Centre});
+    RegistriereKommando({"centre", "a label point inside each WKT polygon", cHilfe, &Centre,
+                         {{"--distance", "D", ""}, {"--max-divisor", "N", ""}, {"--decimals", "N", ""}},
+                         "kvgeo centre --distance 2 parcels.wkt"});
 
 } // namespace
 

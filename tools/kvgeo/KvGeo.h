@@ -10,7 +10,13 @@
 //     }
 //
 // `kvgeo --help` lists the commands; `kvgeo CMD --help` prints the command's usage text
-// before the command runs.
+// before the command runs. The command line is checked against the command's options
+// (tools/cli/CommandLine.h: unknown, repeated and valueless options are usage errors) before
+// the command sees it; files named on the line are read one after another as its input
+// (none or '-': standard input). A new option is one entry in `optionen` and one branch in
+// the command's own loop, which checks the value.
+#include "tools/cli/CommandLine.h"
+
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -25,8 +31,10 @@ struct Ein {
     std::ostream& err;
 };
 
-// Exit codes: 0 success, 1 some input was bad (and reported), 2 bad usage.
-constexpr int cErfolg = 0, cEingabeFehler = 1, cAufrufFehler = 2;
+// Exit codes: 0 success, 1 some input was bad (and reported), 2 bad usage, 3 an input file
+// was not found.
+constexpr int cErfolg = kv::cli::ExitOk, cEingabeFehler = kv::cli::ExitFailed,
+              cAufrufFehler = kv::cli::ExitUsage, cNichtGefunden = kv::cli::ExitNotFound;
 
 // args excludes the program and the command name.
 using KommandoFunktion = int (*)(const std::vector<std::string>& args, Ein& ein);
@@ -36,6 +44,8 @@ struct Kommando {
     std::string kurz;  // one line for the command list
     std::string hilfe; // full usage text
     KommandoFunktion ausfuehren;
+    std::vector<kv::cli::Option> optionen = {}; // for checking the command line
+    std::string beispiel = {};                  // an example for --help
 };
 
 // Adds a command to the table; returns true so that it can initialise a static.

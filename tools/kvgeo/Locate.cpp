@@ -14,7 +14,7 @@ namespace kv::kvgeo {
 namespace {
 
 const char* const cHilfe =
-    "usage: kvgeo locate [--tolerance T] [--decimals N]\n"
+    "usage: kvgeo locate [--tolerance T] [--decimals N] [FILE...]\n"
     "Reads polygons, one a line, as well-known text (POLYGON, CURVEPOLYGON or a closed\n"
     "ring), then points, one a line, as POINT(x y) or 'x y' ('.' as decimal separator).\n"
     "For each point it writes\n"
@@ -102,7 +102,9 @@ int Locate(const std::vector<std::string>& args, Ein& ein) {
 }
 
 const bool registriert = RegistriereKommando(
-    {"locate", "the WKT polygon that contains each point, or -1", cHilfe, &Locate});
+    {"locate", "the WKT polygon that contains each point, or -1", cHilfe, &Locate,
+     {{"--tolerance", "T", ""}, {"--decimals", "N", ""}},
+     "kvgeo locate --tolerance 0.01 parcels.wkt points.txt"});
 
 } // namespace
 

@@ -14,7 +14,7 @@ namespace {
 
 const char* const cHilfe =
     "usage: kvgeo polygonize [--mode N] [--snap T] [--dangles N] [--opengis]\n"
-    "                        [--check-crossings] [--decimals N]\n"
+    "                        [--check-crossings] [--decimals N] [FILE...]\n"
     "Reads linework, one geometry a line, as well-known text from standard input:\n"
     "LINESTRING, MULTILINESTRING, POLYGON or MULTIPOLYGON (rings count as lines; two\n"
     "coordinates a point, '.' as decimal separator). Every segment is inserted, all\n"
@@ -23,7 +23,8 @@ const char* const cHilfe =
     "K is the ring's number, AREA its area (holes taken out), LOCHINDEX and MUTTERINDEX\n"
     "its hole links, KIND 'outer', 'hole' or 'error' (LOCHINDEX is then the error code:\n"
     "-999999991 no continuation, -999999992 dangling end, -999999993 crossing itself or\n"
-    "the same ring on both sides). WKT is the polygon with its holes for an outer ring,\n"
+    "the same ring on both sides). For a hole, LOCHINDEX -999999990 marks the last hole\n"
+    "of its outer ring's chain, or a hole whose outer ring was not found. WKT is the polygon with its holes for an outer ring,\n"
     "the ring alone for a hole, and the walk as a LINESTRING for an error. Empty lines\n"
     "and lines starting with '#' are skipped; a bad line is reported on standard error\n"
     "with its number (exit status 1).\n"
@@ -141,7 +142,11 @@ int Polygonize(const std::vector<std::string>& args, Ein& ein) {
 
 const bool registriert = RegistriereKommando(
     {"polygonize", "faces of WKT linework as polygons with hole links and ring error codes", cHilfe,
-     &Polygonize});
+     &Polygonize,
+     {{"--mode", "N", ""}, {"--snap", "T", ""}, {"--dangles", "N", ""},
+      {"--opengis", "", "", kv::cli::Option::Flag},
+      {"--check-crossings", "", "", kv::cli::Option::Flag}, {"--decimals", "N", ""}},
+     "kvgeo polygonize --snap 0.01 lines.wkt"});
 
 } // namespace
 

@@ -11,17 +11,20 @@ namespace kv::kvgeo {
 namespace {
 
 const char* const cHilfe =
-    "usage: kvgeo transform --from CODE --to CODE [--decimals N]\n"
+    "usage: kvgeo transform --from CODE --to CODE [--decimals N] [FILE...]\n"
     "Reads \"Rechts Hoch\" pairs (easting northing, one pair a line, blank or tab\n"
-    "separated, '.' as decimal separator) from standard input and writes them converted.\n"
+    "separated, '.' as decimal separator) from the files or standard input and writes\n"
+    "them converted. The input is always easting first, also for the EPSG codes, whose\n"
+    "official axis order for these systems is northing first.\n"
     "Further fields on a line are passed on unchanged; empty lines and lines starting\n"
     "with '#' are copied. A bad line is reported on standard error with its number and\n"
     "the command ends with exit status 1 after the whole input.\n"
     "\n"
-    "codes: 28, 31, 34     Gauss-Krueger strips M28, M31, M34\n"
-    "       128, 131, 134  the same strips as Bundesmeldenetz (false easting 150000,\n"
-    "                      450000, 750000)\n"
-    "       47             Austrian Lambert\n"
+    "codes: 28, 31, 34     EPSG:31254, 31255, 31256  Gauss-Krueger strips M28, M31, M34\n"
+    "       128, 131, 134  EPSG:31257, 31258, 31259  the same strips as Bundesmeldenetz\n"
+    "                                                (false easting 150000, 450000, 750000)\n"
+    "       47             EPSG:31287                Austrian Lambert\n"
+    "An EPSG code is given as EPSG:31255 or 31255.\n"
     "Northings of the strips are reduced by 5000000.\n"
     "--decimals N  decimals of the result, 0..18 (default 3)\n";
 
@@ -38,10 +41,30 @@ std::string_view NaechstesFeld(std::string_view zeile, size_t& pos)
     return zeile.substr(anfang, pos - anfang);
 }
 
-bool LiesCode(const std::string& text, std::uint8_t& code)
+// The EPSG codes of the internal systems, for people who know the systems by those.
+struct EpsgCode {
+    long long epsg;
+    std::uint8_t intern;
+};
+constexpr EpsgCode cEpsg[] = {{31254, 28},  {31255, 31},  {31256, 34}, {31257, 128},
+                              {31258, 131}, {31259, 134}, {31287, 47}};
+
+bool LiesCode(const std::string& textEin, std::uint8_t& code)
 {
+    std::string_view text = textEin;
+    const bool epsgVorsatz = text.size() > 5 && (text.substr(0, 5) == "EPSG:" ||
+                                                 text.substr(0, 5) == "epsg:");
+    if (epsgVorsatz)
+        text.remove_prefix(5);
     long long wert = 0;
-    if (!ParseGanzzahl(text, wert) || wert < 0 || wert > 255 ||
+    if (!ParseGanzzahl(text, wert))
+        return false;
+    for (const EpsgCode& e : cEpsg)
+        if (e.epsg == wert) {
+            code = e.intern;
+            return true;
+        }
+    if (epsgVorsatz || wert < 0 || wert > 255 ||
         !IstBekanntesSystem(static_cast<std::uint8_t>(wert)))
         return false;
     code = static_cast<std::uint8_t>(wert);
@@ -62,7 +85,8 @@ int Transform(const std::vector<std::string>& args, Ein& ein)
                     return cAufrufFehler;
             } else if (!LiesCode(wert, a == "--from" ? von : nach)) {
                 ein.err << "kvgeo transform: unknown coordinate system '" << wert
-                        << "' (known: 28 31 34 128 131 134 47)\n";
+                        << "' (known: 28 31 34 128 131 134 47, or EPSG:31254-31259, "
+                           "EPSG:31287)\n";
                 return cAufrufFehler;
             } else {
                 (a == "--from" ? hatVon : hatNach) = true;
@@ -128,7 +152,11 @@ int Transform(const std::vector<std::string>& args, Ein& ein)
 }
 
 const bool registriert = RegistriereKommando(
-    {"transform", "convert \"Rechts Hoch\" pairs between the Austrian grids", cHilfe, &Transform});
+    {"transform", "convert \"Rechts Hoch\" pairs between the Austrian grids", cHilfe, &Transform,
+     {{"--from", "CODE", "the system of the input"},
+      {"--to", "CODE", "the system of the output"},
+      {"--decimals", "N", "decimals of the result"}},
+     "echo '-35000 5250000' | kvgeo transform --from EPSG:31255 --to EPSG:31287"});
 
 } // namespace
 

@@ -10,11 +10,9 @@ namespace sim::kvhost {
 
 namespace {
 
-int Addin(const std::vector<std::string>& argsIn, Streams& io) {
-    std::vector<std::string> args = argsIn;
-    std::string pollsText = TakeOption(args, "--polls");
-    int polls = pollsText.empty() ? 1 : static_cast<int>(WholeNumber("--polls", pollsText, 0, 1000));
-    RequireArgs(args, 2, "a GeoWorkspace file and the ProgID of an add-in");
+int Addin(const kv::cli::Parsed& a, Streams& io) {
+    const int polls = static_cast<int>(a.Number("--polls", 1, 0, 1000));
+    const std::vector<std::string>& args = a.Args();
     Session session(args[0]);
     // The person at the screen closes every modal window and takes the default answer.
     ui::ScriptedUser user;
@@ -22,8 +20,27 @@ int Addin(const std::vector<std::string>& argsIn, Streams& io) {
     ole::Dispatch addin = ole::CreateOleObject(args[1]);
     addin.Call("Initialize", session.AppDispatch(), ole::Nothing);
     io.out << args[1] << ": Initialize\n";
-    for (int i = 0; i < polls; ++i)
-        io.out << args[1] << ": CanEnable = " << addin.Get("CanEnable").ToInt() << "\n";
+    // The host ends an add-in it started also when a call failed, so Terminate runs
+    // whatever CanEnable does.
+    try {
+        for (int i = 0; i < polls; ++i) {
+            int enabled = 0;
+            try {
+                enabled = addin.Get("CanEnable").ToInt();
+            } catch (const ole::ComError& e) {
+                // An add-in without the member (the legend manager has none) is not asked
+                // again, and its life goes on to Terminate.
+                if (std::string(e.what()).find("Unknown name") == std::string::npos) throw;
+                io.out << args[1] << ": CanEnable not offered by the add-in\n";
+                break;
+            }
+            io.out << args[1] << ": CanEnable = " << enabled << "\n";
+        }
+    } catch (...) {
+        addin.Call("Terminate");
+        io.out << args[1] << ": Terminate\n";
+        throw;
+    }
     addin.Call("Terminate");
     io.out << args[1] << ": Terminate\n";
     std::string log = user.LogText();
@@ -33,11 +50,15 @@ int Addin(const std::vector<std::string>& argsIn, Streams& io) {
 
 const bool registered = RegisterCommand(
     {"addin", "creates an add-in by ProgID and runs Initialize, CanEnable, Terminate",
-     "usage: kvhost [--registry FILE] addin WORKSPACE.gws PROGID [--polls N]\n"
-     "Opens the GeoWorkspace, creates the add-in object of the registered ProgID (see\n"
-     "'kvhost register'), hands it the application with Initialize, asks CanEnable N times\n"
-     "(default 1) as the host does while it runs, and ends it with Terminate. A scripted\n"
-     "user closes modal windows and takes default answers; what the screen showed is listed.\n",
+     {"kvhost addin",
+      "Opens the GeoWorkspace, creates the add-in object of the registered ProgID (see\n"
+      "'kvhost register'), hands it the application with Initialize, asks CanEnable N times\n"
+      "as the host does while it runs, and ends it with Terminate (also when a call failed).\n"
+      "A scripted user closes modal windows and takes default answers; what the screen\n"
+      "showed is listed.",
+      {WorkspaceArg(), {"PROGID", "the ProgID of a registered add-in"}},
+      {{"--polls", "N", "ask CanEnable N times, 0 to 1000 (default 1)"}},
+      "kvhost --registry out/registry addin demo.gws KVViewerTools.KVManager --polls 3"},
      &Addin});
 
 } // namespace

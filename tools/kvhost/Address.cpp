@@ -23,16 +23,11 @@ void ChooseListed(ui::Actor& window, const char* box, const std::string& value, 
                     (listed.empty() ? " (its list is empty)" : " (it lists " + listed + ")"));
 }
 
-int Address(const std::vector<std::string>& argsIn, Streams& io) {
-    std::vector<std::string> args = argsIn;
-    const std::string street = TakeOption(args, "--street");
-    const std::string number = TakeOption(args, "--number");
-    const std::string map = TakeOption(args, "--map");
-    const std::string snapshots = TakeOption(args, "--snapshots");
-    if (street.empty()) throw UsageError("--street S is required");
-    if (number.empty()) throw UsageError("--number N is required");
-    RequireArgs(args, 1, "a GeoWorkspace file");
-    ViewerSession viewer(args[0], snapshots);
+int Address(const kv::cli::Parsed& args, Streams& io) {
+    const std::string street = args.Value("--street");
+    const std::string number = args.Value("--number");
+    const std::string map = args.Value("--map");
+    ViewerSession viewer(args.Arg(0), args.Value("--snapshots"));
     const size_t start = viewer.User().Log().size();
     viewer.WithSearchWindow([&](ui::Actor& window) {
         TMapView& view = viewer.MapView();
@@ -63,14 +58,16 @@ int Address(const std::vector<std::string>& argsIn, Streams& io) {
 
 const bool registered = RegisterCommand(
     {"address", "address search of the viewer tools: marker and zoom",
-     "usage: kvhost [--registry FILE] address WORKSPACE.gws --street S --number N\n"
-     "                                 [--map OUT.svg] [--snapshots DIR]\n"
-     "Opens the search window of the registered viewer tools from the tool bar, chooses the\n"
-     "page \"Adresse\", picks the street and the house number from the window's lists and\n"
-     "clicks \"Suche\": prints how many addresses were marked and the zoom rectangle (the\n"
-     "address with a margin of 50 map units).\n"
-     "--map OUT.svg     the map window with the marker, as an SVG picture\n"
-     "--snapshots DIR   SVG snapshots of the tool bar and of each window as it closes\n",
+     {"kvhost address",
+      "Opens the search window of the registered viewer tools from the tool bar, chooses the\n"
+      "page \"Adresse\", picks the street and the house number from the window's lists and\n"
+      "clicks \"Suche\": prints how many addresses were marked and the zoom rectangle (the\n"
+      "address with a margin of 50 map units).",
+      {WorkspaceArg()},
+      {{"--street", "S", "the street, as the window lists it", {}, true},
+       {"--number", "N", "the house number, as the window lists it", {}, true},
+       MapOption("with the marker"), SnapshotsOption()},
+      "./kv run address --street Hauptstraße --number 1 --map out/address.svg"},
      &Address});
 
 } // namespace

@@ -3,6 +3,9 @@
 
 #include "host/HostIds.h"
 #include "simhost/data/CoordSystem.h"
+#include "simhost/data/WorkspaceFile.h"
+
+#include <filesystem>
 
 #include <ostream>
 
@@ -48,9 +51,37 @@ void ListFolder(const TQueryFolder& folder, const std::string& indent, std::ostr
                 << "\n";
 }
 
-int Info(const std::vector<std::string>& args, Streams& io) {
-    RequireArgs(args, 1, "a GeoWorkspace file");
-    Session session(args[0]);
+// The GeoPackages of the file's connections that are not there. The host cannot open
+// such a GeoWorkspace, but what it holds can still be shown from the file.
+std::vector<std::vector<std::string>> MissingConnections(const std::string& file,
+                                                         const Workspace& ws) {
+    std::vector<std::vector<std::string>> rows;
+    bool missing = false;
+    for (const ConnectionDef& c : ws.Connections) {
+        const std::string path = ResolveConnectionPath(file, c);
+        std::error_code ec;
+        const bool there = std::filesystem::is_regular_file(path, ec);
+        missing |= !there;
+        rows.push_back({c.Name, c.Type, there ? "not opened" : "missing",
+                        SystemText(c.CoordinateSystem), path});
+    }
+    if (!missing) rows.clear();
+    return rows;
+}
+
+int Info(const kv::cli::Parsed& args, Streams& io) {
+    const Workspace file = LoadWorkspace(args.Arg(0));
+    if (auto rows = MissingConnections(args.Arg(0), file); !rows.empty()) {
+        io.out << "GeoWorkspace      " << file.Name << "\n"
+               << "File              " << args.Arg(0) << "\n"
+               << "Version           " << file.Version << "\n"
+               << "Coordinate system " << SystemText(file.CoordinateSystem) << "\n\nConnections\n"
+               << FormatTable({"name", "type", "status", "coordinate system", "GeoPackage"}, rows);
+        io.err << "kvhost info: a GeoPackage of the GeoWorkspace is missing; its tables, windows "
+                  "and queries cannot be listed until it is back\n";
+        return ExitNotFound;
+    }
+    Session session(args.Arg(0));
     TGeoWorkspace& ws = session.Document();
     std::ostream& out = io.out;
     out << "GeoWorkspace      " << ws.Name << "\n"
@@ -101,10 +132,15 @@ int Info(const std::vector<std::string>& args, Streams& io) {
 
 const bool registered = RegisterCommand(
     {"info", "connections, tables, windows and queries of a GeoWorkspace",
-     "usage: kvhost info WORKSPACE.gws\n"
-     "Opens the GeoWorkspace and lists its connections (type, status, coordinate system,\n"
-     "GeoPackage), their tables (geometry kind and field, row count), its windows (the\n"
-     "active one marked *, map views with their zoom rectangle) and its query folders.\n",
+     {"kvhost info",
+      "Opens the GeoWorkspace and lists its connections (type, status, coordinate system,\n"
+      "GeoPackage; a connection whose GeoPackage is missing is listed as \"missing\"), their\n"
+      "tables (geometry kind and field, row count), its windows (the active one marked *,\n"
+      "map views with their zoom rectangle) and its query folders.",
+      {WorkspaceArg()},
+      {},
+      "kvhost info out/demo/demo.gws",
+      "3 when the GeoPackage of a connection is missing"},
      &Info});
 
 } // namespace

@@ -1,16 +1,22 @@
 #pragma once
 // kvhost: the stand-in host on the command line, `kvhost COMMAND [ARGS]`.
 //
-// A sub-command lives in its own source file in this folder and registers itself:
+// A sub-command lives in its own source file in this folder and registers itself with its
+// command line described once (tools/cli/CommandLine.h); --help, --version, -q and the usage
+// errors come from that description:
 //
 //     namespace {
-//     int Info(const std::vector<std::string>& args, sim::kvhost::Streams& io) { ... }
+//     int Info(const kv::cli::Parsed& args, sim::kvhost::Streams& io) { ... args.Arg(0) ... }
 //     const bool registered = sim::kvhost::RegisterCommand(
 //         {"info", "connections, tables and windows of a GeoWorkspace",
-//          "usage: kvhost info WORKSPACE.gws\n...", &Info});
+//          {"kvhost info", "Opens the GeoWorkspace and lists ...",
+//           {{"WORKSPACE", "the GeoWorkspace file"}}, {}, "kvhost info demo.gws"},
+//          &Info});
 //     }
 //
-// `kvhost --help` lists the commands; `kvhost CMD --help` prints the command's usage.
+// Adding an option is one line in the command's Spec and one read of args.Value("--name")
+// (args.Has for a flag, args.Number for a whole number).
+// `kvhost --help` lists the commands; `kvhost CMD --help` or `kvhost help CMD` describes one.
 // Global options, anywhere on the line:
 //   --registry FILE        the registry file (default: the platform's)
 //   --drive L=FOLDER       the folder that drive letter L stands for (repeatable), so
@@ -21,12 +27,14 @@
 //                          legends of the GeoWorkspace are converted. Without it the
 //                          host takes the "hostVersion" of the GeoWorkspace it opens
 //                          (else "06.01.00.01", legends shown as stored).
-// Nothing is written back to a GeoWorkspace unless a command is given --save
-// (TakeFlag(args, "--save") and Session::Save()), so every run starts from the file. A failure is one line "kvhost: ..." on the error stream
-// and a non-zero exit code.
+// Nothing is written back to a GeoWorkspace unless a command is given --save or --save-as
+// (SaveOptions(), SaveIfAsked()); results go to standard output, status lines to standard
+// error. A failure is one line "kvhost: ..." on the error stream and a non-zero exit code.
 #include "simhost/ComApplication.h"
+#include "tools/cli/CommandLine.h"
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,26 +43,27 @@ namespace sim::kvhost {
 // The streams of one run, so that tests drive commands in-process.
 struct Streams {
     std::istream& in;
-    std::ostream& out;
-    std::ostream& err;
+    std::ostream& out; // results only: `-` as an output file writes here
+    std::ostream& err; // errors and status lines
+    bool Quiet = false; // -q: status lines are dropped
+    // Where status lines go: the error stream, or nowhere with -q.
+    std::ostream& Status();
 };
 
-// Exit codes: 0 success, 1 the work failed (reported), 2 bad usage.
-inline constexpr int ExitOk = 0, ExitFailed = 1, ExitUsage = 2;
+// Exit codes (tools/cli/CommandLine.h): 0 success, 1 failure, 2 usage, 3 inputs not found.
+using kv::cli::ExitFailed;
+using kv::cli::ExitNotFound;
+using kv::cli::ExitOk;
+using kv::cli::ExitUsage;
+using kv::cli::UsageError;
 
-// A command line that does not fit the command: reported with the usage hint, exit 2.
-class UsageError : public kv::Error {
-public:
-    using kv::Error::Error;
-};
-
-// args excludes the program, the command name and the global options.
-using CommandFunction = int (*)(const std::vector<std::string>& args, Streams& io);
+// args are the command's parsed arguments (the global options are taken out before).
+using CommandFunction = int (*)(const kv::cli::Parsed& args, Streams& io);
 
 struct Command {
     std::string Name;
     std::string Summary; // one line for the command list
-    std::string Usage;   // the full usage text
+    kv::cli::Spec Line;  // its command line: arguments, options, help text
     CommandFunction Run;
 };
 
@@ -76,27 +85,47 @@ public:
     ole::ComPtr<TApplication> App;
     TGeoWorkspace& Document() const; // fails when no GeoWorkspace is open
     ole::Dispatch AppDispatch() const;
-    // Writes the legends (entries, styles) and the imported queries back into the
-    // GeoWorkspace file that was opened, in this host's legend model: its version text
-    // becomes the file's "hostVersion". Only on request (--save).
-    void Save() const;
+    // Writes the legends (entries, styles) and the imported queries into `path` (default:
+    // the GeoWorkspace file that was opened), in this host's legend model: its version
+    // text becomes the file's "hostVersion". Only on request (--save, --save-as). The file
+    // is written beside its place and renamed over it, so a run killed midway leaves the
+    // old file or the new one whole; the previous file is kept as NAME.gws.bak.
+    void Save(const std::string& path = {}) const;
 };
 
-// True when the flag `name` was among args; takes it out.
-bool TakeFlag(std::vector<std::string>& args, const std::string& name);
-// The usage lines of --save, for the commands that offer it.
-inline constexpr char SaveUsage[] =
-    "  --save           write the legends, entries, styles and queries back into the\n"
-    "                   GeoWorkspace file (never done without it)\n";
+// The options --save and --save-as FILE of the commands that change a GeoWorkspace.
+std::vector<kv::cli::Option> SaveOptions();
+// Saves as the options ask; otherwise, when `changed`, says on the status stream that
+// nothing was saved. The saved file's name goes to the status stream too.
+void SaveIfAsked(const kv::cli::Parsed& args, const Session& session, bool changed, Streams& io);
 
-// Takes the value of the first option `name` out of args; empty when absent.
-std::string TakeFirstOption(std::vector<std::string>& args, const std::string& name);
-// Takes the value of option `name` out of args ("--width 800"); empty when absent.
-std::string TakeOption(std::vector<std::string>& args, const std::string& name);
-// Fails with a UsageError unless args has exactly `count` positional arguments.
-void RequireArgs(const std::vector<std::string>& args, size_t count, const std::string& what);
-// A whole number from a command line; UsageError naming the option otherwise.
-long long WholeNumber(const std::string& option, const std::string& text, long long min, long long max);
+using kv::cli::WholeNumber;
+// An output file: opened for writing, or the result stream for "-". The folder of a file
+// is created when missing.
+class OutputFile {
+public:
+    OutputFile(const std::string& path, Streams& io);
+    ~OutputFile();
+    std::ostream& Stream() { return *FStream; }
+    // Flushes and checks; a kv::Error naming the file when it could not be written.
+    void Close();
+    bool IsStdout() const { return FPath == "-"; }
+
+private:
+    std::string FPath;
+    std::ostream* FStream;
+    std::unique_ptr<std::ostream> FFile;
+};
+// Pieces of the command lines that several commands share.
+kv::cli::Positional WorkspaceArg();                 // WORKSPACE
+kv::cli::Option SnapshotsOption();                  // --snapshots DIR
+kv::cli::Option MapOption(const std::string& what); // --map OUT.svg
+// a followed by b, for a Spec's options.
+std::vector<kv::cli::Option> Join(std::vector<kv::cli::Option> a,
+                                  const std::vector<kv::cli::Option>& b);
+
+// Creates the folder a file is to be written into (nothing for "-" or a bare name).
+void MakeParentFolder(const std::string& file);
 
 // Rows as a text table: columns padded to their widest cell (counted in characters,
 // not bytes), a rule under the header.

@@ -18,25 +18,22 @@ std::string FileNameOf(const std::string& title) {
     return out.empty() ? "legend" : out;
 }
 
-int Legend(const std::vector<std::string>& arguments, Streams& io) {
-    std::vector<std::string> args = arguments;
-    std::string svg = TakeOption(args, "--svg");
-    bool save = TakeFlag(args, "--save");
-    RequireArgs(args, 1, "a GeoWorkspace file");
-    Session session(args[0]);
+int Legend(const kv::cli::Parsed& args, Streams& io) {
+    const std::string svg = args.Value("--svg");
+    Session session(args.Arg(0));
     TGeoWorkspace& doc = session.Document();
     io.out << "host version " << session.App->Version << "\n" << DescribeLegends(doc);
-    if (save) {
-        // The legends as this host shows them: converted when the host's model differs.
-        session.Save();
-        io.out << "saved: " << doc.Path << "\n";
-    }
+    // The legends as this host shows them: converted when the host's model differs, so
+    // the GeoWorkspace changed in memory only when it was converted.
+    SaveIfAsked(args, session, false, io);
     if (svg.empty()) return ExitOk;
     std::filesystem::create_directories(svg);
     auto write = [&](const TLegend& legend, const std::string& title) {
         std::string path = (std::filesystem::path(svg) / (FileNameOf(title) + ".svg")).string();
-        std::ofstream(path) << LegendSvg(legend, title);
-        io.out << "written: " << path << "\n";
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        if (!file || !(file << LegendSvg(legend, title)) || !file.flush())
+            throw kv::Error(path + ": cannot be written");
+        io.Status() << "written: " << path << "\n";
     };
     for (const auto& item : doc.Windows->Items())
         if (auto* w = HostImpl<TWindow>(item.Get()); w && w->MapView) write(*w->MapView->Legend, w->Caption);
@@ -48,13 +45,16 @@ int Legend(const std::vector<std::string>& arguments, Streams& io) {
 
 const bool registered = RegisterCommand(
     {"legend", "every legend of a GeoWorkspace: entries, styles, symbol paths",
-     std::string("usage: kvhost legend WORKSPACE.gws [--svg FOLDER] [--save]\n"
-     "  Lists the legends of the map windows, the named legends and the master legend\n"
-     "  with their entries, kinds and styles as an indented tree, with the symbol\n"
-     "  files the styles use, in the legend model of the host's version\n"
-     "  (kvhost --host-version).\n"
-     "  --svg FOLDER     also draws each legend into FOLDER/<name>.svg\n") + SaveUsage +
-     "  --drive L=DIR    (global) the folder that drive L: of symbol paths stands for\n",
+     {"kvhost legend",
+      "Lists the legends of the map windows, the named legends and the master legend with\n"
+      "their entries, kinds and styles as an indented tree, with the symbol files the styles\n"
+      "use, in the legend model of the host's version (kvhost --host-version); --save\n"
+      "stores them in that model.",
+      {WorkspaceArg()},
+      Join({{"--svg", "FOLDER", "also draw each legend into FOLDER/<name>.svg"}}, SaveOptions()),
+      "kvhost --drive C=out/demo/C legend out/demo/demo.gws --svg out/legends",
+      {},
+      "global: --drive L=DIR, the folder that drive L: of symbol paths stands for\n"},
      &Legend});
 
 } // namespace

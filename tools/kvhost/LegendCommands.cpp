@@ -31,6 +31,7 @@ TWindow& ActiveMapWindow(const TGeoWorkspace& doc) {
 
 void WriteMapPicture(const TGeoWorkspace& doc, const std::string& path) {
     const std::string svg = RenderSvg(PictureOfActiveMap(doc));
+    MakeParentFolder(path); // as --snapshots DIR and --svg DIR are made
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file || !(file << svg) || !file.flush()) throw kv::Error(path + ": cannot be written");
 }

@@ -8,6 +8,7 @@
 #include "platform/locale/Locale.h"
 #include "simhost/LegendRender.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -40,19 +41,16 @@ std::string ScaleText(std::string text) {
     return kv::FloatToStr(value); // the window reads it in the user's format
 }
 
-CopyArgs TakeCopyArgs(std::vector<std::string>& args) {
+CopyArgs CopyArgsOf(const kv::cli::Parsed& args) {
     CopyArgs c;
-    c.From = TakeOption(args, "--from");
-    const std::string entries = TakeOption(args, "--entries");
-    const bool all = TakeFlag(args, "--all");
-    c.Connection = TakeOption(args, "--connection");
-    c.Feature = TakeOption(args, "--feature");
-    c.Field = TakeOption(args, "--field");
-    const std::string scale = TakeOption(args, "--scale");
-    if (c.From.empty()) throw UsageError("--from LEGEND is required");
-    if (all == !entries.empty()) throw UsageError("give either --entries TITLE,... or --all");
-    if (c.Connection.empty()) throw UsageError("--connection NAME is required");
-    if (c.Feature.empty()) throw UsageError("--feature NAME is required");
+    c.From = args.Value("--from");
+    const std::string entries = args.Value("--entries");
+    const bool all = args.Has("--all");
+    c.Connection = args.Value("--connection");
+    c.Feature = args.Value("--feature");
+    c.Field = args.Value("--field");
+    const std::string scale = args.Value("--scale");
+    if (all == args.Has("--entries")) throw UsageError("give either --entries TITLE,... or --all");
     for (std::string& t : kv::Split(entries, ','))
         if (std::string title = kv::Trim(t); !title.empty()) c.Titles.push_back(title);
     if (!all && c.Titles.empty()) throw UsageError("--entries names no title");
@@ -194,15 +192,12 @@ std::string StyleKind(const ole::Dispatch& entry) {
     return type.empty() ? TextOr(s, "Type", "?") : type;
 }
 
-int LegendCopy(const std::vector<std::string>& argsIn, Streams& io) {
-    std::vector<std::string> args = argsIn;
-    const CopyArgs c = TakeCopyArgs(args);
-    const std::string map = TakeOption(args, "--map");
-    const std::string snapshots = TakeOption(args, "--snapshots");
-    const bool save = TakeFlag(args, "--save");
-    RequireArgs(args, 1, "a GeoWorkspace file");
+int LegendCopy(const kv::cli::Parsed& args, Streams& io) {
+    const CopyArgs c = CopyArgsOf(args);
+    const std::string map = args.Value("--map");
+    const std::string snapshots = args.Value("--snapshots");
 
-    Session session(args[0]);
+    Session session(args.Arg(0));
     const TGeoWorkspace& doc = session.Document();
     ui::ScriptedUser user;
     ui::UserScope scope(user);
@@ -280,39 +275,55 @@ int LegendCopy(const std::vector<std::string>& argsIn, Streams& io) {
     std::vector<std::string> shots;
     for (const ui::LogEntry& e : user.Entries(ui::LogKind::Snapshot)) shots.push_back(e.Text);
     PrintList(io.out, "Window snapshots:", shots);
+    // One reason once: the same message for every entry said eight times hides the rest.
+    std::vector<std::pair<std::string, std::vector<std::string>>> reasons; // reason, titles
+    auto reason = [&](const std::string& why, const std::string& title) {
+        auto it = std::find_if(reasons.begin(), reasons.end(),
+                               [&](const auto& r) { return r.first == why; });
+        if (it == reasons.end()) it = reasons.insert(reasons.end(), {why, {}});
+        if (!title.empty()) it->second.push_back("\"" + title + "\"");
+    };
+    for (const std::string& p : problems) reason(p, {});
     for (const Answer& a : answers)
-        if (!a.Problem.empty()) problems.push_back("\"" + a.SourceTitle + "\": " + a.Problem);
-    if (!problems.empty()) {
+        if (!a.Problem.empty()) reason(a.Problem, a.SourceTitle);
+    if (!reasons.empty()) {
         std::string text = "not every entry was copied";
-        for (const std::string& p : problems) text += "; " + p;
+        for (const auto& [why, titles] : reasons)
+        {
+            std::string who;
+            for (const std::string& t : titles) who += (who.empty() ? "" : ", ") + t;
+            text += "; " + (who.empty() ? why : who + ": " + why);
+        }
         throw kv::Error(text);
     }
-    if (save) {
-        session.Save();
-        io.out << "Saved: " << args[0] << "\n";
-    }
+    SaveIfAsked(args, session, !rows.empty(), io);
     return ExitOk;
 }
 
 const bool registered = RegisterCommand(
     {"legend-copy", "legend manager: copies legend entries into the active map window",
-     std::string(
-         "usage: kvhost [--registry FILE] [--drive L=FOLDER] legend-copy WORKSPACE.gws\n"
-         "                    --from LEGEND (--entries TITLE,... | --all)\n"
-         "                    --connection NAME --feature NAME [--field NAME]\n"
-         "                    [--scale FACTOR] [--save] [--map OUT.svg] [--snapshots DIR]\n"
-         "Creates the registered legend manager (KVLegendManager.LegendManager) and, in its\n"
-         "window, picks the source legend LEGEND (a map window's caption, a named legend or\n"
-         "\"Master Legende\"), sets the scale factor for text and symbol sizes and copies the\n"
-         "entries of those titles (or all of them) to the top of the active map window's\n"
-         "legend, in their source order. The window that asks for each copy's data is\n"
-         "answered with the connection (or \"Queries\"), the feature class (or query), for\n"
-         "thematic entries the attribute field (default: the one it suggests), and the title\n"
-         "it suggests. Prints what was copied. An entry that cannot be copied makes the\n"
-         "command fail after the others were copied.\n") +
-         SaveUsage +
-         "  --map OUT.svg    the map window afterwards, as an SVG picture\n"
-         "  --snapshots DIR  SVG snapshots of each window as it closes\n",
+     {"kvhost legend-copy",
+      "Creates the registered legend manager (KVLegendManager.LegendManager) and, in its\n"
+      "window, picks the source legend LEGEND (a map window's caption, a named legend or\n"
+      "\"Master Legende\"), sets the scale factor for text and symbol sizes and copies the\n"
+      "entries of those titles (or all of them) to the top of the active map window's\n"
+      "legend, in their source order. The window that asks for each copy's data is\n"
+      "answered with the connection (or \"Queries\"), the feature class (or query), for\n"
+      "thematic entries the attribute field (default: the one it suggests), and the title\n"
+      "it suggests. Prints what was copied. An entry that cannot be copied makes the\n"
+      "command fail after the others were copied (and nothing is saved).",
+      {WorkspaceArg()},
+      Join({{"--from", "LEGEND", "the source legend", {}, true},
+            {"--entries", "TITLE,...", "the titles of the entries to copy"},
+            {"--all", "", "copy every entry of the source legend", kv::cli::Option::Flag},
+            {"--connection", "NAME", "the connection (or \"Queries\") of the copies", {}, true},
+            {"--feature", "NAME", "the feature class (or query) of the copies", {}, true},
+            {"--field", "NAME", "the attribute field of thematic copies"},
+            {"--scale", "FACTOR", "the scale factor for text and symbol sizes (2, 1.5 or 1,5)"},
+            MapOption("afterwards"), SnapshotsOption()},
+           SaveOptions()),
+      "./kv run legend-copy --from Kataster --entries Vermessungspunkte --connection Adressen \\\n"
+      "    --feature GWR_ADRESSEN --scale 2 --save"},
      &LegendCopy});
 
 } // namespace

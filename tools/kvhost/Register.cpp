@@ -20,31 +20,37 @@ std::string ModulePath(const std::string& given) {
     return p.lexically_normal().string();
 }
 
-int Register(const std::vector<std::string>& args, Streams& io) {
-    RequireArgs(args, 1, "the path of an add-in module");
-    std::string path = ModulePath(args[0]);
+int Register(const kv::cli::Parsed& args, Streams& io) {
+    std::string path = ModulePath(args.Arg(0));
     ole::RegisterServerModule(path);
-    io.out << path << ": registered in " << reg::RegistryFile() << "\n";
+    io.Status() << path << ": registered in " << reg::RegistryFile() << "\n";
     return ExitOk;
 }
 
-int Unregister(const std::vector<std::string>& args, Streams& io) {
-    RequireArgs(args, 1, "the path of an add-in module");
-    std::string path = ModulePath(args[0]);
+int Unregister(const kv::cli::Parsed& args, Streams& io) {
+    std::string path = ModulePath(args.Arg(0));
     ole::UnregisterServerModule(path);
-    io.out << path << ": unregistered from " << reg::RegistryFile() << "\n";
+    io.Status() << path << ": unregistered from " << reg::RegistryFile() << "\n";
     return ExitOk;
 }
 
-const bool registered =
+const bool registeredRegister =
     RegisterCommand({"register", "enters an add-in module's classes in the registry",
-                     "usage: kvhost [--registry FILE] register MODULE.so\n"
-                     "Loads the module and calls its DllRegisterServer: its classes, ProgIDs and\n"
-                     "type library go into the registry file, with the module's full path.\n",
-                     &Register}) &&
+                     {"kvhost register",
+                      "Loads the module and calls its DllRegisterServer: its classes, ProgIDs\n"
+                      "and type library go into the registry file, with the module's full path.",
+                      {{"MODULE", "the add-in module (.so)"}},
+                      {},
+                      "kvhost --registry out/registry register build/default/bin/"
+                      "libKVViewerTools.so"},
+                     &Register});
+const bool registeredUnregister =
     RegisterCommand({"unregister", "removes an add-in module's classes from the registry",
-                     "usage: kvhost [--registry FILE] unregister MODULE.so\n"
-                     "Loads the module and calls its DllUnregisterServer.\n",
+                     {"kvhost unregister", "Loads the module and calls its DllUnregisterServer.",
+                      {{"MODULE", "the add-in module (.so)"}},
+                      {},
+                      "kvhost --registry out/registry unregister build/default/bin/"
+                      "libKVViewerTools.so"},
                      &Unregister});
 
 } // namespace

@@ -10,24 +10,28 @@ namespace sim::kvhost {
 
 namespace {
 
-int Render(const std::vector<std::string>& argsIn, Streams& io) {
-    std::vector<std::string> args = argsIn;
-    std::string widthText = TakeOption(args, "--width");
-    int width = widthText.empty() ? 1000 : static_cast<int>(WholeNumber("--width", widthText, 100, 20000));
-    RequireArgs(args, 2, "a GeoWorkspace file and the SVG file to write");
-    Session session(args[0]);
+int Render(const kv::cli::Parsed& args, Streams& io) {
+    const int width = static_cast<int>(args.Number("--width", 1000, 100, 20000));
+    Session session(args.Arg(0));
     MapPicture picture = PictureOfActiveMap(session.Document());
-    std::string svg = RenderSvg(picture, width);
-    std::ofstream file(args[1], std::ios::binary | std::ios::trunc);
-    if (!file || !(file << svg) || !file.flush())
-        throw kv::Error(args[1] + ": cannot be written");
-    io.out << args[1] << ": " << picture.Title << ", ";
+    const std::string svg = RenderSvg(picture, width);
+    OutputFile file(args.Arg(1), io);
+    file.Stream() << svg;
+    file.Close();
+    // Symbols that could not be found are drawn as "?": say why, once each.
+    for (const std::string& problem : picture.Problems)
+        io.Status() << "kvhost render: " << problem
+                    << (problem.find(":\\") != std::string::npos
+                            ? " (kvhost --drive L=FOLDER names the folder of drive L:)"
+                            : "")
+                    << "\n";
+    std::ostream& status = io.Status();
+    status << (file.IsStdout() ? "standard output" : args.Arg(1)) << ": " << picture.Title << ", ";
     if (picture.Entries.empty())
-        io.out << picture.Layers.size() << " feature classes, ";
+        status << picture.Layers.size() << " feature classes, ";
     else
-        io.out << picture.Entries.size() << " legend entries in their styles, ";
-    io.out
-           << picture.Marks.size() << " highlighted geometries"
+        status << picture.Entries.size() << " legend entries in their styles, ";
+    status << picture.Marks.size() << " highlighted geometries"
            << (picture.Zoom.Valid ? ", zoom rectangle" : "")
            << (picture.LegendSvg.empty() ? "" : ", legend beside the map") << "\n";
     return ExitOk;
@@ -35,18 +39,23 @@ int Render(const std::vector<std::string>& argsIn, Streams& io) {
 
 const bool registered = RegisterCommand(
     {"render", "draws the active map view into an SVG file",
-     "usage: kvhost render WORKSPACE.gws OUT.svg [--width PIXELS]\n"
-     "Draws the active map window (or the first map window) of the GeoWorkspace: the\n"
-     "visible entries of its map view's legend, bottom entry first, each with its style\n"
-     "(range and unique-value entries per class; entries outside their display scale\n"
-     "range and raster entries are left out), or, when its legend has no entries, the\n"
-     "feature classes of the map view in styles chosen from their content; all\n"
-     "transformed into the map's coordinate system, the geometries highlighted over it,\n"
-     "and its zoom rectangle; to the right of it the\n"
-     "map view's legend, each entry drawn with its style (line widths and colours, area\n"
-     "fills and boundaries, point symbols from their symbol files, text sizes).\n"
-     "--width PIXELS  the map's width, 100 to 20000 (default 1000); the legend adds 380\n"
-     "Symbol paths such as C:\\Orvana\\Symbols\\x.fsm need their drive: kvhost --drive C=DIR.\n",
+     {"kvhost render",
+      "Draws the active map window (or the first map window) of the GeoWorkspace: the\n"
+      "visible entries of its map view's legend, bottom entry first, each with its style\n"
+      "(range and unique-value entries per class; entries outside their display scale\n"
+      "range and raster entries are left out), or, when its legend has no entries, the\n"
+      "feature classes of the map view in styles chosen from their content; all\n"
+      "transformed into the map's coordinate system, the geometries highlighted over it,\n"
+      "and its zoom rectangle; to the right of it the map view's legend, each entry drawn\n"
+      "with its style (line widths and colours, area fills and boundaries, point symbols\n"
+      "from their symbol files, text sizes). A symbol file that cannot be found is drawn\n"
+      "as \"?\" and named on standard error.",
+      {WorkspaceArg(), {"OUT.svg", "the SVG file to write ('-': standard output, nothing else\ngoes there)"}},
+      {{"--width", "PIXELS", "the map's width, 100 to 20000 (default 1000); the legend\nadds 380"}},
+      "kvhost --drive C=out/demo/C --drive D=out/demo/D render out/demo/demo.gws out/map.svg\n"
+      "kvhost render out/demo/demo.gws - --width 400 > map.svg",
+      {},
+      "Symbol paths such as C:\\Orvana\\Symbols\\x.fsm need their drive: kvhost --drive C=DIR.\n"},
      &Render});
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 
@@ -18,6 +19,16 @@ using script::Answer;
 using script::Answers;
 using script::Step;
 using script::Verb;
+
+// The named components of a form, in their order.
+std::string ControlNames(const ui::TForm& form) {
+    std::string names;
+    for (int i = 0; i < form.ComponentCount(); ++i)
+        if (const ui::TComponent* c = form.Components(i); c && !c->Name().empty())
+            names += (names.empty() ? "" : ", ") + c->Name();
+    return names.empty() ? "none" : names;
+}
+
 
 // Runs the steps on the form in front: the tool bar first, then each modal window as it
 // opens, until it is closed; the lines that follow act on the window below again.
@@ -42,6 +53,11 @@ private:
                 Do(actor, step);
             } catch (const std::exception& e) {
                 FError = FFile + ":" + std::to_string(step.Line) + ": " + e.what();
+                // A misspelt control: the names the window has are the quickest help.
+                if (!step.Control.empty() &&
+                    std::string(e.what()).rfind("no control '", 0) == 0)
+                    FError += " (controls of " + actor.Form().Name() + ": " +
+                              ControlNames(actor.Form()) + ")";
                 return;
             }
             // A modal window that has closed hands the next line to the window below.
@@ -90,11 +106,16 @@ private:
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
-int Script(const std::vector<std::string>& argsIn, Streams& io) {
-    std::vector<std::string> args = argsIn;
-    const std::string snapshots = TakeOption(args, "--snapshots");
-    RequireArgs(args, 2, "a GeoWorkspace file and a script file");
-    std::vector<Step> steps = script::ReadScript(args[1]);
+int Script(const kv::cli::Parsed& parsed, Streams& io) {
+    const std::vector<std::string>& args = parsed.Args();
+    const std::string snapshots = parsed.Value("--snapshots");
+    std::vector<Step> steps;
+    if (args[1] == "-") {
+        const std::string text{std::istreambuf_iterator<char>(io.in), {}};
+        steps = script::ParseScript(text, "standard input");
+    } else {
+        steps = script::ReadScript(args[1]);
+    }
     ViewerSession viewer(args[0], snapshots);
     std::string error;
     {
@@ -110,24 +131,28 @@ int Script(const std::vector<std::string>& argsIn, Streams& io) {
 
 const bool registered = RegisterCommand(
     {"script", "runs a scripted session with the viewer tools",
-     "usage: kvhost [--registry FILE] script WORKSPACE.gws SCRIPT [--snapshots DIR]\n"
-     "Opens the GeoWorkspace, creates the registered viewer tools and runs the script, one\n"
-     "action per line, on the window in front: the tool bar first, then each window that\n"
-     "an action opens, until it closes. Lines starting with # are comments.\n"
-     "  click CONTROL              a mouse click (buttons, tool bar buttons)\n"
-     "  type CONTROL TEXT          focus the control and type the text (replacing it)\n"
-     "  choose CONTROL ENTRY       pick an entry of a combo or list box by its text\n"
-     "  leave CONTROL              tab away from the control (its exit event runs)\n"
-     "  page PAGECONTROL CAPTION   choose a page\n"
-     "  answer OK|Cancel|Yes|No|Abort|Retry|Ignore|Close\n"
-     "                             the answer to the next message box (default: its default)\n"
-     "  snapshot FILE.svg          an SVG snapshot of the window in front\n"
-     "  map FILE.svg               the active map window as an SVG picture\n"
-     "  close                      the close box of the window in front\n"
-     "Relative snapshot and map files go into the --snapshots folder when one is given.\n"
-     "Prints what the screen showed; an action that does not fit the screen stops the\n"
-     "script with its file and line.\n"
-     "--snapshots DIR   SVG snapshots of the tool bar and of each window as it closes\n",
+     {"kvhost script",
+      "Opens the GeoWorkspace, creates the registered viewer tools and runs the script, one\n"
+      "action per line, on the window in front: the tool bar first, then each window that\n"
+      "an action opens, until it closes. Lines starting with # are comments. Prints what\n"
+      "the screen showed; an action that does not fit the screen stops the script with\n"
+      "its file and line (and, for a control that is not there, the controls that are).",
+      {WorkspaceArg(), {"SCRIPT", "the script file ('-': standard input)"}},
+      {SnapshotsOption()},
+      "printf 'click btSuche\\nchoose cbKGNummern 45101\\nclose\\n' | ./kv run script -",
+      {},
+      "actions:\n"
+      "  click CONTROL              a mouse click (buttons, tool bar buttons)\n"
+      "  type CONTROL TEXT          focus the control and type the text (replacing it)\n"
+      "  choose CONTROL ENTRY       pick an entry of a combo or list box by its text\n"
+      "  leave CONTROL              tab away from the control (its exit event runs)\n"
+      "  page PAGECONTROL CAPTION   choose a page\n"
+      "  answer OK|Cancel|Yes|No|Abort|Retry|Ignore|Close\n"
+      "                             the answer to the next message box (default: its default)\n"
+      "  snapshot FILE.svg          an SVG snapshot of the window in front\n"
+      "  map FILE.svg               the active map window as an SVG picture\n"
+      "  close                      the close box of the window in front\n"
+      "Relative snapshot and map files go into the --snapshots folder when one is given.\n"},
      &Script});
 
 } // namespace

@@ -60,13 +60,10 @@ std::vector<std::vector<std::string>> FoundParcels(const Session& session, const
     return rows;
 }
 
-int Search(const std::vector<std::string>& argsIn, Streams& io) {
-    std::vector<std::string> args = argsIn;
-    const ParcelArgs parcel = TakeParcelArgs(args);
-    const std::string map = TakeOption(args, "--map");
-    const std::string snapshots = TakeOption(args, "--snapshots");
-    RequireArgs(args, 1, "a GeoWorkspace file");
-    ViewerSession viewer(args[0], snapshots);
+int Search(const kv::cli::Parsed& args, Streams& io) {
+    const ParcelArgs parcel = ParcelArgsOf(args);
+    const std::string map = args.Value("--map");
+    ViewerSession viewer(args.Arg(0), args.Value("--snapshots"));
     const size_t start = viewer.User().Log().size();
     viewer.WithSearchWindow([&](ui::Actor& window) {
         TMapView& view = viewer.MapView();
@@ -91,15 +88,14 @@ int Search(const std::vector<std::string>& argsIn, Streams& io) {
 
 const bool registered = RegisterCommand(
     {"search", "parcel search of the viewer tools: highlight and zoom",
-     "usage: kvhost [--registry FILE] search WORKSPACE.gws --kg NUMBER|NAME --gst PATTERN\n"
-     "                                [--map OUT.svg] [--snapshots DIR]\n"
-     "Opens the GeoWorkspace, creates the registered viewer tools (KVViewerTools.KVManager),\n"
-     "clicks the tool bar's search button, picks the cadastral community by number or name,\n"
-     "types the parcel number (a pattern in the connection's wildcards: * and ? on file\n"
-     "warehouses) and clicks \"Suche\". Prints the parcels found with their extents, how many\n"
-     "the map window highlights, and the rectangle it was zoomed to.\n"
-     "--map OUT.svg     the map window with the highlight, as an SVG picture\n"
-     "--snapshots DIR   SVG snapshots of the tool bar and of each window as it closes\n",
+     {"kvhost search",
+      "Opens the GeoWorkspace, creates the registered viewer tools (KVViewerTools.KVManager),\n"
+      "clicks the tool bar's search button, picks the cadastral community by number or name,\n"
+      "types the parcel number and clicks \"Suche\". Prints the parcels found with their\n"
+      "extents, how many the map window highlights, and the rectangle it was zoomed to.",
+      {WorkspaceArg()},
+      Join(ParcelOptions(), {MapOption("with the highlight"), SnapshotsOption()}),
+      "./kv run search --kg 45101 --gst '3?/*' --map out/search.svg"},
      &Search});
 
 } // namespace

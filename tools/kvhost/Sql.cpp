@@ -2,25 +2,45 @@
 #include "tools/kvhost/KvHost.h"
 
 #include "host/HostIds.h"
+#include "simhost/data/Warehouse.h"
 
+#include <istream>
+#include <iterator>
 #include <ostream>
 
 namespace sim::kvhost {
 
 namespace {
 
-int Sql(const std::vector<std::string>& argsIn, Streams& io) {
-    std::vector<std::string> args = argsIn;
-    std::string limitText = TakeOption(args, "--max-rows");
-    long long limit = limitText.empty() ? 1000 : WholeNumber("--max-rows", limitText, 1, 100000000);
-    RequireArgs(args, 3, "a GeoWorkspace file, a connection name and an SQL text");
+int Sql(const kv::cli::Parsed& parsed, Streams& io) {
+    const long long limit = parsed.Number("--max-rows", 1000, 1, 100000000);
+    const bool write = parsed.Has("--write");
+    const std::vector<std::string>& args = parsed.Args();
+    std::string sql = args[2];
+    if (sql == "-") {
+        // The SQL text from standard input, for texts too long for a command line.
+        sql.assign(std::istreambuf_iterator<char>(io.in), std::istreambuf_iterator<char>());
+    }
     Session session(args[0]);
     ole::ComPtr<TConnection> c = session.Document().FindConnection(args[1]);
     if (!c) throw kv::Error("the GeoWorkspace has no connection named '" + args[1] + "'");
     if (c->Status != host::ConnectionStatus::Open)
         throw kv::Error("the connection '" + args[1] + "' is not open");
-    // The connection's own warehouse, so that its LIKE dialect applies as in the host.
-    std::unique_ptr<Recordset> rs = c->Warehouse()->OpenRecordset(args[2]);
+    // A connection of its own on the connection's GeoPackage with its type (so that its LIKE
+    // dialect applies as in the host), opened read-only unless --write: a statement that
+    // changes data is refused by the database itself, whatever the SQL text looks like.
+    std::unique_ptr<Connection> warehouse =
+        Connection::Open(c->Warehouse()->Path(), c->Warehouse()->TypeText(), !write);
+    std::unique_ptr<Recordset> rs;
+    try {
+        rs = warehouse->OpenRecordset(sql);
+        (void)rs->Eof(); // a statement runs on its first read
+    } catch (const kv::Error& e) {
+        if (!write && std::string(e.what()).find("readonly") != std::string::npos)
+            throw kv::Error("the SQL text changes data; nothing was changed (kvhost sql runs "
+                            "such statements only with --write)");
+        throw;
+    }
     std::vector<std::string> header;
     for (int i = 0; i < rs->FieldCount(); ++i) header.push_back(rs->Field(i).Name);
     std::vector<std::vector<std::string>> rows;
@@ -49,11 +69,18 @@ int Sql(const std::vector<std::string>& argsIn, Streams& io) {
 
 const bool registered = RegisterCommand(
     {"sql", "runs an SQL text on a connection and prints the rows",
-     "usage: kvhost sql WORKSPACE.gws CONNECTION \"SELECT ...\" [--max-rows N]\n"
-     "Runs the SQL text as given on the connection's GeoPackage, in the connection's LIKE\n"
-     "dialect (file warehouses: * and ?; server types: % and _), and prints the rows as a\n"
-     "table: numbers with '.', dates as ISO text, geometries as their type and size.\n"
-     "--max-rows N  print at most N rows (default 1000); all are counted\n",
+     {"kvhost sql",
+      "Runs the SQL text as given on the connection's GeoPackage, in the connection's LIKE\n"
+      "dialect (file warehouses: * and ?; server types: % and _), and prints the rows as a\n"
+      "table: numbers with '.', dates as ISO text, geometries as their type and size. The\n"
+      "GeoPackage is opened read-only: a statement that changes data fails unless --write\n"
+      "is given.",
+      {WorkspaceArg(), {"CONNECTION", "the connection's name"},
+       {"SQL", "one SQL statement ('-': read from standard input)"}},
+      {{"--max-rows", "N", "print at most N rows (default 1000); all are counted"},
+       {"--write", "", "allow statements that change data", kv::cli::Option::Flag}},
+      "./kv run sql DKM \"SELECT KG, GST FROM DKM_GST WHERE GST LIKE '35*'\"\n"
+      "kvhost sql demo.gws DKM \"DELETE FROM AZ WHERE KG = 45101\" --write"},
      &Sql});
 
 } // namespace

@@ -7,11 +7,8 @@ namespace sim::kvhost {
 
 namespace {
 
-int Stand(const std::vector<std::string>& argsIn, Streams& io) {
-    std::vector<std::string> args = argsIn;
-    const std::string snapshots = TakeOption(args, "--snapshots");
-    RequireArgs(args, 1, "a GeoWorkspace file");
-    ViewerSession viewer(args[0], snapshots);
+int Stand(const kv::cli::Parsed& args, Streams& io) {
+    ViewerSession viewer(args.Arg(0), args.Value("--snapshots"));
     const size_t start = viewer.User().Log().size();
     bool shown = false;
     viewer.WithSearchWindow([&](ui::Actor& window) {
@@ -34,11 +31,13 @@ int Stand(const std::vector<std::string>& argsIn, Streams& io) {
 
 const bool registered = RegisterCommand(
     {"stand", "data status window of the viewer tools",
-     "usage: kvhost [--registry FILE] stand WORKSPACE.gws [--snapshots DIR]\n"
-     "Opens the search window of the registered viewer tools from the tool bar and clicks\n"
-     "\"Stand\": prints the metadata table the window found and its two lists, the zoning\n"
-     "plan documents and the cadastral map deliveries with their effective dates.\n"
-     "--snapshots DIR   SVG snapshots of the tool bar and of each window as it closes\n",
+     {"kvhost stand",
+      "Opens the search window of the registered viewer tools from the tool bar and clicks\n"
+      "\"Stand\": prints the metadata table the window found and its two lists, the zoning\n"
+      "plan documents and the cadastral map deliveries with their effective dates.",
+      {WorkspaceArg()},
+      {SnapshotsOption()},
+      "./kv run stand"},
      &Stand});
 
 } // namespace

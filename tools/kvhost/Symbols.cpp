@@ -11,16 +11,13 @@ namespace sim::kvhost {
 
 namespace {
 
-int Symbols(const std::vector<std::string>& argsIn, Streams& io) {
-    std::vector<std::string> args = argsIn;
-    const std::string folder = TakeOption(args, "--path");
-    const std::string map = TakeOption(args, "--map");
-    const std::string snapshots = TakeOption(args, "--snapshots");
-    const bool save = TakeFlag(args, "--save");
-    if (folder.empty()) throw UsageError("--path FOLDER is required");
-    RequireArgs(args, 1, "a GeoWorkspace file");
+int Symbols(const kv::cli::Parsed& args, Streams& io) {
+    const std::string folder = args.Value("--path");
+    const std::string map = args.Value("--map");
+    if (args.Has("--save") && args.Has("--save-as"))
+        throw UsageError("give --save or --save-as FILE, not both");
 
-    ViewerSession viewer(args[0], snapshots);
+    ViewerSession viewer(args.Arg(0), args.Value("--snapshots"));
     const TGeoWorkspace& doc = viewer.Host().Document();
     const size_t start = viewer.User().Log().size();
     const std::string before = DescribeLegends(doc);
@@ -53,26 +50,24 @@ int Symbols(const std::vector<std::string>& argsIn, Streams& io) {
         io.out << "Map: " << map << "\n";
     }
     viewer.Finish(io.out, start);
-    if (save) {
-        viewer.Host().Save();
-        io.out << "Saved: " << args[0] << "\n";
-    }
+    SaveIfAsked(args, viewer.Host(), !changes.empty(), io);
     return ExitOk;
 }
 
 const bool registered = RegisterCommand(
     {"symbols", "symbol path updater of the viewer tools: re-points symbol files",
-     std::string("usage: kvhost [--registry FILE] [--drive L=FOLDER] symbols WORKSPACE.gws\n"
-                 "                    --path FOLDER [--save] [--map OUT.svg] [--snapshots DIR]\n"
-                 "Opens the GeoWorkspace, creates the registered viewer tools\n"
-                 "(KVViewerTools.KVManager), clicks the tool bar's legend button and answers its\n"
-                 "path window with FOLDER and OK: every symbol file that the styles of the active\n"
-                 "map view's legend refer to is looked up in FOLDER (a Windows-style folder such\n"
-                 "as C:\\Orvana\\Symbols\\; a missing closing backslash is added). Prints each\n"
-                 "reference that was re-pointed, before and after.\n") +
-         SaveUsage +
-         "  --map OUT.svg    the map window afterwards, as an SVG picture\n"
-         "  --snapshots DIR  SVG snapshots of the tool bar and of the path window\n",
+     {"kvhost symbols",
+      "Opens the GeoWorkspace, creates the registered viewer tools\n"
+      "(KVViewerTools.KVManager), clicks the tool bar's legend button and answers its\n"
+      "path window with FOLDER and OK: every symbol file that the styles of the active\n"
+      "map view's legend refer to is looked up in FOLDER (a Windows-style folder such\n"
+      "as C:\\Orvana\\Symbols\\; a missing closing backslash is added). Prints each\n"
+      "reference that was re-pointed, before and after.",
+      {WorkspaceArg()},
+      Join({{"--path", "FOLDER", "the folder of the symbol files", {}, true},
+            MapOption("afterwards"), SnapshotsOption()},
+           SaveOptions()),
+      "./kv run symbols --path 'D:\\Symbole\\' --save-as out/symbols.gws"},
      &Symbols});
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "tools/kvhost/ViewerSession.h"
+#include "tools/kvhost/LegendCommands.h"
 
 #include "platform/automation/ComServer.h"
 #include "platform/registry/Registry.h"
@@ -108,9 +109,7 @@ TMapView& ViewerSession::MapView() const {
 }
 
 void ViewerSession::WriteMap(const std::string& path) const {
-    const std::string svg = RenderSvg(PictureOfActiveMap(FSession.Document()));
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file || !(file << svg) || !file.flush()) throw kv::Error(path + ": cannot be written");
+    WriteMapPicture(FSession.Document(), path);
 }
 
 void ViewerSession::ReportMap(std::ostream& out, int refreshesBefore,
@@ -170,11 +169,15 @@ void EnterParcel(ui::Actor& window, const std::string& kg, const std::string& pa
     window.Type("edQueryGST", pattern);
 }
 
-ParcelArgs TakeParcelArgs(std::vector<std::string>& args) {
-    ParcelArgs p{TakeOption(args, "--kg"), TakeOption(args, "--gst")};
-    if (p.Kg.empty()) throw UsageError("--kg NUMBER|NAME is required");
-    if (p.Pattern.empty()) throw UsageError("--gst PATTERN is required");
-    return p;
+std::vector<kv::cli::Option> ParcelOptions() {
+    return {{"--kg", "NUMBER|NAME", "the cadastral community, by number or by name", {}, true},
+            {"--gst", "PATTERN",
+             "the parcel number, a pattern in the connection's wildcards\n(* and ? on file warehouses)",
+             {}, true}};
+}
+
+ParcelArgs ParcelArgsOf(const kv::cli::Parsed& args) {
+    return {args.Value("--kg"), args.Value("--gst")};
 }
 
 void ViewerSession::Finish(std::ostream& out, size_t from) {

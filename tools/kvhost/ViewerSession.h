@@ -86,7 +86,8 @@ void EnterParcel(ui::Actor& window, const std::string& kg, const std::string& pa
 struct ParcelArgs {
     std::string Kg, Pattern;
 };
-ParcelArgs TakeParcelArgs(std::vector<std::string>& args);
+std::vector<kv::cli::Option> ParcelOptions();
+ParcelArgs ParcelArgsOf(const kv::cli::Parsed& args);
 
 // "8634.12" (a point, two decimals): command-line output never follows the locale.
 std::string Coord(double value);

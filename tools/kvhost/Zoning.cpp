@@ -27,12 +27,9 @@ std::vector<std::string> VisibleLines(const std::string& text) {
     return lines;
 }
 
-int Zoning(const std::vector<std::string>& argsIn, Streams& io) {
-    std::vector<std::string> args = argsIn;
-    const ParcelArgs parcel = TakeParcelArgs(args);
-    const std::string snapshots = TakeOption(args, "--snapshots");
-    RequireArgs(args, 1, "a GeoWorkspace file");
-    ViewerSession viewer(args[0], snapshots);
+int Zoning(const kv::cli::Parsed& args, Streams& io) {
+    const ParcelArgs parcel = ParcelArgsOf(args);
+    ViewerSession viewer(args.Arg(0), args.Value("--snapshots"));
     const size_t start = viewer.User().Log().size();
     viewer.WithSearchWindow([&](ui::Actor& window) {
         EnterParcel(window, parcel.Kg, parcel.Pattern);
@@ -53,13 +50,14 @@ int Zoning(const std::vector<std::string>& argsIn, Streams& io) {
 
 const bool registered = RegisterCommand(
     {"zoning", "zoning list of parcels and what \"copy Wi\" copies",
-     "usage: kvhost [--registry FILE] zoning WORKSPACE.gws --kg NUMBER|NAME --gst PATTERN\n"
-     "                                [--snapshots DIR]\n"
-     "Opens the search window of the registered viewer tools from the tool bar, picks the\n"
-     "cadastral community, types the parcel number pattern and clicks \"zeige Widmung\":\n"
-     "prints the zoning list (zoned area per parcel, designation and date), then clicks\n"
-     "\"copy Wi\" and prints the clipboard text.\n"
-     "--snapshots DIR   SVG snapshots of the tool bar and of each window as it closes\n",
+     {"kvhost zoning",
+      "Opens the search window of the registered viewer tools from the tool bar, picks the\n"
+      "cadastral community, types the parcel number pattern and clicks \"zeige Widmung\":\n"
+      "prints the zoning list (zoned area per parcel, designation and date), then clicks\n"
+      "\"copy Wi\" and prints the clipboard text.",
+      {WorkspaceArg()},
+      Join(ParcelOptions(), {SnapshotsOption()}),
+      "./kv run zoning --kg 45101 --gst 35/1"},
      &Zoning});
 
 } // namespace

@@ -58,7 +58,6 @@ TEST(KvGeoArea, BadLinesAreReportedByNumber) {
 TEST(KvGeoArea, UsageErrors) {
     const std::vector<std::string> faelle[] = {
         {"--decimals", "x"}, {"--decimals", "19"}, {"--snap", "-1"}, {"--arc-tolerance", "0"},
-        {"extra"},
     };
     for (const auto& args : faelle) {
         const Ergebnis e = Area(args, "");

@@ -57,7 +57,6 @@ TEST(KvGeoTransform, UsageErrors)
         {"transform", "--from", "31", "--to", "47x"},
         {"transform", "--from", "29", "--to", "31"},
         {"transform", "--from", "31", "--to", "47", "--decimals", "19"},
-        {"transform", "--from", "31", "--to", "47", "extra"},
         {"nosuchcommand"},
         {},
     };

@@ -45,7 +45,7 @@ void ExpectOneLineError(int code, int expected, const std::ostringstream& out,
                         const std::ostringstream& err, const std::string& part) {
     EXPECT_EQ(code, expected);
     std::string text = err.str();
-    EXPECT_EQ(text.rfind("kvhost: ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("kvhost", 0), 0u) << text; // "kvhost: " or "kvhost COMMAND: "
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     EXPECT_NE(text.find(part), std::string::npos) << text;
     EXPECT_EQ(out.str(), "");
@@ -85,17 +85,53 @@ TEST_F(KvHostTest, SqlPrintsAnAlignedTableInTheConnectionsDialect) {
     ExpectOneLineError(Run({"sql", Ws, "Nirgends", "SELECT 1"}), 1, Out, Err, "'Nirgends'");
 }
 
+TEST_F(KvHostTest, SqlChangesDataOnlyWithWrite) {
+    auto rows = [&] {
+        EXPECT_EQ(Run({"sql", Ws, "Kataster", "SELECT count(*) AS n FROM AZ"}), 0) << Err.str();
+        return Out.str();
+    };
+    const std::string before = rows();
+    ASSERT_NE(before.find("\n2\n"), std::string::npos) << before;
+    for (const char* change : {"DELETE FROM AZ", "UPDATE AZ SET TYP = 'x'",
+                               "DROP TABLE AZ", "INSERT INTO AZ (TYP) VALUES ('y')"})
+        ExpectOneLineError(Run({"sql", Ws, "Kataster", change}), 1, Out, Err, "--write");
+    EXPECT_EQ(rows(), before);
+    ASSERT_EQ(Run({"sql", Ws, "Kataster", "DELETE FROM AZ", "--write"}), 0) << Err.str();
+    EXPECT_NE(rows().find("\n0\n"), std::string::npos) << Out.str();
+    // The SQL text from standard input.
+    In.str("SELECT count(*) AS n FROM DKM_GST");
+    In.clear();
+    ASSERT_EQ(Run({"sql", Ws, "Kataster", "-"}), 0) << Err.str();
+    EXPECT_NE(Out.str().find("\n3\n"), std::string::npos) << Out.str();
+}
+
+TEST_F(KvHostTest, InfoListsAMissingGeoPackageAsMissing) {
+    std::filesystem::rename(FDir / "kataster.gpkg", FDir / "weg.gpkg");
+    EXPECT_EQ(Run({"info", Ws}), 3);
+    EXPECT_NE(Out.str().find("Kataster  KVGDO.Access     missing"), std::string::npos) << Out.str();
+    EXPECT_NE(Err.str().find("missing"), std::string::npos) << Err.str();
+}
+
 TEST_F(KvHostTest, RenderWritesTheActiveMapView) {
     std::string svg = (FDir / "karte.svg").string();
     ASSERT_EQ(Run({"render", Ws, svg, "--width", "300"}), 0) << Err.str();
-    EXPECT_NE(Out.str().find("Gemeinde – Karte, 4 feature classes"), std::string::npos) << Out.str();
+    // The status line goes to the error stream, the picture into its file.
+    EXPECT_NE(Err.str().find("Gemeinde – Karte, 4 feature classes"), std::string::npos) << Err.str();
+    EXPECT_EQ(Out.str(), "");
     std::stringstream text;
     text << std::ifstream(svg).rdbuf();
     EXPECT_NE(text.str().find("width=\"300\""), std::string::npos);
     EXPECT_NE(text.str().find("<g id=\"DKM_GST\">"), std::string::npos);
     EXPECT_NE(text.str().find("<rect id=\"zoom\""), std::string::npos);
-    ExpectOneLineError(Run({"render", Ws, (FDir / "nix" / "karte.svg").string()}), 1, Out, Err,
-                       "cannot be written");
+    // "-": the picture alone on standard output, also without -q.
+    ASSERT_EQ(Run({"render", Ws, "-", "--width", "300"}), 0) << Err.str();
+    EXPECT_EQ(Out.str(), text.str());
+    // A missing folder is made, as for --svg DIR and --snapshots DIR.
+    ASSERT_EQ(Run({"render", Ws, (FDir / "nix" / "karte.svg").string()}), 0) << Err.str();
+    EXPECT_TRUE(std::filesystem::exists(FDir / "nix" / "karte.svg"));
+    std::ofstream(FDir / "datei") << "a file, not a folder";
+    ExpectOneLineError(Run({"render", Ws, (FDir / "datei" / "karte.svg").string()}), 1, Out, Err,
+                       "cannot be made");
 }
 
 TEST_F(KvHostTest, UsageAndFailuresAreClear) {
@@ -109,10 +145,10 @@ TEST_F(KvHostTest, UsageAndFailuresAreClear) {
     struct Case { std::vector<std::string> Args; int Code; const char* Part; };
     const Case cases[] = {
         {{"paint"}, 2, "unknown command 'paint'"},
-        {{"info"}, 2, "expected a GeoWorkspace file"},
+        {{"info"}, 2, "missing WORKSPACE"},
         {{"info", Ws, "--colour"}, 2, "unknown option '--colour'"},
         {{"render", Ws, "x.svg", "--width", "12a"}, 2, "--width expects a whole number"},
-        {{"info", Ws, "--registry"}, 2, "--registry expects a value"},
+        {{"info", Ws, "--registry"}, 2, "--registry needs a value"},
         {{"info", (FDir / "fehlt.gws").string()}, 1, "fehlt.gws: cannot be read"},
         {{"register", (FDir / "fehlt.so").string()}, 1, "does not exist"},
         {{"addin", Ws, "KVNothing.Here"}, 1, "Class not registered"},

@@ -7,8 +7,11 @@
 #include "simhost/LegendStore.h"
 #include "tests/simhost/HostFixture.h"
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,7 +63,8 @@ TEST_F(LegendCommand, ListsTheLegendsAndDrawsThem) {
 TEST_F(LegendCommand, RenderDrawsTheMapViewsLegendBesideTheMap) {
     std::string svg = (FDir / "karte.svg").string();
     ASSERT_EQ(Run({"render", Ws, svg, "--width", "300", "--drive", "C=" + (FDir / "C").string()}), 0) << Err.str();
-    EXPECT_NE(Out.str().find(", legend beside the map\n"), std::string::npos) << Out.str();
+    EXPECT_NE(Err.str().find(", legend beside the map\n"), std::string::npos) << Err.str();
+    EXPECT_EQ(Err.str().find("not found"), std::string::npos) << Err.str();
     std::ifstream in(svg);
     std::string picture((std::istreambuf_iterator<char>(in)), {});
     size_t legend = picture.find("<svg x=\"300\"");
@@ -92,4 +96,56 @@ TEST_F(LegendCommand, HostVersionChoosesTheModelAndOnlySaveWritesTheFile) {
 
     EXPECT_EQ(Run({"legend", Ws, "--host-version", "V6"}), 2);
     EXPECT_NE(Err.str().find("two digits"), std::string::npos) << Err.str();
+}
+
+TEST_F(LegendCommand, SaveKeepsTheOldFileAndSaveAsWritesAWorkingCopy) {
+    auto read = [](const std::filesystem::path& p) {
+        std::ifstream in(p);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string original = read(Ws);
+    ASSERT_EQ(Run({"legend", Ws, "--host-version", "06.01.00.01", "--save"}), 0) << Err.str();
+    EXPECT_NE(Err.str().find("saved: " + Ws), std::string::npos) << Err.str();
+    EXPECT_EQ(read(Ws + ".bak"), original);
+    const std::string saved = read(Ws);
+    EXPECT_NE(saved, original);
+
+    // A copy in another folder opens with its GeoPackage; the file itself stays as it was.
+    const std::string copy = (FDir / "kopien" / "neu.gws").string();
+    ASSERT_EQ(Run({"legend", Ws, "--host-version", "05.00.00.00", "--save-as", copy}), 0)
+        << Err.str();
+    EXPECT_EQ(read(Ws), saved);
+    ASSERT_EQ(Run({"render", copy, (FDir / "kopie.svg").string()}), 0) << Err.str();
+    EXPECT_EQ(sim::HostVersionOfFile(copy), "05.00.00.00");
+
+    EXPECT_EQ(Run({"legend", Ws, "--save", "--save-as", copy}), 2);
+    EXPECT_NE(Err.str().find("not both"), std::string::npos) << Err.str();
+}
+
+TEST_F(LegendCommand, AKilledSaveLeavesTheOldOrTheNewFileWhole) {
+    auto read = [&] {
+        std::ifstream in(Ws);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    // The two files the saves below alternate between.
+    ASSERT_EQ(Run({"legend", Ws, "--host-version", "05.00.00.00", "--save"}), 0) << Err.str();
+    const std::string classic = read();
+    ASSERT_EQ(Run({"legend", Ws, "--host-version", "06.01.00.01", "--save"}), 0) << Err.str();
+    const std::string generic = read();
+    ASSERT_NE(classic, generic);
+    for (int round = 0; round < 4; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; ++i)
+                Run({"legend", Ws, "--host-version", i % 2 ? "05.00.00.00" : "06.01.00.01",
+                     "--save", "-q"});
+        }
+        ::usleep(20000 + 37000 * round); // a different moment of the save each time
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const std::string now = read();
+        EXPECT_TRUE(now == classic || now == generic) << "round " << round << ":\n" << now;
+    }
 }

@@ -9,6 +9,7 @@
 #include "simhost/ComLegend.h"
 #include "tests/simhost/HostFixture.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -200,8 +201,10 @@ TEST_F(LegendCommandsTest, LegendCopyWithinTheTargetLegendKeepsTheSourceOrder) {
 TEST_F(LegendCommandsTest, LegendCopyRefusesBadInputInOneLine) {
     const std::string ws =
         Workspace("05.00.00.00", TreeEntry("Linden", "C:\\Alt\\"), TreeEntry("DKM_GST by Bäume", "C:\\Alt\\"));
-    const std::vector<std::string> base = {"legend-copy", ws, "--connection", "Kataster", "--feature",
-                                           "DKM_GST"};
+    // The connection and feature class that a case does not name itself (an option given
+    // twice is a usage error of its own).
+    const std::vector<std::pair<std::string, std::string>> base = {{"--connection", "Kataster"},
+                                                                   {"--feature", "DKM_GST"}};
     struct Case {
         std::vector<std::string> Extra;
         int Code;
@@ -214,11 +217,16 @@ TEST_F(LegendCommandsTest, LegendCopyRefusesBadInputInOneLine) {
         {{"--from", "Planung"}, 2, "either --entries"},
         {{"--from", "Planung", "--all", "--entries", "Linden"}, 2, "either --entries"},
         {{"--all"}, 2, "--from"},
+        {{"--from", "Planung", "--all", "--connection", "A", "--connection", "B"}, 2,
+         "--connection was given more than once"},
         {{"--from", "Planung", "--all", "--scale", "zwei"}, 2, "--scale"},
         {{"--from", "Planung", "--all", "--scale", "-1"}, 2, "--scale"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> args = base;
+        std::vector<std::string> args = {"legend-copy", ws};
+        for (const auto& [option, value] : base)
+            if (std::find(c.Extra.begin(), c.Extra.end(), option) == c.Extra.end())
+                args.insert(args.end(), {option, value});
         args.insert(args.end(), c.Extra.begin(), c.Extra.end());
         SCOPED_TRACE(c.Part);
         EXPECT_EQ(Run(args), c.Code) << Out.str();

@@ -144,9 +144,10 @@ TEST_F(ViewerCommandsTest, CommunityByNameAndHostileOrUnknownInput) {
     } bad[] = {
         {{"search", Ws, "--kg", "99999", "--gst", "1"}, 1, "lists no cadastral community number '99999'"},
         {{"search", Ws, "--kg", "Nirgendwo", "--gst", "1"}, 1, "named 'Nirgendwo'"},
-        {{"search", Ws, "--kg", "45101"}, 2, "--gst PATTERN is required"},
+        {{"search", Ws, "--kg", "45101"}, 2, "missing --gst"},
+        {{"search", Ws, "--kg", "45101", "--gst", "1", "--gst", "2"}, 2, "--gst was given more than once"},
         {{"address", Ws, "--street", "Keine Gasse", "--number", "1"}, 1, "lists no street 'Keine Gasse'"},
-        {{"zoning", Ws, "--gst", "1"}, 2, "--kg NUMBER|NAME is required"},
+        {{"zoning", Ws, "--gst", "1"}, 2, "missing --kg"},
     };
     for (const Bad& b : bad) {
         EXPECT_EQ(Run(b.Args), b.Code) << b.Part;
