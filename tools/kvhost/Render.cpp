@@ -1,7 +1,8 @@
-// kvhost render: the active map view of a GeoWorkspace as an SVG picture.
+// kvhost render: the active map view of a GeoWorkspace as an SVG, PNG or PDF picture.
 #include "tools/kvhost/KvHost.h"
 
 #include "simhost/ComRender.h"
+#include "simhost/qt/PictureFile.h"
 
 #include <fstream>
 #include <ostream>
@@ -14,13 +15,10 @@ int Render(const std::vector<std::string>& argsIn, Streams& io) {
     std::vector<std::string> args = argsIn;
     std::string widthText = TakeOption(args, "--width");
     int width = widthText.empty() ? 1000 : static_cast<int>(WholeNumber("--width", widthText, 100, 20000));
-    RequireArgs(args, 2, "a GeoWorkspace file and the SVG file to write");
+    RequireArgs(args, 2, "a GeoWorkspace file and the picture file to write (.svg, .png or .pdf)");
     Session session(args[0]);
     MapPicture picture = PictureOfActiveMap(session.Document());
-    std::string svg = RenderSvg(picture, width);
-    std::ofstream file(args[1], std::ios::binary | std::ios::trunc);
-    if (!file || !(file << svg) || !file.flush())
-        throw kv::Error(args[1] + ": cannot be written");
+    WritePicture(picture, args[1], width);
     io.out << args[1] << ": " << picture.Title << ", ";
     if (picture.Entries.empty())
         io.out << picture.Layers.size() << " feature classes, ";
@@ -34,8 +32,8 @@ int Render(const std::vector<std::string>& argsIn, Streams& io) {
 }
 
 const bool registered = RegisterCommand(
-    {"render", "draws the active map view into an SVG file",
-     "usage: kvhost render WORKSPACE.gws OUT.svg [--width PIXELS]\n"
+    {"render", "draws the active map view into an SVG, PNG or PDF file",
+     "usage: kvhost render WORKSPACE.gws OUT.svg|OUT.png|OUT.pdf [--width PIXELS]\n"
      "Draws the active map window (or the first map window) of the GeoWorkspace: the\n"
      "visible entries of its map view's legend, bottom entry first, each with its style\n"
      "(range and unique-value entries per class; entries outside their display scale\n"
