@@ -288,6 +288,8 @@ MapRenderer::Size MapRenderer::Prepare(int widthPx) {
     return {m.Width, m.Height + 30};
 }
 
+Rect MapRenderer::Shown() const { return FImpl->Shown; }
+
 void MapRenderer::Paint(Painter& out) {
     Impl& m = *FImpl;
     const Rect view = m.Shown;

@@ -51,6 +51,8 @@ public:
         int Width, Height;
     };
     Size Prepare(int widthPx = 1000);
+    // What the picture Prepare settled shows, in the map's system.
+    Rect Shown() const;
     // Draws the picture Prepare settled; stops early when the painter is cancelled.
     void Paint(Painter& out);
     // Prepare and Paint as SVG text.
