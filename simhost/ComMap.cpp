@@ -74,6 +74,7 @@ TMapView::TMapView(int epsg) : THostObject(Table()), Epsg(epsg), Legend(ole::Mak
 int TMapView::AddHighlight(Geometry g, ole::ComPtr<ole::IDispatch> style, const void* owner) {
     int id = FNextId++;
     Highlights.push_back(Highlight{id, std::move(g), std::move(style), owner});
+    NotifyChanged();
     return id;
 }
 
@@ -81,6 +82,7 @@ void TMapView::RemoveHighlights(const void* owner, int id) {
     std::erase_if(Highlights, [&](const Highlight& h) {
         return h.Owner == owner && (id == 0 || h.Id == id);
     });
+    NotifyChanged();
 }
 
 const ole::MemberTable& TMapView::Table() {
@@ -105,11 +107,13 @@ const ole::MemberTable& TMapView::Table() {
              r.Widen(a[0].ToDouble(), a[1].ToDouble());
              r.Widen(a[3].ToDouble(), a[4].ToDouble());
              v.ZoomRect = r;
+             v.NotifyChanged();
              return {};
          }},
         {.Name = "Refresh", .Id = 4, .Params = 1, .Optional = 1,
          .Call = [](V& v, ole::Args&) -> ole::Variant {
              ++v.RefreshCount;
+             v.NotifyChanged();
              return {};
          }},
     };

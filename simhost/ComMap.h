@@ -6,6 +6,7 @@
 #include "simhost/HostObject.h"
 #include "simhost/data/Geometry.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,12 @@ public:
     // What the view shows; empty: every feature class of every connection.
     std::vector<MapLayer> Layers;
     std::string LegendJson; // the legend as a GeoWorkspace file gives it ("" for none)
+    // Called whenever what the view shows changes (highlights, zoom, refresh), so that
+    // a map window on screen redraws at once.
+    std::function<void()> Changed;
+    void NotifyChanged() const {
+        if (Changed) Changed();
+    }
 
     int AddHighlight(Geometry g, ole::ComPtr<ole::IDispatch> style, const void* owner);
     void RemoveHighlights(const void* owner, int id = 0); // id 0: all of the owner

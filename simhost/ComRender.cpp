@@ -164,7 +164,12 @@ MapPicture PictureOf(const TGeoWorkspace& ws, const TWindow& window) {
             {h.Shape, DrawStyleOf(h.Style.Get(), HostGeometryTypeOf(h.Shape.Type) == gtAreal)});
     p.Zoom = view.ZoomRect;
     if (view.Legend && view.Legend->Entries->Count())
-        p.LegendSvg = LegendSvg(*view.Legend, "Legende " + window.Caption, 380);
+    {
+        p.LegendSvg = LegendSvg(*view.Legend, "Legende " + window.Caption, MapPicture::LegendWidth);
+        p.DrawLegend = [legend = view.Legend, title = "Legende " + window.Caption](Painter* painter) {
+            return DrawLegend(*legend, title, painter);
+        };
+    }
     return p;
 }
 

@@ -8,8 +8,11 @@
 #include "simhost/ComStyles.h"
 #include "simhost/data/Geometry.h"
 #include "simhost/data/MapStyle.h"
+#include "simhost/data/Painter.h"
 
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,10 @@ struct MapPicture {
     // The legend of the map view as its own SVG picture ("" when it has no entries),
     // drawn beside the map.
     std::string LegendSvg;
+    // Draws the same legend at (0, 0) on a painter (null: only measures) and returns
+    // its height; unset when the legend has no entries.
+    std::function<double(Painter*)> DrawLegend;
+    static constexpr int LegendWidth = 380;
     // The feature classes drawn in styles chosen from their content; used only when
     // the view's legend has no entries.
     std::vector<Layer> Layers;
@@ -57,7 +64,12 @@ MapPicture PictureOf(const TGeoWorkspace& ws, const TWindow& window);
 MapPicture PictureOfActiveMap(const TGeoWorkspace& ws);
 // The SVG text: the map `widthPx` wide, and its legend, when it has one, to the right.
 std::string RenderSvg(const MapPicture& picture, int widthPx = 1000);
-// Two SVG pictures side by side in one, `left` first, both at the top.
-std::string SideBySideSvg(const std::string& left, const std::string& right);
+// The same picture written to `out` as it is drawn.
+void RenderSvg(const MapPicture& picture, std::ostream& out, int widthPx = 1000);
+// The map of `picture` set up for drawing (its layers, entries, highlights, zoom).
+class MapRenderer;
+std::unique_ptr<MapRenderer> RendererOf(const MapPicture& picture);
+// The view a map window opens with: its zoom rectangle with a margin, else everything.
+Rect StartViewOf(const MapPicture& picture);
 
 } // namespace sim

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 namespace sim {
 
@@ -21,11 +22,11 @@ double WidthPx(double width) {
 
 } // namespace
 
-std::string RenderSvg(const MapPicture& picture, int widthPx) {
-    MapRenderer r(picture.Epsg);
-    r.SetTitle(picture.Title);
-    for (const MapPicture::Layer& l : picture.Layers) r.AddLayer(*l.Warehouse, l.Table, l.SrsId);
-    for (const EntryLayer& e : picture.Entries) r.AddEntryLayer(e);
+std::unique_ptr<MapRenderer> RendererOf(const MapPicture& picture) {
+    auto r = std::make_unique<MapRenderer>(picture.Epsg);
+    r->SetTitle(picture.Title);
+    for (const MapPicture::Layer& l : picture.Layers) r->AddLayer(*l.Warehouse, l.Table, l.SrsId);
+    for (const EntryLayer& e : picture.Entries) r->AddEntryLayer(e);
     for (const MapPicture::Mark& m : picture.Marks) {
         DrawStyle s;
         s.LineColour = static_cast<std::uint32_t>(m.Look.LineColor) & 0xFFFFFF;
@@ -33,38 +34,53 @@ std::string RenderSvg(const MapPicture& picture, int widthPx) {
         s.Filled = m.Look.Fill;
         if (m.Look.Fill) s.FillColour = static_cast<std::uint32_t>(m.Look.FillColor) & 0xFFFFFF;
         s.PointRadius = 4;
-        r.AddHighlight(m.Shape, s);
+        r->AddHighlight(m.Shape, s);
     }
-    if (picture.Zoom.Valid) r.SetZoomRect(picture.Zoom);
-    std::string map = r.RenderSvg(widthPx);
-    return picture.LegendSvg.empty() ? map : SideBySideSvg(map, picture.LegendSvg);
+    if (picture.Zoom.Valid) r->SetZoomRect(picture.Zoom);
+    return r;
 }
 
-std::string SideBySideSvg(const std::string& left, const std::string& right) {
-    // The pictures' own sizes, from the attributes of their root elements.
-    auto size = [](const std::string& svg, const char* attribute) {
-        size_t root = svg.find("<svg"), end = svg.find('>', root);
-        size_t at = svg.find(std::string(" ") + attribute + "=\"", root);
-        if (root == std::string::npos || at == std::string::npos || at > end)
-            throw kv::Error(std::string("an SVG picture without ") + attribute);
-        return std::strtod(svg.c_str() + at + std::strlen(attribute) + 3, nullptr); // no copy of the rest
-    };
-    double width = size(left, "width") + size(right, "width");
-    double height = std::max(size(left, "height"), size(right, "height"));
-    std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(static_cast<int>(width)) +
-                      "\" height=\"" + std::to_string(static_cast<int>(height)) + "\">\n" +
-                      "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
-    // Maps run to many megabytes: each picture is copied once, straight into place.
-    out.reserve(out.size() + left.size() + right.size() + 64);
-    auto place = [&out](const std::string& svg, double x) {
-        size_t after = svg.find("<svg") + 4;
-        out.append(svg, 0, after);
-        out.append(" x=\"").append(std::to_string(static_cast<int>(x))).append("\" y=\"0\"");
-        out.append(svg, after, std::string::npos);
-    };
-    place(left, 0);
-    place(right, size(left, "width"));
-    return out.append("</svg>\n");
+Rect StartViewOf(const MapPicture& picture) {
+    if (picture.Zoom.Valid) {
+        Rect v = picture.Zoom;
+        double margin = std::max(v.Width(), v.Height()) * 0.1 + 1;
+        v.Widen(v.MinX - margin, v.MinY - margin);
+        v.Widen(v.MaxX + margin, v.MaxY + margin);
+        return v;
+    }
+    auto r = RendererOf(picture);
+    r->Prepare(1000);
+    return r->Shown();
+}
+
+std::string RenderSvg(const MapPicture& picture, int widthPx) {
+    std::ostringstream out;
+    RenderSvg(picture, out, widthPx);
+    return out.str();
+}
+
+void RenderSvg(const MapPicture& picture, std::ostream& out, int widthPx) {
+    std::unique_ptr<MapRenderer> r = RendererOf(picture);
+    MapRenderer::Size map = r->Prepare(widthPx);
+    if (picture.LegendSvg.empty()) {
+        SvgPainter p(out);
+        r->Paint(p);
+        return;
+    }
+    // The map is streamed into place beside the legend: only the legend is held.
+    std::string legend = picture.LegendSvg;
+    std::ostringstream frame;
+    SvgPainter outer(frame);
+    double legendHeight = picture.DrawLegend ? picture.DrawLegend(nullptr) : 0;
+    outer.Begin(map.Width + MapPicture::LegendWidth, std::max<double>(map.Height, legendHeight));
+    out << frame.str();
+    SvgPainter inner(out, " x=\"0\" y=\"0\"");
+    r->Paint(inner);
+    size_t after = legend.find("<svg") + 4;
+    out.write(legend.data(), static_cast<std::streamsize>(after));
+    out << " x=\"" << map.Width << "\" y=\"0\"";
+    out.write(legend.data() + after, static_cast<std::streamsize>(legend.size() - after));
+    out << "</svg>\n";
 }
 
 } // namespace sim

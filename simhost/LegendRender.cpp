@@ -262,21 +262,14 @@ private:
     std::vector<std::string>* FProblems;
 };
 
-class Painter {
-public:
-    std::string Svg;
-    std::vector<std::string> Problems;
-
-    void Box(double x, double y, double w, double h, const std::string& fill) {
-        Svg += "<rect x=\"" + SvgNumber(x) + "\" y=\"" + SvgNumber(y) + "\" width=\"" + SvgNumber(w) +
-               "\" height=\"" + SvgNumber(h) + "\" fill=\"" + fill + "\"/>\n";
-    }
-
-    void Text(double x, double y, const std::string& text, double size = 12, bool bold = false) {
-        Svg += "<text x=\"" + SvgNumber(x) + "\" y=\"" + SvgNumber(y) + "\" font-size=\"" + SvgNumber(size) + "\"" +
-               (bold ? " font-weight=\"bold\"" : "") + ">" + SvgText(text) + "</text>\n";
-    }
-};
+// Legend text in the picture's default colour.
+void Caption(Painter* p, double x, double y, const std::string& text, double size = 12, bool bold = false) {
+    if (!p) return;
+    TextLook t;
+    t.Size = size;
+    t.Bold = bold;
+    p->Text(x, y, text, t);
+}
 
 } // namespace
 
@@ -299,17 +292,17 @@ std::string DescribeLegends(const TGeoWorkspace& doc) {
     return out.str();
 }
 
-std::string LegendSvg(const TLegend& legend, const std::string& title, int widthPx) {
-    Painter p;
+double DrawLegend(const TLegend& legend, const std::string& title, Painter* p) {
+    std::vector<std::string> problems;
     double y = 34;
-    p.Text(10, 22, title, 14, true);
+    Caption(p, 10, 22, title, 14, true);
     // A row as tall as its swatch needs, at least 24 pixels; the swatch box (24 high)
     // and the text centred in it.
     auto row = [&](ole::IDispatch* style, const std::string& text, double indent) {
-        FeatureStyle look = ResolveStyle(style, &p.Problems);
+        FeatureStyle look = ResolveStyle(style, &problems);
         double h = look.SwatchHeight();
-        MapCanvas::Swatch(look, 10 + indent, y, p.Svg);
-        p.Text(60 + indent, y + h / 2 + 4, text);
+        if (p) MapCanvas::Swatch(look, 10 + indent, y, *p);
+        Caption(p, 60 + indent, y + h / 2 + 4, text);
         y += h + 6;
     };
     for (int i = 1; i <= legend.Entries->Count(); ++i) {
@@ -319,11 +312,14 @@ std::string LegendSvg(const TLegend& legend, const std::string& title, int width
         std::string title = b->Text("Title");
         if (auto* raster = dynamic_cast<TRasterLegendEntry*>(b)) {
             int level = std::clamp(128 + raster->Int("Brightness"), 0, 255);
-            p.Box(10, y + 2, 40, 20, SvgColour(HostColour(level, level, level)));
-            p.Text(60, y + 16, title);
+            Look grey;
+            grey.Fill = true;
+            grey.FillColour = HostColour(level, level, level);
+            if (p) p->Box(10, y + 2, 40, 20, grey);
+            Caption(p, 60, y + 16, title);
             y += 30;
         } else if (auto* range = dynamic_cast<TRangeLegendEntry*>(b)) {
-            p.Text(10, y + 14, title, 12, true);
+            Caption(p, 10, y + 14, title, 12, true);
             y += 22;
             for (const auto& r : range->Ranges->Items()) {
                 auto* rr = HostImpl<TRange>(r.Get());
@@ -331,7 +327,7 @@ std::string LegendSvg(const TLegend& legend, const std::string& title, int width
                     rr ? rr->Text("Description") + " (" + Short(rr->Minimum) + " .. " + Short(rr->Maximum) + ")" : "", 12);
             }
         } else if (auto* unique = dynamic_cast<TUniqueValueLegendEntry*>(b)) {
-            p.Text(10, y + 14, title, 12, true);
+            Caption(p, 10, y + 14, title, 12, true);
             y += 22;
             for (const auto& v : unique->UniqueValues->Items()) {
                 auto* uv = HostImpl<TUniqueValue>(v.Get());
@@ -345,14 +341,23 @@ std::string LegendSvg(const TLegend& legend, const std::string& title, int width
             row(b->Obj("Style").Get(), title, 0);
         }
     }
-    for (const std::string& problem : p.Problems) {
-        p.Text(10, y + 14, problem, 10);
+    for (const std::string& problem : problems) {
+        Caption(p, 10, y + 14, problem, 10);
         y += 16;
     }
+    return y + 10;
+}
+
+void PaintLegend(const TLegend& legend, const std::string& title, int widthPx, Painter& p) {
+    p.Begin(widthPx, DrawLegend(legend, title, nullptr));
+    DrawLegend(legend, title, &p);
+    p.End();
+}
+
+std::string LegendSvg(const TLegend& legend, const std::string& title, int widthPx) {
     std::ostringstream svg;
-    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << widthPx << "\" height=\"" << y + 10
-        << "\" font-family=\"sans-serif\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-        << p.Svg << "</svg>\n";
+    SvgPainter p(svg);
+    PaintLegend(legend, title, widthPx, p);
     return svg.str();
 }
 

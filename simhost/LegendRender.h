@@ -17,7 +17,11 @@ std::string DescribeLegends(const TGeoWorkspace& doc);
 // look, on the map and in the legend alike. A symbol that cannot be found is
 // drawn as "?" and named in `problems` (once).
 FeatureStyle ResolveStyle(ole::IDispatch* style, std::vector<std::string>* problems = nullptr);
-// One legend with a title; `widthPx` wide, as tall as its entries need.
+// Draws one legend with a title, its top left corner at (0, 0), on `p` (null:
+// nothing is drawn) and returns the height it needs.
+double DrawLegend(const TLegend& legend, const std::string& title, Painter* p);
+// One legend as a whole picture, `widthPx` wide, as tall as its entries need.
+void PaintLegend(const TLegend& legend, const std::string& title, int widthPx, Painter& p);
 std::string LegendSvg(const TLegend& legend, const std::string& title, int widthPx = 420);
 
 } // namespace sim

@@ -13,12 +13,13 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <sstream>
 
 namespace sim {
 
 namespace {
 
-enum class Paint { Tinted, Area, Border, Line, Point, Text };
+enum class LayerKind { Tinted, Area, Border, Line, Point, Text };
 
 // Tints of the zoning designations: building land reddish, green land green,
 // traffic grey; anything else gets a steady colour of its own.
@@ -42,13 +43,22 @@ std::uint32_t ZoningColour(const std::string& designation) {
     return HostColour(128 + (h & 0x7F), 128 + ((h >> 8) & 0x7F), 128 + ((h >> 16) & 0x7F));
 }
 
+// One feature of a legend entry as read: its blob (decoded only when it shows),
+// its envelope and system, and the class it falls in.
+struct EntryFeature {
+    Blob Shape;
+    Rect Envelope;
+    int SrsId;
+    int Class;
+};
+
 } // namespace
 
 struct MapRenderer::Layer {
     Connection* Conn;
     std::string Table, GeometryField, TintField;
     int SrsId;
-    Paint Kind;
+    LayerKind Kind;
     DrawStyle Style;
 };
 
@@ -60,6 +70,18 @@ struct MapRenderer::Impl {
     std::optional<Rect> Zoom, View;
     std::string Title;
     std::map<int, CoordinateOperation> ToMap;
+    // What Prepare settled for Paint.
+    Rect Shown;
+    int Width = 0, Height = 0;
+    std::vector<std::vector<EntryFeature>> EntryFeatures;
+    std::map<int, Rect> QueryBySystem; // the view in the system of a layer's geometries
+
+    const Rect& QueryIn(int srs, const Rect& view) {
+        auto q = QueryBySystem.find(srs);
+        if (q == QueryBySystem.end())
+            q = QueryBySystem.emplace(srs, Transforms(srs) ? CoordinateOperation(MapEpsg, srs).Transform(view) : view).first;
+        return q->second;
+    }
 
     const CoordinateOperation& OperationFrom(int srs) {
         auto it = ToMap.find(srs);
@@ -79,30 +101,30 @@ void MapRenderer::AddLayer(Connection& c, const std::string& table, int srsId,
                            const DrawStyle* style) {
     TableInfo t = c.Table(table);
     if (t.PrimaryGeometryField.empty()) throw kv::Error("table " + t.Name + " has no geometry");
-    Layer l{&c, t.Name, t.PrimaryGeometryField, "", t.SrsId > 0 ? t.SrsId : srsId, Paint::Area, {}};
+    Layer l{&c, t.Name, t.PrimaryGeometryField, "", t.SrsId > 0 ? t.SrsId : srsId, LayerKind::Area, {}};
     bool hasBez = false;
     for (auto& f : t.Fields) hasBez = hasBez || kv::SameText(f.Name, "BEZ_LANG");
     std::string upper = kv::UpperCase(t.Name);
     switch (t.GeometryType) {
     case gtPoint:
-        l.Kind = Paint::Point;
+        l.Kind = LayerKind::Point;
         l.Style = {HostColour(33, 64, 154), 1, false, 0, 0, 2.2, false};
         break;
-    case gtGraphicsText: l.Kind = Paint::Text; break;
+    case gtGraphicsText: l.Kind = LayerKind::Text; break;
     case gtLinear:
-        l.Kind = Paint::Line;
+        l.Kind = LayerKind::Line;
         l.Style.LineColour = HostColour(90, 90, 90);
         break;
     default:
         if (hasBez) {
-            l.Kind = Paint::Tinted;
+            l.Kind = LayerKind::Tinted;
             l.TintField = "BEZ_LANG";
             l.Style = {HostColour(255, 255, 255), 0, true, 0, 0.85, 0, false};
         } else if (upper.find("KAT_GEM") != std::string::npos) {
-            l.Kind = Paint::Border;
+            l.Kind = LayerKind::Border;
             l.Style = {HostColour(150, 30, 30), 2.2, false, 0, 0, 0, true};
         } else {
-            l.Kind = Paint::Area;
+            l.Kind = LayerKind::Area;
             l.Style = {HostColour(60, 60, 60), 0.4, false, 0, 0, 0, false};
         }
     }
@@ -124,15 +146,6 @@ void MapRenderer::SetViewRect(const Rect& r) { FImpl->View = r; }
 void MapRenderer::SetTitle(const std::string& title) { FImpl->Title = title; }
 
 namespace {
-
-// One feature of a legend entry as read: its blob (decoded only when it shows),
-// its envelope and system, and the class it falls in.
-struct EntryFeature {
-    Blob Shape;
-    Rect Envelope;
-    int SrsId;
-    int Class;
-};
 
 // The srs id of a GeoPackage blob's header (flags bit 0: little endian).
 int HeaderSrsId(const Blob& b) {
@@ -208,7 +221,7 @@ std::vector<EntryFeature> ReadEntry(const EntryLayer& layer, const std::function
 
 } // namespace
 
-std::string MapRenderer::RenderSvg(int widthPx) {
+MapRenderer::Size MapRenderer::Prepare(int widthPx) {
     Impl& m = *FImpl;
     // What the picture shows: the view, else the zoom rectangle with a margin, else
     // everything (layer extents from gpkg_contents, entries' features, highlights).
@@ -224,15 +237,11 @@ std::string MapRenderer::RenderSvg(int widthPx) {
         return view;
     };
     // The view in the system of a layer's geometries.
-    std::map<int, Rect> queryBySystem;
-    auto queryIn = [&](int srs, const Rect& view) -> const Rect& {
-        auto q = queryBySystem.find(srs);
-        if (q == queryBySystem.end())
-            q = queryBySystem.emplace(srs, m.Transforms(srs) ? CoordinateOperation(m.MapEpsg, srs).Transform(view) : view).first;
-        return q->second;
-    };
+    m.QueryBySystem.clear();
+    auto queryIn = [&m](int srs, const Rect& view) -> const Rect& { return m.QueryIn(srs, view); };
     Rect view;
-    std::vector<std::vector<EntryFeature>> entryFeatures;
+    std::vector<std::vector<EntryFeature>>& entryFeatures = m.EntryFeatures;
+    entryFeatures.clear();
     const bool viewKnown = m.View || (m.Zoom && m.Zoom->Valid);
     if (m.View) {
         view = *m.View;
@@ -273,17 +282,26 @@ std::string MapRenderer::RenderSvg(int widthPx) {
         view = settle(view);
     }
     if (widthPx < 100) widthPx = 100;
-    MapCanvas cv(view, widthPx / std::max(view.Width(), 1e-9));
-    const int width = widthPx, height = static_cast<int>(std::lround(view.Height() * cv.Scale()));
+    m.Shown = view;
+    m.Width = widthPx;
+    m.Height = static_cast<int>(std::lround(view.Height() * widthPx / std::max(view.Width(), 1e-9)));
+    return {m.Width, m.Height + 30};
+}
 
-    std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-                      std::to_string(width) + "\" height=\"" + std::to_string(height + 30) +
-                      "\" viewBox=\"0 0 " + std::to_string(width) + " " +
-                      std::to_string(height + 30) + "\" font-family=\"sans-serif\">\n";
-    out += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+Rect MapRenderer::Shown() const { return FImpl->Shown; }
+
+void MapRenderer::Paint(Painter& out) {
+    Impl& m = *FImpl;
+    const Rect view = m.Shown;
+    const int widthPx = m.Width, width = m.Width, height = m.Height;
+    const bool viewKnown = m.View || (m.Zoom && m.Zoom->Valid);
+    auto queryIn = [&m](int srs, const Rect& v) -> const Rect& { return m.QueryIn(srs, v); };
+    std::vector<std::vector<EntryFeature>>& entryFeatures = m.EntryFeatures;
+    MapCanvas cv(view, widthPx / std::max(view.Width(), 1e-9));
+    out.Begin(width, height + 30);
 
     for (auto& l : m.Layers) {
-        out += "<g id=\"" + SvgText(l.Table) + "\">\n";
+        out.BeginGroup(l.Table);
         bool transform = m.Transforms(l.SrsId);
         const Rect& query = queryIn(l.SrsId, view);
         std::string sql = "SELECT " + QuoteIdentifier(l.GeometryField) +
@@ -296,7 +314,7 @@ std::string MapRenderer::RenderSvg(int widthPx) {
         // A plain statement: blobs are looked at in place, without copies.
         sqlite3_stmt* raw = nullptr;
         sqlite3_prepare_v2(l.Conn->Handle(), sql.c_str(), -1, &raw, nullptr);
-        while (raw && sqlite3_step(raw) == SQLITE_ROW) {
+        while (raw && !out.Cancelled() && sqlite3_step(raw) == SQLITE_ROW) {
             const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(raw, 0));
             if (!p) continue;
             size_t n = static_cast<size_t>(sqlite3_column_bytes(raw, 0));
@@ -316,7 +334,7 @@ std::string MapRenderer::RenderSvg(int widthPx) {
             }
         }
         sqlite3_finalize(raw);
-        out += "</g>\n";
+        out.EndGroup();
     }
     // The scale of the picture on a screen of 96 pixels per inch, for the entries'
     // display scale ranges.
@@ -324,8 +342,9 @@ std::string MapRenderer::RenderSvg(int widthPx) {
     for (size_t i = 0; i < m.Entries.size(); ++i) {
         const EntryLayer& e = m.Entries[i];
         if ((e.MinScale > 0 && scale < e.MinScale) || (e.MaxScale > 0 && scale > e.MaxScale)) continue;
-        out += "<g class=\"entry\" data-title=\"" + SvgText(e.Title) + "\">\n";
+        out.BeginGroup({}, "entry", e.Title);
         for (const EntryFeature& f : entryFeatures[i]) {
+            if (out.Cancelled()) break;
             bool transform = m.Transforms(f.SrsId);
             if (!f.Envelope.Intersects(queryIn(f.SrsId, view))) continue;
             try {
@@ -335,42 +354,68 @@ std::string MapRenderer::RenderSvg(int widthPx) {
             } catch (const kv::Error&) {
             }
         }
-        out += "</g>\n";
+        out.EndGroup();
     }
     if (!m.Highlights.empty()) {
-        out += "<g id=\"highlights\">\n";
+        out.BeginGroup("highlights");
         for (auto& h : m.Highlights) cv.Draw(h.G, h.Style, out);
-        out += "</g>\n";
+        out.EndGroup();
     }
     if (m.Zoom && m.Zoom->Valid) {
         const Rect& z = *m.Zoom;
-        out += "<rect id=\"zoom\" x=\"" + cv.X(z.MinX) + "\" y=\"" + cv.Y(z.MaxY) + "\" width=\"" +
-               SvgNumber(z.Width() * cv.Scale()) + "\" height=\"" + SvgNumber(z.Height() * cv.Scale()) +
-               "\" fill=\"none\" stroke=\"#1f5fbf\" stroke-width=\"1.5\" "
-               "stroke-dasharray=\"8 4\"/>\n";
+        Look frame;
+        frame.Stroke = true;
+        frame.StrokeColour = HostColour(0x1f, 0x5f, 0xbf);
+        frame.StrokeWidth = 1.5;
+        frame.Dash = 8, frame.Gap = 4;
+        out.Box(cv.Px(z.MinX), cv.Py(z.MaxY), z.Width() * cv.Scale(), z.Height() * cv.Scale(), frame, "zoom");
     }
 
     // Scale bar of a round length near a fifth of the width, north arrow, caption.
     double target = view.Width() / 5, step = std::pow(10, std::floor(std::log10(target)));
     double len = target >= 5 * step ? 5 * step : target >= 2 * step ? 2 * step : step;
-    std::string bar = SvgNumber(len * cv.Scale());
-    int y0 = height + 18;
-    out += "<rect x=\"0\" y=\"" + std::to_string(height) + "\" width=\"" +
-           std::to_string(width) + "\" height=\"30\" fill=\"#f4f4f4\"/>\n";
-    out += "<path d=\"M10 " + std::to_string(y0) + "h" + bar + "\" stroke=\"#000\" "
-           "stroke-width=\"3\"/>\n";
-    out += "<text x=\"" + SvgNumber(14 + len * cv.Scale()) + "\" y=\"" + std::to_string(y0 + 4) +
-           "\" font-size=\"11\">" + SvgNumber(len) + " m</text>\n";
-    out += "<text x=\"" + std::to_string(width - 10) + "\" y=\"" + std::to_string(y0 + 4) +
-           "\" font-size=\"11\" text-anchor=\"end\">" +
-           SvgText((m.Title.empty() ? std::string() : m.Title + "  ·  ") +
-               (m.MapEpsg > 0 ? "EPSG:" + std::to_string(m.MapEpsg) : std::string())) +
-           "</text>\n";
-    out += "<g transform=\"translate(" + std::to_string(width - 24) +
-           " 14)\"><path d=\"M0 22L8 0L16 22L8 16Z\" fill=\"#222\"/><text x=\"8\" y=\"34\" "
-           "font-size=\"11\" text-anchor=\"middle\">N</text></g>\n";
-    out += "</svg>\n";
-    return out;
+    const double bar = len * cv.Scale(), y0 = height + 18;
+    Look footer;
+    footer.Fill = true;
+    footer.FillColour = HostColour(0xf4, 0xf4, 0xf4);
+    out.Box(0, height, width, 30, footer);
+    Look barLook;
+    barLook.Stroke = true;
+    barLook.StrokeWidth = 3;
+    out.Path({{PathStep::Move, false, false, 10, y0}, {PathStep::Line, false, false, 10 + bar, y0}}, barLook);
+    TextLook caption;
+    caption.Size = 11;
+    out.Text(14 + bar, y0 + 4, SvgNumber(len) + " m", caption);
+    caption.Anchor = TextAnchor::End;
+    out.Text(width - 10, y0 + 4,
+             (m.Title.empty() ? std::string() : m.Title + "  ·  ") +
+                 (m.MapEpsg > 0 ? "EPSG:" + std::to_string(m.MapEpsg) : std::string()),
+             caption);
+    const double nx = width - 24, ny = 14;
+    Look arrow;
+    arrow.Fill = true;
+    arrow.FillColour = HostColour(0x22, 0x22, 0x22);
+    out.Path({{PathStep::Move, false, false, nx, ny + 22},
+              {PathStep::Line, false, false, nx + 8, ny},
+              {PathStep::Line, false, false, nx + 16, ny + 22},
+              {PathStep::Line, false, false, nx + 8, ny + 16},
+              {PathStep::Close}},
+             arrow);
+    caption.Anchor = TextAnchor::Middle;
+    out.Text(nx + 8, ny + 34, "N", caption);
+    out.End();
+}
+
+std::string MapRenderer::RenderSvg(int widthPx) {
+    std::ostringstream out;
+    RenderSvg(out, widthPx);
+    return out.str();
+}
+
+void MapRenderer::RenderSvg(std::ostream& out, int widthPx) {
+    Prepare(widthPx);
+    SvgPainter p(out);
+    Paint(p);
 }
 
 std::string RenderWorkspaceMap(const std::string& workspaceFile,

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,20 @@ public:
     void SetViewRect(const Rect& r);
     void SetTitle(const std::string& title);
 
-    // The picture, `widthPx` wide, its height following the view's proportions.
-    // Without zoom and view rectangle it shows the extent of all layers.
+    // Settles what the picture shows, `widthPx` wide, its height following the view's
+    // proportions (and 30 pixels of scale bar and caption below). Without zoom and
+    // view rectangle it shows the extent of all layers.
+    struct Size {
+        int Width, Height;
+    };
+    Size Prepare(int widthPx = 1000);
+    // What the picture Prepare settled shows, in the map's system.
+    Rect Shown() const;
+    // Draws the picture Prepare settled; stops early when the painter is cancelled.
+    void Paint(Painter& out);
+    // Prepare and Paint as SVG text.
     std::string RenderSvg(int widthPx = 1000);
+    void RenderSvg(std::ostream& out, int widthPx = 1000);
 
 private:
     struct Layer;

@@ -43,15 +43,21 @@ std::string SvgText(std::string_view s) {
 namespace {
 
 void TextAt(double px, double py, std::string_view text, double size, std::uint32_t colour,
-            double rotation, bool centred, std::string& out) {
-    // Appended piece by piece: these run once per text of a map.
-    const std::string x = SvgNumber(px), y = SvgNumber(py);
-    out.append("<text x=\"").append(x).append("\" y=\"").append(y);
-    out.append("\" font-size=\"").append(SvgNumber(size)).append("\" fill=\"").append(SvgColour(colour)).append("\"");
-    if (centred) out.append(" text-anchor=\"middle\"");
-    if (rotation != 0)
-        out.append(" transform=\"rotate(").append(SvgNumber(-rotation)).append(" ").append(x).append(" ").append(y).append(")\"");
-    out.append(">").append(SvgText(text)).append("</text>\n");
+            double rotation, bool centred, Painter& out) {
+    TextLook t;
+    t.Size = size;
+    t.Colour = colour;
+    t.ColourSet = true;
+    t.Rotation = rotation;
+    t.Anchor = centred ? TextAnchor::Middle : TextAnchor::Start;
+    out.Text(px, py, text, t);
+}
+
+Look FillOnly(std::uint32_t colour) {
+    Look l;
+    l.Fill = true;
+    l.FillColour = colour;
+    return l;
 }
 
 } // namespace
@@ -89,53 +95,47 @@ double FeatureStyle::SwatchHeight() const {
 MapCanvas::MapCanvas(const Rect& view, double scale, double left, double top)
     : FView(view), FScale(scale), FLeft(left), FTop(top) {}
 
-std::string MapCanvas::X(double x) const { return SvgNumber(Px(x)); }
-std::string MapCanvas::Y(double y) const { return SvgNumber(Py(y)); }
-
-void MapCanvas::Step(char command, double x, double y, std::string& d) const {
-    d += command;
-    d += X(x);
-    d += ' ';
-    d += Y(y);
-}
-
-void MapCanvas::PathOf(const Geometry& g, std::string& d) const {
+void MapCanvas::PathOf(const Geometry& g, PathData& d) const {
+    auto step = [&](PathStep::Kind k, double x, double y) {
+        PathStep s;
+        s.What = k;
+        s.X = Px(x);
+        s.Y = Py(y);
+        d.push_back(s);
+    };
+    auto close = [&] { d.push_back(PathStep{PathStep::Close}); };
     switch (g.Type) {
     case GeometryType::Line:
-        Step('M', g.Start.X, g.Start.Y, d);
-        Step('L', g.End.X, g.End.Y, d);
+        step(PathStep::Move, g.Start.X, g.Start.Y);
+        step(PathStep::Line, g.End.X, g.End.Y);
         break;
     case GeometryType::Polyline:
     case GeometryType::Polygon:
         for (size_t i = 0; i < g.Points.size(); ++i)
-            Step(i ? 'L' : 'M', g.Points[i].X, g.Points[i].Y, d);
-        if (g.Type == GeometryType::Polygon && !g.Points.empty()) d += "Z";
+            step(i ? PathStep::Line : PathStep::Move, g.Points[i].X, g.Points[i].Y);
+        if (g.Type == GeometryType::Polygon && !g.Points.empty()) close();
         break;
     case GeometryType::Rectangle: {
         auto c = RectangleCorners(g);
-        for (size_t i = 0; i < 4; ++i) Step(i ? 'L' : 'M', c[i].X, c[i].Y, d);
-        d += "Z";
+        for (size_t i = 0; i < 4; ++i) step(i ? PathStep::Line : PathStep::Move, c[i].X, c[i].Y);
+        close();
         break;
     }
     case GeometryType::Arc:
-        Step('M', g.Start.X, g.Start.Y, d);
+        step(PathStep::Move, g.Start.X, g.Start.Y);
         ArcTo(g, d);
         break;
     case GeometryType::CompositePolyline:
     case GeometryType::CompositePolygon: {
         bool first = true;
         for (auto& m : g.Members) {
-            std::string part;
-            PathOf(m, part);
+            size_t at = d.size();
+            PathOf(m, d);
             // Members continue one another: drop each later member's move.
-            if (!first && !part.empty() && part[0] == 'M') {
-                size_t next = part.find_first_of("LA", 1);
-                part = next == std::string::npos ? "" : part.substr(next);
-            }
-            d += part;
+            if (!first && d.size() > at && d[at].What == PathStep::Move) d.erase(d.begin() + static_cast<std::ptrdiff_t>(at));
             first = false;
         }
-        if (g.Type == GeometryType::CompositePolygon) d += "Z";
+        if (g.Type == GeometryType::CompositePolygon) close();
         break;
     }
     case GeometryType::Boundary:
@@ -146,12 +146,11 @@ void MapCanvas::PathOf(const Geometry& g, std::string& d) const {
     }
 }
 
-void MapCanvas::Draw(const Geometry& g, const DrawStyle& s, std::string& out) const {
+void MapCanvas::Draw(const Geometry& g, const DrawStyle& s, Painter& out) const {
     switch (g.Type) {
     case GeometryType::Point:
     case GeometryType::OrientedPoint:
-        out += "<circle cx=\"" + X(g.Origin.X) + "\" cy=\"" + Y(g.Origin.Y) + "\" r=\"" +
-               SvgNumber(s.PointRadius) + "\" fill=\"" + SvgColour(s.LineColour) + "\"/>\n";
+        out.Circle(Px(g.Origin.X), Py(g.Origin.Y), s.PointRadius, FillOnly(s.LineColour));
         return;
     case GeometryType::TextPoint:
         TextAt(Px(g.Origin.X), Py(g.Origin.Y), g.Text, 10, s.LineColour, g.Rotation, false, out);
@@ -161,26 +160,23 @@ void MapCanvas::Draw(const Geometry& g, const DrawStyle& s, std::string& out) co
         return;
     default: break;
     }
-    std::string d;
-    PathOf(g, d);
-    if (d.empty()) return;
+    FPath.clear();
+    PathOf(g, FPath);
+    if (FPath.empty()) return;
     bool area = HostGeometryTypeOf(g.Type) == gtAreal;
-    out.append("<path d=\"").append(d).append("\" fill=\"");
-    if (area && s.Filled)
-        out.append(SvgColour(s.FillColour)).append("\" fill-opacity=\"").append(SvgNumber(s.FillOpacity));
-    else
-        out.append("none");
-    out.append("\" fill-rule=\"evenodd\" stroke=\"");
-    if (s.LineWidth > 0) {
-        out.append(SvgColour(s.LineColour)).append("\" stroke-width=\"").append(SvgNumber(s.LineWidth)).append("\"");
-        if (s.Dashed) out.append(" stroke-dasharray=\"6 3\"");
-    } else {
-        out.append("none\"");
-    }
-    out.append(" stroke-linejoin=\"round\"/>\n");
+    Look l;
+    l.Fill = area && s.Filled;
+    l.FillColour = s.FillColour;
+    l.FillOpacity = s.FillOpacity;
+    l.Stroke = s.LineWidth > 0;
+    l.StrokeColour = s.LineColour;
+    l.StrokeWidth = s.LineWidth;
+    if (s.Dashed) l.Dash = 6, l.Gap = 3;
+    l.RoundJoin = true;
+    out.Path(FPath, l);
 }
 
-void MapCanvas::Draw(const Geometry& g, const FeatureStyle& s, std::string& out) const {
+void MapCanvas::Draw(const Geometry& g, const FeatureStyle& s, Painter& out) const {
     switch (g.Type) {
     case GeometryType::Point:
     case GeometryType::OrientedPoint:
@@ -205,43 +201,34 @@ void MapCanvas::Draw(const Geometry& g, const FeatureStyle& s, std::string& out)
     }
 }
 
-void MapCanvas::DrawMark(const PointMark& m, double cx, double cy, std::string& out) const {
+void MapCanvas::DrawMark(const PointMark& m, double cx, double cy, Painter& out) const {
     const double r = m.SizePx / 2;
-    const std::string c = SvgColour(m.Colour);
     switch (m.What) {
-    case PointMark::Dot:
-        out += "<circle cx=\"" + SvgNumber(cx) + "\" cy=\"" + SvgNumber(cy) + "\" r=\"" + SvgNumber(r) +
-               "\" fill=\"" + c + "\"/>\n";
-        return;
-    case PointMark::Square:
-        out += "<rect x=\"" + SvgNumber(cx - r) + "\" y=\"" + SvgNumber(cy - r) + "\" width=\"" +
-               SvgNumber(m.SizePx) + "\" height=\"" + SvgNumber(m.SizePx) + "\" fill=\"" + c + "\"/>\n";
-        return;
+    case PointMark::Dot: out.Circle(cx, cy, r, FillOnly(m.Colour)); return;
+    case PointMark::Square: out.Box(cx - r, cy - r, m.SizePx, m.SizePx, FillOnly(m.Colour)); return;
     case PointMark::Symbol: break;
     }
     if (!m.Drawing) {
         TextAt(cx, cy + 4, "?", 12, HostColour(192, 0, 0), 0, true, out);
         return;
     }
-    auto X = [&](double x) { return SvgNumber(cx + x * r); };
-    auto Y = [&](double y) { return SvgNumber(cy - y * r); };
+    std::vector<double> xy;
     for (const SymbolShape& shape : m.Drawing->Shapes) {
         const auto& k = shape.Coords;
         bool filled = shape.What == SymbolShape::Disc || shape.What == SymbolShape::Area;
-        std::string paint = filled ? "fill=\"" + c + "\"" : "fill=\"none\" stroke=\"" + c + "\"";
+        Look l = FillOnly(m.Colour);
+        if (!filled) l.Fill = false, l.Stroke = true, l.StrokeColour = m.Colour;
         if (shape.What == SymbolShape::Circle || shape.What == SymbolShape::Disc) {
-            if (k.size() < 3) continue;
-            out += "<circle cx=\"" + X(k[0]) + "\" cy=\"" + Y(k[1]) + "\" r=\"" + SvgNumber(k[2] * r) +
-                   "\" " + paint + "/>\n";
+            if (k.size() >= 3) out.Circle(cx + k[0] * r, cy - k[1] * r, k[2] * r, l);
             continue;
         }
-        out += filled ? "<polygon points=\"" : "<polyline points=\"";
-        for (size_t i = 0; i + 1 < k.size(); i += 2) out += X(k[i]) + "," + Y(k[i + 1]) + " ";
-        out += "\" " + paint + "/>\n";
+        xy.clear();
+        for (size_t i = 0; i + 1 < k.size(); i += 2) xy.insert(xy.end(), {cx + k[i] * r, cy - k[i + 1] * r});
+        out.Poly(xy, filled, l);
     }
 }
 
-void MapCanvas::Swatch(const FeatureStyle& s, double left, double top, std::string& out) {
+void MapCanvas::Swatch(const FeatureStyle& s, double left, double top, Painter& out) {
     const double w = 40, h = s.SwatchHeight();
     Rect box;
     box.Widen(0, 0);
@@ -262,16 +249,23 @@ void MapCanvas::Swatch(const FeatureStyle& s, double left, double top, std::stri
     }
 }
 
-void MapCanvas::ArcTo(const Geometry& a, std::string& d) const {
-    std::string r = SvgNumber(ArcRadius(a) * FScale);
+void MapCanvas::ArcTo(const Geometry& a, PathData& d) const {
+    PathStep s;
+    s.What = PathStep::Arc;
+    s.Radius = ArcRadius(a) * FScale;
+    s.CentreX = Px(a.Centre.X);
+    s.CentreY = Py(a.Centre.Y);
     // The picture's y axis points down, so counter-clockwise becomes SVG's sweep 1.
-    std::string sweep = ArcIsClockwise(a) ? "0" : "1";
+    s.Sweep = !ArcIsClockwise(a);
     if (a.Start.X == a.End.X && a.Start.Y == a.End.Y) { // a full circle in two halves
-        Point3 opposite{2 * a.Centre.X - a.Start.X, 2 * a.Centre.Y - a.Start.Y, 0};
-        d += "A" + r + " " + r + " 0 0 " + sweep + " " + X(opposite.X) + " " + Y(opposite.Y);
+        s.X = Px(2 * a.Centre.X - a.Start.X);
+        s.Y = Py(2 * a.Centre.Y - a.Start.Y);
+        d.push_back(s);
     }
-    d += "A" + r + " " + r + " 0 " + (ArcIsLarge(a) && !(a.Start == a.End) ? "1" : "0") + " " + sweep +
-         " " + X(a.End.X) + " " + Y(a.End.Y);
+    s.Large = ArcIsLarge(a) && !(a.Start == a.End);
+    s.X = Px(a.End.X);
+    s.Y = Py(a.End.Y);
+    d.push_back(s);
 }
 
 } // namespace sim

@@ -7,6 +7,7 @@
 // Sizes here are pixels; the host side turns a style's own units into them.
 #include "simhost/data/SymbolFile.h"
 #include "simhost/data/Geometry.h"
+#include "simhost/data/Painter.h"
 
 #include <cstdint>
 #include <functional>
@@ -97,25 +98,22 @@ public:
     double Scale() const { return FScale; }
     double Px(double x) const { return FLeft + (x - FView.MinX) * FScale; }
     double Py(double y) const { return FTop + (FView.MaxY - y) * FScale; }
-    std::string X(double x) const;
-    std::string Y(double y) const;
 
-    // The outline of a geometry as SVG path data (arcs as SVG arcs).
-    void PathOf(const Geometry& g, std::string& d) const;
+    // The outline of a geometry in picture pixels (arcs as arcs).
+    void PathOf(const Geometry& g, PathData& d) const;
     // A geometry in a plain style (highlights, content-based layers).
-    void Draw(const Geometry& g, const DrawStyle& s, std::string& out) const;
+    void Draw(const Geometry& g, const DrawStyle& s, Painter& out) const;
     // A feature in its entry's style, chosen by the geometry's class.
-    void Draw(const Geometry& g, const FeatureStyle& s, std::string& out) const;
+    void Draw(const Geometry& g, const FeatureStyle& s, Painter& out) const;
     // A mark centred at the picture position (px, py).
-    void DrawMark(const PointMark& m, double px, double py, std::string& out) const;
+    void DrawMark(const PointMark& m, double px, double py, Painter& out) const;
     // The legend swatch of `s`: samples of the classes it covers in a box of
-    // 40 x `s.SwatchHeight()` pixels, whose top left corner is the canvas origin.
-    static void Swatch(const FeatureStyle& s, double left, double top, std::string& out);
+    // 40 x `s.SwatchHeight()` pixels, whose top left corner is (left, top).
+    static void Swatch(const FeatureStyle& s, double left, double top, Painter& out);
 
 private:
-    // A path command to the point (x, y): "M" or "L" and the point's pixels.
-    void Step(char command, double x, double y, std::string& d) const;
-    void ArcTo(const Geometry& a, std::string& d) const;
+    void ArcTo(const Geometry& a, PathData& d) const;
+    mutable PathData FPath; // reused: one outline after another, without allocations
     Rect FView;
     double FScale, FLeft, FTop;
 };

@@ -1,7 +1,8 @@
-// kvhost render: the active map view of a GeoWorkspace as an SVG picture.
+// kvhost render: the active map view of a GeoWorkspace as an SVG, PNG or PDF picture.
 #include "tools/kvhost/KvHost.h"
 
 #include "simhost/ComRender.h"
+#include "simhost/qt/PictureFile.h"
 
 #include <fstream>
 #include <ostream>
@@ -14,10 +15,15 @@ int Render(const kv::cli::Parsed& args, Streams& io) {
     const int width = static_cast<int>(args.Number("--width", 1000, 100, 20000));
     Session session(args.Arg(0));
     MapPicture picture = PictureOfActiveMap(session.Document());
-    const std::string svg = RenderSvg(picture, width);
-    OutputFile file(args.Arg(1), io);
-    file.Stream() << svg;
-    file.Close();
+    const bool toStdout = args.Arg(1) == "-";
+    if (toStdout) {
+        // Standard output gets the SVG text, streamed as it is drawn.
+        OutputFile file(args.Arg(1), io);
+        RenderSvg(picture, file.Stream(), width);
+        file.Close();
+    } else {
+        WritePicture(picture, args.Arg(1), width);
+    }
     // Symbols that could not be found are drawn as "?": say why, once each.
     for (const std::string& problem : picture.Problems)
         io.Status() << "kvhost render: " << problem
@@ -26,7 +32,7 @@ int Render(const kv::cli::Parsed& args, Streams& io) {
                             : "")
                     << "\n";
     std::ostream& status = io.Status();
-    status << (file.IsStdout() ? "standard output" : args.Arg(1)) << ": " << picture.Title << ", ";
+    status << (toStdout ? "standard output" : args.Arg(1)) << ": " << picture.Title << ", ";
     if (picture.Entries.empty())
         status << picture.Layers.size() << " feature classes, ";
     else
@@ -38,7 +44,7 @@ int Render(const kv::cli::Parsed& args, Streams& io) {
 }
 
 const bool registered = RegisterCommand(
-    {"render", "draws the active map view into an SVG file",
+    {"render", "draws the active map view into an SVG, PNG or PDF file",
      {"kvhost render",
       "Draws the active map window (or the first map window) of the GeoWorkspace: the\n"
       "visible entries of its map view's legend, bottom entry first, each with its style\n"
@@ -50,7 +56,7 @@ const bool registered = RegisterCommand(
       "with its style (line widths and colours, area fills and boundaries, point symbols\n"
       "from their symbol files, text sizes). A symbol file that cannot be found is drawn\n"
       "as \"?\" and named on standard error.",
-      {WorkspaceArg(), {"OUT.svg", "the SVG file to write ('-': standard output, nothing else\ngoes there)"}},
+      {WorkspaceArg(), {"OUT", "the picture to write, its kind by extension: .svg, .png or .pdf\n('-': SVG on standard output, nothing else goes there)"}},
       {{"--width", "PIXELS", "the map's width, 100 to 20000 (default 1000); the legend\nadds 380"}},
       "kvhost --drive C=out/demo/C --drive D=out/demo/D render out/demo/demo.gws out/map.svg\n"
       "kvhost render out/demo/demo.gws - --width 400 > map.svg",

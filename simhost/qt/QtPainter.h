@@ -1,0 +1,31 @@
+#pragma once
+// The pictures of the host on a QPainter: the map window, PNG (QImage) and PDF
+// (QPdfWriter) are drawn by the same routines as the SVG text.
+#include "simhost/data/Painter.h"
+
+#include <atomic>
+
+class QPainter;
+
+namespace sim {
+
+class QtPainter : public Painter {
+public:
+    // `cancel`, when given, is set by whoever no longer wants the picture.
+    explicit QtPainter(QPainter& p, const std::atomic<bool>* cancel = nullptr);
+    void Begin(double width, double height) override;
+    void End() override {}
+    void Path(const PathData& path, const Look& look) override;
+    void Circle(double cx, double cy, double r, const Look& look) override;
+    void Box(double x, double y, double w, double h, const Look& look, std::string_view id) override;
+    void Poly(const std::vector<double>& xy, bool closed, const Look& look) override;
+    void Text(double x, double y, std::string_view text, const TextLook& look) override;
+    bool Cancelled() const override { return FCancel && FCancel->load(std::memory_order_relaxed); }
+
+private:
+    void Use(const Look& look);
+    QPainter& FP;
+    const std::atomic<bool>* FCancel;
+};
+
+} // namespace sim
