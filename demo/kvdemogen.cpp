@@ -1,5 +1,6 @@
 // kvdemogen: writes the demo municipality (three GeoPackages and demo.gws).
 #include "demo/DemoGenerator.h"
+#include "demo/DemoServer.h"
 
 #include "platform/base/Error.h"
 
@@ -21,7 +22,9 @@ const char* const kUsage =
     "  --drive C=DIR/C) and DIR/D/Symbole. The legends are those of a host of version 5\n"
     "  (kvhost --host-version 06.01.00.01 shows them as generic entries).\n"
     "  --parcels N  about N parcels, 50 to 2000000 (default 2000)\n"
-    "  --seed S     another municipality of the same size (default 4711)\n";
+    "  --seed S     another municipality of the same size (default 4711)\n"
+    "  --postgres CONNINFO  also load the cadastre and zoning into that PostgreSQL/PostGIS\n"
+    "               server (schemas dkm, widmung) and make their connections server ones\n";
 
 long long Number(const char* option, const char* text, long long min, long long max) {
     char* end = nullptr;
@@ -38,6 +41,7 @@ long long Number(const char* option, const char* text, long long min, long long 
 int main(int argc, char** argv) {
     try {
         demo::Options o;
+        std::string server;
         for (int i = 1; i < argc; ++i) {
             std::string a = argv[i];
             auto value = [&]() -> const char* {
@@ -53,6 +57,8 @@ int main(int argc, char** argv) {
                 o.OutDir = value();
             } else if (a == "--seed") {
                 o.Seed = static_cast<unsigned long long>(Number("--seed", value(), 0, 1LL << 62));
+            } else if (a == "--postgres") {
+                server = value();
             } else if (a == "--verbose") {
                 o.Quiet = false;
             } else {
@@ -61,6 +67,7 @@ int main(int argc, char** argv) {
         }
         auto t0 = std::chrono::steady_clock::now();
         demo::Summary s = demo::Generate(o);
+        if (!server.empty()) demo::MoveToServer(s.WorkspaceFile, server);
         double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         std::printf("%s: %lld communities, %lld parcels, %lld zoning areas, %lld addresses "
                     "(%.1f s); e.g. KG %lld parcel %s\n",

@@ -4,12 +4,16 @@
 #                            viewer tools (parcel search, zoning, address, data status) and
 #                            the legend manager (a legend copy at scale factor 2, symbol
 #                            paths re-pointed), the toolkit demo; lists the pictures
+#   ./kv run --server [...]  the same with cadastre and zoning on a private PostgreSQL server
 #   ./kv run COMMAND ARGS    kvhost COMMAND on the demo GeoWorkspace, e.g.
 #                            ./kv run search --kg 45101 --gst '3?/*' --map out/m.svg
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BIN=$ROOT/build/default/bin
 OUT=$ROOT/out
+# ./kv run --server: cadastre and zoning on the private PostgreSQL cluster it started.
+SERVER=${KV_DEMO_SERVER:-}
+[ -n "$SERVER" ] && OUT=$ROOT/out/server
 DEMO=$OUT/demo
 WS=$DEMO/demo.gws
 # The registry of the run stays with its output, not in the user's data folder.
@@ -17,7 +21,11 @@ REGISTRY=$OUT/registry
 mkdir -p "$OUT"
 
 # A demo folder of an older build has no legends and symbol files yet: made anew.
-if [ ! -f "$WS" ] || [ ! -d "$DEMO/C/Orvana/Symbols" ]; then
+if [ -n "$SERVER" ]; then
+    # The cluster may be a fresh one: loaded anew each time (a few seconds).
+    echo "== generating the demo GeoWorkspace into $DEMO and the server ($SERVER)"
+    "$BIN/kvdemogen" --out "$DEMO" --postgres "$SERVER"
+elif [ ! -f "$WS" ] || [ ! -d "$DEMO/C/Orvana/Symbols" ]; then
     echo "== generating the demo GeoWorkspace into $DEMO"
     "$BIN/kvdemogen" --out "$DEMO"
 fi
