@@ -39,6 +39,8 @@ fsync = off
 synchronous_commit = off
 full_page_writes = off
 max_connections = 50
+# The session's name in each line: tests find their own statements in the log.
+log_line_prefix = '%m [%p] %a '
 shared_buffers = 128MB
 CONF
         fi

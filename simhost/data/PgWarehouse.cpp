@@ -58,6 +58,8 @@ std::string StoredName(std::string_view n) {
 
 // The name shown for a stored one: what the server folded is shown in upper case.
 std::string ShownName(std::string_view n) {
+    // The feature id column keeps the spelling every GeoPackage gives it.
+    if (n == "fid") return "fid";
     return IsPlainName(n) && kv::LowerCase(n) == n ? kv::UpperCase(n) : std::string(n);
 }
 

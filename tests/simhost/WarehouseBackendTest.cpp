@@ -59,6 +59,7 @@ protected:
             adr.Bind(1, EncodeGeometryBlob(MakePoint(400000.5, 300000.25, 0), 31287))
                 .Bind(2, "Hauptstraße\tmit Tab\\");
             adr.Run();
+            c->UpdateExtent("DKM_GST");
             c->Execute("INSERT INTO AZ (STICHTAG_RECHTSKRAFT, TYP) VALUES ('2019-04-01', "
                        "'ÖROP-FWP'), (NULL, 'O''Brien')");
         }
@@ -159,8 +160,8 @@ TEST_P(WarehouseBackendTest, RecordsetsCarryTypedValuesAndGeometries) {
               "Hauptstraße\tmit Tab\\");
     auto p = rs->GetGeometry(rs->GeometryFieldIndex());
     ASSERT_TRUE(p);
-    EXPECT_EQ(p->Points[0].X, 400000.5);
-    EXPECT_EQ(p->Points[0].Y, 300000.25);
+    EXPECT_EQ(p->Origin.X, 400000.5);
+    EXPECT_EQ(p->Origin.Y, 300000.25);
     EXPECT_EQ(rs->Field(rs->GeometryFieldIndex()).SrsId, 31287);
 }
 
@@ -213,8 +214,9 @@ TEST_P(WarehouseBackendTest, FailuresNameTheCauseAndChangeNothing) {
         FAIL();
     } catch (const kv::Error& e) {
         EXPECT_NE(std::string(e.what()).find("SELECT NOPE FROM DKM_GST"), std::string::npos);
-        if (GetParam() == Backend::Server)
+        if (GetParam() == Backend::Server) {
             EXPECT_NE(std::string(e.what()).find("\"DKM\""), std::string::npos) << e.what();
+        }
     }
     // A second statement never runs unseen.
     EXPECT_THROW(c->OpenRecordset("SELECT 1; DROP TABLE AZ"), kv::Error);

@@ -12,8 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <regex>
+#include <sstream>
 
 namespace {
 
@@ -95,36 +99,98 @@ kvtest::ServerSchema* ServerViewerTest::Schema = nullptr;
 TEST_F(ServerViewerTest, SearchesGiveWhatTheFilesGive) {
     const std::string kg = std::to_string(Demo->SampleKg);
     const std::string mother = Demo->SampleNummer.substr(0, Demo->SampleNummer.find('/'));
-    const std::vector<std::vector<std::string>> commands = {
-        {"search", "--kg", kg, "--gst", Demo->SampleNummer},
-        {"search", "--kg", kg, "--gst", mother + "/%"},
-        {"search", "--kg", kg, "--gst", "9999%"},
-        {"zoning", "--kg", kg, "--gst", mother + "%"},
-        {"stand"},
-        {"sql", "DKM", "SELECT COUNT(*) FROM DKM_GST WHERE NUMMER LIKE '1_/%'"},
+    // Lists the add-ins read without ORDER BY (the zoning list) or ordered by a column
+    // holding nulls (the data status) come in the server's order: compared as sets of lines.
+    struct Command {
+        std::vector<std::string> Args;
+        bool AnyOrder;
+    };
+    const std::vector<Command> commands = {
+        {{"search", "--kg", kg, "--gst", Demo->SampleNummer}, false},
+        {{"search", "--kg", kg, "--gst", mother + "/%"}, false},
+        {{"search", "--kg", kg, "--gst", "9999%"}, false},
+        {{"zoning", "--kg", kg, "--gst", mother + "%"}, true},
+        {{"stand"}, true},
+        {{"sql", "DKM", "SELECT COUNT(*) AS N FROM DKM_GST WHERE NUMMER LIKE '1_/%'"}, false},
+    };
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string l; std::getline(in, l);) out.push_back(l);
+        std::sort(out.begin(), out.end());
+        return out;
     };
     for (const auto& cmd : commands) {
         std::string line;
-        for (auto& a : cmd) line += a + " ";
+        for (auto& a : cmd.Args) line += a + " ";
         SCOPED_TRACE(line);
-        std::string files = Output(cmd, *FileWs);
-        std::string server = Output(cmd, *ServerWs);
-        EXPECT_EQ(server, files);
+        std::string files = Output(cmd.Args, *FileWs);
+        std::string server = Output(cmd.Args, *ServerWs);
+        if (cmd.AnyOrder)
+            EXPECT_EQ(lines(server), lines(files));
+        else
+            EXPECT_EQ(server, files);
         EXPECT_FALSE(files.empty());
     }
 }
 
 TEST_F(ServerViewerTest, LegendCopiesWithATransformationPipe) {
     for (const std::string* ws : {FileWs, ServerWs}) {
-        const fs::path copy = Dir / ("copy-" + std::to_string(ws == ServerWs) + ".gws");
+        // Beside the demo's files, which the workspaces name relative to themselves.
+        const fs::path copy = *Base / "demo" / ("copy-" + std::to_string(ws == ServerWs) + ".gws");
         fs::copy_file(*ws, copy);
-        ASSERT_EQ(Run({"legend-copy", copy.string(), "--save"}), 0) << Err.str() << Out.str();
+        const std::string drive = "C=" + (*Base / "demo" / "C").string();
+        ASSERT_EQ(Run({"--drive", drive, "legend-copy", copy.string(), "--from", "Karte Ortszentrum", "--all",
+                       "--connection", "DKM", "--feature", "DKM_GST", "--scale", "2", "--save"}),
+                  0)
+            << Err.str() << Out.str();
         ASSERT_EQ(Run({"legend", copy.string()}), 0) << Err.str();
     }
-    std::string files = Output({"legend"}, (Dir / "copy-0.gws").string());
-    std::string server = Output({"legend"}, (Dir / "copy-1.gws").string());
+    std::string files = Output({"legend"}, (*Base / "demo" / "copy-0.gws").string());
+    std::string server = Output({"legend"}, (*Base / "demo" / "copy-1.gws").string());
     EXPECT_EQ(server, files);
-    EXPECT_NE(server.find("Pipe"), std::string::npos) << server;
+    EXPECT_NE(server.find("DKM_GST"), std::string::npos) << server;
+}
+
+TEST_F(ServerViewerTest, HostileInputRunsOnlyTheIntendedSelects) {
+    const char* log = std::getenv("KV_PG_LOG");
+    if (!log) GTEST_SKIP() << "KV_PG_LOG names no server log (./kv test sets it)";
+    // This run's sessions log every statement under a name of their own.
+    const std::string app = "kvhostile" + std::to_string(::getpid());
+    sim::Workspace ws = sim::LoadWorkspace(*ServerWs);
+    for (auto& c : ws.Connections)
+        if (!c.Server.empty())
+            c.Server += " application_name=" + app + " options='-c log_statement=all'";
+    const std::string hostile = (Dir / "hostile.gws").string();
+    sim::SaveWorkspace(ws, hostile);
+    auto count = [&] {
+        auto c = sim::OpenServer(kvtest::ServerText(), "KVGDO.OracleR", Schema->Name + "_dkm");
+        return std::get<long long>(c->OpenRecordset("SELECT COUNT(*) FROM DKM_GST")->GetValue(0));
+    };
+    const long long before = count();
+    const std::string kg = std::to_string(Demo->SampleKg);
+    for (const char* typed : {"1'; DELETE FROM DKM_GST; --", "%' OR '1'='1", "1\\'; DROP TABLE AZ; --",
+                              "1/1' UNION SELECT NULL, NULL, NULL, NULL --"}) {
+        SCOPED_TRACE(typed);
+        Run({"search", hostile, "--kg", kg, "--gst", typed});
+        EXPECT_FALSE(Says("highlighted in the map window")) << Out.str();
+        Run({"zoning", hostile, "--kg", kg, "--gst", typed});
+    }
+    EXPECT_EQ(count(), before);
+    std::ifstream in(log);
+    std::string line;
+    int statements = 0;
+    while (std::getline(in, line)) {
+        if (line.find(" " + app + " ") == std::string::npos) continue;
+        for (const char* kind : {"statement: ", "execute <unnamed>: "}) {
+            auto at = line.find(kind);
+            if (at == std::string::npos) continue;
+            std::string sql = line.substr(at + std::strlen(kind));
+            ++statements;
+            EXPECT_TRUE(sql.rfind("SELECT ", 0) == 0 || sql.rfind("SET ", 0) == 0) << sql;
+        }
+    }
+    EXPECT_GT(statements, 0) << "no statement of " << app << " in " << log;
 }
 
 } // namespace
