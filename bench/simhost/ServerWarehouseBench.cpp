@@ -93,52 +93,47 @@ size_t ReadAll(sim::Recordset& rs, sim::Rect& extent) {
     return n;
 }
 
-void BM_OneParcel(benchmark::State& state) {
-    auto c = Open(state.range(0), "dkm");
+// Runs `query(kg, nummer)` for the sample parcels in turn, every row read, geometries
+// decoded and their extent taken, as the zoom needs them.
+template <class Query>
+void Searches(benchmark::State& state, const char* what, Query query) {
+    auto c = Open(state.range(0), what);
     const auto& s = Get().Samples;
     size_t i = 0, rows = 0;
     for (auto _ : state) {
         auto& [kg, nr] = s[i++ % s.size()];
         sim::Rect r;
-        auto rs = c->OpenTable("DKM_GST", "KG = " + std::to_string(kg) + " AND NUMMER LIKE '" + nr + "'");
+        auto rs = c->OpenRecordset(query(*c, std::to_string(kg), nr));
         rows += ReadAll(*rs, r);
         benchmark::DoNotOptimize(r);
     }
     state.counters["rows"] = double(rows) / state.iterations();
     state.SetLabel(state.range(0) ? "PostgreSQL" : "GeoPackage");
 }
+
+void BM_OneParcel(benchmark::State& state) {
+    Searches(state, "dkm", [](sim::Connection& c, const std::string& kg, const std::string& nr) {
+        return "SELECT * FROM " + c.QuoteName("DKM_GST") + " WHERE KG = " + kg +
+               " AND NUMMER LIKE '" + nr + "'";
+    });
+}
 BENCHMARK(BM_OneParcel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A wildcard on the mother number: all parcels "N/%" and "N%" of a community.
+// A wildcard on the first two digits of the number within a community.
 void BM_Wildcard(benchmark::State& state) {
-    auto c = Open(state.range(0), "dkm");
-    const auto& s = Get().Samples;
-    size_t i = 0, rows = 0;
-    for (auto _ : state) {
-        auto& [kg, nr] = s[i++ % s.size()];
-        sim::Rect r;
-        auto rs = c->OpenTable("DKM_GST", "KG = " + std::to_string(kg) + " AND NUMMER LIKE '" +
-                                              nr.substr(0, 2) + "%'");
-        rows += ReadAll(*rs, r);
-    }
-    state.counters["rows"] = double(rows) / state.iterations();
-    state.SetLabel(state.range(0) ? "PostgreSQL" : "GeoPackage");
+    Searches(state, "dkm", [](sim::Connection& c, const std::string& kg, const std::string& nr) {
+        return "SELECT * FROM " + c.QuoteName("DKM_GST") + " WHERE KG = " + kg +
+               " AND NUMMER LIKE '" + nr.substr(0, 2) + "%'";
+    });
 }
 BENCHMARK(BM_Wildcard)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The zoning list of the same pattern, grouped by the server or the file.
 void BM_ZoningList(benchmark::State& state) {
-    auto c = Open(state.range(0), "widmung");
-    const auto& s = Get().Samples;
-    size_t i = 0, rows = 0;
-    for (auto _ : state) {
-        auto& [kg, nr] = s[i++ % s.size()];
-        auto rs = c->OpenRecordset("SELECT NUMMER, BEZ_LANG, SUM(FLAECHE) FROM WIDMUNG WHERE KG = " +
-                                   std::to_string(kg) + " AND NUMMER LIKE '" + nr.substr(0, 2) +
-                                   "%' GROUP BY NUMMER, BEZ_LANG");
-        for (; !rs->Eof(); rs->MoveNext()) ++rows;
-    }
-    state.counters["rows"] = double(rows) / state.iterations();
-    state.SetLabel(state.range(0) ? "PostgreSQL" : "GeoPackage");
+    Searches(state, "widmung", [](sim::Connection&, const std::string& kg, const std::string& nr) {
+        return "SELECT NUMMER, BEZ_LANG, SUM(FLAECHE) FROM WIDMUNG WHERE KG = " + kg +
+               " AND NUMMER LIKE '" + nr.substr(0, 2) + "%' GROUP BY NUMMER, BEZ_LANG";
+    });
 }
 BENCHMARK(BM_ZoningList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
