@@ -462,10 +462,10 @@ private:
         ws.Name = "Demogemeinde";
         ws.CoordinateSystem = kGk;
         ws.Connections = {
-            {"DKM", "KVGDO.Access", "dkm.gpkg", kGk, "Digitale Katastralmappe", ""},
-            {"Widmung", "KVGDO.Access", "widmung.gpkg", kGk, "Flächenwidmungsplan", ""},
+            {"DKM", "KVGDO.Access", "dkm.gpkg", kGk, "Digitale Katastralmappe", "", "", ""},
+            {"Widmung", "KVGDO.Access", "widmung.gpkg", kGk, "Flächenwidmungsplan", "", "", ""},
             {"Adressen", "KVGDO.Access", "adressen.gpkg", kLambert,
-             "Adressen (ETRS89 / Austria Lambert)", ""},
+             "Adressen (ETRS89 / Austria Lambert)", "", "", ""},
         };
         WindowDef map;
         map.Type = kMapWindow;

@@ -1,5 +1,6 @@
 // kvdemogen: writes the demo municipality (three GeoPackages and demo.gws).
 #include "demo/DemoGenerator.h"
+#include "demo/DemoServer.h"
 
 #include "platform/base/Error.h"
 #include "tools/cli/CommandLine.h"
@@ -26,6 +27,9 @@ const kv::cli::Spec kSpec{
     {{"-o,--out", "DIR", "the folder to write into, made when missing (default: demo-data)"},
      {"--parcels", "N", "about N parcels, 50 to 2000000 (default 2000)"},
      {"--seed", "S", "another municipality of the same size (default 4711)"},
+     {"--postgres", "CONNINFO",
+      "also load the cadastre and zoning into that PostgreSQL/PostGIS server (schemas\n"
+      "dkm, widmung) and make their connections server ones"},
      {"-v,--verbose", "", "progress of each step on standard error", kv::cli::Option::Flag}},
     "kvdemogen --out out/demo\nkvdemogen --out /tmp/big --parcels 200000 --seed 1"};
 
@@ -48,8 +52,10 @@ int main(int argc, char** argv) {
         if (ec || !std::filesystem::is_directory(o.OutDir, ec))
             throw kv::Error(o.OutDir + ": the output folder cannot be made (" +
                             (ec ? ec.message() : std::string("a file of that name exists")) + ")");
+        const std::string server = a.Value("--postgres");
         auto t0 = std::chrono::steady_clock::now();
         demo::Summary s = demo::Generate(o);
+        if (!server.empty()) demo::MoveToServer(s.WorkspaceFile, server);
         double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         std::printf("%s: %lld communities, %lld parcels, %lld zoning areas, %lld addresses "
                     "(%.1f s); e.g. KG %lld parcel %s\n",

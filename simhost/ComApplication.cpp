@@ -192,7 +192,13 @@ ole::ComPtr<TConnection> TGeoWorkspace::AddConnection(const std::string& name,
                                                       const std::string& path,
                                                       const std::string& type, int epsg) {
     if (FindConnection(name)) HostFail("a connection named '" + name + "' exists already");
-    std::shared_ptr<Connection> warehouse = Connection::Open(path, type);
+    return AddConnection(name, Connection::Open(path, type), epsg);
+}
+
+ole::ComPtr<TConnection> TGeoWorkspace::AddConnection(const std::string& name,
+                                                      std::shared_ptr<Connection> warehouse,
+                                                      int epsg) {
+    if (FindConnection(name)) HostFail("a connection named '" + name + "' exists already");
     auto c = ole::Make<TConnection>(name, std::move(warehouse), epsg ? epsg : Epsg);
     Connections->Add(ole::ComPtr<ole::IDispatch>(c.Get()));
     return c;

@@ -43,6 +43,9 @@ public:
     // Opens the GeoPackage at `path`; `epsg` 0 takes the workspace's system.
     ole::ComPtr<TConnection> AddConnection(const std::string& name, const std::string& path,
                                            const std::string& type, int epsg = 0);
+    // Adds an opened warehouse (a GeoPackage or a server) under `name`.
+    ole::ComPtr<TConnection> AddConnection(const std::string& name,
+                                           std::shared_ptr<Connection> warehouse, int epsg = 0);
     ole::ComPtr<TConnection> FindConnection(const std::string& name) const;
     // A map window (in the workspace's coordinate system) that becomes the active one.
     ole::ComPtr<TWindow> AddMapWindow(const std::string& caption);

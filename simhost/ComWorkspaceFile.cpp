@@ -2,6 +2,7 @@
 
 #include "host/HostIds.h"
 #include "simhost/LegendStore.h"
+#include "simhost/data/PgWarehouse.h"
 #include "simhost/data/WorkspaceFile.h"
 
 #include <filesystem>
@@ -39,8 +40,7 @@ private:
         const ConnectionDef& def = FWs.Connections[i];
         std::string place = "/connections/" + std::to_string(i);
         try {
-            FDoc->AddConnection(def.Name, ResolveConnectionPath(FFile, def), def.Type,
-                                def.CoordinateSystem);
+            FDoc->AddConnection(def.Name, OpenWarehouse(FFile, def), def.CoordinateSystem);
         } catch (const kv::Error& e) {
             FailAt(FFile, place, e.Text());
         }

@@ -4,6 +4,7 @@
 #                            viewer tools (parcel search, zoning, address, data status) and
 #                            the legend manager (a legend copy at scale factor 2, symbol
 #                            paths re-pointed), the toolkit demo; lists the pictures
+#   ./kv run --server [...]  the same with cadastre and zoning on a private PostgreSQL server
 #   ./kv run COMMAND ARGS    kvhost COMMAND on the demo GeoWorkspace, e.g.
 #                            ./kv run search --kg 45101 --gst '3?/*' --map out/m.svg
 #                            A command that writes (--save, --save-as, --write) works on a
@@ -14,6 +15,9 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BIN=$ROOT/build/default/bin
 OUT=$ROOT/out
+# ./kv run --server: cadastre and zoning on the private PostgreSQL cluster it started.
+SERVER=${KV_DEMO_SERVER:-}
+[ -n "$SERVER" ] && OUT=$ROOT/out/server
 DEMO=$OUT/demo
 WS=$DEMO/demo.gws
 # The registry of the run stays with its output, not in the user's data folder.
@@ -21,7 +25,11 @@ REGISTRY=$OUT/registry
 mkdir -p "$OUT"
 
 # A demo folder of an older generator (no legends, no symbol files, older data) is made anew.
-if [ ! -f "$WS" ] || [ ! -d "$DEMO/C/Orvana/Symbols" ] || [ "$BIN/kvdemogen" -nt "$WS" ]; then
+if [ -n "$SERVER" ]; then
+    # The cluster may be a fresh one: loaded anew each time (a few seconds).
+    echo "== generating the demo GeoWorkspace into $DEMO and the server ($SERVER)" >&2
+    "$BIN/kvdemogen" --out "$DEMO" --postgres "$SERVER" >&2
+elif [ ! -f "$WS" ] || [ ! -d "$DEMO/C/Orvana/Symbols" ] || [ "$BIN/kvdemogen" -nt "$WS" ]; then
     echo "== generating the demo GeoWorkspace into $DEMO" >&2
     rm -rf "$DEMO"
     "$BIN/kvdemogen" --out "$DEMO" >&2

@@ -4,10 +4,9 @@
 #include "platform/base/Text.h"
 #include "simhost/data/CoordSystem.h"
 #include "simhost/data/SpatialIndex.h"
+#include "simhost/data/PgWarehouse.h"
 #include "simhost/data/Warehouse.h"
 #include "simhost/data/WorkspaceFile.h"
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <charconv>
@@ -259,18 +258,7 @@ MapRenderer::Size MapRenderer::Prepare(int widthPx) {
     } else {
         for (const EntryLayer& e : m.Entries) entryFeatures.push_back(ReadEntry(e, nullptr));
         for (auto& l : m.Layers) {
-            sqlite3_stmt* q = nullptr;
-            sqlite3_prepare_v2(l.Conn->Handle(),
-                               "SELECT min_x, min_y, max_x, max_y FROM gpkg_contents "
-                               "WHERE table_name = ?1 AND min_x IS NOT NULL",
-                               -1, &q, nullptr);
-            sqlite3_bind_text(q, 1, l.Table.c_str(), -1, SQLITE_TRANSIENT);
-            Rect r;
-            if (q && sqlite3_step(q) == SQLITE_ROW) {
-                r.Widen(sqlite3_column_double(q, 0), sqlite3_column_double(q, 1));
-                r.Widen(sqlite3_column_double(q, 2), sqlite3_column_double(q, 3));
-            }
-            sqlite3_finalize(q);
+            Rect r = l.Conn->StoredExtent(l.Table);
             if (r.Valid) view.Widen(m.Transforms(l.SrsId) ? m.OperationFrom(l.SrsId).Transform(r) : r);
         }
         for (auto& features : entryFeatures) {
@@ -304,36 +292,22 @@ void MapRenderer::Paint(Painter& out) {
         out.BeginGroup(l.Table);
         bool transform = m.Transforms(l.SrsId);
         const Rect& query = queryIn(l.SrsId, view);
-        std::string sql = "SELECT " + QuoteIdentifier(l.GeometryField) +
-                          (l.TintField.empty() ? "" : ", " + QuoteIdentifier(l.TintField)) +
-                          " FROM " + QuoteIdentifier(l.Table);
-        if (viewKnown) {
-            std::string inside = SpatialCondition(*l.Conn, l.Table, query);
-            if (!inside.empty()) sql += " WHERE " + inside;
-        }
-        // A plain statement: blobs are looked at in place, without copies.
-        sqlite3_stmt* raw = nullptr;
-        sqlite3_prepare_v2(l.Conn->Handle(), sql.c_str(), -1, &raw, nullptr);
-        while (raw && !out.Cancelled() && sqlite3_step(raw) == SQLITE_ROW) {
-            const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(raw, 0));
-            if (!p) continue;
-            size_t n = static_cast<size_t>(sqlite3_column_bytes(raw, 0));
-            try {
-                if (!BlobEnvelope(p, n).Intersects(query)) continue;
-                Geometry g = DecodeGeometryBlob(p, n);
-                if (transform) m.OperationFrom(l.SrsId).Transform(g);
-                DrawStyle s = l.Style;
-                if (!l.TintField.empty()) {
-                    const unsigned char* t = sqlite3_column_text(raw, 1);
-                    s.FillColour = ZoningColour(t ? reinterpret_cast<const char*>(t) : "");
-                    s.LineColour = s.FillColour;
+        l.Conn->ForEachGeometry(
+            l.Table, l.GeometryField, l.TintField, viewKnown ? query : Rect{},
+            [&](const std::uint8_t* p, size_t n, std::string_view tint) {
+                try {
+                    Geometry g = DecodeGeometryBlob(p, n);
+                    if (transform) m.OperationFrom(l.SrsId).Transform(g);
+                    DrawStyle s = l.Style;
+                    if (!l.TintField.empty()) {
+                        s.FillColour = ZoningColour(std::string(tint));
+                        s.LineColour = s.FillColour;
+                    }
+                    cv.Draw(g, s, out);
+                } catch (const kv::Error&) {
+                    // A damaged geometry is left out of the picture; the rest is drawn.
                 }
-                cv.Draw(g, s, out);
-            } catch (const kv::Error&) {
-                // A damaged geometry is left out of the picture; the rest is drawn.
-            }
-        }
-        sqlite3_finalize(raw);
+            });
         out.EndGroup();
     }
     // The scale of the picture on a screen of 96 pixels per inch, for the entries'
@@ -437,7 +411,7 @@ std::string RenderWorkspaceMap(const std::string& workspaceFile,
         if (!c) {
             const ConnectionDef* def = FindConnection(ws, name);
             if (!def) throw kv::Error(workspaceFile + ": no connection named \"" + name + "\"");
-            c = Connection::Open(ResolveConnectionPath(workspaceFile, *def), def->Type, true);
+            c = OpenWarehouse(workspaceFile, *def, true);
         }
         return *c;
     };

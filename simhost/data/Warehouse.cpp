@@ -20,10 +20,47 @@ struct Database {
     ~Database() { sqlite3_close_v2(Db); }
 };
 
-struct Connection::GeometryColumn {
-    std::string Table, Column;
-    int HostType = gtAnySpatial;
-    int SrsId = 0;
+// The GeoPackage warehouse.
+class GpkgConnection final : public Connection {
+public:
+    GpkgConnection(std::string path, std::string type);
+    std::unique_ptr<Recordset> OpenRecordset(std::string_view sql) override;
+    void Execute(std::string_view sql) override;
+    Statement Prepare(std::string_view sql) override;
+    std::unique_ptr<Recordset> OpenTable(std::string_view table,
+                                         std::string_view filter) override;
+    std::vector<std::string> TableNames() override;
+    bool HasTable(std::string_view name) override;
+    TableInfo Table(std::string_view name) override;
+    Rect StoredExtent(const std::string& table) override;
+    void ForEachGeometry(const std::string& table, const std::string& geometryField,
+                         const std::string& textField, const Rect& box,
+                         const GeometryRow& row) override;
+    void Begin() override;
+    void Commit() override;
+    void Rollback() override;
+    void EnsureSrs(int srsId) override;
+    void CreateFeatureTable(const std::string& name, const std::string& geometryColumn,
+                            int hostType, int srsId, const std::vector<ColumnDef>& columns,
+                            const std::string& description, const std::string& gpkgType,
+                            bool hostShapes) override;
+    void CreateAttributeTable(const std::string& name, const std::vector<ColumnDef>& columns,
+                              const std::string& description) override;
+    void UpdateExtent(const std::string& table) override;
+    sqlite3* Handle() const override;
+
+private:
+    friend class Connection;
+    struct GeometryColumn {
+        std::string Table, Column;
+        int HostType = gtAnySpatial;
+        int SrsId = 0;
+    };
+    const GeometryColumn* FindGeometryColumn(std::string_view table, std::string_view column);
+    void LoadGeometryColumns();
+    std::shared_ptr<Database> FDb;
+    std::vector<GeometryColumn> FGeometryColumns;
+    bool FGeometryColumnsStale = true;
 };
 
 namespace {
@@ -510,12 +547,16 @@ void Statement::Run() {
 // ---- connections --------------------------------------------------------------
 
 Connection::Connection(std::string path, std::string type)
-    : FPath(std::move(path)), FType(std::move(type)), FDialect(LikeDialectOf(FType)),
-      FDb(std::make_shared<Database>()) {}
+    : FPath(std::move(path)), FType(std::move(type)), FDialect(LikeDialectOf(FType)) {}
 
 Connection::~Connection() = default;
 
-sqlite3* Connection::Handle() const { return FDb->Db; }
+std::string Connection::QuoteName(std::string_view name) const { return QuoteIdentifier(name); }
+
+GpkgConnection::GpkgConnection(std::string path, std::string type)
+    : Connection(std::move(path), std::move(type)), FDb(std::make_shared<Database>()) {}
+
+sqlite3* GpkgConnection::Handle() const { return FDb->Db; }
 
 namespace {
 
@@ -534,7 +575,7 @@ void Configure(sqlite3* db, LikeDialect dialect) {
 
 std::unique_ptr<Connection> Connection::Open(const std::string& path, const std::string& type,
                                              bool readOnly) {
-    std::unique_ptr<Connection> c(new Connection(path, type));
+    std::unique_ptr<GpkgConnection> c(new GpkgConnection(path, type));
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (sqlite3_open_v2(path.c_str(), &c->FDb->Db, flags, nullptr) != SQLITE_OK) {
         std::string msg = c->FDb->Db ? sqlite3_errmsg(c->FDb->Db) : "out of memory";
@@ -556,7 +597,7 @@ std::unique_ptr<Connection> Connection::Open(const std::string& path, const std:
 std::unique_ptr<Connection> Connection::Create(const std::string& path, const std::string& type) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
-    std::unique_ptr<Connection> c(new Connection(path, type));
+    std::unique_ptr<GpkgConnection> c(new GpkgConnection(path, type));
     if (sqlite3_open_v2(path.c_str(), &c->FDb->Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK) {
         std::string msg = c->FDb->Db ? sqlite3_errmsg(c->FDb->Db) : "out of memory";
@@ -568,7 +609,7 @@ std::unique_ptr<Connection> Connection::Create(const std::string& path, const st
     return c;
 }
 
-void Connection::Execute(std::string_view sql) {
+void GpkgConnection::Execute(std::string_view sql) {
     std::string s(sql);
     char* err = nullptr;
     if (sqlite3_exec(FDb->Db, s.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -579,7 +620,7 @@ void Connection::Execute(std::string_view sql) {
     FGeometryColumnsStale = true;
 }
 
-Statement Connection::Prepare(std::string_view sql) {
+Statement GpkgConnection::Prepare(std::string_view sql) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(FDb->Db, sql.data(), static_cast<int>(sql.size()), &st, nullptr) !=
         SQLITE_OK)
@@ -588,7 +629,7 @@ Statement Connection::Prepare(std::string_view sql) {
     return Statement(FDb, st, std::string(sql));
 }
 
-void Connection::LoadGeometryColumns() {
+void GpkgConnection::LoadGeometryColumns() {
     FGeometryColumns.clear();
     Query q(FDb->Db, "SELECT g.table_name, g.column_name, g.geometry_type_name, g.srs_id, "
                      "e.definition FROM gpkg_geometry_columns g LEFT JOIN gpkg_extensions e "
@@ -609,7 +650,7 @@ void Connection::LoadGeometryColumns() {
     FGeometryColumnsStale = false;
 }
 
-const Connection::GeometryColumn* Connection::FindGeometryColumn(std::string_view table,
+const GpkgConnection::GeometryColumn* GpkgConnection::FindGeometryColumn(std::string_view table,
                                                                  std::string_view column) {
     if (FGeometryColumnsStale) LoadGeometryColumns();
     for (auto& c : FGeometryColumns)
@@ -630,7 +671,7 @@ std::string StoredTableName(sqlite3* db, std::string_view name) {
 
 } // namespace
 
-std::unique_ptr<Recordset> Connection::OpenRecordset(std::string_view sql) {
+std::unique_ptr<Recordset> GpkgConnection::OpenRecordset(std::string_view sql) {
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(FDb->Db, sql.data(), static_cast<int>(sql.size()), &st, &tail) !=
@@ -674,14 +715,14 @@ std::unique_ptr<Recordset> Connection::OpenRecordset(std::string_view sql) {
     return rs;
 }
 
-std::unique_ptr<Recordset> Connection::OpenTable(std::string_view table, std::string_view filter) {
+std::unique_ptr<Recordset> GpkgConnection::OpenTable(std::string_view table, std::string_view filter) {
     // Only the stored spelling of the name is needed here, not the whole table definition.
     std::string sql = "SELECT * FROM " + QuoteIdentifier(StoredTableName(FDb->Db, table));
     if (!kv::Trim(filter).empty()) sql += " WHERE " + std::string(filter);
     return OpenRecordset(sql);
 }
 
-std::vector<std::string> Connection::TableNames() {
+std::vector<std::string> GpkgConnection::TableNames() {
     std::vector<std::string> names;
     Query q(FDb->Db,
             "SELECT table_name FROM gpkg_contents WHERE data_type IN ('features', 'attributes') "
@@ -697,14 +738,14 @@ std::vector<std::string> Connection::TableNames() {
     return names;
 }
 
-bool Connection::HasTable(std::string_view name) {
+bool GpkgConnection::HasTable(std::string_view name) {
     Query q(FDb->Db, "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') "
                      "AND name = ?1 COLLATE NOCASE");
     q.Bind(1, name);
     return q.Next();
 }
 
-TableInfo Connection::Table(std::string_view name) {
+TableInfo GpkgConnection::Table(std::string_view name) {
     TableInfo t;
     t.Name = StoredTableName(FDb->Db, name);
     {
@@ -739,11 +780,11 @@ TableInfo Connection::Table(std::string_view name) {
     return t;
 }
 
-void Connection::Begin() { Execute("BEGIN"); }
-void Connection::Commit() { Execute("COMMIT"); }
-void Connection::Rollback() { Execute("ROLLBACK"); }
+void GpkgConnection::Begin() { Execute("BEGIN"); }
+void GpkgConnection::Commit() { Execute("COMMIT"); }
+void GpkgConnection::Rollback() { Execute("ROLLBACK"); }
 
-void Connection::EnsureSrs(int srsId) {
+void GpkgConnection::EnsureSrs(int srsId) {
     if (srsId <= 0) return;
     {
         Query q(FDb->Db, "SELECT 1 FROM gpkg_spatial_ref_sys WHERE srs_id = ?1");
@@ -781,7 +822,7 @@ template <class F> void Atomically(Connection& c, F body) {
 
 } // namespace
 
-void Connection::CreateFeatureTable(const std::string& name, const std::string& geometryColumn,
+void GpkgConnection::CreateFeatureTable(const std::string& name, const std::string& geometryColumn,
                                     int hostType, int srsId, const std::vector<ColumnDef>& columns,
                                     const std::string& description, const std::string& gpkgType,
                                     bool hostShapes) {
@@ -813,7 +854,7 @@ void Connection::CreateFeatureTable(const std::string& name, const std::string& 
     FGeometryColumnsStale = true;
 }
 
-void Connection::CreateAttributeTable(const std::string& name,
+void GpkgConnection::CreateAttributeTable(const std::string& name,
                                       const std::vector<ColumnDef>& columns,
                                       const std::string& description) {
     Atomically(*this, [&] {
@@ -826,7 +867,7 @@ void Connection::CreateAttributeTable(const std::string& name,
     });
 }
 
-void Connection::UpdateExtent(const std::string& table) {
+void GpkgConnection::UpdateExtent(const std::string& table) {
     TableInfo t = Table(table);
     if (t.PrimaryGeometryField.empty()) return;
     Rect r;
@@ -843,6 +884,53 @@ void Connection::UpdateExtent(const std::string& table) {
                      "last_change = strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE table_name = ?1");
     u.Bind(1, t.Name).Bind(2, r.MinX).Bind(3, r.MinY).Bind(4, r.MaxX).Bind(5, r.MaxY);
     u.Next();
+}
+
+Rect GpkgConnection::StoredExtent(const std::string& table) {
+    Query q(FDb->Db, "SELECT min_x, min_y, max_x, max_y FROM gpkg_contents "
+                     "WHERE table_name = ?1 AND min_x IS NOT NULL");
+    q.Bind(1, table);
+    Rect r;
+    if (q.Next()) {
+        r.Widen(sqlite3_column_double(q.Raw(), 0), sqlite3_column_double(q.Raw(), 1));
+        r.Widen(sqlite3_column_double(q.Raw(), 2), sqlite3_column_double(q.Raw(), 3));
+    }
+    return r;
+}
+
+void GpkgConnection::ForEachGeometry(const std::string& table, const std::string& geometryField,
+                                     const std::string& textField, const Rect& box,
+                                     const GeometryRow& row) {
+    std::string sql = "SELECT " + QuoteIdentifier(geometryField) +
+                      (textField.empty() ? "" : ", " + QuoteIdentifier(textField)) + " FROM " +
+                      QuoteIdentifier(table);
+    // Through the R-tree only the rows whose envelope may meet the box are read.
+    if (box.Valid) {
+        const std::string inside = SpatialCondition(*this, table, box);
+        if (!inside.empty()) sql += " WHERE " + inside;
+    }
+    // A plain statement: blobs are looked at in place, without copies.
+    Query q(FDb->Db, sql);
+    while (q.Next()) {
+        const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(q.Raw(), 0));
+        if (!p) continue;
+        size_t n = static_cast<size_t>(sqlite3_column_bytes(q.Raw(), 0));
+        if (box.Valid) {
+            try {
+                if (!BlobEnvelope(p, n).Intersects(box)) continue;
+            } catch (const kv::Error&) {
+                // A damaged blob is the caller's to judge: it decodes it and fails there.
+            }
+        }
+        std::string_view text;
+        if (!textField.empty()) {
+            const unsigned char* t = sqlite3_column_text(q.Raw(), 1);
+            if (t)
+                text = std::string_view(reinterpret_cast<const char*>(t),
+                                        static_cast<size_t>(sqlite3_column_bytes(q.Raw(), 1)));
+        }
+        row(p, n, text);
+    }
 }
 
 } // namespace sim

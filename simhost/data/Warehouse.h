@@ -1,10 +1,13 @@
 #pragma once
 // Warehouses of the stand-in host: a connection is a GeoPackage file opened
-// with SQLite. SQL texts run as they are given; the connection's type text
+// with SQLite or a PostgreSQL/PostGIS server. SQL texts run as they are given; the connection's type text
 // decides the LIKE dialect. Results come as forward-only recordsets whose
 // fields (0-based) carry the host's field type codes.
 #include "simhost/data/GeometryBlob.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -138,7 +141,7 @@ public:
     void Run();
 
 private:
-    friend class Connection;
+    friend class GpkgConnection;
     Statement(std::shared_ptr<Database> db, sqlite3_stmt* stmt, std::string sql);
     void Check(int rc);
     std::shared_ptr<Database> FDb;
@@ -146,6 +149,8 @@ private:
     std::string FSql;
 };
 
+// A warehouse connection: a GeoPackage file (Open, Create) or a PostgreSQL server
+// (OpenServer in PgWarehouse.h). The add-ins reach both through this interface.
 class Connection {
 public:
     // Opens an existing GeoPackage. Throws kv::Error naming the file when it cannot be
@@ -156,56 +161,72 @@ public:
     // Creates an empty GeoPackage (an existing file is replaced).
     static std::unique_ptr<Connection> Create(const std::string& path,
                                               const std::string& type = "KVGDO.Access");
-    ~Connection();
+    virtual ~Connection();
 
+    // The file, or the server's connection text (never with a password).
     const std::string& Path() const { return FPath; }
     const std::string& TypeText() const { return FType; }
     LikeDialect Dialect() const { return FDialect; }
 
-    // Runs an SQL text as given; errors carry the SQLite message and the SQL.
-    std::unique_ptr<Recordset> OpenRecordset(std::string_view sql);
-    void Execute(std::string_view sql);
-    Statement Prepare(std::string_view sql);
+    // Runs an SQL text as given; errors carry the warehouse's message and the SQL.
+    virtual std::unique_ptr<Recordset> OpenRecordset(std::string_view sql) = 0;
+    virtual void Execute(std::string_view sql) = 0;
+    // Statements for writing many rows exist on GeoPackages only (servers load with COPY).
+    virtual Statement Prepare(std::string_view sql) = 0;
 
     // The originating pipe's query: all fields of `table`, rows meeting `filter` (an SQL
     // condition in this warehouse's syntax, used as given; empty for all rows).
-    std::unique_ptr<Recordset> OpenTable(std::string_view table, std::string_view filter = {});
+    virtual std::unique_ptr<Recordset> OpenTable(std::string_view table,
+                                                 std::string_view filter = {}) = 0;
 
     // User tables: feature classes and attribute tables, in the order they were registered.
-    std::vector<std::string> TableNames();
-    bool HasTable(std::string_view name);
+    virtual std::vector<std::string> TableNames() = 0;
+    virtual bool HasTable(std::string_view name) = 0;
     // Throws kv::Error "table X not found".
-    TableInfo Table(std::string_view name);
+    virtual TableInfo Table(std::string_view name) = 0;
+
+    // The extent a feature table's metadata records; invalid when it records none.
+    virtual Rect StoredExtent(const std::string& table) = 0;
+    // Calls `row` with the geometry blob and the text of `textField` (empty when no field
+    // is named) of every row of `table` whose geometry may meet `box` (every row when the
+    // box is invalid). Rows without geometry are passed over.
+    using GeometryRow = std::function<void(const std::uint8_t* blob, std::size_t size,
+                                           std::string_view text)>;
+    virtual void ForEachGeometry(const std::string& table, const std::string& geometryField,
+                                 const std::string& textField, const Rect& box,
+                                 const GeometryRow& row) = 0;
 
     // Writing.
-    void Begin();
-    void Commit();
-    void Rollback();
-    void EnsureSrs(int srsId);
+    virtual void Begin() = 0;
+    virtual void Commit() = 0;
+    virtual void Rollback() = 0;
+    virtual void EnsureSrs(int srsId) = 0;
     // `gpkgType` overrides the GeoPackage geometry type name derived from hostType
     // (POINT, LINESTRING, POLYGON, GEOMETRY); host-only shapes are allowed in the column
     // when `hostShapes` is set or hostType is graphics text.
-    void CreateFeatureTable(const std::string& name, const std::string& geometryColumn,
-                            int hostType, int srsId, const std::vector<ColumnDef>& columns,
-                            const std::string& description = {}, const std::string& gpkgType = {},
-                            bool hostShapes = false);
-    void CreateAttributeTable(const std::string& name, const std::vector<ColumnDef>& columns,
-                              const std::string& description = {});
-    // Writes the extent of a feature table's geometries into gpkg_contents.
-    void UpdateExtent(const std::string& table);
+    virtual void CreateFeatureTable(const std::string& name, const std::string& geometryColumn,
+                                    int hostType, int srsId,
+                                    const std::vector<ColumnDef>& columns,
+                                    const std::string& description = {},
+                                    const std::string& gpkgType = {},
+                                    bool hostShapes = false) = 0;
+    virtual void CreateAttributeTable(const std::string& name,
+                                      const std::vector<ColumnDef>& columns,
+                                      const std::string& description = {}) = 0;
+    // Writes the extent of a feature table's geometries into its metadata.
+    virtual void UpdateExtent(const std::string& table) = 0;
 
-    sqlite3* Handle() const;
+    // A table or field name as this warehouse's SQL writes it, quoted (an owner prefix
+    // is kept apart from the name).
+    virtual std::string QuoteName(std::string_view name) const;
 
-private:
+    // The SQLite handle of a GeoPackage; nullptr for a server.
+    virtual sqlite3* Handle() const { return nullptr; }
+
+protected:
     Connection(std::string path, std::string type);
-    struct GeometryColumn;
-    const GeometryColumn* FindGeometryColumn(std::string_view table, std::string_view column);
-    void LoadGeometryColumns();
     std::string FPath, FType;
     LikeDialect FDialect;
-    std::shared_ptr<Database> FDb;
-    std::vector<GeometryColumn> FGeometryColumns;
-    bool FGeometryColumnsStale = true;
 };
 
 // Quotes an SQL identifier ("a""b").

@@ -2,6 +2,8 @@
 
 #include "platform/base/Error.h"
 #include "simhost/data/JsonText.h"
+#include "simhost/data/PgWarehouse.h"
+#include "simhost/data/Warehouse.h"
 
 #include <nlohmann/json.hpp>
 
@@ -161,7 +163,15 @@ ConnectionDef ReadConnection(Reader& r) {
     if (c.Name.empty()) r.Fail("name", "must not be empty");
     std::string type = r.Text("type");
     if (!type.empty()) c.Type = type;
-    c.Path = r.Text("path", true);
+    c.Server = r.Text("server");
+    c.Schema = r.Text("schema");
+    c.Path = r.Text("path", c.Server.empty());
+    if (!c.Server.empty()) {
+        if (LikeDialectOf(c.Type) != LikeDialect::Server)
+            r.Fail("server", "a server is named only by a server connection type, not " + c.Type);
+        if (ServerTextHasPassword(c.Server))
+            r.Fail("server", kPasswordRefused);
+    }
     c.CoordinateSystem = r.Epsg("coordinateSystem");
     c.Description = r.Text("description");
     c.Extra = r.Extra();
@@ -246,7 +256,12 @@ std::string WorkspaceToJson(const Workspace& ws) {
         json cj = WithExtra(c.Extra);
         cj["name"] = c.Name;
         cj["type"] = c.Type;
-        cj["path"] = c.Path;
+        if (!c.Server.empty()) {
+            RequireNoPassword(c.Server, "connection \"" + c.Name + "\"");
+            cj["server"] = c.Server;
+            if (!c.Schema.empty()) cj["schema"] = c.Schema;
+        }
+        if (!c.Path.empty() || c.Server.empty()) cj["path"] = c.Path;
         if (c.CoordinateSystem) cj["coordinateSystem"] = c.CoordinateSystem;
         if (!c.Description.empty()) cj["description"] = c.Description;
         j["connections"].push_back(cj);

@@ -5,7 +5,9 @@
 //   {
 //     "name": "Demo", "version": "KVHost GeoWorkspace 1.0", "coordinateSystem": 31255,
 //     "connections": [ { "name": "DKM", "type": "KVGDO.Access", "path": "dkm.gpkg",
-//                        "coordinateSystem": 31255, "description": "..." } ],
+//                        "coordinateSystem": 31255, "description": "..." },
+//                      { "name": "WI", "type": "KVGDO.OracleR", "server": "host=/run/pg dbname=kv",
+//                        "schema": "wi" } ],
 //     "windows": [ { "type": "MapWindow", "caption": "Karte", "active": true,
 //                    "mapView": { "zoom": [minX, minY, maxX, maxY],
 //                                 "layers": [ { "connection": "DKM", "table": "DKM_GST" } ],
@@ -37,6 +39,9 @@ struct ConnectionDef {
     int CoordinateSystem = 0;
     std::string Description;
     std::string Extra; // unknown keys, as a JSON object text ("" for none)
+    // Server connections: a libpq connection text or service name (never a password)
+    // and the owner whose tables plain names mean. Empty for GeoPackage files.
+    std::string Server, Schema;
 };
 
 struct LayerRef {

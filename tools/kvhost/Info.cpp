@@ -99,7 +99,7 @@ int Info(const kv::cli::Parsed& args, Streams& io) {
         if (!open) continue;
         for (const std::string& t : c->Warehouse()->TableNames()) {
             TableInfo info = c->Warehouse()->Table(t);
-            auto rs = c->Warehouse()->OpenRecordset("SELECT count(*) FROM " + QuoteIdentifier(t));
+            auto rs = c->Warehouse()->OpenRecordset("SELECT count(*) FROM " + c->Warehouse()->QuoteName(t));
             tables.push_back({c->Name, info.Name, KindName(info.GeometryType),
                               info.PrimaryGeometryField, ValueToText(rs->GetValue(0))});
         }

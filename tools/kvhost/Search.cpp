@@ -36,12 +36,13 @@ std::vector<std::vector<std::string>> FoundParcels(const Session& session, const
     std::vector<std::string> fields = {kgField, nrField};
     for (const char* optional : {"cbGST_GB", "cbGST_EZ"})
         if (std::string f = combo(optional); !f.empty()) fields.push_back(f);
+    Connection& w = *c->Warehouse();
     std::string sql = "SELECT ";
-    for (const std::string& f : fields) sql += QuoteIdentifier(f) + ", ";
-    const std::string geometry = c->Warehouse()->Table(table).PrimaryGeometryField;
-    sql += geometry.empty() ? "NULL" : QuoteIdentifier(geometry);
-    sql += " FROM " + QuoteIdentifier(table) + " WHERE " + QuoteIdentifier(kgField) + " = " +
-           std::to_string(kg) + " AND " + QuoteIdentifier(nrField) + " LIKE " + TextLiteral(pattern);
+    for (const std::string& f : fields) sql += w.QuoteName(f) + ", ";
+    const std::string geometry = w.Table(table).PrimaryGeometryField;
+    sql += geometry.empty() ? "NULL" : w.QuoteName(geometry);
+    sql += " FROM " + w.QuoteName(table) + " WHERE " + w.QuoteName(kgField) + " = " +
+           std::to_string(kg) + " AND " + w.QuoteName(nrField) + " LIKE " + TextLiteral(pattern);
     // The connection's own warehouse: its LIKE dialect is the one the window's search used.
     std::unique_ptr<Recordset> rs = c->Warehouse()->OpenRecordset(sql);
     header = fields;
