@@ -780,7 +780,12 @@ void RequireNoPassword(std::string_view server, std::string_view where) {
 
 std::unique_ptr<Connection> OpenWarehouse(const std::string& workspaceFile,
                                           const ConnectionDef& def, bool readOnly) {
-    if (!def.Server.empty()) return OpenServer(def.Server, def.Type, def.Schema, def.Name);
+    if (!def.Server.empty()) {
+        std::unique_ptr<Connection> c = OpenServer(def.Server, def.Type, def.Schema, def.Name);
+        // The server itself refuses every change in a read-only session.
+        if (readOnly) c->Execute("SET default_transaction_read_only = on");
+        return c;
+    }
     return Connection::Open(ResolveConnectionPath(workspaceFile, def), def.Type, readOnly);
 }
 

@@ -22,6 +22,7 @@ int Render(const kv::cli::Parsed& args, Streams& io) {
         RenderSvg(picture, file.Stream(), width);
         file.Close();
     } else {
+        MakeParentFolder(args.Arg(1));
         WritePicture(picture, args.Arg(1), width);
     }
     // Symbols that could not be found are drawn as "?": say why, once each.

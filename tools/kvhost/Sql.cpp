@@ -2,7 +2,10 @@
 #include "tools/kvhost/KvHost.h"
 
 #include "host/HostIds.h"
+#include "platform/base/Text.h"
+#include "simhost/data/PgWarehouse.h"
 #include "simhost/data/Warehouse.h"
+#include "simhost/data/WorkspaceFile.h"
 
 #include <istream>
 #include <iterator>
@@ -29,14 +32,20 @@ int Sql(const kv::cli::Parsed& parsed, Streams& io) {
     // A connection of its own on the connection's GeoPackage with its type (so that its LIKE
     // dialect applies as in the host), opened read-only unless --write: a statement that
     // changes data is refused by the database itself, whatever the SQL text looks like.
-    std::unique_ptr<Connection> warehouse =
-        Connection::Open(c->Warehouse()->Path(), c->Warehouse()->TypeText(), !write);
+    std::unique_ptr<Connection> warehouse;
+    for (const ConnectionDef& def : LoadWorkspace(session.Document().Path).Connections)
+        if (kv::SameText(def.Name, args[1]))
+            warehouse = OpenWarehouse(session.Document().Path, def, !write);
+    if (!warehouse)
+        warehouse = Connection::Open(c->Warehouse()->Path(), c->Warehouse()->TypeText(), !write);
     std::unique_ptr<Recordset> rs;
     try {
         rs = warehouse->OpenRecordset(sql);
         (void)rs->Eof(); // a statement runs on its first read
     } catch (const kv::Error& e) {
-        if (!write && std::string(e.what()).find("readonly") != std::string::npos)
+        const std::string why = e.what();
+        if (!write && (why.find("readonly") != std::string::npos ||
+                       why.find("read-only") != std::string::npos))
             throw kv::Error("the SQL text changes data; nothing was changed (kvhost sql runs "
                             "such statements only with --write)");
         throw;

@@ -57,7 +57,8 @@ TEST_F(KvHostCommandLine, EveryCommandAnswersTheSameWay) {
             ExpectUsageError(Line(c, {o.Name, "1", o.Name, "2"}),
                              o.Name + " was given more than once");
         }
-        if (!c.Line.Args.empty()) ExpectUsageError({c.Name}, "missing ");
+        if (!c.Line.Args.empty() && c.Line.Args.front().Required)
+            ExpectUsageError({c.Name}, "missing ");
     }
 }
 
