@@ -30,7 +30,10 @@ ui::TBitmap LegendeGlyph() {
             "................",
             "................",
         },
-        {{'.', ui::clFuchsia}, {'r', ui::clRed}, {'g', ui::clGreen}, {'b', ui::clBlue},
+        {{'.', ui::clFuchsia},
+         {'r', ui::clRed},
+         {'g', ui::clGreen},
+         {'b', ui::clBlue},
          {'k', ui::clBlack}});
 }
 
@@ -49,10 +52,8 @@ ui::TBitmap GSTSucheGlyph() {
             if (c != '.') c = 'g';
         rows.push_back(row + disabled);
     }
-    return ui::TBitmap::FromRows(rows, {{'.', ui::clFuchsia},
-                                        {'y', ui::clOlive},
-                                        {'k', ui::clBlack},
-                                        {'g', ui::clGray}});
+    return ui::TBitmap::FromRows(
+        rows, {{'.', ui::clFuchsia}, {'y', ui::clOlive}, {'k', ui::clBlack}, {'g', ui::clGray}});
 }
 
 ui::TSpeedButton* MakeToolButton(ui::TForm* form, const char* name, int left) {

@@ -15,13 +15,9 @@ namespace {
 // administrator's entry is left as it is.
 std::int32_t ReadOffset(reg::Key& key, const char* name, const char* fallback) {
     switch (key.KindOf(name)) {
-    case reg::ValueKind::None:
-        key.WriteString(name, fallback);
-        return StrToInt(fallback);
-    case reg::ValueKind::Text:
-        return StrToInt(key.ReadString(name));
-    default:
-        return StrToInt(fallback);
+    case reg::ValueKind::None: key.WriteString(name, fallback); return StrToInt(fallback);
+    case reg::ValueKind::Text: return StrToInt(key.ReadString(name));
+    default: return StrToInt(fallback);
     }
 }
 
@@ -45,7 +41,8 @@ const ole::MemberTable& TKVManager::Table() {
     static const ole::Members<M> table{
         host::AddinInitializeMember<M>(1),
         host::AddinMethodMember<M, &M::Terminate>("Terminate", 2),
-        {.Name = "CanEnable", .Id = 4,
+        {.Name = "CanEnable",
+         .Id = 4,
          .Call = [](M& m, ole::Args&) -> ole::Variant {
              std::int16_t value = VARIANT_FALSE;
              ole::Check(m.CanEnable(value));

@@ -19,8 +19,8 @@ public:
     static constexpr ole::Guid IID{"{3BEE5B75-6071-4D98-81D7-0ED2CFB54E64}"};
     virtual ole::HRESULT Initialize(ole::IDispatch* theApplication,
                                     ole::IDispatch* theViewListeners) = 0; // dispatch id 1
-    virtual ole::HRESULT Terminate() = 0;                                   // dispatch id 2
-    virtual ole::HRESULT CanEnable(std::int16_t& Value) = 0;                // dispatch id 4
+    virtual ole::HRESULT Terminate() = 0;                                  // dispatch id 2
+    virtual ole::HRESULT CanEnable(std::int16_t& Value) = 0;               // dispatch id 4
 };
 
 inline constexpr ole::Guid CLSID_KVManager{"{1EED3DD9-3599-4655-BE98-FEEE2AB31E0D}"};

@@ -40,14 +40,9 @@ void TEditQuill::KeyPress(char32_t& Key) {
     bool ok = true;
     switch (FKind) {
     case edkDefault:
-    case edkTableAccess:
-        break;
-    case edkInteger:
-        ok = Digit(Key) || Key == U'+' || Key == U'-';
-        break;
-    case edkReal:
-        ok = Digit(Key) || Key == U'+' || Key == U'-' || Key == dec;
-        break;
+    case edkTableAccess: break;
+    case edkInteger: ok = Digit(Key) || Key == U'+' || Key == U'-'; break;
+    case edkReal: ok = Digit(Key) || Key == U'+' || Key == U'-' || Key == dec; break;
     case edkTableOracle:
         Key = UpperAscii(Key);
         ok = Digit(Key) || Upper(Key) || OneOf(Key, U"._");
@@ -60,9 +55,7 @@ void TEditQuill::KeyPress(char32_t& Key) {
         if (Key == dec) Key = timeSep;
         ok = Digit(Key) || Key == timeSep;
         break;
-    case edkNoEdit:
-        ok = false;
-        break;
+    case edkNoEdit: ok = false; break;
     case edkHostOracle:
         Key = UpperAscii(Key);
         ok = Digit(Key) || Upper(Key) || OneOf(Key, U"-./:\\_");
@@ -103,8 +96,7 @@ void TEditQuill::DoExit() {
         if (!TryStrToTime(Text(), v)) message = "Ungültiger Zeit-Wert!";
         break;
     }
-    default:
-        break;
+    default: break;
     }
     if (!message) return;
     ui::MessageDlg(message, ui::TMsgDlgType::mtError, ui::mbOK);

@@ -1,9 +1,9 @@
 #include "demo/DemoGenerator.h"
 
+#include "demo/DemoLegends.h"
 #include "platform/base/Error.h"
 #include "simhost/data/CoordSystem.h"
 #include "simhost/data/Warehouse.h"
-#include "demo/DemoLegends.h"
 #include "simhost/data/WorkspaceFile.h"
 
 #include <algorithm>
@@ -18,11 +18,11 @@ using namespace sim;
 
 namespace {
 
-constexpr int kGk = 31255;      // MGI / Austria GK Central (zone M31)
-constexpr int kLambert = 3416;  // ETRS89 / Austria Lambert
+constexpr int kGk = 31255;                           // MGI / Austria GK Central (zone M31)
+constexpr int kLambert = 3416;                       // ETRS89 / Austria Lambert
 constexpr double kCentreX = 9000, kCentreY = 312000; // in the Hausruck area
-constexpr int kBlockCols = 7;   // 6 parcel columns and a street column
-constexpr int kBlockRows = 3;   // 2 parcel rows and a street row
+constexpr int kBlockCols = 7;                        // 6 parcel columns and a street column
+constexpr int kBlockRows = 3;                        // 2 parcel rows and a street row
 constexpr int kParcelsPerKg = 1300;
 
 // Deterministic noise: the same seed gives the same municipality.
@@ -35,12 +35,15 @@ std::uint64_t Mix(std::uint64_t x) {
 std::uint64_t Hash(std::uint64_t seed, std::uint64_t a, std::uint64_t b = 0, std::uint64_t c = 0) {
     return Mix(seed ^ Mix(a ^ Mix(b ^ Mix(c))));
 }
-double Unit(std::uint64_t h) { return static_cast<double>(h >> 11) / 9007199254740992.0; }
+double Unit(std::uint64_t h) {
+    return static_cast<double>(h >> 11) / 9007199254740992.0;
+}
 
-const char* const kKgStems[] = {"Stein", "Mühl", "Wies", "Eich", "Lind", "Moos", "Hart", "Schön",
-                                "Roß",   "Gries", "Weiß", "Kirch", "Brunn", "Haus", "Aich", "Föhren"};
-const char* const kKgEnds[] = {"dorf", "au", "feld", "kirchen", "bach", "hofen", "wald",
-                               "leiten", "stätten", "berg", "ham", "ing"};
+const char* const kKgStems[] = {"Stein", "Mühl",  "Wies", "Eich",  "Lind", "Moos",
+                                "Hart",  "Schön", "Roß",  "Gries", "Weiß", "Kirch",
+                                "Brunn", "Haus",  "Aich", "Föhren"};
+const char* const kKgEnds[] = {"dorf", "au",     "feld",    "kirchen", "bach", "hofen",
+                               "wald", "leiten", "stätten", "berg",    "ham",  "ing"};
 const char* const kKgPrefixes[] = {"", "Ober", "Unter", "Nieder", "Groß", "Klein", "Alt", "Neu"};
 
 std::string KgName(int index) {
@@ -57,14 +60,14 @@ std::string KgName(int index) {
     return name;
 }
 
-const char* const kStreetSpecial[] = {"Hauptstraße", "D'Orsaygasse", "Kirchenplatz",
-                                      "Jörg'l-Weg", "Am Grünen Anger", "Mühlgasse",
-                                      "Schloßberg", "Bründlweg", "Zum Wirt'n"};
-const char* const kStreetStems[] = {"Schul", "Bahnhof", "Linden", "Wiesen", "Föhren", "Jäger",
-                                    "Schmied", "Brunnen", "Anger", "Feld", "Garten", "Rosen",
-                                    "Sonnen", "Eichen", "Markt", "Weinberg", "Kloster", "Rathaus",
-                                    "Gärtner", "Fischer", "Sankt-Peter-", "Johann-Strauß-",
-                                    "Löwen", "Mozart", "Rainer", "Hofer", "Äußere Au", "Ötscher"};
+const char* const kStreetSpecial[] = {"Hauptstraße", "D'Orsaygasse",    "Kirchenplatz",
+                                      "Jörg'l-Weg",  "Am Grünen Anger", "Mühlgasse",
+                                      "Schloßberg",  "Bründlweg",       "Zum Wirt'n"};
+const char* const kStreetStems[] = {
+    "Schul",          "Bahnhof",  "Linden",  "Wiesen",  "Föhren",  "Jäger",     "Schmied",
+    "Brunnen",        "Anger",    "Feld",    "Garten",  "Rosen",   "Sonnen",    "Eichen",
+    "Markt",          "Weinberg", "Kloster", "Rathaus", "Gärtner", "Fischer",   "Sankt-Peter-",
+    "Johann-Strauß-", "Löwen",    "Mozart",  "Rainer",  "Hofer",   "Äußere Au", "Ötscher"};
 const char* const kStreetEnds[] = {"straße", "gasse", "weg", "zeile", "ring", "steig"};
 
 std::string StreetName(int index, const std::string& kgName) {
@@ -159,23 +162,34 @@ public:
             c->Execute("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF");
 
         dkm->CreateFeatureTable("DKM_KAT_GEM", "GEOMETRIE", gtAreal, kGk,
-                                {{"KG", "INTEGER"}, {"NAME", "TEXT"}},
-                                "Katastralgemeinden");
+                                {{"KG", "INTEGER"}, {"NAME", "TEXT"}}, "Katastralgemeinden");
         dkm->CreateFeatureTable("DKM_GST", "GEOMETRIE", gtAreal, kGk,
-                                {{"KG", "INTEGER"}, {"NUMMER", "TEXT"}, {"GB", "INTEGER"},
-                                 {"EZ", "INTEGER"}, {"FLAECHE", "DOUBLE"}},
+                                {{"KG", "INTEGER"},
+                                 {"NUMMER", "TEXT"},
+                                 {"GB", "INTEGER"},
+                                 {"EZ", "INTEGER"},
+                                 {"FLAECHE", "DOUBLE"}},
                                 "Grundstücke der DKM");
         dkm->CreateAttributeTable("AZ",
-                                  {{"STICHTAG_RECHTSKRAFT", "DATE"}, {"TYP", "TEXT"},
-                                   {"SUBTYP", "TEXT"}, {"PLANGRUNDLAGE", "TEXT"}, {"AZ", "TEXT"}},
+                                  {{"STICHTAG_RECHTSKRAFT", "DATE"},
+                                   {"TYP", "TEXT"},
+                                   {"SUBTYP", "TEXT"},
+                                   {"PLANGRUNDLAGE", "TEXT"},
+                                   {"AZ", "TEXT"}},
                                   "Stand der Planungs- und Katasterdaten");
         wi->CreateFeatureTable("WIDMUNG", "GEOMETRIE", gtAreal, kGk,
-                               {{"KG", "INTEGER"}, {"NUMMER", "TEXT"}, {"BEZ_LANG", "TEXT"},
-                                {"FLAECHE", "DOUBLE"}, {"WI_VON_DATUM", "DATE"}},
+                               {{"KG", "INTEGER"},
+                                {"NUMMER", "TEXT"},
+                                {"BEZ_LANG", "TEXT"},
+                                {"FLAECHE", "DOUBLE"},
+                                {"WI_VON_DATUM", "DATE"}},
                                "Flächenwidmungsplan");
         adr->CreateFeatureTable("GWR_ADRESSEN", "GEOMETRIE", gtPoint, kLambert,
-                                {{"SNAME", "TEXT"}, {"HNR", "TEXT"}, {"PLZ", "INTEGER"},
-                                 {"ORT", "TEXT"}, {"KG", "INTEGER"}},
+                                {{"SNAME", "TEXT"},
+                                 {"HNR", "TEXT"},
+                                 {"PLZ", "INTEGER"},
+                                 {"ORT", "TEXT"},
+                                 {"KG", "INTEGER"}},
                                 "Adressen des Gebäude- und Wohnungsregisters");
 
         for (auto* c : {dkm.get(), wi.get(), adr.get()}) c->Begin();
@@ -226,8 +240,9 @@ public:
                             PlotRow(kg, by, bx, row, gstIns, wiIns, s);
                         // The vertical street piece between this block and the next.
                         int i0 = by * kBlockRows, j = bx * kBlockCols + kBlockCols - 1;
-                        StreetParcel(kg, {V(i0, j), V(i0, j + 1), V(i0 + 1, j + 1),
-                                          V(i0 + 2, j + 1), V(i0 + 2, j), V(i0 + 1, j), V(i0, j)},
+                        StreetParcel(kg,
+                                     {V(i0, j), V(i0, j + 1), V(i0 + 1, j + 1), V(i0 + 2, j + 1),
+                                      V(i0 + 2, j), V(i0 + 1, j), V(i0, j)},
                                      gstIns, wiIns, s);
                     }
                     // The street above the block row, across the community, named.
@@ -241,7 +256,8 @@ public:
                 }
                 // Addresses once the street names of the community are known.
                 for (auto& a : kg.PendingAddresses) {
-                    int street = std::clamp(a.StreetRow, 0, static_cast<int>(kg.Streets.size()) - 1);
+                    int street =
+                        std::clamp(a.StreetRow, 0, static_cast<int>(kg.Streets.size()) - 1);
                     Point3 p = toLambert.Transform(a.At);
                     adrIns.Bind(1, EncodeGeometryBlob(MakePoint(p.X, p.Y), kLambert));
                     // A few addresses have no street name (single farmsteads).
@@ -422,14 +438,16 @@ private:
                 if (streetRow < 0) streetRow = 0;
                 kg.PendingAddresses.push_back({at, streetRow, hnr});
                 // Now and then one house has two entrances with the same number.
-                if (h % 97 == 3) kg.PendingAddresses.push_back({Lerp(at, v11, 0.2), streetRow, hnr});
+                if (h % 97 == 3)
+                    kg.PendingAddresses.push_back({Lerp(at, v11, 0.2), streetRow, hnr});
             }
         }
     }
 
     void WriteAz(Connection& c) {
-        auto ins = c.Prepare("INSERT INTO AZ (STICHTAG_RECHTSKRAFT, TYP, SUBTYP, PLANGRUNDLAGE, AZ) "
-                             "VALUES (?,?,?,?,?)");
+        auto ins =
+            c.Prepare("INSERT INTO AZ (STICHTAG_RECHTSKRAFT, TYP, SUBTYP, PLANGRUNDLAGE, AZ) "
+                      "VALUES (?,?,?,?,?)");
         struct {
             const char *Date, *Typ, *Subtyp, *Grundlage, *Az;
         } rows[] = {
@@ -449,9 +467,15 @@ private:
             {nullptr, "DKM-Fortführung", "Teilungsplan GZ 4711/23", nullptr, "BEV 2023/412"},
         };
         for (auto& r : rows) {
-            if (r.Date) ins.Bind(1, r.Date); else ins.BindNull(1);
+            if (r.Date)
+                ins.Bind(1, r.Date);
+            else
+                ins.BindNull(1);
             ins.Bind(2, r.Typ).Bind(3, r.Subtyp);
-            if (r.Grundlage) ins.Bind(4, r.Grundlage); else ins.BindNull(4);
+            if (r.Grundlage)
+                ins.Bind(4, r.Grundlage);
+            else
+                ins.BindNull(4);
             ins.Bind(5, r.Az);
             ins.Run();
         }
@@ -509,8 +533,10 @@ private:
         QueryFolder features;
         features.Name = "Features";
         // The feature classes the legend entries show, as the host files them.
-        for (auto [connection, table] : {std::pair{"DKM", "DKM_GST"}, {"DKM", "DKM_KAT_GEM"},
-                                         {"Widmung", "WIDMUNG"}, {"Adressen", "GWR_ADRESSEN"}})
+        for (auto [connection, table] : {std::pair{"DKM", "DKM_GST"},
+                                         {"DKM", "DKM_KAT_GEM"},
+                                         {"Widmung", "WIDMUNG"},
+                                         {"Adressen", "GWR_ADRESSEN"}})
             features.Queries.push_back({table, "", connection, "", table, ""});
         ws.QueryFolders = {queries, features};
         std::string path = (std::filesystem::path(FOpt.OutDir) / "demo.gws").string();
@@ -527,6 +553,8 @@ private:
 
 } // namespace
 
-Summary Generate(const Options& options) { return Generator(options).Run(); }
+Summary Generate(const Options& options) {
+    return Generator(options).Run();
+}
 
 } // namespace demo

@@ -5,9 +5,9 @@
 //   dkm.gpkg      (EPSG:31255)  DKM_KAT_GEM  cadastral communities: KG (5 digits), NAME
 //                               DKM_GST      parcels: KG, NUMMER ("123/4", ".45"), GB, EZ, FLAECHE
 //                               AZ           planning and cadastre documents (no geometry)
-//   widmung.gpkg  (EPSG:31255)  WIDMUNG      zoning areas: KG, NUMMER, BEZ_LANG, FLAECHE, WI_VON_DATUM
-//   adressen.gpkg (EPSG:3416)   GWR_ADRESSEN address points: SNAME, HNR ("12a"), PLZ, ORT, KG
-//   demo.gws                    workspace in EPSG:31255: connections DKM, Widmung, Adressen
+//   widmung.gpkg  (EPSG:31255)  WIDMUNG      zoning areas: KG, NUMMER, BEZ_LANG, FLAECHE,
+//   WI_VON_DATUM adressen.gpkg (EPSG:3416)   GWR_ADRESSEN address points: SNAME, HNR ("12a"), PLZ,
+//   ORT, KG demo.gws                    workspace in EPSG:31255: connections DKM, Widmung, Adressen
 //                               (the last in ETRS89 / Austria Lambert), map windows "Karte
 //                               Ortszentrum" (active) and "Karte Gemeinde", a data window on
 //                               AZ, query folders "Queries" (two queries and a sub-folder)

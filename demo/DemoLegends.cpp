@@ -24,23 +24,28 @@ struct SymbolFileText {
 };
 
 const SymbolFileText SymbolFiles[] = {
-    {"kataster.fsm", "FSM 1\n# Kataster: Punkte der Vermessung und Adressen\n"
-                     "symbol Grenzpunkt\n  circle 0 0 0.8\n  disc 0 0 0.25\nend\n"
-                     "symbol Adresspunkt\n  disc 0 0 0.6\n  circle 0 0 1\nend\n"
-                     "symbol Vermessungspunkt\n  area -0.9 -0.7 0.9 -0.7 0 0.9\n  disc 0 -0.1 0.15\nend\n"},
+    {"kataster.fsm",
+     "FSM 1\n# Kataster: Punkte der Vermessung und Adressen\n"
+     "symbol Grenzpunkt\n  circle 0 0 0.8\n  disc 0 0 0.25\nend\n"
+     "symbol Adresspunkt\n  disc 0 0 0.6\n  circle 0 0 1\nend\n"
+     "symbol Vermessungspunkt\n  area -0.9 -0.7 0.9 -0.7 0 0.9\n  disc 0 -0.1 0.15\nend\n"},
     {"natur.fsm", "FSM 1\n# Natur: Bäume und Wiesen\n"
                   "symbol Baum\n  circle 0 0.3 0.6\n  line 0 -0.3 0 -1\nend\n"
                   "symbol Nadelbaum\n  area -0.6 -0.5 0.6 -0.5 0 0.9\n  line 0 -0.5 0 -1\nend\n"
-                  "symbol Wiese\n  line -0.6 -0.4 -0.4 0.4\n  line 0 -0.4 0 0.5\n  line 0.6 -0.4 0.4 0.4\nend\n"},
-    {"widmung.fsm", "FSM 1\n# Widmung: Zeichen des Flächenwidmungsplans\n"
-                    "symbol Bauland\n  line -0.8 -0.8 0.8 -0.8 0.8 0.8 -0.8 0.8 -0.8 -0.8\nend\n"
-                    "symbol Gewerbe\n  line -0.8 -0.8 0.8 0.8\n  line -0.8 0.8 0.8 -0.8\nend\n"
-                    "symbol Pfeil\n  area -0.8 -0.3 0.2 -0.3 0.2 -0.7 0.9 0 0.2 0.7 0.2 0.3 -0.8 0.3\nend\n"},
+                  "symbol Wiese\n  line -0.6 -0.4 -0.4 0.4\n  line 0 -0.4 0 0.5\n  line 0.6 -0.4 "
+                  "0.4 0.4\nend\n"},
+    {"widmung.fsm",
+     "FSM 1\n# Widmung: Zeichen des Flächenwidmungsplans\n"
+     "symbol Bauland\n  line -0.8 -0.8 0.8 -0.8 0.8 0.8 -0.8 0.8 -0.8 -0.8\nend\n"
+     "symbol Gewerbe\n  line -0.8 -0.8 0.8 0.8\n  line -0.8 0.8 0.8 -0.8\nend\n"
+     "symbol Pfeil\n  area -0.8 -0.3 0.2 -0.3 0.2 -0.7 0.9 0 0.2 0.7 0.2 0.3 -0.8 0.3\nend\n"},
 };
 
 constexpr char SymbolFolder[] = "C:\\Orvana\\Symbols\\";
 
-constexpr std::int32_t Rgb(int r, int g, int b) { return r | g << 8 | b << 16; }
+constexpr std::int32_t Rgb(int r, int g, int b) {
+    return r | g << 8 | b << 16;
+}
 
 class LegendBuilder {
 public:
@@ -56,7 +61,8 @@ public:
         return service.Call("GetSymbol", name);
     }
 
-    static ole::Dispatch Area(std::int32_t fill, std::int32_t edge, double edgeWidth, bool transparent = false) {
+    static ole::Dispatch Area(std::int32_t fill, std::int32_t edge, double edgeWidth,
+                              bool transparent = false) {
         ole::Dispatch s = New("AreaStyle");
         s.Put("ForeColor", fill);
         s.Put("FillType", transparent ? 0 : 1);
@@ -75,7 +81,8 @@ public:
         return s;
     }
 
-    static ole::Dispatch PointSymbol(const char* file, const char* name, double size, std::int32_t colour) {
+    static ole::Dispatch PointSymbol(const char* file, const char* name, double size,
+                                     std::int32_t colour) {
         ole::Dispatch s = New("PointSymbolStyle");
         s.Put("Size", size);
         s.Put("Color", colour);
@@ -142,7 +149,8 @@ public:
     ole::Dispatch MapLegend(const std::string& caption) const {
         for (const auto& item : FDoc.Windows->Items()) {
             auto* w = sim::HostImpl<sim::TWindow>(item.Get());
-            if (w && w->MapView && w->Caption == caption) return ole::Dispatch(sim::AsDispatch(w->MapView->Legend));
+            if (w && w->MapView && w->Caption == caption)
+                return ole::Dispatch(sim::AsDispatch(w->MapView->Legend));
         }
         throw kv::Error("the demo GeoWorkspace has no map window \"" + caption + "\"");
     }
@@ -167,9 +175,12 @@ public:
             {"Bauland-Wohngebiet", Area(Rgb(250, 170, 140), Rgb(150, 40, 30), 0.35)},
             {"Bauland-Dorfgebiet", Area(Rgb(240, 200, 120), Rgb(150, 90, 30), 0.35)},
             {"Bauland-Betriebsgebiet", Area(Rgb(200, 150, 220), Rgb(110, 60, 140), 0.35)},
-            {"Grünland-Land- und Forstwirtschaft", PatternedArea("natur.fsm", "Wiese", Rgb(225, 240, 200), Rgb(60, 130, 40))},
-            {"Grünland-Erholungsfläche", PatternedArea("natur.fsm", "Baum", Rgb(200, 235, 180), Rgb(40, 120, 40))},
-            {"Grünland-Wald", PatternedArea("natur.fsm", "Nadelbaum", Rgb(170, 210, 150), Rgb(20, 90, 20))},
+            {"Grünland-Land- und Forstwirtschaft",
+             PatternedArea("natur.fsm", "Wiese", Rgb(225, 240, 200), Rgb(60, 130, 40))},
+            {"Grünland-Erholungsfläche",
+             PatternedArea("natur.fsm", "Baum", Rgb(200, 235, 180), Rgb(40, 120, 40))},
+            {"Grünland-Wald",
+             PatternedArea("natur.fsm", "Nadelbaum", Rgb(170, 210, 150), Rgb(20, 90, 20))},
             {"Verkehrsfläche", Area(Rgb(215, 215, 215), Rgb(120, 120, 120), 0.25)},
         };
         ole::Dispatch values = e.Get("UniqueValues");
@@ -194,7 +205,8 @@ public:
         ole::Dispatch scheme = New("ColorScheme");
         scheme.Put("Name", "Grün");
         auto colours = ole::SafeArray::Variants(4);
-        const std::int32_t greens[] = {Rgb(230, 245, 210), Rgb(180, 220, 150), Rgb(110, 180, 90), Rgb(40, 120, 50)};
+        const std::int32_t greens[] = {Rgb(230, 245, 210), Rgb(180, 220, 150), Rgb(110, 180, 90),
+                                       Rgb(40, 120, 50)};
         for (std::int32_t i = 0; i < 4; ++i) colours.Put(i, greens[i]);
         scheme.Put("Colors", ole::Variant(std::move(colours)));
         schemes.Call("Add", scheme);
@@ -245,31 +257,36 @@ public:
         ole::Dispatch centre = MapLegend("Karte Ortszentrum");
         Add(centre, Entry("RecordLegendEntry", "GWR_ADRESSEN", "GWR_ADRESSEN",
                           PointSymbol("kataster.fsm", "Adresspunkt", 2.5, Rgb(200, 0, 0))));
-        Add(centre, Entry("RecordLegendEntry", "DKM_KAT_GEM", "DKM_KAT_GEM", Line(Rgb(120, 0, 0), 0.7, 2)));
+        Add(centre,
+            Entry("RecordLegendEntry", "DKM_KAT_GEM", "DKM_KAT_GEM", Line(Rgb(120, 0, 0), 0.7, 2)));
         Add(centre, ZoningByDesignation("WIDMUNG by BEZ_LANG"));
-        Add(centre, Entry("RecordLegendEntry", "DKM_GST", "DKM_GST", Area(Rgb(255, 255, 255), Rgb(80, 80, 80), 0.25, true)));
+        Add(centre, Entry("RecordLegendEntry", "DKM_GST", "DKM_GST",
+                          Area(Rgb(255, 255, 255), Rgb(80, 80, 80), 0.25, true)));
 
         ole::Dispatch whole = MapLegend("Karte Gemeinde");
         Add(whole, Entry("RecordLegendEntry", "DKM_KAT_GEM", "DKM_KAT_GEM", CommunityStyle()));
         Add(whole, Orthophoto("Orthofoto 2020"));
 
         ole::Dispatch kataster = NamedLegend("Kataster");
-        ole::Dispatch parcels = Entry("RecordLegendEntry", "DKM_GST", "DKM_GST", Area(Rgb(255, 250, 220), Rgb(0, 0, 0), 0.25));
+        ole::Dispatch parcels = Entry("RecordLegendEntry", "DKM_GST", "DKM_GST",
+                                      Area(Rgb(255, 250, 220), Rgb(0, 0, 0), 0.25));
         parcels.Put("TitleFont", ole::Variant(Font("Arial", 10, true)));
         parcels.Put("Subtitle", "Grundstücke der DKM");
         parcels.Call("SetDisplayScaleRange", 0.0, 10000.0);
         Add(kataster, parcels);
         Add(kataster, Entry("RecordLegendEntry", "DKM_KAT_GEM", "DKM_KAT_GEM", CommunityStyle()));
         Add(kataster, ParcelsByArea());
-        Add(kataster, Entry("RecordLegendEntry", "DKM_GST Beschriftung", "DKM_GST",
-                            Text(Rgb(0, 0, 0), 8, false, Area(Rgb(255, 255, 255), Rgb(0, 0, 0), 0.1))));
+        Add(kataster,
+            Entry("RecordLegendEntry", "DKM_GST Beschriftung", "DKM_GST",
+                  Text(Rgb(0, 0, 0), 8, false, Area(Rgb(255, 255, 255), Rgb(0, 0, 0), 0.1))));
         ole::Dispatch marks = New("HandleStyle");
         marks.Put("Color", Rgb(0, 0, 200));
         marks.Put("HandleShape", 1);
         marks.Put("Size", 1.5);
         Add(kataster, Entry("RecordLegendEntry", "Grenzpunkte", "DKM_GST", marks));
         ole::Dispatch survey = New("AnyStyle");
-        survey.PutRef("PointStyle", PointSymbol("kataster.fsm", "Vermessungspunkt", 3.0, Rgb(0, 0, 0)));
+        survey.PutRef("PointStyle",
+                      PointSymbol("kataster.fsm", "Vermessungspunkt", 3.0, Rgb(0, 0, 0)));
         ole::Dispatch bitmap = New("BitmapStyle");
         bitmap.Put("Size", 4.0);
         bitmap.Put("Alignment", 1);
@@ -279,7 +296,8 @@ public:
 
         // The master legend: what every map of the GeoWorkspace may show.
         ole::Dispatch master(sim::AsDispatch(FDoc.MasterLegend));
-        Add(master, Entry("RecordLegendEntry", "DKM_GST", "DKM_GST", Area(Rgb(255, 250, 220), Rgb(0, 0, 0), 0.25)));
+        Add(master, Entry("RecordLegendEntry", "DKM_GST", "DKM_GST",
+                          Area(Rgb(255, 250, 220), Rgb(0, 0, 0), 0.25)));
         Add(master, Entry("RecordLegendEntry", "GWR_ADRESSEN", "GWR_ADRESSEN",
                           PointSymbol("kataster.fsm", "Adresspunkt", 2.5, Rgb(200, 0, 0))));
 
@@ -289,7 +307,8 @@ public:
         building.Put("Color", Rgb(150, 40, 30));
         building.Put("Width", 0.35);
         building.Put("Sequence", Sequence({2, 1, 2}));
-        building.PutRef("SymbolStyle", PointSymbol("widmung.fsm", "Bauland", 2.0, Rgb(150, 40, 30)));
+        building.PutRef("SymbolStyle",
+                        PointSymbol("widmung.fsm", "Bauland", 2.0, Rgb(150, 40, 30)));
         Add(widmung, Entry("RecordLegendEntry", "Bauland", "Bauland", building));
         ole::Dispatch edge = Line(Rgb(90, 90, 90), 0.5, 1);
         edge.Put("Sequence", Sequence({3, 1}));
@@ -327,7 +346,8 @@ void WriteDemoLegends(const std::string& workspaceFile, const std::string& outDi
         fs::create_directories(dir);
         for (const SymbolFileText& f : SymbolFiles) {
             std::ofstream out(dir / f.Name, std::ios::binary | std::ios::trunc);
-            if (!(out << f.Text) || !out.flush()) throw kv::Error((dir / f.Name).string() + ": cannot be written");
+            if (!(out << f.Text) || !out.flush())
+                throw kv::Error((dir / f.Name).string() + ": cannot be written");
         }
     }
     // The symbol service finds "C:\Orvana\Symbols\..." through drive C:; the mapping is

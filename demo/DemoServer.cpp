@@ -11,7 +11,8 @@ void MoveToServer(const std::string& workspaceFile, const std::string& server,
     for (sim::ConnectionDef& c : ws.Connections) {
         const char* schema = c.Name == "DKM" ? "dkm" : c.Name == "Widmung" ? "widmung" : nullptr;
         if (!schema) continue;
-        auto file = sim::Connection::Open(sim::ResolveConnectionPath(workspaceFile, c), c.Type, true);
+        auto file =
+            sim::Connection::Open(sim::ResolveConnectionPath(workspaceFile, c), c.Type, true);
         sim::CopyIntoServer(*file, server, schemaPrefix + schema);
         c.Type = "KVGDO.OracleR";
         c.Server = server;

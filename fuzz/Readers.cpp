@@ -23,7 +23,9 @@ std::string Text(const std::uint8_t* data, std::size_t size) {
     return std::string(reinterpret_cast<const char*>(data), size);
 }
 
-void WktPolygon(const std::uint8_t* data, std::size_t size) { LiesWktPolygon(Text(data, size)); }
+void WktPolygon(const std::uint8_t* data, std::size_t size) {
+    LiesWktPolygon(Text(data, size));
+}
 
 void WktLinework(const std::uint8_t* data, std::size_t size) {
     const std::string text = Text(data, size);
@@ -47,9 +49,9 @@ void Workspace(const std::uint8_t* data, std::size_t size) {
 
 // The registry reads only files: one per process, rewritten for each input.
 void RegistryFile(const std::uint8_t* data, std::size_t size) {
-    static const std::string file = (std::filesystem::temp_directory_path() /
-                                     ("kvfuzz-registry-" + std::to_string(::getpid())))
-                                        .string();
+    static const std::string file =
+        (std::filesystem::temp_directory_path() / ("kvfuzz-registry-" + std::to_string(::getpid())))
+            .string();
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -80,8 +82,8 @@ void Script(const std::uint8_t* data, std::size_t size) {
 }
 
 const Reader TheReaders[] = {
-    {"wkt_polygon", WktPolygon},   {"wkt_linework", WktLinework}, {"geometry_blob", GeometryBlob},
-    {"workspace", Workspace},      {"registry", RegistryFile},    {"symbol_file", SymbolFile},
+    {"wkt_polygon", WktPolygon}, {"wkt_linework", WktLinework}, {"geometry_blob", GeometryBlob},
+    {"workspace", Workspace},    {"registry", RegistryFile},    {"symbol_file", SymbolFile},
     {"script", Script},
 };
 
@@ -95,7 +97,9 @@ void FeedReader(const Reader& reader, const std::uint8_t* data, std::size_t size
     }
 }
 
-std::span<const Reader> Readers() { return TheReaders; }
+std::span<const Reader> Readers() {
+    return TheReaders;
+}
 
 const Reader* FindReader(std::string_view name) {
     for (const Reader& r : TheReaders)

@@ -15,12 +15,10 @@ namespace {
 
 using TQuellPunkt = TLoaderStruktur::TQuellPunkt;
 
-
 // A failed call becomes the host's automation error; a success leaves the
 // thread's error info alone (for calls between two that clear it).
 inline void PruefeFehler(ole::HRESULT hr, const char* Member) {
-    if (ole::Failed(hr))
-        ole::Check(hr, Member);
+    if (ole::Failed(hr)) ole::Check(hr, Member);
 }
 
 // ole::Check for calls made once per vertex: the member name becomes a text only
@@ -167,7 +165,8 @@ void TComLoaderStruktur::LadeLinie(const ole::Dispatch& g) {
 void TComLoaderStruktur::LadeRechteck(const ole::Dispatch& g) {
     auto Rechteck = g.As<host::DGMRectangleGeometry>();
     BeginnePoly();
-    const TQuellPunkt o = LiesPunkt(Wert(*Rechteck, &host::DGMRectangleGeometry::get_Origin, "Origin"));
+    const TQuellPunkt o =
+        LiesPunkt(Wert(*Rechteck, &host::DGMRectangleGeometry::get_Origin, "Origin"));
     const double w = Wert(*Rechteck, &host::DGMRectangleGeometry::get_Width, "Width");
     const double h = Wert(*Rechteck, &host::DGMRectangleGeometry::get_Height, "Height");
     const double Drehung = Wert(*Rechteck, &host::DGMRectangleGeometry::get_Rotation, "Rotation");
@@ -191,7 +190,8 @@ void TComLoaderStruktur::LadeRechteck(const ole::Dispatch& g) {
 
 void TComLoaderStruktur::LadeBoundary(const ole::Dispatch& g) {
     auto Boundary = g.As<host::DGMBoundaryGeometry>();
-    LadeGeometrie(ole::Dispatch(Wert(*Boundary, &host::DGMBoundaryGeometry::get_Exterior, "Exterior")));
+    LadeGeometrie(
+        ole::Dispatch(Wert(*Boundary, &host::DGMBoundaryGeometry::get_Exterior, "Exterior")));
     if (!FCanHole) return;
     auto Loecher = Wert(*Boundary, &host::DGMBoundaryGeometry::get_Holes, "Holes");
     Vorlaeufig<bool> Loch(FIsHole, true);

@@ -15,8 +15,8 @@ namespace kv {
 
 class TComLoaderStruktur : public TLoaderStruktur {
 public:
-    using TLoaderStruktur::TLoaderStruktur;
     using TLoaderStruktur::Load;
+    using TLoaderStruktur::TLoaderStruktur;
 
     // Loads one host geometry; UserFlag tags everything it produces. A failing host
     // call raises its automation error and leaves the arrays as loaded so far.

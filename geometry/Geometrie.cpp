@@ -19,14 +19,12 @@ constexpr double cPi = std::numbers::pi;
 
 // Floating-point failures do not trap here, so the places that divide by a length or
 // feed a library function outside its domain check for it and throw instead.
-[[noreturn]] void ArithmetikFehler(const char* wo)
-{
+[[noreturn]] void ArithmetikFehler(const char* wo) {
     throw RechenFehler(std::string("Ungültige Gleitkommaoperation in ") + wo);
 }
 
 // (x, y) turned counter-clockwise by k quarter turns, exactly.
-void DreheViertel(double& x, double& y, int k)
-{
+void DreheViertel(double& x, double& y, int k) {
     for (int i = 0; i < (k & 3); ++i) {
         const double t = x;
         x = -y;
@@ -36,49 +34,53 @@ void DreheViertel(double& x, double& y, int k)
 
 } // namespace
 
-bool Gleich(double a, double b) { return std::fabs(a - b) <= cEpsilon; }
+bool Gleich(double a, double b) {
+    return std::fabs(a - b) <= cEpsilon;
+}
 
-double GradZuBogen(double x) { return x / 180.0 * cPi; }
-double BogenZuGrad(double x) { return x * 180.0 / cPi; }
-double SinGrad(double x) { return std::sin(GradZuBogen(x)); }
-double CosGrad(double x) { return std::cos(GradZuBogen(x)); }
-double ArcTanGrad(double x) { return BogenZuGrad(std::atan(x)); }
+double GradZuBogen(double x) {
+    return x / 180.0 * cPi;
+}
+double BogenZuGrad(double x) {
+    return x * 180.0 / cPi;
+}
+double SinGrad(double x) {
+    return std::sin(GradZuBogen(x));
+}
+double CosGrad(double x) {
+    return std::cos(GradZuBogen(x));
+}
+double ArcTanGrad(double x) {
+    return BogenZuGrad(std::atan(x));
+}
 
-double ArcCosGrad(double x)
-{
-    if (!(x >= -1.0 && x <= 1.0))
-        ArithmetikFehler("ArcCosGrad");
+double ArcCosGrad(double x) {
+    if (!(x >= -1.0 && x <= 1.0)) ArithmetikFehler("ArcCosGrad");
     return BogenZuGrad(std::acos(x));
 }
 
 namespace {
 
-std::uint32_t BitMaske(int Bit)
-{
-    if (Bit < 0 || Bit > 31)
-        throw Error("Ungültige Bitnummer " + std::to_string(Bit));
+std::uint32_t BitMaske(int Bit) {
+    if (Bit < 0 || Bit > 31) throw Error("Ungültige Bitnummer " + std::to_string(Bit));
     return std::uint32_t{1} << Bit;
 }
 
 } // namespace
 
-bool IstBitGesetzt(std::int32_t Wert, int Bit)
-{
+bool IstBitGesetzt(std::int32_t Wert, int Bit) {
     return (static_cast<std::uint32_t>(Wert) & BitMaske(Bit)) != 0;
 }
 
-std::int32_t SetzeBit(std::int32_t Wert, int Bit)
-{
+std::int32_t SetzeBit(std::int32_t Wert, int Bit) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(Wert) | BitMaske(Bit));
 }
 
-double Abstand(double R1, double H1, double R2, double H2)
-{
+double Abstand(double R1, double H1, double R2, double H2) {
     return std::sqrt((R2 - R1) * (R2 - R1) + (H2 - H1) * (H2 - H1));
 }
 
-double Winkel(double R1, double H1, double R2, double H2)
-{
+double Winkel(double R1, double H1, double R2, double H2) {
     const double u = R2 - R1;
     const double v = H2 - H1;
     int q;
@@ -96,24 +98,20 @@ double Winkel(double R1, double H1, double R2, double H2)
     return q * 90.0 + phi;
 }
 
-double KreuzProdukt(double R0, double H0, double R1, double H1, double R2, double H2)
-{
+double KreuzProdukt(double R0, double H0, double R1, double H1, double R2, double H2) {
     const double c = (R1 - R0) * (H2 - H0) - (R2 - R0) * (H1 - H0);
     return std::fabs(c) > cEpsilon ? c : 0.0;
 }
 
-double AbstandPunktLinie(double R, double H, double R1, double H1, double R2, double H2)
-{
+double AbstandPunktLinie(double R, double H, double R1, double H1, double R2, double H2) {
     const double c = std::fabs((H - H1) * (R2 - R1) - (R - R1) * (H2 - H1));
     // Also covers a line given by two equal points, whose length would be 0.
-    if (c <= cEpsilon)
-        return 0.0;
+    if (c <= cEpsilon) return 0.0;
     return c / std::sqrt((R1 - R2) * (R1 - R2) + (H1 - H2) * (H1 - H2));
 }
 
-bool SchnittGerade(double R1, double H1, double dR1, double dH1, double R2, double H2,
-                   double dR2, double dH2, double& Rechts, double& Hoch)
-{
+bool SchnittGerade(double R1, double H1, double dR1, double dH1, double R2, double H2, double dR2,
+                   double dH2, double& Rechts, double& Hoch) {
     if (Gleich(dH1, 0)) {
         if (Gleich(dH2, 0)) {
             Rechts = Hoch = cLeereKoordinate;
@@ -133,8 +131,7 @@ bool SchnittGerade(double R1, double H1, double dR1, double dH1, double R2, doub
     return true;
 }
 
-void DreheVektor(double X, double Y, double W, double& XNeu, double& YNeu)
-{
+void DreheVektor(double X, double Y, double W, double& XNeu, double& YNeu) {
     if (X == 0 && Y == 0) {
         XNeu = YNeu = 0;
         return;
@@ -144,13 +141,11 @@ void DreheVektor(double X, double Y, double W, double& XNeu, double& YNeu)
         DreheViertel(XNeu, YNeu, static_cast<int>(W) / 90);
         return;
     }
-    if (!std::isfinite(W))
-        ArithmetikFehler("DreheVektor");
+    if (!std::isfinite(W)) ArithmetikFehler("DreheVektor");
     const double l = std::hypot(X, Y);
     double beta = Winkel(0, 0, X, Y) + W;
     // Whole turns change nothing; dropping them keeps the quarter count small.
-    if (beta > 720)
-        beta = std::fmod(beta, 360.0);
+    if (beta > 720) beta = std::fmod(beta, 360.0);
     int k = 0;
     while (beta > 90) {
         beta -= 90;
@@ -161,27 +156,22 @@ void DreheVektor(double X, double Y, double W, double& XNeu, double& YNeu)
     DreheViertel(XNeu, YNeu, k);
 }
 
-void SetzeLaenge(double X, double Y, double L, double& XNeu, double& YNeu)
-{
+void SetzeLaenge(double X, double Y, double L, double& XNeu, double& YNeu) {
     // hypot: a tiny but non-zero vector must not underflow to length 0.
     const double laenge = std::hypot(X, Y);
-    if (laenge == 0 || !std::isfinite(laenge))
-        ArithmetikFehler("SetzeLaenge");
+    if (laenge == 0 || !std::isfinite(laenge)) ArithmetikFehler("SetzeLaenge");
     XNeu = X * L / laenge;
     YNeu = Y * L / laenge;
 }
 
-void PolarZuXY(double W, double L, double& X, double& Y)
-{
+void PolarZuXY(double W, double L, double& X, double& Y) {
     if (L == 0) {
         X = Y = 0;
         return;
     }
-    if (!std::isfinite(W))
-        ArithmetikFehler("PolarZuXY");
+    if (!std::isfinite(W)) ArithmetikFehler("PolarZuXY");
     W = std::fmod(W, 360.0);
-    if (W < 0)
-        W += 360;
+    if (W < 0) W += 360;
     if (W >= 360) // -tiny + 360 rounds to 360
         W = 0;
     const int k = static_cast<int>(W / 90);
@@ -192,24 +182,19 @@ void PolarZuXY(double W, double L, double& X, double& Y)
 }
 
 int BogenMittelpunkt(double R1, double H1, double R2, double H2, double r, double t,
-                     bool GreaterThanPi, std::int8_t Normal3, double& Rechts, double& Hoch)
-{
+                     bool GreaterThanPi, std::int8_t Normal3, double& Rechts, double& Hoch) {
     const double c = Abstand(R1, H1, R2, H2);
     if (std::fabs(2 * r - c) <= t) {
         Rechts = (R1 + R2) / 2;
         Hoch = (H1 + H2) / 2;
         return 1;
     }
-    if (2 * r < c)
-        return 0;
+    if (2 * r < c) return 0;
     // Reached with r = 0 only for equal points and a negative tolerance.
-    if (r == 0)
-        ArithmetikFehler("BogenMittelpunkt");
+    if (r == 0) ArithmetikFehler("BogenMittelpunkt");
     double alpha = ArcCosGrad((c / 2) / r);
-    if (GreaterThanPi)
-        alpha = -alpha;
-    if (Normal3 < 0)
-        alpha = -alpha;
+    if (GreaterThanPi) alpha = -alpha;
+    if (Normal3 < 0) alpha = -alpha;
     double dR, dH;
     PolarZuXY(Winkel(R1, H1, R2, H2) + alpha, r, dR, dH);
     Rechts = R1 + dR;
@@ -224,12 +209,11 @@ int BogenMittelpunkt(double R1, double H1, double R2, double H2, double r, doubl
 
 namespace {
 
-constexpr double cE = 0.0816968312225275;      // first eccentricity
-constexpr double cE2Strich = 0.0067192188;     // second eccentricity squared
-constexpr double cPolKruemmung = 6398786.847;  // polar radius of curvature
+constexpr double cE = 0.0816968312225275;     // first eccentricity
+constexpr double cE2Strich = 0.0067192188;    // second eccentricity squared
+constexpr double cPolKruemmung = 6398786.847; // polar radius of curvature
 constexpr double cK0 = 111120.6196, cK1 = 15988.6385, cK2 = 16.73, cK3 = 0.0218;
-constexpr double cF1 = 0.00251127327741735, cF2 = 3.67880499735365e-06,
-                 cF3 = 7.50491578357562e-09;
+constexpr double cF1 = 0.00251127327741735, cF2 = 3.67880499735365e-06, cF3 = 7.50491578357562e-09;
 constexpr double cLambertC = 11699424.31;
 constexpr double cLambertN = 0.7373626272;
 constexpr double cLambertMeridian = 31;
@@ -238,8 +222,7 @@ constexpr double cNordReduktion = 5000000;
 
 // The Lambert origin is part of the projection formulas, so only the Bundesmeldenetz
 // strips carry a separate shift.
-double FalscherOstwert(std::uint8_t Code)
-{
+double FalscherOstwert(std::uint8_t Code) {
     switch (Code) {
     case 128: return 150000;
     case 131: return 450000;
@@ -252,22 +235,19 @@ struct Geographisch {
     double phi, lambda; // radians, longitude from Ferro
 };
 
-Geographisch InversGaussKrueger(double y, double x, double L0)
-{
+Geographisch InversGaussKrueger(double y, double x, double L0) {
     const double phi0 = GradZuBogen((x + cNordReduktion) / cK0);
-    const double phif = phi0 + cF1 * std::sin(2 * phi0) + cF2 * std::sin(4 * phi0) +
-                        cF3 * std::sin(6 * phi0);
+    const double phif =
+        phi0 + cF1 * std::sin(2 * phi0) + cF2 * std::sin(4 * phi0) + cF3 * std::sin(6 * phi0);
     const double cosf = std::cos(phif);
     const double V = std::sqrt(1 + cE2Strich * cosf * cosf);
     const double a = std::fabs(y) / cPolKruemmung;
     double dl = std::atan(V / (2 * cosf) * (std::exp(a) - std::exp(-a)));
-    if (y < 0)
-        dl = -dl;
+    if (y < 0) dl = -dl;
     return {std::atan(std::tan(phif) * std::cos(V * dl)), GradZuBogen(L0) + dl};
 }
 
-void VorwaertsGaussKrueger(Geographisch g, double L0, double& Rechts, double& Hoch)
-{
+void VorwaertsGaussKrueger(Geographisch g, double L0, double& Rechts, double& Hoch) {
     const double dl = g.lambda - GradZuBogen(L0);
     const double cosp = std::cos(g.phi);
     const double V = std::sqrt(1 + cE2Strich * cosp * cosp);
@@ -280,8 +260,7 @@ void VorwaertsGaussKrueger(Geographisch g, double L0, double& Rechts, double& Ho
            cK3 * std::sin(6 * phiS) - cNordReduktion;
 }
 
-double LambertRadius(double phi)
-{
+double LambertRadius(double phi) {
     const double es = cE * std::sin(phi);
     const double psi =
         std::log(std::pow((1 - es) / (1 + es), cE / 2) * std::tan(phi / 2 + cPi / 4));
@@ -289,34 +268,29 @@ double LambertRadius(double phi)
 }
 
 // Radius of the origin latitude 47.5 degrees, computed at the first Lambert conversion.
-double LambertRho0()
-{
+double LambertRho0() {
     static const double rho0 = LambertRadius(GradZuBogen(47.5));
     return rho0;
 }
 
 // The Lambert pair on the circle of radius rho at longitude lambda.
-void LambertAusRadius(double rho, double lambda, double& Rechts, double& Hoch)
-{
+void LambertAusRadius(double rho, double lambda, double& Rechts, double& Hoch) {
     const double theta = (lambda - GradZuBogen(cLambertMeridian)) * cLambertN;
     Hoch = LambertRho0() - rho * std::cos(theta) + cLambertUrsprung;
     Rechts = rho * std::sin(theta) + cLambertUrsprung;
 }
 
-void VorwaertsLambert(Geographisch g, double& Rechts, double& Hoch)
-{
+void VorwaertsLambert(Geographisch g, double& Rechts, double& Hoch) {
     LambertAusRadius(LambertRadius(g.phi), g.lambda, Rechts, Hoch);
 }
 
 // Exact inverse of VorwaertsLambert: the isometric latitude from the radius, then the
 // latitude by fixed-point iteration on the eccentricity term.
-Geographisch InversLambert(double Rechts, double Hoch)
-{
+Geographisch InversLambert(double Rechts, double Hoch) {
     const double dx = Rechts - cLambertUrsprung;
     const double dy = LambertRho0() - (Hoch - cLambertUrsprung);
     const double rho = std::hypot(dx, dy);
-    if (rho == 0)
-        ArithmetikFehler("TransformiereKoordinate");
+    if (rho == 0) ArithmetikFehler("TransformiereKoordinate");
     const double theta = std::atan2(dx, dy);
     const double psi = -std::log(rho / cLambertC) / cLambertN;
     const double t = std::exp(psi);
@@ -326,51 +300,47 @@ Geographisch InversLambert(double Rechts, double Hoch)
         const double neu = 2 * std::atan(t * std::pow((1 + es) / (1 - es), cE / 2)) - cPi / 2;
         const bool fertig = std::fabs(neu - phi) < 1e-15;
         phi = neu;
-        if (fertig)
-            break;
+        if (fertig) break;
     }
     return {phi, GradZuBogen(cLambertMeridian) + theta / cLambertN};
 }
 
 // Rounds to Komma decimals the way a fixed-point text of 19 significant digits would,
 // independent of any locale.
-double Runde(double x, int Komma)
-{
-    if (!std::isfinite(x))
-        ArithmetikFehler("TransformiereKoordinate");
+double Runde(double x, int Komma) {
+    if (!std::isfinite(x)) ArithmetikFehler("TransformiereKoordinate");
     return RundeDezimal(x, Komma);
 }
 
 } // namespace
 
-bool IstBekanntesSystem(std::uint8_t Code)
-{
+bool IstBekanntesSystem(std::uint8_t Code) {
     switch (Code) {
-    case 28: case 31: case 34: case 128: case 131: case 134: case 47:
-        return true;
-    default:
-        return false;
+    case 28:
+    case 31:
+    case 34:
+    case 128:
+    case 131:
+    case 134:
+    case 47: return true;
+    default: return false;
     }
 }
 
 namespace {
 
-void PruefeCode(std::uint8_t Code)
-{
+void PruefeCode(std::uint8_t Code) {
     if (!IstBekanntesSystem(Code))
         throw Error("Unbekanntes Koordinatensystem " + std::to_string(Code));
 }
 
 // Rechts without the false easting of the strip.
-Geographisch Invers(double r, double h, int Projektion)
-{
-    if (!std::isfinite(r) || !std::isfinite(h))
-        ArithmetikFehler("TransformiereKoordinate");
+Geographisch Invers(double r, double h, int Projektion) {
+    if (!std::isfinite(r) || !std::isfinite(h)) ArithmetikFehler("TransformiereKoordinate");
     return Projektion == cLambert ? InversLambert(r, h) : InversGaussKrueger(r, h, Projektion);
 }
 
-void Vorwaerts(Geographisch g, int Projektion, double& r, double& h)
-{
+void Vorwaerts(Geographisch g, int Projektion, double& r, double& h) {
     if (Projektion == cLambert)
         VorwaertsLambert(g, r, h);
     else
@@ -393,8 +363,7 @@ constexpr double cSchnellFehler = 1e-6;
 
 // Where the fast path has been measured against the formulas above (latitudes of about 36
 // to 55 degrees, several degrees either side of the central meridians).
-bool ImSchnellbereich(double r, double h, int Projektion)
-{
+bool ImSchnellbereich(double r, double h, int Projektion) {
     if (Projektion == cLambert)
         return std::fabs(r - cLambertUrsprung) < 1e6 && std::fabs(h - cLambertUrsprung) < 1e6;
     return std::fabs(r) < 5e5 && std::fabs(h) < 1e6;
@@ -414,12 +383,10 @@ struct Breitenlage {
 
 // Sine and cosine of the difference of two strips' meridians (0 or 3 or 6 degrees either
 // way), computed once.
-void MeridianDifferenz(int Grad, double& s, double& c)
-{
+void MeridianDifferenz(int Grad, double& s, double& c) {
     static const auto tabelle = [] {
         std::array<std::array<double, 2>, 5> t{};
-        for (int i = 0; i < 5; ++i)
-            ::sincos((3 * i - 6) * cBogenProGrad, &t[i][0], &t[i][1]);
+        for (int i = 0; i < 5; ++i) ::sincos((3 * i - 6) * cBogenProGrad, &t[i][0], &t[i][1]);
         return t;
     }();
     const auto& e = tabelle.at(static_cast<std::size_t>((Grad + 6) / 3));
@@ -429,26 +396,22 @@ void MeridianDifferenz(int Grad, double& s, double& c)
 
 // atanh(z) for |z| <= e < 0.082 by its odd series; the first term left out is below
 // 1e-20 of the sum.
-double AtanhKlein(double z)
-{
+double AtanhKlein(double z) {
     const double z2 = z * z;
     constexpr double c[] = {1.0,      1.0 / 3,  1.0 / 5,  1.0 / 7, 1.0 / 9,
                             1.0 / 11, 1.0 / 13, 1.0 / 15, 1.0 / 17};
     double summe = c[8];
-    for (int i = 7; i >= 0; --i)
-        summe = c[i] + z2 * summe;
+    for (int i = 7; i >= 0; --i) summe = c[i] + z2 * summe;
     return z * summe;
 }
 
 // atan(x) for |x| < 0.1 by its series; the first term left out is below 1e-18 of the sum.
-double AtanKlein(double x)
-{
+double AtanKlein(double x) {
     const double x2 = x * x;
-    constexpr double c[] = {1.0,       -1.0 / 3,  1.0 / 5,  -1.0 / 7,  1.0 / 9,
-                            -1.0 / 11, 1.0 / 13,  -1.0 / 15, 1.0 / 17};
+    constexpr double c[] = {1.0,       -1.0 / 3, 1.0 / 5,   -1.0 / 7, 1.0 / 9,
+                            -1.0 / 11, 1.0 / 13, -1.0 / 15, 1.0 / 17};
     double summe = c[8];
-    for (int i = 7; i >= 0; --i)
-        summe = c[i] + x2 * summe;
+    for (int i = 7; i >= 0; --i) summe = c[i] + x2 * summe;
     return x * summe;
 }
 
@@ -456,31 +419,27 @@ double AtanKlein(double x)
 struct Vielfache {
     double s2, s4, s6;
 };
-Vielfache SinusVielfache(double s2, double c2)
-{
+Vielfache SinusVielfache(double s2, double c2) {
     const double s4 = 2 * s2 * c2, c4 = 1 - 2 * s2 * s2;
     return {s2, s4, s4 * c2 + c4 * s2};
 }
 
 // Sine and cosine of a small angle (|x| < 4e-3) by their series; the first term left out
 // is below 1e-26.
-void SinCosKlein(double x, double& s, double& c)
-{
+void SinCosKlein(double x, double& s, double& c) {
     const double x2 = x * x;
     s = x * (1 + x2 * (-1.0 / 6 + x2 * (1.0 / 120 + x2 * (-1.0 / 5040))));
     c = 1 + x2 * (-0.5 + x2 * (1.0 / 24 + x2 * (-1.0 / 720 + x2 * (1.0 / 40320))));
 }
 
 // cos(a + d) from sin a, cos a and a small d.
-double CosPlusKlein(double sinA, double cosA, double d)
-{
+double CosPlusKlein(double sinA, double cosA, double d) {
     double sd, cd;
     SinCosKlein(d, sd, cd);
     return cosA * cd - sinA * sd;
 }
 
-Breitenlage InversGaussKruegerSchnell(double y, double x, double L0)
-{
+Breitenlage InversGaussKruegerSchnell(double y, double x, double L0) {
     const double phi0 = (x + cNordReduktion) * (cBogenProGrad / cK0);
     double sin0, cos0;
     ::sincos(phi0, &sin0, &cos0);
@@ -505,12 +464,16 @@ Breitenlage InversGaussKruegerSchnell(double y, double x, double L0)
         sinDl = -sinDl;
     }
     const double tanF = sinf * ea * kehrwert;
-    return {tanF * cosVdl, L0 * cBogenProGrad + dl, static_cast<int>(L0), sinDl, cosDl,
-            phi0 + phifMinus0, tanF};
+    return {tanF * cosVdl,
+            L0 * cBogenProGrad + dl,
+            static_cast<int>(L0),
+            sinDl,
+            cosDl,
+            phi0 + phifMinus0,
+            tanF};
 }
 
-void VorwaertsGaussKruegerSchnell(Breitenlage g, double L0, double& Rechts, double& Hoch)
-{
+void VorwaertsGaussKruegerSchnell(Breitenlage g, double L0, double& Rechts, double& Hoch) {
     const double dl = g.lambda - L0 * cBogenProGrad;
     const double t2p = g.tanPhi * g.tanPhi;
     const double V = std::sqrt(1 + cE2Strich / (1 + t2p));
@@ -534,23 +497,19 @@ void VorwaertsGaussKruegerSchnell(Breitenlage g, double L0, double& Rechts, doub
     Rechts = cPolKruemmung * (l < 0 ? -asinhL : asinhL);
     // From another strip, the latitude phiS differs from the footpoint latitude there by a
     // few thousandths: phiF + atan(tan(phiS - phiF)) by the series.
-    const double phiS = g.meridian != 0
-                            ? g.phiF + AtanKlein((tanS - g.tanF) / (1 + tanS * g.tanF))
-                            : std::atan(tanS);
-    Hoch = cK0 / cBogenProGrad * phiS - cK1 * v.s2 + cK2 * v.s4 - cK3 * v.s6 -
-           cNordReduktion;
+    const double phiS = g.meridian != 0 ? g.phiF + AtanKlein((tanS - g.tanF) / (1 + tanS * g.tanF))
+                                        : std::atan(tanS);
+    Hoch = cK0 / cBogenProGrad * phiS - cK1 * v.s2 + cK2 * v.s4 - cK3 * v.s6 - cNordReduktion;
 }
 
 // Isometric latitude atanh(sin phi) - e atanh(e sin phi), written with the tangent.
-double IsometrischeBreite(double tanPhi)
-{
+double IsometrischeBreite(double tanPhi) {
     const double q = std::sqrt(1 + tanPhi * tanPhi);
     const double asinhTan = tanPhi >= 0 ? std::log(tanPhi + q) : -std::log(q - tanPhi);
     return asinhTan - cE * AtanhKlein(cE * tanPhi / q);
 }
 
-void VorwaertsLambertSchnell(Breitenlage g, double& Rechts, double& Hoch)
-{
+void VorwaertsLambertSchnell(Breitenlage g, double& Rechts, double& Hoch) {
     LambertAusRadius(cLambertC * std::exp(-cLambertN * IsometrischeBreite(g.tanPhi)), g.lambda,
                      Rechts, Hoch);
 }
@@ -564,13 +523,11 @@ constexpr double cChi6 = 7 * cE6 / 120 + 81 * cE8 / 1120;
 constexpr double cChi8 = 4279 * cE8 / 161280;
 constexpr double cLnLambertC = 16.27505019428391; // ln cLambertC
 
-Breitenlage InversLambertSchnell(double Rechts, double Hoch)
-{
+Breitenlage InversLambertSchnell(double Rechts, double Hoch) {
     const double dx = Rechts - cLambertUrsprung;
     const double dy = LambertRho0() - (Hoch - cLambertUrsprung);
     const double rho2 = dx * dx + dy * dy; // no over- or underflow in the domain
-    if (rho2 == 0)
-        ArithmetikFehler("TransformiereKoordinate");
+    if (rho2 == 0) ArithmetikFehler("TransformiereKoordinate");
     // The isometric latitude from the radius, then the conformal latitude from it:
     // sin chi = tanh psi, cos chi = 1 / cosh psi.
     const double psi = (cLnLambertC - 0.5 * std::log(rho2)) * (1 / cLambertN);
@@ -595,11 +552,10 @@ Breitenlage InversLambertSchnell(double Rechts, double Hoch)
 // Converts (r, h) from projection von to projection nach and rounds to Komma decimals,
 // exactly as Vorwaerts(Invers(...)) followed by Runde: the fast result is used where
 // rounding it cannot differ, the formulas above decide the rest.
-void Projiziere(double& r, double& h, int von, int Komma, int nach)
-{
+void Projiziere(double& r, double& h, int von, int Komma, int nach) {
     if (ImSchnellbereich(r, h, von)) {
-        const Breitenlage g = von == cLambert ? InversLambertSchnell(r, h)
-                                              : InversGaussKruegerSchnell(r, h, von);
+        const Breitenlage g =
+            von == cLambert ? InversLambertSchnell(r, h) : InversGaussKruegerSchnell(r, h, von);
         double rs, hs;
         if (nach == cLambert)
             VorwaertsLambertSchnell(g, rs, hs);
@@ -625,16 +581,13 @@ namespace {
 // the codes differ in it, adds the target strip's false easting.
 template <class Projektion>
 void Umrechnen(double& Rechts, double& Hoch, std::uint8_t Ursprung, std::uint8_t Ziel,
-               Projektion projiziere)
-{
-    if (Ursprung == Ziel)
-        return;
+               Projektion projiziere) {
+    if (Ursprung == Ziel) return;
     PruefeCode(Ursprung);
     PruefeCode(Ziel);
     double r = Rechts - FalscherOstwert(Ursprung);
     double h = Hoch;
-    if (Ursprung % 100 != Ziel % 100)
-        projiziere(r, h, Ursprung % 100, Ziel % 100);
+    if (Ursprung % 100 != Ziel % 100) projiziere(r, h, Ursprung % 100, Ziel % 100);
     Rechts = r + FalscherOstwert(Ziel);
     Hoch = h;
 }
@@ -642,15 +595,14 @@ void Umrechnen(double& Rechts, double& Hoch, std::uint8_t Ursprung, std::uint8_t
 } // namespace
 
 void TransformiereKoordinate(double& Rechts, double& Hoch, std::uint8_t Ursprung,
-                             std::uint8_t Komma, std::uint8_t Ziel)
-{
-    Umrechnen(Rechts, Hoch, Ursprung, Ziel,
-              [Komma](double& r, double& h, int von, int nach) { Projiziere(r, h, von, Komma, nach); });
+                             std::uint8_t Komma, std::uint8_t Ziel) {
+    Umrechnen(Rechts, Hoch, Ursprung, Ziel, [Komma](double& r, double& h, int von, int nach) {
+        Projiziere(r, h, von, Komma, nach);
+    });
 }
 
 void TransformiereKoordinateUngerundet(double& Rechts, double& Hoch, std::uint8_t Ursprung,
-                                      std::uint8_t Ziel)
-{
+                                       std::uint8_t Ziel) {
     Umrechnen(Rechts, Hoch, Ursprung, Ziel, [](double& r, double& h, int von, int nach) {
         Vorwaerts(Invers(r, h, von), nach, r, h);
     });
@@ -658,8 +610,7 @@ void TransformiereKoordinateUngerundet(double& Rechts, double& Hoch, std::uint8_
 
 void TransformiereKoordinaten(const double* Rechts, const double* Hoch, double* RechtsNeu,
                               double* HochNeu, std::size_t Anzahl, std::uint8_t Ursprung,
-                              std::uint8_t Komma, std::uint8_t Ziel)
-{
+                              std::uint8_t Komma, std::uint8_t Ziel) {
     PruefeCode(Ursprung);
     PruefeCode(Ziel);
     const auto teil = [&](std::size_t von, std::size_t bis) {
@@ -692,13 +643,11 @@ void TransformiereKoordinaten(const double* Rechts, const double* Hoch, double* 
         throw; // the earlier pair's error
     }
     hinten.join();
-    if (fehlerHinten)
-        std::rethrow_exception(fehlerHinten);
+    if (fehlerHinten) std::rethrow_exception(fehlerHinten);
 }
 
 void SystemZuGeographisch(double Rechts, double Hoch, std::uint8_t Code, double& Breite,
-                          double& Laenge)
-{
+                          double& Laenge) {
     PruefeCode(Code);
     const Geographisch g = Invers(Rechts - FalscherOstwert(Code), Hoch, Code % 100);
     Breite = BogenZuGrad(g.phi);
@@ -706,8 +655,7 @@ void SystemZuGeographisch(double Rechts, double Hoch, std::uint8_t Code, double&
 }
 
 void GeographischZuSystem(double Breite, double Laenge, std::uint8_t Code, double& Rechts,
-                          double& Hoch)
-{
+                          double& Hoch) {
     PruefeCode(Code);
     Vorwaerts({GradZuBogen(Breite), GradZuBogen(Laenge)}, Code % 100, Rechts, Hoch);
     Rechts += FalscherOstwert(Code);

@@ -52,8 +52,8 @@ double KreuzProdukt(double R0, double H0, double R1, double H1, double R2, doubl
 double AbstandPunktLinie(double R, double H, double R1, double H1, double R2, double H2);
 // Intersection of (R1, H1) + t(dR1, dH1) and (R2, H2) + s(dR2, dH2); false and
 // cLeereKoordinate in both outputs for parallel or degenerate lines.
-bool SchnittGerade(double R1, double H1, double dR1, double dH1, double R2, double H2,
-                   double dR2, double dH2, double& Rechts, double& Hoch);
+bool SchnittGerade(double R1, double H1, double dR1, double dH1, double R2, double H2, double dR2,
+                   double dH2, double& Rechts, double& Hoch);
 // (X, Y) rotated counter-clockwise by W degrees; multiples of 90 are exact.
 void DreheVektor(double X, double Y, double W, double& XNeu, double& YNeu);
 // (X, Y) scaled to length L; a zero vector throws RechenFehler (division by zero length).
@@ -76,7 +76,7 @@ void TransformiereKoordinate(double& Rechts, double& Hoch, std::uint8_t Ursprung
 // TransformiereKoordinate's (into a Bundesmeldenetz strip the rounding comes before the
 // false easting).
 void TransformiereKoordinateUngerundet(double& Rechts, double& Hoch, std::uint8_t Ursprung,
-                                      std::uint8_t Ziel);
+                                       std::uint8_t Ziel);
 // TransformiereKoordinate over Anzahl pairs, from (Rechts, Hoch) into (RechtsNeu, HochNeu)
 // (which may be the same arrays); long arrays are split over two threads. On an error the
 // error of the first failing pair is thrown and the outputs are partly written.

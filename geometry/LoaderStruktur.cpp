@@ -46,8 +46,7 @@ int TLoaderStruktur::NeuerPunkt(double& Rechts, double& Hoch, double Z, double M
     if (Ergebnis > 0) {
         FPunktArray->ErhoeheZaehler(FLetzterPunkt, 1);
         const TPunktArrayPunkt& alt = FPunktArray->Punkt(FLetzterPunkt);
-        if (FCheckPunktSnap &&
-            Abstand(Rechts, Hoch, alt.Rechts, alt.Hoch) > FGrenzePunktGleich) {
+        if (FCheckPunktSnap && Abstand(Rechts, Hoch, alt.Rechts, alt.Hoch) > FGrenzePunktGleich) {
             FPunktArray->SetStrukturBit(FLetzterPunkt, 0);
             FPunktArray->SetDidSnap(true);
             FPoly.GeomMod = true;
@@ -96,9 +95,15 @@ void TLoaderStruktur::NeuerPunktTabEintrag(std::int32_t Pkt, std::int32_t BogenI
     if (FPunktTab != nullptr) FPunktTab->Add(TPunktTabEintrag{Pkt, BogenIndex, M});
 }
 
-void TLoaderStruktur::Load() { throw Error("Abstrakter Fehler"); }
-void TLoaderStruktur::LoadCurrentRecord(std::int32_t) { throw Error("Abstrakter Fehler"); }
-void TLoaderStruktur::LoadKey(const std::string&) { throw Error("Abstrakter Fehler"); }
+void TLoaderStruktur::Load() {
+    throw Error("Abstrakter Fehler");
+}
+void TLoaderStruktur::LoadCurrentRecord(std::int32_t) {
+    throw Error("Abstrakter Fehler");
+}
+void TLoaderStruktur::LoadKey(const std::string&) {
+    throw Error("Abstrakter Fehler");
+}
 
 // --- rings and lines -------------------------------------------------------
 
@@ -154,7 +159,8 @@ void TLoaderStruktur::BeendePoly() {
     FPoly.Ende = FPunktTab != nullptr ? FPunktTab->NumItems() : 0;
     PolyFertig();
     // The closing vertex repeats the first point, whose counter went up twice.
-    if (FPunktArray != nullptr && FLetzterPunkt > 0) FPunktArray->ErhoeheZaehler(FLetzterPunkt, 255);
+    if (FPunktArray != nullptr && FLetzterPunkt > 0)
+        FPunktArray->ErhoeheZaehler(FLetzterPunkt, 255);
 }
 
 void TLoaderStruktur::BeginnePolyline() {
@@ -241,7 +247,6 @@ void TLoaderStruktur::LadeBogen(const TBogenTabEintrag& Bogen, TQuellPunkt S, TQ
     if (b != 0) FPoly.HatArc = true;
     BeendePolyline();
 }
-
 
 // --- polyline and segment arrays ---------------------------------------------
 

@@ -34,9 +34,9 @@ struct TTextEintrag {
     std::int32_t UserFlag; // tag of the source geometry
     double Rechts;         // origin as delivered (before snapping)
     double Hoch;
-    double Drehung;        // rotation of the text
-    std::uint8_t Frei1;    // always 0
-    std::uint8_t Frei2;    // always 0
+    double Drehung;         // rotation of the text
+    std::uint8_t Frei1;     // always 0
+    std::uint8_t Frei2;     // always 0
     std::uint8_t Alignment; // the text point's two small codes, stored unchanged
     std::uint8_t Format;
 };
@@ -132,7 +132,6 @@ public:
     };
 
 protected:
-
     // Brackets of every ring and every open line.
     void BeginnePoly();
     void BeendePoly();
@@ -143,8 +142,7 @@ protected:
     void SetzeRechteck(double Rechts, double Hoch);
     // Registers the edge Von -> Nach in the segment array. With Suchen, a segment
     // met again (in either direction) is counted instead of stored twice.
-    void VerbindePunkte(std::int32_t Von, std::int32_t Nach, std::int32_t BogenIndex,
-                        bool Suchen);
+    void VerbindePunkte(std::int32_t Von, std::int32_t Nach, std::int32_t BogenIndex, bool Suchen);
     // One arc from S to E, stroked within ToleranzBogen and recorded in the arc table.
     void LadeBogen(const TBogenTabEintrag& Bogen, TQuellPunkt S, TQuellPunkt E);
 

@@ -74,7 +74,9 @@ void TPolyArray::InsertItem(const TPolyArrayPoly& p) {
     SuchPos = FArrayGr + 1;
 }
 
-void TPolyArray::SetItem(const TPolyArrayPoly& p, int Index) { ErsetzeSatz(p, Index); }
+void TPolyArray::SetItem(const TPolyArrayPoly& p, int Index) {
+    ErsetzeSatz(p, Index);
+}
 
 void TPolyArray::BerechneMBR(int Anfang, int Ende, double& RechtsMin, double& HochMin,
                              double& RechtsMax, double& HochMax) const {

@@ -28,12 +28,12 @@ struct TPolyArrayPoly {
     double HochMin;
     double RechtsMax;
     double HochMax;
-    double Flaeche;            // positive; holes subtracted from an outer polygon
-    std::int32_t LochIndex;    // 0 outer; k > 0 outer, first hole k; -k next hole k; cLochEnde
-    std::int32_t MutterIndex;  // a hole's outer polygon, -1 if none or unknown
-    bool HatArc;               // the ring carries arc references
-    bool GeomMod;              // changed against its source
-    std::int32_t UserFlag;     // source geometry; equal tags form one multi-part object
+    double Flaeche;           // positive; holes subtracted from an outer polygon
+    std::int32_t LochIndex;   // 0 outer; k > 0 outer, first hole k; -k next hole k; cLochEnde
+    std::int32_t MutterIndex; // a hole's outer polygon, -1 if none or unknown
+    bool HatArc;              // the ring carries arc references
+    bool GeomMod;             // changed against its source
+    std::int32_t UserFlag;    // source geometry; equal tags form one multi-part object
 };
 
 // One vertex of a ring or line.
@@ -47,8 +47,8 @@ struct TBogenTabEintrag {
     double Radius;
     double MittelRechts;
     double MittelHoch;
-    bool GroesserPi;     // spans more than a half circle
-    bool Bearbeitet;     // produced by the segment array's arc clean-up
+    bool GroesserPi;      // spans more than a half circle
+    bool Bearbeitet;      // produced by the segment array's arc clean-up
     std::int8_t Richtung; // +1 counter-clockwise, -1 clockwise
 };
 

@@ -99,8 +99,9 @@ public:
             const int i = index.GetItem(pos).Index;
             FPoly[static_cast<std::size_t>(pos)] = i;
             const TPolyArrayPoly& p = polys.Poly(i);
-            if (std::isfinite(p.RechtsMin) && std::isfinite(p.RechtsMax) && std::isfinite(p.HochMin) &&
-                std::isfinite(p.HochMax) && p.RechtsMin <= p.RechtsMax && p.HochMin <= p.HochMax) {
+            if (std::isfinite(p.RechtsMin) && std::isfinite(p.RechtsMax) &&
+                std::isfinite(p.HochMin) && std::isfinite(p.HochMax) &&
+                p.RechtsMin <= p.RechtsMax && p.HochMin <= p.HochMax) {
                 r0 = std::min(r0, p.RechtsMin);
                 h0 = std::min(h0, p.HochMin);
                 r1 = std::max(r1, p.RechtsMax);
@@ -111,7 +112,8 @@ public:
         if (!(r0 <= r1 && h0 <= h1)) r0 = h0 = 0, r1 = h1 = 1;
         const double breite = std::max(r1 - r0, 1e-9), hoehe = std::max(h1 - h0, 1e-9);
         const double zellen = std::max(1.0, static_cast<double>(FAnzahl));
-        const int spalten = std::clamp(static_cast<int>(std::ceil(std::sqrt(zellen * breite / hoehe))), 1, 4096);
+        const int spalten =
+            std::clamp(static_cast<int>(std::ceil(std::sqrt(zellen * breite / hoehe))), 1, 4096);
         const int zeilen = std::clamp(static_cast<int>(std::ceil(zellen / spalten)), 1, 4096);
         // Larger rectangles, and empty or non-finite ones (they never pass a test, but
         // the scan would still look at them), go to the grid's long list.
@@ -133,14 +135,15 @@ public:
 
     // Positions from ab on that may pass the rectangle test for (r, h), in order;
     // Besuche returns true to stop.
-    template <class Besuche> void Durchlaufe(double r, double h, int ab, const Besuche& besuche) const {
+    template <class Besuche>
+    void Durchlaufe(double r, double h, int ab, const Besuche& besuche) const {
         FRaster.Punkt(r, h, ab, besuche);
     }
 
 private:
     int FArrayGr;
     int FAnzahl = 0;
-    std::vector<int> FPoly; // index position -> polygon
+    std::vector<int> FPoly;  // index position -> polygon
     TRechteckRaster FRaster; // of index positions
 };
 
@@ -149,7 +152,9 @@ TPolyArray::TSuchSerie::TSuchSerie(TPolyArray& Polys)
     FPolys.FSuchRaster = FRaster.get();
 }
 
-TPolyArray::TSuchSerie::~TSuchSerie() { FPolys.FSuchRaster = FVorher; }
+TPolyArray::TSuchSerie::~TSuchSerie() {
+    FPolys.FSuchRaster = FVorher;
+}
 
 void TPolyArray::SucheMinMax(double Rechts, double Hoch, double Toleranz) {
     LoescheErgebnisArray();
@@ -168,8 +173,7 @@ void TPolyArray::SucheMinMax(double Rechts, double Hoch, double Toleranz) {
     SuchPos = pos;
 }
 
-template <class Test>
-std::int32_t TPolyArray::Kandidat(int pos, const Test& test, bool MitRaster) {
+template <class Test> std::int32_t TPolyArray::Kandidat(int pos, const Test& test, bool MitRaster) {
     if (pos <= FErgebnisArrayGr) return TStrukturArray::GetErgebnisItem(pos);
     const int anzahl = FRechtsIndexArray.NumItems();
     if (MitRaster && FSuchRaster != nullptr && FSuchRaster->Gueltig(*this)) {

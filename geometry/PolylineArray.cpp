@@ -16,11 +16,14 @@ TPolylineArray::TPolylineArray(int ElementSize, int BlockSize)
 }
 
 const TPunktArrayPunkt& TPolylineArray::PunktVon(int Pos) const {
-    if (FPunktArray == nullptr) throw Error("Dem Polylinien-Array ist kein Punkt-Array zugewiesen!");
+    if (FPunktArray == nullptr)
+        throw Error("Dem Polylinien-Array ist kein Punkt-Array zugewiesen!");
     return FPunktArray->Punkt(Eintrag(Pos).Pkt);
 }
 
-void TPolylineArray::InsertItem(const TPolylineArrayPolyline& p) { FuegeSatzEin(p); }
+void TPolylineArray::InsertItem(const TPolylineArrayPolyline& p) {
+    FuegeSatzEin(p);
+}
 
 void TPolylineArray::SetItem(const TPolylineArrayPolyline& p, int Index) {
     ErsetzeSatz(p, Index);
@@ -125,7 +128,8 @@ bool TPolylineArray::IstAufLinie(double Rechts, double Hoch, double MinAbstand, 
             PktIndex = i;
             return true;
         }
-        if (AbstandPunktLinie(Rechts, Hoch, vor->Rechts, vor->Hoch, v->Rechts, v->Hoch) <= MinAbstand) {
+        if (AbstandPunktLinie(Rechts, Hoch, vor->Rechts, vor->Hoch, v->Rechts, v->Hoch) <=
+            MinAbstand) {
             PktIndex = -i;
             return true;
         }
@@ -262,7 +266,9 @@ void TPolylineArray::AnalysierePolylineStruktur(int Index, int& AnzahlPkt, int& 
     }
 }
 
-int TPolylineArray::Anzahl_Elemente(int) const { return 1; }
+int TPolylineArray::Anzahl_Elemente(int) const {
+    return 1;
+}
 
 int TPolylineArray::Anzahl_ElementeUserFlag(int Index) const {
     const std::int32_t flag = Polyline(Index).UserFlag;

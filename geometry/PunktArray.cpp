@@ -16,7 +16,9 @@ TPunktArray::TPunktArray(int ElementSize, int BlockSize, double Toleranz)
         throw Error("Satzgröße passt nicht zum Array!");
 }
 
-void TPunktArray::SetSnapToleranz(double Toleranz) { FSnapToleranz = std::abs(Toleranz); }
+void TPunktArray::SetSnapToleranz(double Toleranz) {
+    FSnapToleranz = std::abs(Toleranz);
+}
 
 void TPunktArray::Clear() {
     TStrukturArray::Clear();
@@ -60,7 +62,8 @@ void TPunktArray::SetItem(const TPunktArrayPunkt& p, int Index) {
         while (e.Index != Index) e = FRechtsIndexArray.GetItem(--pos);
         FRechtsIndexArray.DeleteItem(pos);
         e.Rechts = p.Rechts;
-        FRechtsIndexArray.InsertAtIndex(e, std::abs(FRechtsIndexArray.SucheDouble(false, p.Rechts)));
+        FRechtsIndexArray.InsertAtIndex(e,
+                                        std::abs(FRechtsIndexArray.SucheDouble(false, p.Rechts)));
     }
     ErweitereMBR(p.Rechts, p.Hoch, p.Rechts, p.Hoch);
     PunktRef(Index) = p;
@@ -144,8 +147,7 @@ int TPunktArray::SucheIndexPosition(bool Obergrenze, double Rechts) const {
     return k;
 }
 
-void TPunktArray::SucheBereich(double RechtsMin, double HochMin, double RechtsMax,
-                               double HochMax) {
+void TPunktArray::SucheBereich(double RechtsMin, double HochMin, double RechtsMax, double HochMax) {
     LoescheErgebnisArray();
     RechtsMin -= FSnapToleranz;
     HochMin -= FSnapToleranz;
@@ -171,8 +173,7 @@ void TPunktArray::SetStrukturBit(int Index, std::uint8_t Bit) {
     p.StrukturFlag = SetzeBit(p.StrukturFlag, Bit);
 }
 
-void TPunktArray::BerechneZMBounds(double& ZMin, double& ZMax, double& MMin,
-                                   double& MMax) const {
+void TPunktArray::BerechneZMBounds(double& ZMin, double& ZMax, double& MMin, double& MMax) const {
     ZMin = ZMax = MMin = MMax = 0;
     if (FArrayGr == 0) return;
     const auto& erster = Punkt(1);
@@ -187,7 +188,9 @@ void TPunktArray::BerechneZMBounds(double& ZMin, double& ZMax, double& MMin,
     }
 }
 
-int TPunktArray::Anzahl_Elemente(int) const { return 1; }
+int TPunktArray::Anzahl_Elemente(int) const {
+    return 1;
+}
 
 int TPunktArray::Anzahl_ElementeUserFlag(int Index) const {
     const std::int32_t flag = Punkt(Index).UserFlag;

@@ -12,8 +12,7 @@ TRechteckRaster::TRechteckRaster(double ZellBreite, double ZellHoehe, long long 
 
 void TRechteckRaster::Verdichte() {
     std::size_t n = 0;
-    for (const auto& l : FListen)
-        n += l.size();
+    for (const auto& l : FListen) n += l.size();
     FGepackt.clear();
     FGepackt.reserve(n);
     // The extent of the occupied cells (a key holds the column in its upper half and
@@ -39,8 +38,8 @@ void TRechteckRaster::Verdichte() {
             if (FListe[i] < 0) continue;
             const long long c = FSchluessel[i] >> 32;
             const long long z = static_cast<std::int32_t>(FSchluessel[i] & 0xffffffff);
-            liste[static_cast<std::size_t>(z - z0) * FDichtSpalten + static_cast<std::size_t>(c - c0)] =
-                FListe[i];
+            liste[static_cast<std::size_t>(z - z0) * FDichtSpalten +
+                  static_cast<std::size_t>(c - c0)] = FListe[i];
         }
         FStart.assign(liste.size() + 1, 0);
         for (std::size_t i = 0; i < liste.size(); ++i) {
@@ -87,8 +86,7 @@ std::vector<int>& TRechteckRaster::Hole(std::int64_t k) {
         alteSchluessel.swap(FSchluessel);
         alteListe.swap(FListe);
         FVerschiebung = 64;
-        for (std::size_t n = neu; n > 1; n >>= 1)
-            --FVerschiebung;
+        for (std::size_t n = neu; n > 1; n >>= 1) --FVerschiebung;
         for (std::size_t i = 0; i < alteListe.size(); ++i) {
             if (alteListe[i] < 0) continue;
             const std::size_t j = Slot(alteSchluessel[i]);

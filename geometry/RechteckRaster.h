@@ -42,11 +42,9 @@ public:
                 const int* a = nullptr;
                 const int* aEnde = nullptr;
                 Lauf(spalte, zeile, a, aEnde);
-                for (; a != aEnde; ++a)
-                    f(*a);
+                for (; a != aEnde; ++a) f(*a);
             }
-        for (int id : FLang)
-            f(id);
+        for (int id : FLang) f(id);
         return true;
     }
 
@@ -126,8 +124,7 @@ private:
             static_cast<std::size_t>((static_cast<std::uint64_t>(k) * 0x9E3779B97F4A7C15ULL) >>
                                      FVerschiebung) &
             maske;
-        while (!Passt(i))
-            i = (i + 1) & maske;
+        while (!Passt(i)) i = (i + 1) & maske;
         return i;
     }
     const std::vector<int>* Finde(std::int64_t k) const {
@@ -161,7 +158,7 @@ private:
     long long FDichtC0 = 0, FDichtZ0 = 0;
     std::uint64_t FDichtSpalten = 0, FDichtZeilen = 0;
     std::vector<int> FGepackt; // the runs of either packed form
-    std::vector<int> FLang; // rectangles over many cells, not finite or empty
+    std::vector<int> FLang;    // rectangles over many cells, not finite or empty
 };
 
 } // namespace kv

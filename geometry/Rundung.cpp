@@ -15,8 +15,7 @@ constexpr double cZehnerPotenz[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e
 
 // The rounding through text, for the values the arithmetic below cannot take exactly:
 // a fixed-point text of at most 19 significant digits, read back.
-double RundeUeberText(double x, int Komma)
-{
+double RundeUeberText(double x, int Komma) {
     const double betrag = std::fabs(x);
     const int ganzStellen = betrag >= 1 ? static_cast<int>(std::floor(std::log10(betrag))) + 1 : 0;
     int stellen = std::min(Komma, 18);
@@ -24,8 +23,7 @@ double RundeUeberText(double x, int Komma)
     char text[400];
     const auto [ende, fehler] =
         std::to_chars(text, text + sizeof text, x, std::chars_format::fixed, stellen);
-    if (fehler != std::errc{})
-        return x;
+    if (fehler != std::errc{}) return x;
     double wert = 0;
     std::from_chars(text, ende, wert);
     return wert;
@@ -37,24 +35,20 @@ namespace {
 
 // The integer nearest to p, halves to even, for |p| < 2^52: adding 2^52 leaves no bits
 // below the units, so the addition itself rounds (in the default rounding mode).
-double NaechsteGanze(double p)
-{
+double NaechsteGanze(double p) {
     return p >= 0 ? (p + 0x1p52) - 0x1p52 : (p - 0x1p52) + 0x1p52;
 }
 
 } // namespace
 
-double RundeDezimal(double x, int Komma)
-{
-    if (!std::isfinite(x))
-        return x;
+double RundeDezimal(double x, int Komma) {
+    if (!std::isfinite(x)) return x;
     const int k = std::clamp(Komma, 0, 18);
     const double s = cZehnerPotenz[k];
     const double p = x * s;
     // Below 2^52 the nearest integer of p is exact, p minus it is exact, and |x| is far
     // below 10^(18-k), so the text would keep all k decimals.
-    if (!(std::fabs(p) < 0x1p52))
-        return RundeUeberText(x, Komma);
+    if (!(std::fabs(p) < 0x1p52)) return RundeUeberText(x, Komma);
     double n = NaechsteGanze(p);
     const double d = p - n;
     if (d == 0.5 || d == -0.5) {
@@ -70,12 +64,10 @@ double RundeDezimal(double x, int Komma)
     return std::copysign(n / s, x);
 }
 
-bool RundetEindeutig(double x, int Komma, double Spielraum)
-{
+bool RundetEindeutig(double x, int Komma, double Spielraum) {
     const double s = cZehnerPotenz[std::clamp(Komma, 0, 18)];
     const double p = x * s;
-    if (!(std::fabs(p) < 0x1p52))
-        return false;
+    if (!(std::fabs(p) < 0x1p52)) return false;
     // The product p is off by half an ulp at most: widen the band by one.
     const double band = Spielraum * s + std::fabs(p) * 0x1p-52;
     return 0.5 - std::fabs(p - NaechsteGanze(p)) > band;

@@ -12,7 +12,9 @@ namespace kv {
 
 const char* const cIndexFehlerText = "Ungültiger Array-Index!";
 
-void IndexFehler() { throw Error(cIndexFehlerText); }
+void IndexFehler() {
+    throw Error(cIndexFehlerText);
+}
 
 namespace {
 
@@ -75,8 +77,7 @@ Klasse KlasseVon(double k, bool MitToleranz, double Wert, double Toleranz) {
 // the key at 1-based position pos. The order of the probes is part of the result:
 // with a tolerance, or with equal keys, the entry found is the first probe that
 // counts as equal.
-template <class Klassifiziere>
-int Bisektion(int N, const Klassifiziere& K) {
+template <class Klassifiziere> int Bisektion(int N, const Klassifiziere& K) {
     if (N <= 0) return -1;
     Klasse k = K(1);
     if (k == cGleich) return 1;
@@ -155,7 +156,9 @@ void TArray::InsertAtIndex(const void* itemptr, int Index) {
     std::memmove(FItems.data() + static_cast<std::size_t>(Index - 1) * size, quelle, size);
 }
 
-void TArray::Insert(const void* itemptr) { InsertAtIndex(itemptr, FNumItems + 1); }
+void TArray::Insert(const void* itemptr) {
+    InsertAtIndex(itemptr, FNumItems + 1);
+}
 
 void TArray::DeleteItem(int Index) {
     PruefeIndex(Index);
@@ -204,8 +207,7 @@ int TArray::SucheDouble(bool MitToleranz, double Wert, double Toleranz) const {
 
 // ---------------------------------------------------------------- TArrayWithString
 
-void TArrayWithString::InsertAtIndex(const void* itemptr, const std::string& aString,
-                                     int Index) {
+void TArrayWithString::InsertAtIndex(const void* itemptr, const std::string& aString, int Index) {
     if (Index <= 0) return;
     const int vorher = NumItems();
     TArray::InsertAtIndex(itemptr, Index);
@@ -361,14 +363,14 @@ void TRechtsIndex::Sortiere(bool Nummerieren) {
     for (const auto& e : alle) FSortiert = FSortiert && std::isfinite(e.Rechts);
 }
 
-template <class Bedingung>
-int TRechtsIndex::Anfangslaenge(const Bedingung& erfuellt) const {
+template <class Bedingung> int TRechtsIndex::Anfangslaenge(const Bedingung& erfuellt) const {
     const auto it = std::partition_point(FErster.begin(), FErster.end(), erfuellt);
     const auto b = static_cast<std::size_t>(it - FErster.begin());
     if (b == 0) return 0;
     const auto& block = FBloecke[b - 1];
-    const auto innen = std::partition_point(block.begin(), block.end(),
-                                            [&](const TRechtsIndexEintrag& e) { return erfuellt(e.Rechts); });
+    const auto innen =
+        std::partition_point(block.begin(), block.end(),
+                             [&](const TRechtsIndexEintrag& e) { return erfuellt(e.Rechts); });
     return FStart[b - 1] + static_cast<int>(innen - block.begin());
 }
 

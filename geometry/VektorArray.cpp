@@ -143,7 +143,8 @@ namespace {
 constexpr long long cMaxZellenVektor = 256;
 } // namespace
 
-bool TVektorArray::RasterBereich(double RechtsMin, double RechtsMax, double HochMin, double HochMax) {
+bool TVektorArray::RasterBereich(double RechtsMin, double RechtsMax, double HochMin,
+                                 double HochMax) {
     if (!FRaster.Aktiv()) {
         if (FArrayGr < 64) return false;
         // Cells of about twice the mean segment extent.
@@ -216,7 +217,8 @@ void TVektorArray::SetItem(const TVektorArrayVektor& s, int Index) {
     if (alt.Pkt1 != s.Pkt1) Verschiebe(FPkt1Array, alt.Pkt1, s.Pkt1, Index);
     if (alt.Pkt2 != s.Pkt2) Verschiebe(FPkt2Array, alt.Pkt2, s.Pkt2, Index);
     if (FKannSchneiden && (alt.RechtsMin != s.RechtsMin || alt.RechtsMax != s.RechtsMax)) {
-        if (alt.RechtsMin != s.RechtsMin) Verschiebe(FRechtsIndexArray, alt.RechtsMin, s.RechtsMin, Index);
+        if (alt.RechtsMin != s.RechtsMin)
+            Verschiebe(FRechtsIndexArray, alt.RechtsMin, s.RechtsMin, Index);
         FLaengeMax = std::max(FLaengeMax, s.RechtsMax - s.RechtsMin);
     }
     if (FKannSchneiden && FRaster.Aktiv() &&
@@ -286,8 +288,7 @@ namespace {
 
 // Removes the entries failing Behalten from the first Anzahl of liste, closing the
 // gaps (entries beyond Anzahl move up as well); returns the number removed.
-template <class Behalten>
-int Filtere(TArray& liste, int Anzahl, const Behalten& behalten) {
+template <class Behalten> int Filtere(TArray& liste, int Anzahl, const Behalten& behalten) {
     int entfernt = 0;
     for (int pos = 1; pos <= Anzahl - entfernt;) {
         if (behalten(liste.Get<std::int32_t>(pos))) {
@@ -316,7 +317,8 @@ void TVektorArray::FilterErgebnisMengeUserFlagKleiner(std::int32_t Wert) {
     FErgebnisArrayMax -= n;
 }
 
-void TVektorArray::SucheBereich(double RechtsMin, double RechtsMax, double HochMin, double HochMax) {
+void TVektorArray::SucheBereich(double RechtsMin, double RechtsMax, double HochMin,
+                                double HochMax) {
     FBereichErgebnisArrayGr = 0;
     if (!FKannSchneiden) {
         FSuBereichOffen = false;

@@ -18,11 +18,11 @@
 namespace kv {
 
 struct TVektorArrayVektor {
-    std::int32_t Pkt1;       // start point
-    std::int32_t Pkt2;       // end point
-    std::int32_t BogenIndex; // 0, or the arc-table entry (negative: against the arc's direction)
-    std::int32_t Links;      // polygon left of Pkt1 -> Pkt2 (0 none, negative: dangling marks)
-    std::int32_t Rechts;     // polygon on the right
+    std::int32_t Pkt1;        // start point
+    std::int32_t Pkt2;        // end point
+    std::int32_t BogenIndex;  // 0, or the arc-table entry (negative: against the arc's direction)
+    std::int32_t Links;       // polygon left of Pkt1 -> Pkt2 (0 none, negative: dangling marks)
+    std::int32_t Rechts;      // polygon on the right
     std::int8_t StrukturFlag; // face building state: cSeitenFrei .. cKeineFlaeche
     std::uint8_t Zaehler;     // how many inputs produced this segment
     double RechtsMin;
@@ -42,7 +42,7 @@ struct TVektorPunktEintrag {
 // Ring error codes written into a built polygon's LochIndex.
 constexpr std::int32_t cRingOhneFortsetzung = -999999991; // no continuation at a node
 constexpr std::int32_t cRingSackgasse = -999999992;       // a dangling end
-constexpr std::int32_t cRingBeidseitig = -999999993;      // same ring on both sides, or crossing itself
+constexpr std::int32_t cRingBeidseitig = -999999993; // same ring on both sides, or crossing itself
 // Marks, in another polygon array, polygons lying in islands.
 constexpr std::int32_t cPolygonInInsel = -999999999;
 
@@ -97,7 +97,9 @@ public:
     const TVektorArrayVektor& Vektor(int Index) const {
         return FDatenArray.Item<TVektorArrayVektor>(Index);
     }
-    TVektorArrayVektor& VektorRef(int Index) { return FDatenArray.ItemRef<TVektorArrayVektor>(Index); }
+    TVektorArrayVektor& VektorRef(int Index) {
+        return FDatenArray.ItemRef<TVektorArrayVektor>(Index);
+    }
     // Entry Pos (1-based) of the start or end point index, in index order.
     TVektorPunktEintrag Pkt1Eintrag(int Pos) const;
     TVektorPunktEintrag Pkt2Eintrag(int Pos) const;
@@ -238,11 +240,11 @@ private:
     }
     bool RasterBereich(double RechtsMin, double RechtsMax, double HochMin, double HochMax);
     TRechteckRaster FRaster; // not active until the first search after 64 segments
-    std::vector<int> FMarke;  // per segment: the query that met it last
+    std::vector<int> FMarke; // per segment: the query that met it last
     int FAbfrage = 0;
     std::vector<std::pair<int, int>> FTreffer; // (index position, segment)
 
-    std::vector<int> FNachbarn; // reused by the face walk
+    std::vector<int> FNachbarn;                     // reused by the face walk
     mutable std::vector<TRechtsIndexEintrag> FLauf; // scratch of the point-index searches
 };
 

@@ -19,10 +19,8 @@ namespace {
 // Angle from direction von to direction nach, counter-clockwise, in [0, 360).
 double Gegenuhr(double von, double nach) {
     double d = nach - von;
-    while (d < 0)
-        d += 360;
-    while (d >= 360)
-        d -= 360;
+    while (d < 0) d += 360;
+    while (d >= 360) d -= 360;
     return d;
 }
 
@@ -112,8 +110,7 @@ void TVektorArray::FuegeRingEin(const std::vector<TPunktTabEintrag>& Ring, std::
     TArray& tab = FPolyArray->PunktTab();
     TPolyArrayPoly p{};
     p.Anfang = tab.NumItems() + 1;
-    for (const auto& e : Ring)
-        tab.Add(e);
+    for (const auto& e : Ring) tab.Add(e);
     p.Ende = tab.NumItems();
     p.RechtsMin = p.HochMin = cMBRLeer;
     p.RechtsMax = p.HochMax = -cMBRLeer;
@@ -280,10 +277,8 @@ void TVektorArray::TeileRingeOpenGIS() {
             if (b == 0) break;
             // The loop a..b stays; the rest goes round it: Anfang..a-1, b..Ende.
             std::vector<TPunktTabEintrag> rest;
-            for (int pos = p.Anfang; pos < a; ++pos)
-                rest.push_back(tab.Get<TPunktTabEintrag>(pos));
-            for (int pos = b; pos <= p.Ende; ++pos)
-                rest.push_back(tab.Get<TPunktTabEintrag>(pos));
+            for (int pos = p.Anfang; pos < a; ++pos) rest.push_back(tab.Get<TPunktTabEintrag>(pos));
+            for (int pos = b; pos <= p.Ende; ++pos) rest.push_back(tab.Get<TPunktTabEintrag>(pos));
             tab.ItemRef<TPunktTabEintrag>(b).BogenIndex = 0;
             auto neuBerechnen = [&](TPolyArrayPoly& q) {
                 const double d = FPolyArray->BerechneFlaecheDrehung(q.Anfang, q.Ende, false);
@@ -303,8 +298,7 @@ void TVektorArray::TeileRingeOpenGIS() {
             FPolyArray->SetItem(p, i);
             TPolyArrayPoly q{};
             q.Anfang = tab.NumItems() + 1;
-            for (const auto& e : rest)
-                tab.Add(e);
+            for (const auto& e : rest) tab.Add(e);
             q.Ende = tab.NumItems();
             neuBerechnen(q);
             FPolyArray->InsertItem(q);
@@ -333,8 +327,7 @@ void TVektorArray::BildePolygon(TPolyArray* PolyArray, bool ResetFlag, bool Bere
     for (int i = 1; i <= FArrayGr; ++i)
         if (Vektor(i).StrukturFlag > 0) BildeRing(i, ++ringNr);
     for (int i = 1; i <= FArrayGr; ++i)
-        while (Vektor(i).StrukturFlag > 0)
-            BildeRing(i, ++ringNr);
+        while (Vektor(i).StrukturFlag > 0) BildeRing(i, ++ringNr);
 
     if (OpenGIS) TeileRingeOpenGIS();
     if (PruefeAufSchnittPunkt) {

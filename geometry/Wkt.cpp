@@ -133,7 +133,8 @@ private:
                         Fehler("expected a point list or CIRCULARSTRING in COMPOUNDCURVE");
                     }
                 }
-                if (!r.Stuecke.empty() && !Gleich(r.Stuecke.back().Punkte.back(), s.Punkte.front())) {
+                if (!r.Stuecke.empty() &&
+                    !Gleich(r.Stuecke.back().Punkte.back(), s.Punkte.front())) {
                     pos = teil;
                     Fehler("this piece does not start where the previous one ends");
                 }
@@ -266,11 +267,14 @@ private:
 
 } // namespace
 
-TWktPolygon LiesWktPolygon(std::string_view text) { return Leser(text).Polygon(); }
+TWktPolygon LiesWktPolygon(std::string_view text) {
+    return Leser(text).Polygon();
+}
 
 int LadeWktPolygon(const TWktPolygon& Polygon, TPolyArray& polys, std::int32_t UserFlag,
                    double ToleranzBogen) {
-    if (polys.PunktArray() == nullptr) throw Error("Dem Polygon-Array ist kein Punkt-Array zugewiesen!");
+    if (polys.PunktArray() == nullptr)
+        throw Error("Dem Polygon-Array ist kein Punkt-Array zugewiesen!");
     RingBauer bauer(polys, UserFlag, ToleranzBogen);
     std::vector<TPolyArrayPoly> ringe;
     for (const auto& r : Polygon.Ringe) {
@@ -291,7 +295,8 @@ int LadeWktPolygon(const TWktPolygon& Polygon, TPolyArray& polys, std::int32_t U
         if (j == 0) {
             p.LochIndex = loecher > 0 ? aussen + 1 : 0;
             p.MutterIndex = -1;
-            for (int h = 1; h <= loecher; ++h) p.Flaeche -= ringe[static_cast<std::size_t>(h)].Flaeche;
+            for (int h = 1; h <= loecher; ++h)
+                p.Flaeche -= ringe[static_cast<std::size_t>(h)].Flaeche;
         } else {
             p.LochIndex = j < loecher ? -(aussen + j + 1) : cLochEnde;
             p.MutterIndex = aussen;

@@ -18,7 +18,8 @@ protected:
         throw Error(was + " at column " + std::to_string(pos + 1));
     }
     void Leer() {
-        while (pos < t.size() && (t[pos] == ' ' || t[pos] == '\t' || t[pos] == '\r' || t[pos] == '\n'))
+        while (pos < t.size() &&
+               (t[pos] == ' ' || t[pos] == '\t' || t[pos] == '\r' || t[pos] == '\n'))
             ++pos;
     }
     std::size_t Position() {

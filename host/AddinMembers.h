@@ -9,7 +9,10 @@ namespace host {
 
 // Initialize: the application and an optional view listener (left out = none).
 template <class T> ole::MemberOf<T> AddinInitializeMember(ole::DispId id) {
-    return {.Name = "Initialize", .Id = id, .Params = 2, .Optional = 1,
+    return {.Name = "Initialize",
+            .Id = id,
+            .Params = 2,
+            .Optional = 1,
             .Call = [](T& m, ole::Args& a) -> ole::Variant {
                 ole::Check(m.Initialize(a[0].ToDispatchOrNull().Get(),
                                         a.Has(1) ? a[1].ToDispatchOrNull().Get() : nullptr));

@@ -35,9 +35,10 @@ public:
 class DGMPoints : public virtual ole::IDispatch {
 public:
     static constexpr ole::Guid IID{"{5C6F2556-6BB2-4B9F-BCA5-4A39744499AF}"};
-    virtual ole::HRESULT get_Count(std::int32_t& value) = 0;                          // "Count"
-    virtual ole::HRESULT Item(const ole::Variant& index, ole::ComPtr<DGMPoint>& value) = 0; // "Item"
-    virtual ole::HRESULT Add(DGMPoint* point, const ole::Variant& index) = 0;          // "Add"
+    virtual ole::HRESULT get_Count(std::int32_t& value) = 0; // "Count"
+    virtual ole::HRESULT Item(const ole::Variant& index,
+                              ole::ComPtr<DGMPoint>& value) = 0;              // "Item"
+    virtual ole::HRESULT Add(DGMPoint* point, const ole::Variant& index) = 0; // "Add"
 };
 
 // Member geometries of a composite, a collection, or the holes of a boundary.

@@ -8,19 +8,19 @@ namespace host {
 
 // Members of the application (DGMApplication) reached by id.
 namespace AppDispId {
-inline constexpr int Document = 3;         // get: the open GeoWorkspace
-inline constexpr int Left = 7;             // get/put: main window left, screen pixels
-inline constexpr int Top = 11;             // get/put: main window top, screen pixels
-inline constexpr int Quit = 18;            // method: ends a second host instance
-inline constexpr int ActiveWindow = 19;    // get: active window, or no object
-inline constexpr int Version = 20;         // get: version text, two leading digits = major
+inline constexpr int Document = 3;          // get: the open GeoWorkspace
+inline constexpr int Left = 7;              // get/put: main window left, screen pixels
+inline constexpr int Top = 11;              // get/put: main window top, screen pixels
+inline constexpr int Quit = 18;             // method: ends a second host instance
+inline constexpr int ActiveWindow = 19;     // get: active window, or no object
+inline constexpr int Version = 20;          // get: version text, two leading digits = major
 inline constexpr int OpenGeoWorkspace = 21; // method (path, read-only flag)
-inline constexpr int SetStatusText = 24;   // method (text, panel)
-inline constexpr int CreateService = 25;   // method (ProgID) -> new host object
-inline constexpr int hWnd = 26;            // get: main window handle
-inline constexpr int BeginModal = 29;      // method: before a modal add-in window
-inline constexpr int BusyNotify = 30;      // method: accompanies every wait cursor
-inline constexpr int EndModal = 31;        // method: after a modal add-in window
+inline constexpr int SetStatusText = 24;    // method (text, panel)
+inline constexpr int CreateService = 25;    // method (ProgID) -> new host object
+inline constexpr int hWnd = 26;             // get: main window handle
+inline constexpr int BeginModal = 29;       // method: before a modal add-in window
+inline constexpr int BusyNotify = 30;       // method: accompanies every wait cursor
+inline constexpr int EndModal = 31;         // method: after a modal add-in window
 } // namespace AppDispId
 
 // Members of the GeoWorkspace document reached by id.
@@ -126,9 +126,11 @@ inline constexpr int Date = 8;
 inline constexpr int Text = 10;
 inline constexpr int LongBinary = 11;
 inline constexpr int Memo = 12;
-inline constexpr int Spatial = 32;  // point, linear, areal, any
-inline constexpr int Graphic = 33;  // graphics text
-inline constexpr bool IsGeometry(int type) { return type >= Spatial; }
+inline constexpr int Spatial = 32; // point, linear, areal, any
+inline constexpr int Graphic = 33; // graphics text
+inline constexpr bool IsGeometry(int type) {
+    return type >= Spatial;
+}
 } // namespace FieldType
 
 // Connection status: only open connections are offered to the user.

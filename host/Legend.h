@@ -20,6 +20,8 @@
 namespace host {
 
 // --- property lists ------------------------------------------------------------------
+// The lists keep several properties a line, as the host groups them.
+// clang-format off
 
 // Common to the record, raster, range and unique-value entries.
 #define HOST_ENTRY_PROPS(P)                                                                     \
@@ -71,25 +73,26 @@ namespace host {
 #define HOST_THEMATIC_CLASS_PROPS(P)                                                            \
     P(Int, ClassType) P(Var, Value) P(Text, Title) P(Int, DisplayVisible) P(Obj, Style)
 
+// clang-format on
 // --- declaring the typed members of a list ---------------------------------------------
 
-#define HOST_DECLARE_Int(N)                                                                     \
-    virtual ole::HRESULT get_##N(std::int32_t& v) = 0;                                          \
+#define HOST_DECLARE_Int(N)                                                                        \
+    virtual ole::HRESULT get_##N(std::int32_t& v) = 0;                                             \
     virtual ole::HRESULT put_##N(std::int32_t v) = 0;
-#define HOST_DECLARE_Dbl(N)                                                                     \
-    virtual ole::HRESULT get_##N(double& v) = 0;                                                \
+#define HOST_DECLARE_Dbl(N)                                                                        \
+    virtual ole::HRESULT get_##N(double& v) = 0;                                                   \
     virtual ole::HRESULT put_##N(double v) = 0;
-#define HOST_DECLARE_Bool(N)                                                                    \
-    virtual ole::HRESULT get_##N(bool& v) = 0;                                                  \
+#define HOST_DECLARE_Bool(N)                                                                       \
+    virtual ole::HRESULT get_##N(bool& v) = 0;                                                     \
     virtual ole::HRESULT put_##N(bool v) = 0;
-#define HOST_DECLARE_Text(N)                                                                    \
-    virtual ole::HRESULT get_##N(std::string& v) = 0;                                           \
+#define HOST_DECLARE_Text(N)                                                                       \
+    virtual ole::HRESULT get_##N(std::string& v) = 0;                                              \
     virtual ole::HRESULT put_##N(const std::string& v) = 0;
-#define HOST_DECLARE_Obj(N)                                                                     \
-    virtual ole::HRESULT get_##N(ole::ComPtr<ole::IDispatch>& v) = 0;                           \
+#define HOST_DECLARE_Obj(N)                                                                        \
+    virtual ole::HRESULT get_##N(ole::ComPtr<ole::IDispatch>& v) = 0;                              \
     virtual ole::HRESULT putref_##N(ole::IDispatch* v) = 0;
-#define HOST_DECLARE_Var(N)                                                                     \
-    virtual ole::HRESULT get_##N(ole::Variant& v) = 0;                                          \
+#define HOST_DECLARE_Var(N)                                                                        \
+    virtual ole::HRESULT get_##N(ole::Variant& v) = 0;                                             \
     virtual ole::HRESULT put_##N(const ole::Variant& v) = 0;
 #define HOST_DECLARE(K, N) HOST_DECLARE_##K(N)
 

@@ -15,18 +15,20 @@ namespace host {
 class GField : public virtual ole::IDispatch {
 public:
     static constexpr ole::Guid IID{"{336DB3B3-D25F-4149-B2AE-D3C79FED48A0}"};
-    virtual ole::HRESULT get_Name(std::string& value) = 0;        // "Name"
-    virtual ole::HRESULT get_Type(std::int32_t& value) = 0;       // "Type": FieldType code
-    virtual ole::HRESULT get_SubType(std::int32_t& value) = 0;    // "SubType": GeometryType of a geometry field
-    virtual ole::HRESULT get_Value(ole::Variant& value) = 0;      // "Value": of the current row
+    virtual ole::HRESULT get_Name(std::string& value) = 0;  // "Name"
+    virtual ole::HRESULT get_Type(std::int32_t& value) = 0; // "Type": FieldType code
+    virtual ole::HRESULT
+    get_SubType(std::int32_t& value) = 0; // "SubType": GeometryType of a geometry field
+    virtual ole::HRESULT get_Value(ole::Variant& value) = 0; // "Value": of the current row
 };
 
 // Fields, counted from 0; Item takes an index or a name (without regard to letter case).
 class GFields : public virtual ole::IDispatch {
 public:
     static constexpr ole::Guid IID{"{690F2203-C6D9-45ED-9157-750985F6CB8F}"};
-    virtual ole::HRESULT get_Count(std::int32_t& value) = 0;                       // "Count"
-    virtual ole::HRESULT get_Item(const ole::Variant& index, ole::ComPtr<GField>& value) = 0; // "Item"
+    virtual ole::HRESULT get_Count(std::int32_t& value) = 0; // "Count"
+    virtual ole::HRESULT get_Item(const ole::Variant& index,
+                                  ole::ComPtr<GField>& value) = 0; // "Item"
 };
 
 class GRecordset : public virtual ole::IDispatch {
@@ -45,11 +47,12 @@ public:
 class DGMQuery : public virtual ole::IDispatch {
 public:
     static constexpr ole::Guid IID{"{DA132BE6-9101-4F21-B052-52DA40E174D5}"};
-    virtual ole::HRESULT get_Name(std::string& value) = 0;              // "Name"
+    virtual ole::HRESULT get_Name(std::string& value) = 0; // "Name"
     virtual ole::HRESULT put_Name(const std::string& value) = 0;
-    virtual ole::HRESULT get_Description(std::string& value) = 0;       // "Description"
+    virtual ole::HRESULT get_Description(std::string& value) = 0; // "Description"
     virtual ole::HRESULT put_Description(const std::string& value) = 0;
-    virtual ole::HRESULT get_OutputRecordset(ole::ComPtr<GRecordset>& value) = 0; // "OutputRecordset"
+    virtual ole::HRESULT
+    get_OutputRecordset(ole::ComPtr<GRecordset>& value) = 0; // "OutputRecordset"
 };
 
 // A table definition: "Name", and "GFields" (also "Fields") with name, type and subtype.
@@ -74,7 +77,8 @@ public:
     static constexpr ole::Guid IID{"{6946F650-78F6-11CF-83FC-080036830302}"};
     // "OpenRecordSet": runs the SQL text as given, in the connection's LIKE dialect.
     virtual ole::HRESULT OpenRecordset(const std::string& sql, ole::ComPtr<GRecordset>& value) = 0;
-    virtual ole::HRESULT get_GTableDefs(ole::ComPtr<GTableDefs>& value) = 0; // "GTableDefs", also "TableDefs"
+    virtual ole::HRESULT
+    get_GTableDefs(ole::ComPtr<GTableDefs>& value) = 0; // "GTableDefs", also "TableDefs"
 };
 
 } // namespace host

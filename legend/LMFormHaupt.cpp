@@ -23,7 +23,8 @@ namespace lp = host::LegendProperty;
 // Hosts from this version on show generic legend entries and open no second GeoWorkspace.
 constexpr int CurrentHostVersion = 6;
 // Point, linear, areal and graphics text: what a copied entry may be bound to.
-constexpr TGeometryKinds CopyTargetKinds = GeometryKinds({gkPoint, gkLinear, gkAreal, gkGraphicsText});
+constexpr TGeometryKinds CopyTargetKinds =
+    GeometryKinds({gkPoint, gkLinear, gkAreal, gkGraphicsText});
 const char GeoWorkspaceFilter[] =
     "GeoWorkspaces (*.gws)|*.gws|GeoWorkspaces Templates (*.gwt)|*.gwt|Alle Dateien (*.*)|*.*";
 
@@ -32,7 +33,9 @@ std::string TextOf(const ole::Variant& value) {
     return value.IsNothing() ? std::string() : value.ToText();
 }
 
-int CountOf(const ole::Dispatch& collection) { return collection.Get("Count").ToInt(); }
+int CountOf(const ole::Dispatch& collection) {
+    return collection.Get("Count").ToInt();
+}
 
 // The value of the named property of a property set.
 ole::Variant PropertyValue(const ole::Dispatch& propertySet, const char* name) {
@@ -135,7 +138,8 @@ TfrmLMHaupt::TfrmLMHaupt(ui::TComponent* AOwner) : ui::TForm(AOwner) {
     edMapView->SetReadOnly(true);
     Label7 = NewLabel(this, "Label7", "LegendEntries:", 370, 96);
     lbLeZiel = ui::Place<ui::TListBox>(this, "lbLeZiel", 370, 112, 225, 217);
-    btRemoveEntries = Button(this, "btRemoveEntries", "remove unused legend entries", 370, 334, 225);
+    btRemoveEntries =
+        Button(this, "btRemoveEntries", "remove unused legend entries", 370, 334, 225);
     btSymbol = Button(this, "btSymbol", "update symbol-path", 8, 372, 225);
     btOK = ui::Place<ui::TBitBtn>(this, "btOK", 506, 372, 89, 25);
     btOK->SetKind(ui::TBitBtnKind::bkClose);
@@ -181,7 +185,8 @@ void TfrmLMHaupt::FormActivate(ui::TObject*) {
     FApplication2.Reset();
 
     ole::Dispatch app(FApplication1);
-    const std::string name = ole::Dispatch(app.Get(app_id::Document)).Get(host::DocDispId::Name).ToText();
+    const std::string name =
+        ole::Dispatch(app.Get(app_id::Document)).Get(host::DocDispId::Name).ToText();
     cbGeoWorkspace->Items().Clear();
     cbGeoWorkspace->Items().Add(name);
     cbGeoWorkspace->Items().Add(BrowseItem);
@@ -381,9 +386,13 @@ void TfrmLMHaupt::lbLeQuelleClick(ui::TObject*) {
     btHinzuEins->SetEnabled(lbLeQuelle->SelCount() > 0);
 }
 
-void TfrmLMHaupt::btHinzuAlleClick(ui::TObject*) { CopyEntries(false); }
+void TfrmLMHaupt::btHinzuAlleClick(ui::TObject*) {
+    CopyEntries(false);
+}
 
-void TfrmLMHaupt::btHinzuEinsClick(ui::TObject*) { CopyEntries(true); }
+void TfrmLMHaupt::btHinzuEinsClick(ui::TObject*) {
+    CopyEntries(true);
+}
 
 void TfrmLMHaupt::CopyEntries(bool selectedOnly) {
     ScopeExit restore([saved = ui::Screen().Cursor()] { ui::Screen().SetCursor(saved); });
@@ -482,7 +491,8 @@ bool TfrmLMHaupt::CreateLegendEntry(const std::string& connection, const std::st
         }
 
         const double scaleFactor = StrToFloat(edScalefactor->Text());
-        ole::Dispatch entry = CopyLegendEntry(FApplication1, FLegendEntryQ, attributeField, scaleFactor);
+        ole::Dispatch entry =
+            CopyLegendEntry(FApplication1, FLegendEntryQ, attributeField, scaleFactor);
         if (!entry)
             throw Error("legend entries of the kind '" + FLegendEntryQ.Get("Type").ToText() +
                         "' cannot be copied");
@@ -522,12 +532,12 @@ void TfrmLMHaupt::ApplyThematicClasses(const ole::Dispatch& entry,
     if (GenericEntryType(entry) == lp::Standard) return;
     // The field the user chose for the copy, as for range and unique-value entries;
     // the source's own field serves only when none was chosen.
-    const std::string field = !attributeField.empty()
-                                  ? attributeField
-                                  : ThematicAttributeField(entry.Get("PropertySet"));
+    const std::string field =
+        !attributeField.empty() ? attributeField : ThematicAttributeField(entry.Get("PropertySet"));
 
     ole::Dispatch app(FApplication1);
-    ole::Dispatch service = app.Call(app_id::CreateService, host::LegendProgId::ThematicClassificationService);
+    ole::Dispatch service =
+        app.Call(app_id::CreateService, host::LegendProgId::ThematicClassificationService);
     ole::Dispatch classes = app.Call(app_id::CreateService, host::LegendProgId::GMCollection);
     {
         ole::Dispatch subEntries = entry.Get("SubEntries");
@@ -552,7 +562,8 @@ void TfrmLMHaupt::ApplyThematicClasses(const ole::Dispatch& entry,
     // The classification replaced the sub-entries: load the new ones.
     ole::Dispatch subEntries = entry.Get("SubEntries");
     const int count = CountOf(subEntries);
-    for (int i = 1; i <= count; ++i) ole::Dispatch(subEntries.Get("Item", i)).Call("LoadData", true);
+    for (int i = 1; i <= count; ++i)
+        ole::Dispatch(subEntries.Get("Item", i)).Call("LoadData", true);
 }
 
 void TfrmLMHaupt::btSymbolClick(ui::TObject*) {

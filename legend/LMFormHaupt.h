@@ -51,7 +51,7 @@ public:
     ui::TBitBtn* btOK;
     ui::TOpenDialog* odGeoWorkspace;
 
-    TfrmLMNeu* FfrmLMNeu = nullptr; // owned; lives while the window is open
+    TfrmLMNeu* FfrmLMNeu = nullptr;  // owned; lives while the window is open
     std::int32_t FOffsetMaster = -1; // last legend-list index of a map window or named legend
     std::int32_t FOffsetNamed = -1;  // last legend-list index of a map window
     TGMApplication FApplicationS;    // whose GeoWorkspace is the source

@@ -79,7 +79,9 @@ void TfrmLMNeu::FormActivate(ui::TObject*) {
     cbConnectionChange(this);
 }
 
-void TfrmLMNeu::FormDestroy(ui::TObject*) { FGeoMedia.Reset(); }
+void TfrmLMNeu::FormDestroy(ui::TObject*) {
+    FGeoMedia.Reset();
+}
 
 void TfrmLMNeu::cbConnectionChange(ui::TObject*) {
     ui::TCursorGuard wait;
@@ -123,7 +125,9 @@ void TfrmLMNeu::cbFieldChange(ui::TObject*) {
     CheckInput();
 }
 
-void TfrmLMNeu::edTitleChange(ui::TObject*) { CheckInput(); }
+void TfrmLMNeu::edTitleChange(ui::TObject*) {
+    CheckInput();
+}
 
 void TfrmLMNeu::CheckInput() {
     btOK->SetEnabled(!edTitle->Text().empty() && !cbConnection->Text().empty() &&

@@ -31,8 +31,10 @@ ole::HRESULT TLegendManager::Initialize(ole::IDispatch* theApplication, ole::IDi
             FGeoMedia.Reset();
             return;
         }
-        TGMApplication app = ole::ComPtr<ole::IDispatch>(theApplication).TryAs<host::DGMApplication>();
-        if (!app) ole::ThrowComError(ole::E_NOINTERFACE, "theApplication is not the host application");
+        TGMApplication app =
+            ole::ComPtr<ole::IDispatch>(theApplication).TryAs<host::DGMApplication>();
+        if (!app)
+            ole::ThrowComError(ole::E_NOINTERFACE, "theApplication is not the host application");
         FGeoMedia = app;
     });
 }

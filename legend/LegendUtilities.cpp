@@ -35,7 +35,9 @@ CopyContext& Context() {
     return context;
 }
 
-bool ContextOpen() { return static_cast<bool>(Context().Host); }
+bool ContextOpen() {
+    return static_cast<bool>(Context().Host);
+}
 
 // A style that contains itself (directly or through its sub-styles) would recurse
 // until the stack runs out; no real style nests anywhere near this deep.
@@ -56,10 +58,18 @@ public:
 
 // --- reading the source late-bound, writing the new object typed --------------------
 
-std::int32_t IntOf(const ole::Dispatch& src, const char* name) { return src.Get(name).ToInt(); }
-double DblOf(const ole::Dispatch& src, const char* name) { return src.Get(name).ToDouble(); }
-bool BoolOf(const ole::Dispatch& src, const char* name) { return src.Get(name).ToBool(); }
-std::string TextOf(const ole::Dispatch& src, const char* name) { return src.Get(name).ToText(); }
+std::int32_t IntOf(const ole::Dispatch& src, const char* name) {
+    return src.Get(name).ToInt();
+}
+double DblOf(const ole::Dispatch& src, const char* name) {
+    return src.Get(name).ToDouble();
+}
+bool BoolOf(const ole::Dispatch& src, const char* name) {
+    return src.Get(name).ToBool();
+}
+std::string TextOf(const ole::Dispatch& src, const char* name) {
+    return src.Get(name).ToText();
+}
 ole::ComPtr<ole::IDispatch> ObjOf(const ole::Dispatch& src, const char* name) {
     return src.Get(name).ToDispatchOrNull();
 }
@@ -92,9 +102,9 @@ ole::ComPtr<ole::IDispatch> ScaledFont(const ole::ComPtr<ole::IDispatch>& source
     d.Put(ole::DISPID_FONT_NAME, src.Get(ole::DISPID_FONT_NAME));
     const double size = src.Get(ole::DISPID_FONT_SIZE).ToCurrency().ToDouble();
     d.Put(ole::DISPID_FONT_SIZE, ole::Currency::FromDouble(size * CopyScaleFactor()));
-    for (ole::DispId id : {ole::DISPID_FONT_BOLD, ole::DISPID_FONT_ITALIC, ole::DISPID_FONT_UNDER,
-                           ole::DISPID_FONT_STRIKE, ole::DISPID_FONT_WEIGHT,
-                           ole::DISPID_FONT_CHARSET})
+    for (ole::DispId id :
+         {ole::DISPID_FONT_BOLD, ole::DISPID_FONT_ITALIC, ole::DISPID_FONT_UNDER,
+          ole::DISPID_FONT_STRIKE, ole::DISPID_FONT_WEIGHT, ole::DISPID_FONT_CHARSET})
         d.Put(id, src.Get(id));
     return font;
 }
@@ -124,8 +134,7 @@ void CopyHandleStyle(const ole::Dispatch& src, const ole::ComPtr<host::DGMHandle
     KV_COPY_INT(StyleUnits);
 }
 
-void CopySymbolFontStyle(const ole::Dispatch& src,
-                         const ole::ComPtr<host::DGMSymbolFontStyle>& d) {
+void CopySymbolFontStyle(const ole::Dispatch& src, const ole::ComPtr<host::DGMSymbolFontStyle>& d) {
     KV_COPY_DBL(AspectRatio);
     KV_COPY_INT(Color);
     KV_COPY_TEXT(FontName);
@@ -432,7 +441,9 @@ ole::Dispatch CreateHostObject(const std::string& progId) {
     return created;
 }
 
-double CopyScaleFactor() { return Context().Scale; }
+double CopyScaleFactor() {
+    return Context().Scale;
+}
 
 // --- styles, colour schemes, ranges, unique values -----------------------------------
 

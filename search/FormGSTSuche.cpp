@@ -20,7 +20,7 @@ namespace kv {
 namespace {
 
 ui::TLabel* NewLabel(ui::TWinControl* parent, const char* name, const char* text, int left,
-                    int top) {
+                     int top) {
     auto* l = ui::Place<ui::TLabel>(parent, name, left, top);
     l->SetCaption(text);
     return l;
@@ -64,8 +64,7 @@ ole::ComPtr<host::GRecordset> OpenSql(const ole::Dispatch& connection, const std
 }
 
 // Calls `row` with the field collection for each row until the end of the recordset.
-template <class F>
-void ForEachRow(const ole::ComPtr<host::GRecordset>& rs, F&& row) {
+template <class F> void ForEachRow(const ole::ComPtr<host::GRecordset>& rs, F&& row) {
     ole::ComPtr<host::GFields> fields;
     ole::Check(rs->get_GFields(fields));
     for (;;) {
@@ -86,7 +85,9 @@ void AddListValues(const ole::ComPtr<host::GRecordset>& rs, ui::TStrings& items)
 }
 
 // The text of a settings combo box as a name for SQL (plain identifiers only).
-const std::string& SqlName(const ui::TComboBox* box) { return CheckIdentifier(box->Text()); }
+const std::string& SqlName(const ui::TComboBox* box) {
+    return CheckIdentifier(box->Text());
+}
 
 // Opens the rows of `table` that meet `filter` (in the GeoWorkspace's coordinate system)
 // and hands them to the result display; an unknown connection finds nothing.
@@ -108,8 +109,7 @@ std::string KGNummerLiteral(std::string_view text) {
     std::string t = Trim(text);
     size_t digits = (!t.empty() && (t[0] == '+' || t[0] == '-')) ? 1 : 0;
     bool whole = t.size() > digits;
-    for (size_t i = digits; i < t.size() && whole; ++i)
-        whole = t[i] >= '0' && t[i] <= '9';
+    for (size_t i = digits; i < t.size() && whole; ++i) whole = t[i] >= '0' && t[i] <= '9';
     if (whole) {
         errno = 0;
         char* end = nullptr;
@@ -175,8 +175,8 @@ TfrmGSTSuche::TfrmGSTSuche(ui::TComponent* AOwner) : ui::TForm(AOwner) {
     const int widths[] = {47, 134, 60, 63, 64};
     for (int c = 0; c < 5; ++c) sgWi->SetColWidths(c, widths[c]);
     sgWi->ScrollBars = ui::TScrollStyle::ssVertical;
-    sgWi->Options = ui::goFixedVertLine | ui::goFixedHorzLine | ui::goVertLine |
-                    ui::goHorzLine | ui::goRangeSelect | ui::goColSizing;
+    sgWi->Options = ui::goFixedVertLine | ui::goFixedHorzLine | ui::goVertLine | ui::goHorzLine |
+                    ui::goRangeSelect | ui::goColSizing;
 
     // Address page.
     Label1 = Heading(TabSheet2, "Label1");
@@ -224,9 +224,13 @@ TfrmGSTSuche::TfrmGSTSuche(ui::TComponent* AOwner) : ui::TForm(AOwner) {
     OnDestroy = ui::Handler(this, &TfrmGSTSuche::FormDestroy);
 }
 
-void TfrmGSTSuche::SetGeoMedia(const TGMApplication& value) { FEinst->FGeoMedia = value; }
+void TfrmGSTSuche::SetGeoMedia(const TGMApplication& value) {
+    FEinst->FGeoMedia = value;
+}
 
-const TGMApplication& TfrmGSTSuche::GeoMedia() const { return FEinst->FGeoMedia; }
+const TGMApplication& TfrmGSTSuche::GeoMedia() const {
+    return FEinst->FGeoMedia;
+}
 
 // --- life cycle --------------------------------------------------------------------------
 
@@ -238,7 +242,9 @@ void TfrmGSTSuche::FormCreate(ui::TObject*) {
     for (int c = 0; c < 5; ++c) sgWi->SetCells(c, 0, GridHeaders[c]);
 }
 
-void TfrmGSTSuche::FormShow(ui::TObject*) { FEinst->SelectConnections(); }
+void TfrmGSTSuche::FormShow(ui::TObject*) {
+    FEinst->SelectConnections();
+}
 
 void TfrmGSTSuche::FormClose(ui::TObject*, ui::TCloseAction&) {
     FEinst->RememberSettings();
@@ -256,7 +262,9 @@ void TfrmGSTSuche::FormDestroy(ui::TObject*) {
 
 // --- cadastre page -----------------------------------------------------------------------
 
-void TfrmGSTSuche::SetzeBtSucheGST() { btSucheGST->SetEnabled(FEinst->CadastreComplete()); }
+void TfrmGSTSuche::SetzeBtSucheGST() {
+    btSucheGST->SetEnabled(FEinst->CadastreComplete());
+}
 
 void TfrmGSTSuche::PrepareKGValues() {
     SetzeBtSucheGST();
@@ -296,11 +304,17 @@ void TfrmGSTSuche::SyncKGBoxes(ui::TComboBox* changed, ui::TComboBox* other) {
     if (index >= 0 && index < other->Items().Count()) other->SetItemIndex(index);
 }
 
-void TfrmGSTSuche::cbKGNummernChange(ui::TObject*) { SyncKGBoxes(cbKGNummern, cbKGNamen); }
+void TfrmGSTSuche::cbKGNummernChange(ui::TObject*) {
+    SyncKGBoxes(cbKGNummern, cbKGNamen);
+}
 
-void TfrmGSTSuche::cbKGNamenChange(ui::TObject*) { SyncKGBoxes(cbKGNamen, cbKGNummern); }
+void TfrmGSTSuche::cbKGNamenChange(ui::TObject*) {
+    SyncKGBoxes(cbKGNamen, cbKGNummern);
+}
 
-void TfrmGSTSuche::ClearResultGrid() { ResetGrid(sgWi); }
+void TfrmGSTSuche::ClearResultGrid() {
+    ResetGrid(sgWi);
+}
 
 void TfrmGSTSuche::btSucheGSTClick(ui::TObject*) {
     ui::TCursorGuard cursor(ui::crHourGlass);
@@ -315,7 +329,9 @@ void TfrmGSTSuche::btSucheGSTClick(ui::TObject*) {
 
 // --- zoning ------------------------------------------------------------------------------
 
-void TfrmGSTSuche::SetzeBtSucheWi() { btSucheWi->SetEnabled(FEinst->ZoningComplete()); }
+void TfrmGSTSuche::SetzeBtSucheWi() {
+    btSucheWi->SetEnabled(FEinst->ZoningComplete());
+}
 
 void TfrmGSTSuche::btSucheWiClick(ui::TObject*) {
     ui::TCursorGuard cursor(ui::crHourGlass);
@@ -331,15 +347,14 @@ void TfrmGSTSuche::btSucheWiClick(ui::TObject*) {
     std::string sql = "SELECT " + nummer + ", " + bez + ", SUM(" + SqlName(e.cbWi_Flaeche) +
                       ") AS \"Fläche\", " + datum + ", " + kg + " FROM " + SqlName(e.cbWi) +
                       " WHERE " + kg + " = " + KGNummerLiteral(cbKGNummern->Text()) + " AND " +
-                      nummer + " LIKE " + SqlTextLiteral(edQueryGST->Text()) + " GROUP BY " +
-                      kg + ", " + nummer + ", " + bez + ", " + datum;
+                      nummer + " LIKE " + SqlTextLiteral(edQueryGST->Text()) + " GROUP BY " + kg +
+                      ", " + nummer + ", " + bez + ", " + datum;
     auto rs = OpenSql(connection, sql);
     sgWi->SetRowCount(2);
     int r = 1;
     ForEachRow(rs, [&](const ole::ComPtr<host::GFields>& fields) {
         sgWi->SetRowCount(r + 1);
-        for (int c = 0; c < 5; ++c)
-            sgWi->SetCells(c, r, FieldText(FieldValue(fields, c), true));
+        for (int c = 0; c < 5; ++c) sgWi->SetCells(c, r, FieldText(FieldValue(fields, c), true));
         ++r;
     });
 }
@@ -358,7 +373,9 @@ void TfrmGSTSuche::Button1Click(ui::TObject*) {
 
 // --- address page ------------------------------------------------------------------------
 
-void TfrmGSTSuche::SetzeBtSucheAdr() { btSucheAdr->SetEnabled(FEinst->AddressComplete()); }
+void TfrmGSTSuche::SetzeBtSucheAdr() {
+    btSucheAdr->SetEnabled(FEinst->AddressComplete());
+}
 
 void TfrmGSTSuche::PrepareStrassenValues() {
     ui::TCursorGuard cursor(ui::crHourGlass);
@@ -379,7 +396,9 @@ void TfrmGSTSuche::PrepareStrassenValues() {
     }
 }
 
-void TfrmGSTSuche::cbStrassenChange(ui::TObject*) { cbHausnummern->SetText(""); }
+void TfrmGSTSuche::cbStrassenChange(ui::TObject*) {
+    cbHausnummern->SetText("");
+}
 
 void TfrmGSTSuche::cbStrassenExit(ui::TObject*) {
     ui::TCursorGuard cursor(ui::crHourGlass);
@@ -410,9 +429,13 @@ void TfrmGSTSuche::btSucheAdrClick(ui::TObject*) {
 
 // --- other buttons -----------------------------------------------------------------------
 
-void TfrmGSTSuche::btOptionenClick(ui::TObject*) { FEinst->ShowModal(); }
+void TfrmGSTSuche::btOptionenClick(ui::TObject*) {
+    FEinst->ShowModal();
+}
 
-void TfrmGSTSuche::btStyleClick(ui::TObject*) { FfrmGMStyle->ShowModal(); }
+void TfrmGSTSuche::btStyleClick(ui::TObject*) {
+    FfrmGMStyle->ShowModal();
+}
 
 void TfrmGSTSuche::btStandClick(ui::TObject*) {
     ui::Ptr<TfrmStand> stand(ui::New<TfrmStand>(this));
@@ -420,6 +443,8 @@ void TfrmGSTSuche::btStandClick(ui::TObject*) {
     stand->ShowModal();
 }
 
-void TfrmGSTSuche::PgSucheChange(ui::TObject*) { PrepareStrassenValues(); }
+void TfrmGSTSuche::PgSucheChange(ui::TObject*) {
+    PrepareStrassenValues();
+}
 
 } // namespace kv

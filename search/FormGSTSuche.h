@@ -39,8 +39,8 @@ public:
     ui::TComboBox* cbKGNamen;
     ui::TStaticText* StaticText1;
     TEditQuill* edQueryGST;
-    ui::TButton* Button1;   // "copy Wi"
-    ui::TButton* btSucheWi; // "zeige Widmung"
+    ui::TButton* Button1;    // "copy Wi"
+    ui::TButton* btSucheWi;  // "zeige Widmung"
     ui::TBitBtn* btSucheGST; // "Suche"
     ui::TStringGrid* sgWi;
     // Address page.

@@ -248,26 +248,17 @@ bool TfrmGSTSucheEinst::GroupReady(TGroup group) const {
     TfrmGSTSuche* s = SearchWindow();
     if (!s) return GroupComplete(group);
     switch (group) {
-    case grCadastre:
-        return s->btSucheGST->Enabled();
-    case grZoning:
-        return s->btSucheWi->Enabled();
-    default:
-        return s->btSucheAdr->Enabled();
+    case grCadastre: return s->btSucheGST->Enabled();
+    case grZoning: return s->btSucheWi->Enabled();
+    default: return s->btSucheAdr->Enabled();
     }
 }
 
 void TfrmGSTSucheEinst::RunConnectionChange(TGroup group) {
     switch (group) {
-    case grCadastre:
-        cbConnectionDKMChange(this);
-        break;
-    case grZoning:
-        cbConnectionWiChange(this);
-        break;
-    default:
-        cbConnectionADRChange(this);
-        break;
+    case grCadastre: cbConnectionDKMChange(this); break;
+    case grZoning: cbConnectionWiChange(this); break;
+    default: cbConnectionADRChange(this); break;
     }
 }
 
@@ -356,8 +347,7 @@ void TfrmGSTSucheEinst::cbStrasseChange(ui::TObject*) {
 }
 
 void TfrmGSTSucheEinst::Button1Click(ui::TObject*) {
-    for (const TSetting& s : Settings)
-        this->*s.Field = s.Default;
+    for (const TSetting& s : Settings) this->*s.Field = s.Default;
     cbConnectionDKMChange(this);
     cbConnectionWiChange(this);
     cbConnectionADRChange(this);

@@ -20,11 +20,9 @@ void SetupGrid(ui::TStringGrid* grid, std::initializer_list<int> widths,
     grid->Options = ui::goFixedVertLine | ui::goFixedHorzLine | ui::goVertLine | ui::goHorzLine |
                     ui::goRangeSelect | ui::goColSizing;
     int col = 0;
-    for (int w : widths)
-        grid->SetColWidths(col++, w);
+    for (int w : widths) grid->SetColWidths(col++, w);
     col = 0;
-    for (const char* h : headers)
-        grid->SetCells(col++, 0, h);
+    for (const char* h : headers) grid->SetCells(col++, 0, h);
 }
 
 } // namespace

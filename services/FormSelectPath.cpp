@@ -57,9 +57,13 @@ TfrmSelectPath::TfrmSelectPath(ui::TComponent* AOwner) : ui::TForm(AOwner) {
     OnDestroy = ui::Handler(this, &TfrmSelectPath::FormDestroy);
 }
 
-std::string TfrmSelectPath::Path() const { return edPath->Text(); }
+std::string TfrmSelectPath::Path() const {
+    return edPath->Text();
+}
 
-void TfrmSelectPath::SetPath(const std::string& path) { edPath->SetText(path); }
+void TfrmSelectPath::SetPath(const std::string& path) {
+    edPath->SetText(path);
+}
 
 void TfrmSelectPath::btBrowseClick(ui::TObject*) {
     // An empty box leaves the dialog in its default folder.
@@ -89,12 +93,20 @@ void TfrmSelectPath::btExportLegendClick(ui::TObject*) {
     RunCommand(host::ProgId::SaveLegendEntry);
 }
 
-void TfrmSelectPath::btImportQueryClick(ui::TObject*) { RunCommand(host::ProgId::LoadQuery); }
+void TfrmSelectPath::btImportQueryClick(ui::TObject*) {
+    RunCommand(host::ProgId::LoadQuery);
+}
 
-void TfrmSelectPath::btExportQueryClick(ui::TObject*) { RunCommand(host::ProgId::SaveQuery); }
+void TfrmSelectPath::btExportQueryClick(ui::TObject*) {
+    RunCommand(host::ProgId::SaveQuery);
+}
 
-void TfrmSelectPath::btLegendManagerClick(ui::TObject*) { RunCommand(LegendManagerProgId); }
+void TfrmSelectPath::btLegendManagerClick(ui::TObject*) {
+    RunCommand(LegendManagerProgId);
+}
 
-void TfrmSelectPath::FormDestroy(ui::TObject*) { FGeoMedia.Reset(); }
+void TfrmSelectPath::FormDestroy(ui::TObject*) {
+    FGeoMedia.Reset();
+}
 
 } // namespace kv

@@ -24,7 +24,9 @@ std::string_view Utf8Prefix(std::string_view s, std::size_t chars) {
     return s.substr(0, Utf8PrefixLength(s, chars));
 }
 
-ole::Dispatch App(const TGMApplication& app) { return ole::Dispatch(app); }
+ole::Dispatch App(const TGMApplication& app) {
+    return ole::Dispatch(app);
+}
 
 ole::Dispatch Document(const TGMApplication& app) {
     return App(app).Get(host::AppDispId::Document);
@@ -35,20 +37,26 @@ ole::Dispatch QueryFolders(const TGMApplication& app) {
     return ole::Dispatch(Document(app).Get("Queries")).Get("QueryFolders");
 }
 
-int CountOf(const ole::Dispatch& collection) { return collection.Get("Count").ToInt(); }
+int CountOf(const ole::Dispatch& collection) {
+    return collection.Get("Count").ToInt();
+}
 
 ole::Dispatch ItemOf(const ole::Dispatch& collection, int index) {
     return collection.Get("Item", index);
 }
 
-std::string NameOf(const ole::Dispatch& object) { return object.Get("Name").ToText(); }
+std::string NameOf(const ole::Dispatch& object) {
+    return object.Get("Name").ToText();
+}
 
 bool IsGeometryField(const ole::Dispatch& field) {
     return host::FieldType::IsGeometry(field.Get("Type").ToInt());
 }
 
 // The geometry kind of a geometry field: its subtype modulo 10, sign kept.
-TGeometryKind KindOfField(const ole::Dispatch& field) { return field.Get("SubType").ToInt() % 10; }
+TGeometryKind KindOfField(const ole::Dispatch& field) {
+    return field.Get("SubType").ToInt() % 10;
+}
 
 // The first geometry field (from index 0) of a 0-based field collection, or nothing.
 ole::Dispatch FirstGeometryField(const ole::Dispatch& fields) {
@@ -299,8 +307,7 @@ bool UsesPercentWildcard(const std::string& connectionType) {
 }
 
 int FindTableName(const ui::TStrings& list, const std::string& name) {
-    const std::string key =
-        name.find('.') != std::string::npos ? ExtractToken(name, '.', 1) : name;
+    const std::string key = name.find('.') != std::string::npos ? ExtractToken(name, '.', 1) : name;
     int i = list.IndexOf(key);
     if (i >= 0) return i;
     for (int j = 0; j < list.Count(); ++j) {
@@ -390,8 +397,8 @@ void OpenPipeRecordset(const TGMApplication& app, const std::string& connection,
         if (csObject) {
             ole::Variant value;
             {
-                ole::Dispatch storage =
-                    App(app).Call(host::AppDispId::CreateService, host::ProgId::GeometryStorageService);
+                ole::Dispatch storage = App(app).Call(host::AppDispId::CreateService,
+                                                      host::ProgId::GeometryStorageService);
                 value = storage.Call("CoordSystemToStorage", csObject.Get("CoordSystem"));
             }
             auto code = static_cast<std::int16_t>(csObject.Get("CoordSystemCode").ToInt());
@@ -400,8 +407,7 @@ void OpenPipeRecordset(const TGMApplication& app, const std::string& connection,
         }
     }
     recordset = AsRecordset(pipe.Get("OutputRecordset"));
-    if (ole::Dispatch name = NameExtension(recordset))
-        name.Put("Name", connection + "\t" + table);
+    if (ole::Dispatch name = NameExtension(recordset)) name.Put("Name", connection + "\t" + table);
 }
 
 ole::ComPtr<host::GRecordset> TransformToWorkspace(const TGMApplication& app,

@@ -47,8 +47,7 @@ void TUpdateSymbolPath::Execute() {
     // Taken only now: a command of the path window may have changed the active window.
     ole::Dispatch view = ActiveMapView(app);
     if (confirmed) {
-        if (!view)
-            throw Error("There is no active map window: the symbol paths were not updated.");
+        if (!view) throw Error("There is no active map window: the symbol paths were not updated.");
         // Joined to file names as it stands, so a typed folder needs its separator.
         FNewPath = CompleteSymbolFolder(form->Path());
         if (FNewPath.empty())
@@ -82,8 +81,7 @@ void TUpdateSymbolPath::UpdateLegacyLegendEntry(const ole::Dispatch& entry) {
     if (!classes) return;
     ole::Dispatch list = entry.Get(classes);
     const int count = list.Get("Count").ToInt();
-    for (int i = 1; i <= count; ++i)
-        UpdateStyle(ole::Dispatch(list.Get("Item", i)).Get("Style"));
+    for (int i = 1; i <= count; ++i) UpdateStyle(ole::Dispatch(list.Get("Item", i)).Get("Style"));
 }
 
 void TUpdateSymbolPath::UpdateStyle(const ole::Dispatch& style) {
@@ -126,8 +124,8 @@ ole::Variant TUpdateSymbolPath::UpdateSymbol(const ole::Dispatch& symbol) {
     const std::string file = symbol.Get("Filename").ToText();
     if (WinFolderPart(file) == FNewPath) return symbol;
     // One service per symbol: a service holds one loaded file.
-    ole::Dispatch service =
-        ole::Dispatch(FGeoMedia).Call(host::AppDispId::CreateService, host::LegendProgId::SymbolFileService);
+    ole::Dispatch service = ole::Dispatch(FGeoMedia).Call(host::AppDispId::CreateService,
+                                                          host::LegendProgId::SymbolFileService);
     service.Call("Load", FNewPath + WinFileNamePart(file));
     return service.Call("GetSymbol", symbol.Get("Name").ToText());
 }
@@ -139,8 +137,7 @@ void TUpdateSymbolPath::UpdateLegendEntry(const ole::Dispatch& entry) {
     ole::Dispatch subEntries = entry.Get("SubEntries");
     if (!subEntries) return;
     const int count = subEntries.Get("Count").ToInt();
-    for (int i = 1; i <= count; ++i)
-        UpdateLegendEntry(subEntries.Get("Item", i));
+    for (int i = 1; i <= count; ++i) UpdateLegendEntry(subEntries.Get("Item", i));
 }
 
 void TUpdateSymbolPath::UpdateStyleDefinition(const ole::Dispatch& definition) {

@@ -1,8 +1,8 @@
 #include "simhost/ComApplication.h"
 
 #include "host/HostIds.h"
-#include "platform/base/Text.h"
 #include "platform/automation/ComServer.h"
+#include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
 #include "simhost/ComGeometry.h"
 #include "simhost/ComStyles.h"
@@ -29,18 +29,18 @@ struct HostClass {
 // both spellings of their ProgIDs through the case-insensitive lookup.
 std::vector<HostClass>& HostClasses() {
     static std::vector<HostClass> classes{
-    {host::ProgId::MetadataService, New<TMetadataService>},
-    {host::ProgId::TableProperty, New<TTableProperty>},
-    {host::ProgId::FieldProperty, New<TFieldProperty>},
-    {host::ProgId::GeometryStorageService, New<TGeometryStorageService>},
-    {host::ProgId::GeometryEditService, New<TGeometryEditService>},
-    {host::ProgId::CSSTransformPipe, New<TCSSTransformPipe>},
-    {host::ProgId::LinearStyle, New<TLinearStyle>},
-    {host::ProgId::AreaStyle, New<TAreaStyle>},
-    {host::ProgId::AnyStyle, New<TAnyStyle>},
-    {host::ProgId::Point, New<TPoint>},
-    {host::ProgId::PolygonGeometry, [] { return MakeGeometryObject(MakePolygon({})); }},
-    {host::ProgId::Application, New<TApplication>},
+        {host::ProgId::MetadataService, New<TMetadataService>},
+        {host::ProgId::TableProperty, New<TTableProperty>},
+        {host::ProgId::FieldProperty, New<TFieldProperty>},
+        {host::ProgId::GeometryStorageService, New<TGeometryStorageService>},
+        {host::ProgId::GeometryEditService, New<TGeometryEditService>},
+        {host::ProgId::CSSTransformPipe, New<TCSSTransformPipe>},
+        {host::ProgId::LinearStyle, New<TLinearStyle>},
+        {host::ProgId::AreaStyle, New<TAreaStyle>},
+        {host::ProgId::AnyStyle, New<TAnyStyle>},
+        {host::ProgId::Point, New<TPoint>},
+        {host::ProgId::PolygonGeometry, [] { return MakeGeometryObject(MakePolygon({})); }},
+        {host::ProgId::Application, New<TApplication>},
     };
     return classes;
 }
@@ -68,7 +68,9 @@ std::uint64_t Fnv(const std::string& text, std::uint64_t seed) {
 
 } // namespace
 
-void SetGeoWorkspaceLoader(GeoWorkspaceLoader loader) { Loader() = std::move(loader); }
+void SetGeoWorkspaceLoader(GeoWorkspaceLoader loader) {
+    Loader() = std::move(loader);
+}
 
 ole::ComPtr<ole::IDispatch> CreateHostObject(const std::string& progId) {
     if (const HostClass* c = FindHostClass(progId)) return c->Create();
@@ -119,9 +121,11 @@ void RegisterHostClasses() {
         for (const std::string& p : registered) known = known || kv::SameText(p, c.ProgId);
         if (!known) {
             std::string progId = c.ProgId;
-            // The factory looks the class up at creation, so a class replaced later is the one made.
+            // The factory looks the class up at creation, so a class replaced later is the one
+            // made.
             ole::RegisterClassObject(clsid, ole::MakeClassFactory([progId] {
-                                         return ole::ComPtr<ole::IUnknown>(CreateHostObject(progId).Get());
+                                         return ole::ComPtr<ole::IUnknown>(
+                                             CreateHostObject(progId).Get());
                                      }));
             registered.push_back(c.ProgId);
         }
@@ -153,9 +157,11 @@ const ole::MemberTable& TQueryFolder::Table() {
     using F = TQueryFolder;
     static const ole::Members<F> table{
         {.Name = "Name", .Id = 1, .Get = [](F& f, ole::Args&) -> ole::Variant { return f.Name; }},
-        {.Name = "Queries", .Id = 2,
+        {.Name = "Queries",
+         .Id = 2,
          .Get = [](F& f, ole::Args&) -> ole::Variant { return Disp(f.Queries); }},
-        {.Name = "QueryFolders", .Id = 3,
+        {.Name = "QueryFolders",
+         .Id = 3,
          .Get = [](F& f, ole::Args&) -> ole::Variant { return Disp(f.SubFolders); }},
     };
     return table;
@@ -168,7 +174,8 @@ public:
         : THostObject(Table()), FFolders(std::move(folders)) {}
     static const ole::MemberTable& Table() {
         static const ole::Members<TQueries> table{
-            {.Name = "QueryFolders", .Id = 1,
+            {.Name = "QueryFolders",
+             .Id = 1,
              .Get = [](TQueries& q, ole::Args&) -> ole::Variant { return Disp(q.FFolders); }},
         };
         return table;
@@ -242,39 +249,50 @@ ole::ComPtr<TQueryFolder> TGeoWorkspace::FindQueryFolder(const std::string& name
 const ole::MemberTable& TGeoWorkspace::Table() {
     using D = TGeoWorkspace;
     static const ole::Members<D> table{
-        {.Name = "Name", .Id = host::DocDispId::Name,
+        {.Name = "Name",
+         .Id = host::DocDispId::Name,
          .Get = [](D& d, ole::Args&) -> ole::Variant { return d.Name; }},
-        {.Name = "Windows", .Id = host::DocDispId::Windows,
+        {.Name = "Windows",
+         .Id = host::DocDispId::Windows,
          .Get = [](D& d, ole::Args&) -> ole::Variant { return Disp(d.Windows); }},
-        {.Name = "Legends", .Id = host::DocDispId::Legends,
+        {.Name = "Legends",
+         .Id = host::DocDispId::Legends,
          .Get = [](D& d, ole::Args&) -> ole::Variant { return Disp(d.Legends); }},
-        {.Name = "MasterLegend", .Id = host::DocDispId::MasterLegend,
+        {.Name = "MasterLegend",
+         .Id = host::DocDispId::MasterLegend,
          .Get = [](D& d, ole::Args&) -> ole::Variant { return Disp(d.MasterLegend); }},
-        {.Name = "Connections", .Id = 1,
+        {.Name = "Connections",
+         .Id = 1,
          .Get = [](D& d, ole::Args&) -> ole::Variant { return Disp(d.Connections); }},
-        {.Name = "Queries", .Id = 2,
+        {.Name = "Queries",
+         .Id = 2,
          .Get = [](D& d, ole::Args&) -> ole::Variant {
              return Disp(ole::Make<TQueries>(d.QueryFolders));
          }},
-        {.Name = "CoordSystemsMgr", .Id = 4,
+        {.Name = "CoordSystemsMgr",
+         .Id = 4,
          .Get = [](D& d, ole::Args&) -> ole::Variant {
              return Disp(ole::Make<TCoordSystemsMgr>(d.Epsg));
          }},
-        {.Name = "Version", .Id = 6,
+        {.Name = "Version",
+         .Id = 6,
          .Get = [](D& d, ole::Args&) -> ole::Variant { return d.Version; }},
-        {.Name = "FullName", .Id = 7,
+        {.Name = "FullName",
+         .Id = 7,
          .Get = [](D& d, ole::Args&) -> ole::Variant { return d.Path; }},
-        {.Name = "ActiveWindow", .Id = 5,
+        {.Name = "ActiveWindow",
+         .Id = 5,
          .Get = [](D& d, ole::Args&) -> ole::Variant { return Disp(d.ActiveWindow); },
-         .Put = [](D& d, const ole::Variant& v, ole::Args&) {
-             auto* w = RequireHostImpl<TWindow>(UnknownOf(v), "the window");
-             for (const auto& item : d.Windows->Items())
-                 if (HostImpl<TWindow>(item.Get()) == w) {
-                     d.ActiveWindow = ole::ComPtr<TWindow>(w);
-                     return;
-                 }
-             HostFail("the window '" + w->Caption + "' is not a window of this GeoWorkspace");
-         }},
+         .Put =
+             [](D& d, const ole::Variant& v, ole::Args&) {
+                 auto* w = RequireHostImpl<TWindow>(UnknownOf(v), "the window");
+                 for (const auto& item : d.Windows->Items())
+                     if (HostImpl<TWindow>(item.Get()) == w) {
+                         d.ActiveWindow = ole::ComPtr<TWindow>(w);
+                         return;
+                     }
+                 HostFail("the window '" + w->Caption + "' is not a window of this GeoWorkspace");
+             }},
     };
     return table;
 }
@@ -302,9 +320,13 @@ void DropSequences(ole::IDispatch* object) {
 
 } // namespace
 
-const std::string& DefaultHostVersion() { return DefaultVersion(); }
+const std::string& DefaultHostVersion() {
+    return DefaultVersion();
+}
 
-void SetDefaultHostVersion(const std::string& version) { DefaultVersion() = version; }
+void SetDefaultHostVersion(const std::string& version) {
+    DefaultVersion() = version;
+}
 
 bool UsesGenericLegendModel(const std::string& version) {
     if (version.size() < 2 || !std::isdigit(static_cast<unsigned char>(version[0])) ||
@@ -337,55 +359,73 @@ const ole::MemberTable& TApplication::Table() {
     using A = TApplication;
     namespace id = host::AppDispId;
     static const ole::Members<A> table{
-        {.Name = "Document", .Id = id::Document,
+        {.Name = "Document",
+         .Id = id::Document,
          .Get = [](A& a, ole::Args&) -> ole::Variant { return Disp(a.Document); }},
-        {.Name = "Left", .Id = id::Left,
+        {.Name = "Left",
+         .Id = id::Left,
          .Get = [](A& a, ole::Args&) -> ole::Variant { return a.Left; },
          .Put = [](A& a, const ole::Variant& v, ole::Args&) { a.Left = v.ToInt(); }},
-        {.Name = "Top", .Id = id::Top,
+        {.Name = "Top",
+         .Id = id::Top,
          .Get = [](A& a, ole::Args&) -> ole::Variant { return a.Top; },
          .Put = [](A& a, const ole::Variant& v, ole::Args&) { a.Top = v.ToInt(); }},
-        {.Name = "Quit", .Id = id::Quit,
+        {.Name = "Quit",
+         .Id = id::Quit,
          .Call = [](A& a, ole::Args&) -> ole::Variant {
              a.QuitCalled = true;
              return {};
          }},
-        {.Name = "ActiveWindow", .Id = id::ActiveWindow,
+        {.Name = "ActiveWindow",
+         .Id = id::ActiveWindow,
          .Get = [](A& a, ole::Args&) -> ole::Variant {
              if (!a.Document) return ole::Nothing;
              return Disp(a.Document->ActiveWindow);
          }},
-        {.Name = "Version", .Id = id::Version,
+        {.Name = "Version",
+         .Id = id::Version,
          .Get = [](A& a, ole::Args&) -> ole::Variant { return a.Version; },
          .Put = [](A& a, const ole::Variant& v, ole::Args&) { a.Version = v.ToText(); }},
-        {.Name = "OpenGeoWorkspace", .Id = id::OpenGeoWorkspace, .Params = 2, .Optional = 1,
+        {.Name = "OpenGeoWorkspace",
+         .Id = id::OpenGeoWorkspace,
+         .Params = 2,
+         .Optional = 1,
          .Call = [](A& a, ole::Args& args) -> ole::Variant {
              a.OpenGeoWorkspace(args[0].ToText());
              return {};
          }},
-        {.Name = "SetStatusText", .Id = id::SetStatusText, .Params = 2, .Optional = 1,
+        {.Name = "SetStatusText",
+         .Id = id::SetStatusText,
+         .Params = 2,
+         .Optional = 1,
          .Call = [](A& a, ole::Args& args) -> ole::Variant {
              a.StatusText = args[0].ToText();
              return {};
          }},
-        {.Name = "CreateService", .Id = id::CreateService, .Params = 1,
+        {.Name = "CreateService",
+         .Id = id::CreateService,
+         .Params = 1,
          .Call = [](A& a, ole::Args& args) -> ole::Variant {
              return a.CreateService(args[0].ToText());
          }},
-        {.Name = "hWnd", .Id = id::hWnd,
+        {.Name = "hWnd",
+         .Id = id::hWnd,
          .Get = [](A& a, ole::Args&) -> ole::Variant { return a.MainWindowHandle; }},
-        {.Name = "BeginModal", .Id = id::BeginModal,
+        {.Name = "BeginModal",
+         .Id = id::BeginModal,
          .Call = [](A& a, ole::Args&) -> ole::Variant {
              ++a.ModalDepth;
              ++a.ModalCalls;
              return {};
          }},
-        {.Name = "BusyNotify", .Id = id::BusyNotify,
+        {.Name = "BusyNotify",
+         .Id = id::BusyNotify,
          .Call = [](A& a, ole::Args&) -> ole::Variant {
              ++a.BusyCalls;
              return {};
          }},
-        {.Name = "EndModal", .Id = id::EndModal,
+        {.Name = "EndModal",
+         .Id = id::EndModal,
          .Call = [](A& a, ole::Args&) -> ole::Variant {
              if (a.ModalDepth == 0) HostFail("EndModal without BeginModal");
              --a.ModalDepth;

@@ -37,7 +37,7 @@ public:
     std::string HostVersion;
     ole::ComPtr<TCollection> Connections, Windows, QueryFolders;
     ole::ComPtr<TLegend> MasterLegend;
-    ole::ComPtr<TCollection> Legends; // the named legends ("Legends", id 15)
+    ole::ComPtr<TCollection> Legends;  // the named legends ("Legends", id 15)
     ole::ComPtr<TWindow> ActiveWindow; // null: none
 
     // Opens the GeoPackage at `path`; `epsg` 0 takes the workspace's system.

@@ -21,7 +21,7 @@ ole::Variant RunExtra(const ole::Member& m, ole::AutoObject& self, int kind, ole
     auto& bag = static_cast<TBagObject&>(self);
     if (kind == ole::DISPATCH_PROPERTYPUT) {
         reinterpret_cast<void (*)(TBagObject&, const ole::Variant&, ole::Args&)>(m.Put)(bag, *value,
-                                                                                      args);
+                                                                                        args);
         return {};
     }
     auto fn = reinterpret_cast<ole::Variant (*)(TBagObject&, ole::Args&)>(
@@ -29,7 +29,9 @@ ole::Variant RunExtra(const ole::Member& m, ole::AutoObject& self, int kind, ole
     return fn(bag, args);
 }
 
-ole::Variant TypeOf(TBagObject& b, ole::Args&) { return b.TypeName(); }
+ole::Variant TypeOf(TBagObject& b, ole::Args&) {
+    return b.TypeName();
+}
 
 std::vector<ole::Member> BuildMembers(const std::vector<PropDef>& props,
                                       const std::vector<BagMember>& extra) {
@@ -118,7 +120,8 @@ namespace {
 // Fails for a 1-based index outside 1..count, as the host's collections do.
 void CheckIndex(int index, size_t count) {
     if (index < 1 || index > static_cast<int>(count))
-        HostFail("index " + std::to_string(index) + " out of range (1.." + std::to_string(count) + ")");
+        HostFail("index " + std::to_string(index) + " out of range (1.." + std::to_string(count) +
+                 ")");
 }
 
 } // namespace
@@ -131,7 +134,9 @@ ole::ComPtr<ole::IDispatch> TAddList::At(int index) const {
 const ole::MemberTable& TAddList::Table() {
     using L = TAddList;
     static const ole::Members<L> table{
-        {.Name = "Item", .Id = 0, .Params = 1,
+        {.Name = "Item",
+         .Id = 0,
+         .Params = 1,
          .Get = [](L& l, ole::Args& a) -> ole::Variant {
              if (a[0].ValueType() == ole::VT_BSTR) {
                  std::string name = a[0].ToText();
@@ -141,9 +146,13 @@ const ole::MemberTable& TAddList::Table() {
              }
              return l.At(a[0].ToInt());
          }},
-        {.Name = "Count", .Id = 2,
+        {.Name = "Count",
+         .Id = 2,
          .Get = [](L& l, ole::Args&) -> ole::Variant { return static_cast<int>(l.Items.size()); }},
-        {.Name = "Add", .Id = 3, .Params = 4, .Optional = 3,
+        {.Name = "Add",
+         .Id = 3,
+         .Params = 4,
+         .Optional = 3,
          .Call = [](L& l, ole::Args& a) -> ole::Variant {
              ole::ComPtr<ole::IDispatch> item = a[0].ToDispatch();
              int count = static_cast<int>(l.Items.size());
@@ -160,14 +169,15 @@ const ole::MemberTable& TAddList::Table() {
              l.Items.insert(l.Items.begin() + static_cast<std::ptrdiff_t>(at), item);
              return {};
          }},
-        {.Name = "Remove", .Id = 4, .Params = 1,
+        {.Name = "Remove",
+         .Id = 4,
+         .Params = 1,
          .Call = [](L& l, ole::Args& a) -> ole::Variant {
              l.At(a[0].ToInt());
              l.Items.erase(l.Items.begin() + (a[0].ToInt() - 1));
              return {};
          }},
-        {.Name = "Type", .Id = 100,
-         .Get = [](L& l, ole::Args&) -> ole::Variant { return l.Type; }},
+        {.Name = "Type", .Id = 100, .Get = [](L& l, ole::Args&) -> ole::Variant { return l.Type; }},
     };
     return table;
 }
@@ -178,7 +188,8 @@ TProperty::TProperty(std::string name, ole::Variant value)
 const ole::MemberTable& TProperty::Table() {
     using P = TProperty;
     static const ole::Members<P> table{
-        {.Name = "Value", .Id = 0,
+        {.Name = "Value",
+         .Id = 0,
          .Get = [](P& p, ole::Args&) -> ole::Variant { return p.Value; },
          .Put = [](P& p, const ole::Variant& v, ole::Args&) { p.Value = v.Value(); }},
         {.Name = "Name", .Id = 1, .Get = [](P& p, ole::Args&) -> ole::Variant { return p.Name; }},
@@ -209,7 +220,9 @@ ole::Variant TPropertySet::Get(std::string_view name) const {
 const ole::MemberTable& TPropertySet::Table() {
     using S = TPropertySet;
     static const ole::Members<S> table{
-        {.Name = "Item", .Id = 0, .Params = 1,
+        {.Name = "Item",
+         .Id = 0,
+         .Params = 1,
          .Get = [](S& s, ole::Args& a) -> ole::Variant {
              if (a[0].ValueType() == ole::VT_BSTR) {
                  TProperty* p = s.Find(a[0].ToText());
@@ -220,9 +233,12 @@ const ole::MemberTable& TPropertySet::Table() {
              CheckIndex(i, s.Items.size());
              return AsDispatch(s.Items[static_cast<size_t>(i - 1)]);
          }},
-        {.Name = "Count", .Id = 2,
+        {.Name = "Count",
+         .Id = 2,
          .Get = [](S& s, ole::Args&) -> ole::Variant { return static_cast<int>(s.Items.size()); }},
-        {.Name = "Add", .Id = 3, .Params = 2,
+        {.Name = "Add",
+         .Id = 3,
+         .Params = 2,
          .Call = [](S& s, ole::Args& a) -> ole::Variant {
              s.Set(a[0].ToText(), a[1]);
              return {};

@@ -61,41 +61,48 @@ private:
 #define SIM_PROPDEF(K, N) sim::PropDef{#N, sim::PropKind::K},
 
 // Overrides of the typed members of a list, implemented over the bag.
-#define SIM_IMPLEMENT_Int(N)                                                                    \
-    ole::HRESULT get_##N(std::int32_t& v) override {                                            \
-        return ole::Protect([&] { v = Int(#N); });                                              \
-    }                                                                                           \
-    ole::HRESULT put_##N(std::int32_t v) override {                                             \
-        return ole::Protect([&] { SetValue(#N, ole::Variant(v)); });                            \
+#define SIM_IMPLEMENT_Int(N)                                                                       \
+    ole::HRESULT get_##N(std::int32_t& v) override {                                               \
+        return ole::Protect([&] { v = Int(#N); });                                                 \
+    }                                                                                              \
+    ole::HRESULT put_##N(std::int32_t v) override {                                                \
+        return ole::Protect([&] { SetValue(#N, ole::Variant(v)); });                               \
     }
-#define SIM_IMPLEMENT_Dbl(N)                                                                    \
-    ole::HRESULT get_##N(double& v) override { return ole::Protect([&] { v = Dbl(#N); }); }     \
-    ole::HRESULT put_##N(double v) override {                                                   \
-        return ole::Protect([&] { SetValue(#N, ole::Variant(v)); });                            \
+#define SIM_IMPLEMENT_Dbl(N)                                                                       \
+    ole::HRESULT get_##N(double& v) override {                                                     \
+        return ole::Protect([&] { v = Dbl(#N); });                                                 \
+    }                                                                                              \
+    ole::HRESULT put_##N(double v) override {                                                      \
+        return ole::Protect([&] { SetValue(#N, ole::Variant(v)); });                               \
     }
-#define SIM_IMPLEMENT_Bool(N)                                                                   \
-    ole::HRESULT get_##N(bool& v) override {                                                    \
-        return ole::Protect([&] { v = Value(#N).ToBool(); });                                   \
-    }                                                                                           \
-    ole::HRESULT put_##N(bool v) override {                                                     \
-        return ole::Protect([&] { SetValue(#N, ole::Variant(v)); });                            \
+#define SIM_IMPLEMENT_Bool(N)                                                                      \
+    ole::HRESULT get_##N(bool& v) override {                                                       \
+        return ole::Protect([&] { v = Value(#N).ToBool(); });                                      \
+    }                                                                                              \
+    ole::HRESULT put_##N(bool v) override {                                                        \
+        return ole::Protect([&] { SetValue(#N, ole::Variant(v)); });                               \
     }
-#define SIM_IMPLEMENT_Text(N)                                                                   \
-    ole::HRESULT get_##N(std::string& v) override { return ole::Protect([&] { v = Text(#N); }); } \
-    ole::HRESULT put_##N(const std::string& v) override {                                       \
-        return ole::Protect([&] { SetValue(#N, ole::Variant(v)); });                            \
+#define SIM_IMPLEMENT_Text(N)                                                                      \
+    ole::HRESULT get_##N(std::string& v) override {                                                \
+        return ole::Protect([&] { v = Text(#N); });                                                \
+    }                                                                                              \
+    ole::HRESULT put_##N(const std::string& v) override {                                          \
+        return ole::Protect([&] { SetValue(#N, ole::Variant(v)); });                               \
     }
-#define SIM_IMPLEMENT_Obj(N)                                                                    \
-    ole::HRESULT get_##N(ole::ComPtr<ole::IDispatch>& v) override {                             \
-        return ole::Protect([&] { v = Obj(#N); });                                              \
-    }                                                                                           \
-    ole::HRESULT putref_##N(ole::IDispatch* v) override {                                       \
-        return ole::Protect([&] { SetValue(#N, v ? ole::Variant(v) : ole::Variant(ole::Nothing)); }); \
+#define SIM_IMPLEMENT_Obj(N)                                                                       \
+    ole::HRESULT get_##N(ole::ComPtr<ole::IDispatch>& v) override {                                \
+        return ole::Protect([&] { v = Obj(#N); });                                                 \
+    }                                                                                              \
+    ole::HRESULT putref_##N(ole::IDispatch* v) override {                                          \
+        return ole::Protect(                                                                       \
+            [&] { SetValue(#N, v ? ole::Variant(v) : ole::Variant(ole::Nothing)); });              \
     }
-#define SIM_IMPLEMENT_Var(N)                                                                    \
-    ole::HRESULT get_##N(ole::Variant& v) override { return ole::Protect([&] { v = Value(#N); }); } \
-    ole::HRESULT put_##N(const ole::Variant& v) override {                                      \
-        return ole::Protect([&] { SetValue(#N, v); });                                          \
+#define SIM_IMPLEMENT_Var(N)                                                                       \
+    ole::HRESULT get_##N(ole::Variant& v) override {                                               \
+        return ole::Protect([&] { v = Value(#N); });                                               \
+    }                                                                                              \
+    ole::HRESULT put_##N(const ole::Variant& v) override {                                         \
+        return ole::Protect([&] { SetValue(#N, v); });                                             \
     }
 #define SIM_IMPLEMENT(K, N) SIM_IMPLEMENT_##K(N)
 

@@ -75,8 +75,7 @@ void WriteText(const std::string& winPath, const std::string& text) {
 }
 
 TLegend& ActiveLegend(TGeoWorkspace& doc) {
-    if (!doc.ActiveWindow || !doc.ActiveWindow->MapView)
-        HostFail("there is no active map window");
+    if (!doc.ActiveWindow || !doc.ActiveWindow->MapView) HostFail("there is no active map window");
     return *doc.ActiveWindow->MapView->Legend;
 }
 
@@ -116,18 +115,24 @@ void THostCommand::Activate() {
     TGeoWorkspace& doc = Document();
     bool saving = What == SaveLegendEntry || What == SaveQuery;
     // The legend must exist before the user is asked for a file.
-    TLegend* legend = What == SaveLegendEntry || What == LoadLegendEntry ? &ActiveLegend(doc) : nullptr;
+    TLegend* legend =
+        What == SaveLegendEntry || What == LoadLegendEntry ? &ActiveLegend(doc) : nullptr;
     std::string file = AskFile(saving);
     if (file.empty()) return;
     switch (What) {
-    case SaveLegendEntry: WriteText(file, EntriesToJson(legend->Entries->Items(), App().Version)); break;
+    case SaveLegendEntry:
+        WriteText(file, EntriesToJson(legend->Entries->Items(), App().Version));
+        break;
     case LoadLegendEntry: {
         std::string version;
-        std::vector<ole::ComPtr<ole::IDispatch>> entries = EntriesFromJson(ReadText(file), file, &doc, &version);
+        std::vector<ole::ComPtr<ole::IDispatch>> entries =
+            EntriesFromJson(ReadText(file), file, &doc, &version);
         // Entries a host of the other model exported are shown in this host's model.
         bool convert = !version.empty(), generic = UsesGenericLegendModel(App().Version);
         for (auto& entry : entries)
-            legend->Entries->Add(!convert ? entry : generic ? ToGenericEntry(entry.Get()) : ToClassicEntry(entry.Get()));
+            legend->Entries->Add(!convert  ? entry
+                                 : generic ? ToGenericEntry(entry.Get())
+                                           : ToClassicEntry(entry.Get()));
         ++legend->UpdateCount;
         break;
     }
@@ -139,17 +144,22 @@ void THostCommand::Activate() {
 const ole::MemberTable& THostCommand::Table() {
     using C = THostCommand;
     static const ole::Members<C> table{
-        {.Name = "Initialize", .Id = 1, .Params = 2, .Optional = 1,
+        {.Name = "Initialize",
+         .Id = 1,
+         .Params = 2,
+         .Optional = 1,
          .Call = [](C& c, ole::Args& a) -> ole::Variant {
              c.Application = a[0].ToDispatch();
              return {};
          }},
-        {.Name = "Activate", .Id = 2,
+        {.Name = "Activate",
+         .Id = 2,
          .Call = [](C& c, ole::Args&) -> ole::Variant {
              c.Activate();
              return {};
          }},
-        {.Name = "Terminate", .Id = 3,
+        {.Name = "Terminate",
+         .Id = 3,
          .Call = [](C& c, ole::Args&) -> ole::Variant {
              c.Terminated = true;
              c.Application.Reset();
@@ -179,7 +189,8 @@ std::string QueriesToJson(const TGeoWorkspace& doc) {
             if (auto* imported = dynamic_cast<TImportedQuery*>(q)) known[q->Name] = imported->Def;
             auto it = q ? known.find(q->Name) : known.end();
             if (it == known.end()) continue; // made in code: no definition to write
-            json j{{"name", q->Name}, {"description", q->Description},
+            json j{{"name", q->Name},
+                   {"description", q->Description},
                    {"connection", it->second.Connection}};
             if (!it->second.Sql.empty())
                 j["sql"] = it->second.Sql;
@@ -228,7 +239,8 @@ int QueriesFromJson(TGeoWorkspace& doc, const std::string& text, const std::stri
             } catch (const kv::Error& e) {
                 HostFail(place + ": " + e.Text());
             }
-            if (!warehouse->HasTable(def.Table)) HostFail(place + ": table " + def.Table + " not found");
+            if (!warehouse->HasTable(def.Table))
+                HostFail(place + ": table " + def.Table + " not found");
             source = [warehouse, table = def.Table] { return warehouse->OpenTable(table); };
         }
         auto query = ole::Make<TImportedQuery>(def, std::move(source));

@@ -4,7 +4,9 @@ namespace sim {
 
 namespace {
 
-int IndexArg(const ole::Variant& index) { return index.ToInt(); }
+int IndexArg(const ole::Variant& index) {
+    return index.ToInt();
+}
 
 } // namespace
 
@@ -19,13 +21,16 @@ void* TPoint::FindInterface(const ole::Guid& iid) {
 
 const ole::MemberTable& TPoint::Table() {
     static const ole::Members<TPoint> table{
-        {.Name = "X", .Id = 1,
+        {.Name = "X",
+         .Id = 1,
          .Get = [](TPoint& p, ole::Args&) -> ole::Variant { return p.Value.X; },
          .Put = [](TPoint& p, const ole::Variant& v, ole::Args&) { p.Value.X = v.ToDouble(); }},
-        {.Name = "Y", .Id = 2,
+        {.Name = "Y",
+         .Id = 2,
          .Get = [](TPoint& p, ole::Args&) -> ole::Variant { return p.Value.Y; },
          .Put = [](TPoint& p, const ole::Variant& v, ole::Args&) { p.Value.Y = v.ToDouble(); }},
-        {.Name = "Z", .Id = 3,
+        {.Name = "Z",
+         .Id = 3,
          .Get = [](TPoint& p, ole::Args&) -> ole::Variant { return p.Value.Z; },
          .Put = [](TPoint& p, const ole::Variant& v, ole::Args&) { p.Value.Z = v.ToDouble(); }},
     };
@@ -41,11 +46,14 @@ void* TVector::FindInterface(const ole::Guid& iid) {
 
 const ole::MemberTable& TVector::Table() {
     static const ole::Members<TVector> table{
-        {.Name = "I", .Id = 1,
+        {.Name = "I",
+         .Id = 1,
          .Get = [](TVector& p, ole::Args&) -> ole::Variant { return p.Value.I; }},
-        {.Name = "J", .Id = 2,
+        {.Name = "J",
+         .Id = 2,
          .Get = [](TVector& p, ole::Args&) -> ole::Variant { return p.Value.J; }},
-        {.Name = "K", .Id = 3,
+        {.Name = "K",
+         .Id = 3,
          .Get = [](TVector& p, ole::Args&) -> ole::Variant { return p.Value.K; }},
     };
     return table;
@@ -60,7 +68,9 @@ void* TPoints::FindInterface(const ole::Guid& iid) {
     return THostObject::FindInterface(iid);
 }
 
-int TPoints::Count() const { return static_cast<int>(FOwner->Value.Points.size()); }
+int TPoints::Count() const {
+    return static_cast<int>(FOwner->Value.Points.size());
+}
 
 TPoint* TPoints::PunktFuer(int index, const host::DGMPoint* zurueck) const {
     const Point3& p = FOwner->Value.Points[static_cast<size_t>(index - 1)];
@@ -109,8 +119,7 @@ ole::HRESULT TPoints::Item(const ole::Variant& index, ole::ComPtr<host::DGMPoint
             TPoint* p = PunktFuer(i, v.Get());
             // A caller reading vertex after vertex into one variable gets the same object
             // back, refilled: no reference counting at all.
-            if (v.Get() != p)
-                v = ole::ComPtr<host::DGMPoint>(p);
+            if (v.Get() != p) v = ole::ComPtr<host::DGMPoint>(p);
             return ole::S_OK;
         }
     }
@@ -126,13 +135,19 @@ ole::HRESULT TPoints::Add(host::DGMPoint* point, const ole::Variant& index) {
 
 const ole::MemberTable& TPoints::Table() {
     static const ole::Members<TPoints> table{
-        {.Name = "Item", .Id = 0, .Params = 1,
+        {.Name = "Item",
+         .Id = 0,
+         .Params = 1,
          .Get = [](TPoints& c, ole::Args& a) -> ole::Variant {
              return Disp(c.ItemAt(IndexArg(a[0])));
          }},
-        {.Name = "Count", .Id = 2,
+        {.Name = "Count",
+         .Id = 2,
          .Get = [](TPoints& c, ole::Args&) -> ole::Variant { return c.Count(); }},
-        {.Name = "Add", .Id = 3, .Params = 2, .Optional = 1,
+        {.Name = "Add",
+         .Id = 3,
+         .Params = 2,
+         .Optional = 1,
          .Call = [](TPoints& c, ole::Args& a) -> ole::Variant {
              TPoint* p = RequireHostImpl<TPoint>(UnknownOf(a[0]), "the point");
              c.Add(p->Value, a.Has(1) ? IndexArg(a[1]) : 0);
@@ -170,13 +185,16 @@ ole::HRESULT TGeometries::Item(const ole::Variant& index, ole::ComPtr<ole::IDisp
 
 const ole::MemberTable& TGeometries::Table() {
     static const ole::Members<TGeometries> table{
-        {.Name = "Item", .Id = 0, .Params = 1,
+        {.Name = "Item",
+         .Id = 0,
+         .Params = 1,
          .Get = [](TGeometries& c, ole::Args& a) -> ole::Variant {
              ole::ComPtr<ole::IDispatch> v;
              ole::Check(c.Item(a[0], v));
              return v;
          }},
-        {.Name = "Count", .Id = 2,
+        {.Name = "Count",
+         .Id = 2,
          .Get = [](TGeometries& c, ole::Args&) -> ole::Variant {
              return static_cast<int>(c.FItems.size());
          }},
@@ -193,9 +211,9 @@ TGeometry::TGeometry(Geometry g) : THostObject(Table()), Value(std::move(g)) {}
 void TGeometry::Require(const char* member, std::initializer_list<GeometryType> types) const {
     for (GeometryType t : types)
         if (Value.Type == t) return;
-    throw ole::ComError(ole::DISP_E_MEMBERNOTFOUND, std::string("'") + member +
-                                                        "' is not a member of " +
-                                                        TypeName(Value.Type), "GeoMedia");
+    throw ole::ComError(ole::DISP_E_MEMBERNOTFOUND,
+                        std::string("'") + member + "' is not a member of " + TypeName(Value.Type),
+                        "GeoMedia");
 }
 
 void* TGeometry::FindInterface(const ole::Guid& iid) {
@@ -250,7 +268,9 @@ void* TGeometry::FindInterface(const ole::Guid& iid) {
 }
 
 namespace {
-ole::ComPtr<TPoint> PointOf(const Point3& p) { return ole::Make<TPoint>(p); }
+ole::ComPtr<TPoint> PointOf(const Point3& p) {
+    return ole::Make<TPoint>(p);
+}
 } // namespace
 
 ole::HRESULT TGeometry::get_Origin(ole::ComPtr<host::DGMPoint>& v) {
@@ -395,52 +415,107 @@ const ole::MemberTable& TGeometry::Table() {
     using VectorPtr = ole::ComPtr<host::DGMVector>;
     using DispPtr = ole::ComPtr<ole::IDispatch>;
     static const ole::Members<G> table{
-        {.Name = "Type", .Id = 1,
+        {.Name = "Type",
+         .Id = 1,
          .Get = [](G& g, ole::Args&) -> ole::Variant { return TypeName(g.Value.Type); }},
-        {.Name = "Origin", .Id = 2,
-         .Get = [](G& g, ole::Args&) { return Run<PointPtr>([&](auto& v) { return g.get_Origin(v); }); }},
-        {.Name = "Orientation", .Id = 3,
-         .Get = [](G& g, ole::Args&) { return Run<VectorPtr>([&](auto& v) { return g.get_Orientation(v); }); }},
-        {.Name = "Text", .Id = 4,
-         .Get = [](G& g, ole::Args&) { return Run<std::string>([&](auto& v) { return g.get_Text(v); }); }},
-        {.Name = "Rotation", .Id = 5,
-         .Get = [](G& g, ole::Args&) { return Run<double>([&](auto& v) { return g.get_Rotation(v); }); }},
-        {.Name = "Alignment", .Id = 6,
-         .Get = [](G& g, ole::Args&) { return Run<std::uint8_t>([&](auto& v) { return g.get_Alignment(v); }); }},
-        {.Name = "Format", .Id = 7,
-         .Get = [](G& g, ole::Args&) { return Run<std::uint8_t>([&](auto& v) { return g.get_Format(v); }); }},
-        {.Name = "Start", .Id = 8,
-         .Get = [](G& g, ole::Args&) { return Run<PointPtr>([&](auto& v) { return g.get_Start(v); }); }},
-        {.Name = "End", .Id = 9,
-         .Get = [](G& g, ole::Args&) { return Run<PointPtr>([&](auto& v) { return g.get_End(v); }); }},
-        {.Name = "Points", .Id = 10,
-         .Get = [](G& g, ole::Args&) {
-             return Run<ole::ComPtr<host::DGMPoints>>([&](auto& v) { return g.get_Points(v); });
-         }},
-        {.Name = "Width", .Id = 11,
-         .Get = [](G& g, ole::Args&) { return Run<double>([&](auto& v) { return g.get_Width(v); }); }},
-        {.Name = "Height", .Id = 12,
-         .Get = [](G& g, ole::Args&) { return Run<double>([&](auto& v) { return g.get_Height(v); }); }},
-        {.Name = "Radius", .Id = 13,
-         .Get = [](G& g, ole::Args&) { return Run<double>([&](auto& v) { return g.get_Radius(v); }); }},
-        {.Name = "Center", .Id = 14,
-         .Get = [](G& g, ole::Args&) { return Run<PointPtr>([&](auto& v) { return g.get_Center(v); }); }},
-        {.Name = "IsLarge", .Id = 15,
-         .Get = [](G& g, ole::Args&) { return Run<bool>([&](auto& v) { return g.get_IsLarge(v); }); }},
-        {.Name = "Normal", .Id = 16,
-         .Get = [](G& g, ole::Args&) { return Run<VectorPtr>([&](auto& v) { return g.get_Normal(v); }); }},
-        {.Name = "Exterior", .Id = 17,
-         .Get = [](G& g, ole::Args&) { return Run<DispPtr>([&](auto& v) { return g.get_Exterior(v); }); }},
-        {.Name = "Holes", .Id = 18,
-         .Get = [](G& g, ole::Args&) {
-             return Run<ole::ComPtr<host::DGMGeometries>>([&](auto& v) { return g.get_Holes(v); });
-         }},
-        {.Name = "Count", .Id = 19,
-         .Get = [](G& g, ole::Args&) { return Run<std::int32_t>([&](auto& v) { return g.get_Count(v); }); }},
-        {.Name = "Item", .Id = 0, .Params = 1,
-         .Get = [](G& g, ole::Args& a) {
-             return Run<DispPtr>([&](auto& v) { return g.Item(a[0], v); });
-         }},
+        {.Name = "Origin",
+         .Id = 2,
+         .Get = [](G& g,
+                   ole::Args&) { return Run<PointPtr>([&](auto& v) { return g.get_Origin(v); }); }},
+        {.Name = "Orientation",
+         .Id = 3,
+         .Get =
+             [](G& g, ole::Args&) {
+                 return Run<VectorPtr>([&](auto& v) { return g.get_Orientation(v); });
+             }},
+        {.Name = "Text",
+         .Id = 4,
+         .Get =
+             [](G& g, ole::Args&) {
+                 return Run<std::string>([&](auto& v) { return g.get_Text(v); });
+             }},
+        {.Name = "Rotation",
+         .Id = 5,
+         .Get = [](G& g,
+                   ole::Args&) { return Run<double>([&](auto& v) { return g.get_Rotation(v); }); }},
+        {.Name = "Alignment",
+         .Id = 6,
+         .Get =
+             [](G& g, ole::Args&) {
+                 return Run<std::uint8_t>([&](auto& v) { return g.get_Alignment(v); });
+             }},
+        {.Name = "Format",
+         .Id = 7,
+         .Get =
+             [](G& g, ole::Args&) {
+                 return Run<std::uint8_t>([&](auto& v) { return g.get_Format(v); });
+             }},
+        {.Name = "Start",
+         .Id = 8,
+         .Get = [](G& g,
+                   ole::Args&) { return Run<PointPtr>([&](auto& v) { return g.get_Start(v); }); }},
+        {.Name = "End",
+         .Id = 9,
+         .Get = [](G& g,
+                   ole::Args&) { return Run<PointPtr>([&](auto& v) { return g.get_End(v); }); }},
+        {.Name = "Points",
+         .Id = 10,
+         .Get =
+             [](G& g, ole::Args&) {
+                 return Run<ole::ComPtr<host::DGMPoints>>([&](auto& v) { return g.get_Points(v); });
+             }},
+        {.Name = "Width",
+         .Id = 11,
+         .Get = [](G& g,
+                   ole::Args&) { return Run<double>([&](auto& v) { return g.get_Width(v); }); }},
+        {.Name = "Height",
+         .Id = 12,
+         .Get = [](G& g,
+                   ole::Args&) { return Run<double>([&](auto& v) { return g.get_Height(v); }); }},
+        {.Name = "Radius",
+         .Id = 13,
+         .Get = [](G& g,
+                   ole::Args&) { return Run<double>([&](auto& v) { return g.get_Radius(v); }); }},
+        {.Name = "Center",
+         .Id = 14,
+         .Get = [](G& g,
+                   ole::Args&) { return Run<PointPtr>([&](auto& v) { return g.get_Center(v); }); }},
+        {.Name = "IsLarge",
+         .Id = 15,
+         .Get = [](G& g,
+                   ole::Args&) { return Run<bool>([&](auto& v) { return g.get_IsLarge(v); }); }},
+        {.Name = "Normal",
+         .Id = 16,
+         .Get =
+             [](G& g, ole::Args&) {
+                 return Run<VectorPtr>([&](auto& v) { return g.get_Normal(v); });
+             }},
+        {.Name = "Exterior",
+         .Id = 17,
+         .Get =
+             [](G& g, ole::Args&) {
+                 return Run<DispPtr>([&](auto& v) { return g.get_Exterior(v); });
+             }},
+        {.Name = "Holes",
+         .Id = 18,
+         .Get =
+             [](G& g, ole::Args&) {
+                 return Run<ole::ComPtr<host::DGMGeometries>>(
+                     [&](auto& v) { return g.get_Holes(v); });
+             }},
+        {.Name = "Count",
+         .Id = 19,
+         .Get =
+             [](G& g, ole::Args&) {
+                 return Run<std::int32_t>([&](auto& v) { return g.get_Count(v); });
+             }},
+        {.Name = "Item",
+         .Id = 0,
+         .Params = 1,
+         .Get =
+             [](G& g, ole::Args& a) {
+                 return Run<DispPtr>([&](auto& v) { return g.Item(a[0], v); });
+             }},
     };
     return table;
 }

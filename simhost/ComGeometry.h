@@ -13,12 +13,30 @@ public:
     explicit TPoint(Point3 p = {});
     Point3 Value;
 
-    ole::HRESULT get_X(double& v) override { v = Value.X; return ole::S_OK; }
-    ole::HRESULT put_X(double v) override { Value.X = v; return ole::S_OK; }
-    ole::HRESULT get_Y(double& v) override { v = Value.Y; return ole::S_OK; }
-    ole::HRESULT put_Y(double v) override { Value.Y = v; return ole::S_OK; }
-    ole::HRESULT get_Z(double& v) override { v = Value.Z; return ole::S_OK; }
-    ole::HRESULT put_Z(double v) override { Value.Z = v; return ole::S_OK; }
+    ole::HRESULT get_X(double& v) override {
+        v = Value.X;
+        return ole::S_OK;
+    }
+    ole::HRESULT put_X(double v) override {
+        Value.X = v;
+        return ole::S_OK;
+    }
+    ole::HRESULT get_Y(double& v) override {
+        v = Value.Y;
+        return ole::S_OK;
+    }
+    ole::HRESULT put_Y(double v) override {
+        Value.Y = v;
+        return ole::S_OK;
+    }
+    ole::HRESULT get_Z(double& v) override {
+        v = Value.Z;
+        return ole::S_OK;
+    }
+    ole::HRESULT put_Z(double v) override {
+        Value.Z = v;
+        return ole::S_OK;
+    }
     static const ole::MemberTable& Table();
 
 protected:
@@ -30,9 +48,18 @@ public:
     explicit TVector(Vector3 v = {});
     Vector3 Value;
 
-    ole::HRESULT get_I(double& v) override { v = Value.I; return ole::S_OK; }
-    ole::HRESULT get_J(double& v) override { v = Value.J; return ole::S_OK; }
-    ole::HRESULT get_K(double& v) override { v = Value.K; return ole::S_OK; }
+    ole::HRESULT get_I(double& v) override {
+        v = Value.I;
+        return ole::S_OK;
+    }
+    ole::HRESULT get_J(double& v) override {
+        v = Value.J;
+        return ole::S_OK;
+    }
+    ole::HRESULT get_K(double& v) override {
+        v = Value.K;
+        return ole::S_OK;
+    }
     static const ole::MemberTable& Table();
 
 protected:
@@ -47,7 +74,7 @@ public:
     explicit TPoints(ole::ComPtr<TGeometry> owner);
     int Count() const;
     ole::ComPtr<TPoint> ItemAt(int index) const; // 1-based, a copy of the vertex
-    void Add(const Point3& p, int index);         // index 0: at the end
+    void Add(const Point3& p, int index);        // index 0: at the end
 
     ole::HRESULT get_Count(std::int32_t& v) override;
     ole::HRESULT Item(const ole::Variant& index, ole::ComPtr<host::DGMPoint>& v) override;

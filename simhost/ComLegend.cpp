@@ -7,18 +7,22 @@ namespace sim {
 
 namespace {
 
-TEntryCommon& Entry(TBagObject& b) { return static_cast<TEntryCommon&>(b); }
+TEntryCommon& Entry(TBagObject& b) {
+    return static_cast<TEntryCommon&>(b);
+}
 
 // Late-bound members every entry has besides its properties.
 std::vector<BagMember> EntryMembers(std::vector<BagMember> more = {}) {
     std::vector<BagMember> list{
-        {.Name = "GetDisplayScaleRange", .Params = 2,
+        {.Name = "GetDisplayScaleRange",
+         .Params = 2,
          .Call = [](TBagObject& b, ole::Args& a) -> ole::Variant {
              a.Out(0) = Entry(b).ScaleMinimum;
              a.Out(1) = Entry(b).ScaleMaximum;
              return {};
          }},
-        {.Name = "SetDisplayScaleRange", .Params = 2,
+        {.Name = "SetDisplayScaleRange",
+         .Params = 2,
          .Call = [](TBagObject& b, ole::Args& a) -> ole::Variant {
              Entry(b).ScaleMinimum = a[0].ToDouble();
              Entry(b).ScaleMaximum = a[1].ToDouble();
@@ -26,7 +30,9 @@ std::vector<BagMember> EntryMembers(std::vector<BagMember> more = {}) {
          }},
         {.Name = "ValidateSource",
          .Call = [](TBagObject& b, ole::Args&) -> ole::Variant { return Entry(b).SourceValid(); }},
-        {.Name = "LoadData", .Params = 1, .Optional = 1,
+        {.Name = "LoadData",
+         .Params = 1,
+         .Optional = 1,
          .Call = [](TBagObject& b, ole::Args&) -> ole::Variant {
              ++Entry(b).LoadDataCalls;
              return {};
@@ -90,10 +96,10 @@ const BagClass& TUniqueValueLegendEntry::Def() {
     static const BagClass def(
         "UniqueValueLegendEntry",
         {HOST_ENTRY_PROPS(SIM_PROPDEF) HOST_UNIQUE_VALUE_ENTRY_PROPS(SIM_PROPDEF)},
-        EntryMembers({{.Name = "UniqueValues",
-                       .Get = [](TBagObject& b, ole::Args&) -> ole::Variant {
-                           return AsDispatch(static_cast<TUniqueValueLegendEntry&>(b).UniqueValues);
-                       }}}));
+        EntryMembers(
+            {{.Name = "UniqueValues", .Get = [](TBagObject& b, ole::Args&) -> ole::Variant {
+                  return AsDispatch(static_cast<TUniqueValueLegendEntry&>(b).UniqueValues);
+              }}}));
     return def;
 }
 
@@ -119,8 +125,8 @@ ole::HRESULT TLegendEntry::get_Recordset(ole::ComPtr<host::GRecordset>& v) {
 
 ole::HRESULT TLegendEntry::putref_Recordset(host::GRecordset* v) {
     return ole::Protect([&] {
-        SetValue("RecordSet", v ? ole::Variant(static_cast<ole::IDispatch*>(v))
-                                : ole::Variant(ole::Nothing));
+        SetValue("RecordSet",
+                 v ? ole::Variant(static_cast<ole::IDispatch*>(v)) : ole::Variant(ole::Nothing));
     });
 }
 
@@ -133,7 +139,8 @@ ole::ComPtr<TLegendEntry> TLegendEntry::CloneEntry() const {
     for (const auto& p : PropertySet->Items)
         copy->PropertySet->Set(p->Name, CloneStyleValue(p->Value));
     for (const auto& sub : SubEntries->Items())
-        if (auto* e = HostImpl<TLegendEntry>(sub.Get())) copy->SubEntries->Add(AsDispatch(e->CloneEntry()));
+        if (auto* e = HostImpl<TLegendEntry>(sub.Get()))
+            copy->SubEntries->Add(AsDispatch(e->CloneEntry()));
     return copy;
 }
 
@@ -142,19 +149,22 @@ ole::HRESULT TLegendEntry::Clone(ole::ComPtr<host::DGMLegendEntry>& v) {
 }
 
 const BagClass& TLegendEntry::Def() {
-    static const BagClass def(
-        "LegendEntry", {SIM_GENERIC_ENTRY_PROPS(SIM_PROPDEF)},
-        EntryMembers({
-            {.Name = "PropertySet", .Get = [](TBagObject& b, ole::Args&) -> ole::Variant {
-                 return AsDispatch(static_cast<TLegendEntry&>(b).PropertySet);
-             }},
-            {.Name = "SubEntries", .Get = [](TBagObject& b, ole::Args&) -> ole::Variant {
-                 return AsDispatch(static_cast<TLegendEntry&>(b).SubEntries);
-             }},
-            {.Name = "Clone", .Call = [](TBagObject& b, ole::Args&) -> ole::Variant {
-                 return AsDispatch(static_cast<TLegendEntry&>(b).CloneEntry());
-             }},
-        }));
+    static const BagClass def("LegendEntry", {SIM_GENERIC_ENTRY_PROPS(SIM_PROPDEF)},
+                              EntryMembers({
+                                  {.Name = "PropertySet",
+                                   .Get = [](TBagObject& b, ole::Args&) -> ole::Variant {
+                                       return AsDispatch(static_cast<TLegendEntry&>(b).PropertySet);
+                                   }},
+                                  {.Name = "SubEntries",
+                                   .Get = [](TBagObject& b, ole::Args&) -> ole::Variant {
+                                       return AsDispatch(static_cast<TLegendEntry&>(b).SubEntries);
+                                   }},
+                                  {.Name = "Clone",
+                                   .Call = [](TBagObject& b, ole::Args&) -> ole::Variant {
+                                       return AsDispatch(
+                                           static_cast<TLegendEntry&>(b).CloneEntry());
+                                   }},
+                              }));
     return def;
 }
 
@@ -190,13 +200,18 @@ void TThematicClassificationService::Apply(ole::IDispatch* classes) {
 const ole::MemberTable& TThematicClassificationService::Table() {
     using S = TThematicClassificationService;
     static const ole::Members<S> table{
-        {.Name = "AttributeField", .Id = 1,
+        {.Name = "AttributeField",
+         .Id = 1,
          .Get = [](S& s, ole::Args&) -> ole::Variant { return s.AttributeField; },
          .Put = [](S& s, const ole::Variant& v, ole::Args&) { s.AttributeField = v.Value(); }},
-        {.Name = "LegendEntry", .Id = 2,
+        {.Name = "LegendEntry",
+         .Id = 2,
          .Get = [](S& s, ole::Args&) -> ole::Variant { return Disp(s.LegendEntry); },
-         .Put = [](S& s, const ole::Variant& v, ole::Args&) { s.LegendEntry = v.ToDispatchOrNull(); }},
-        {.Name = "Apply", .Id = 3, .Params = 1,
+         .Put = [](S& s, const ole::Variant& v,
+                   ole::Args&) { s.LegendEntry = v.ToDispatchOrNull(); }},
+        {.Name = "Apply",
+         .Id = 3,
+         .Params = 1,
          .Call = [](S& s, ole::Args& a) -> ole::Variant {
              s.Apply(a[0].ToDispatchOrNull().Get());
              return {};
@@ -209,7 +224,9 @@ const ole::MemberTable& TThematicClassificationService::Table() {
 
 namespace {
 
-template <class T> ole::ComPtr<ole::IDispatch> New() { return AsDispatch(ole::Make<T>()); }
+template <class T> ole::ComPtr<ole::IDispatch> New() {
+    return AsDispatch(ole::Make<T>());
+}
 
 struct LegendClass {
     const char* ProgId;
@@ -231,12 +248,14 @@ const LegendClass LegendClasses[] = {
     {host::LegendProgId::TextStyle, New<TTextStyle>},
     {host::LegendProgId::Range, New<TRange>},
     {host::LegendProgId::UniqueValue, New<TUniqueValue>},
-    {host::LegendProgId::ColorSchemes, [] { return AsDispatch(ole::Make<TAddList>("ColorSchemes")); }},
+    {host::LegendProgId::ColorSchemes,
+     [] { return AsDispatch(ole::Make<TAddList>("ColorSchemes")); }},
     {host::LegendProgId::ColorScheme,
      [] { return AsDispatch(ole::Make<TBagObject>(ColorSchemeClass())); }},
     {host::LegendProgId::SymbolFileService, New<TSymbolFileService>},
     {host::LegendProgId::ThematicClassificationService, New<TThematicClassificationService>},
-    {host::LegendProgId::GMCollection, [] { return AsDispatch(ole::Make<TAddList>("GMCollection")); }},
+    {host::LegendProgId::GMCollection,
+     [] { return AsDispatch(ole::Make<TAddList>("GMCollection")); }},
     {host::LegendProgId::ThematicClass,
      [] { return AsDispatch(ole::Make<TBagObject>(ThematicClassClass())); }},
     {host::LegendProgId::StyleDefinition, New<TStyleDefinition>},

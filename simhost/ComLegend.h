@@ -10,7 +10,7 @@
 
 namespace sim {
 
-#define SIM_GENERIC_ENTRY_PROPS(P)                                                              \
+#define SIM_GENERIC_ENTRY_PROPS(P)                                                                 \
     P(Text, Title) P(Bool, Visible) P(Obj, Style) P(Obj, RecordSet) P(Text, GeometryFieldName)
 
 // What every entry keeps besides its properties.

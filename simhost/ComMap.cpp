@@ -16,11 +16,14 @@ TCoordSystem::TCoordSystem(int epsg) : THostObject(Table()), Epsg(epsg) {}
 const ole::MemberTable& TCoordSystem::Table() {
     using C = TCoordSystem;
     static const ole::Members<C> table{
-        {.Name = "EPSGCode", .Id = 1,
+        {.Name = "EPSGCode",
+         .Id = 1,
          .Get = [](C& c, ole::Args&) -> ole::Variant { return c.Epsg; }},
-        {.Name = "Name", .Id = 2,
+        {.Name = "Name",
+         .Id = 2,
          .Get = [](C& c, ole::Args&) -> ole::Variant { return CoordinateSystemName(c.Epsg); }},
-        {.Name = "Code", .Id = 3,
+        {.Name = "Code",
+         .Id = 3,
          .Get = [](C& c, ole::Args&) -> ole::Variant { return HostCsCode(c.Epsg); }},
     };
     return table;
@@ -32,12 +35,12 @@ TCoordSystemsMgr::TCoordSystemsMgr(int epsg)
 const ole::MemberTable& TCoordSystemsMgr::Table() {
     using C = TCoordSystemsMgr;
     static const ole::Members<C> table{
-        {.Name = "CoordSystem", .Id = 1,
+        {.Name = "CoordSystem",
+         .Id = 1,
          .Get = [](C& c, ole::Args&) -> ole::Variant { return c.CoordSystem; }},
-        {.Name = "CoordSystemCode", .Id = 2,
-         .Get = [](C& c, ole::Args&) -> ole::Variant {
-             return HostCsCode(c.CoordSystem->Epsg);
-         }},
+        {.Name = "CoordSystemCode",
+         .Id = 2,
+         .Get = [](C& c, ole::Args&) -> ole::Variant { return HostCsCode(c.CoordSystem->Epsg); }},
     };
     return table;
 }
@@ -49,7 +52,9 @@ int EpsgOf(ole::IUnknown* coordSystem) {
     HostFail("the object is no coordinate system of this host");
 }
 
-std::string CoordSystemValue(int epsg) { return "EPSG:" + std::to_string(epsg); }
+std::string CoordSystemValue(int epsg) {
+    return "EPSG:" + std::to_string(epsg);
+}
 
 int EpsgOfCoordSystemValue(const ole::Variant& value) {
     std::string text = value.ValueType() == ole::VT_BSTR ? value.ToText() : std::string();
@@ -79,29 +84,36 @@ int TMapView::AddHighlight(Geometry g, ole::ComPtr<ole::IDispatch> style, const 
 }
 
 void TMapView::RemoveHighlights(const void* owner, int id) {
-    std::erase_if(Highlights, [&](const Highlight& h) {
-        return h.Owner == owner && (id == 0 || h.Id == id);
-    });
+    std::erase_if(Highlights,
+                  [&](const Highlight& h) { return h.Owner == owner && (id == 0 || h.Id == id); });
     NotifyChanged();
 }
 
 const ole::MemberTable& TMapView::Table() {
     using V = TMapView;
     static const ole::Members<V> table{
-        {.Name = "Legend", .Id = host::MapViewDispId::Legend,
+        {.Name = "Legend",
+         .Id = host::MapViewDispId::Legend,
          .Get = [](V& v, ole::Args&) -> ole::Variant { return v.Legend; }},
-        {.Name = "CoordSystemsMgr", .Id = host::MapViewDispId::CoordSystemsMgr,
+        {.Name = "CoordSystemsMgr",
+         .Id = host::MapViewDispId::CoordSystemsMgr,
          .Get = [](V& v, ole::Args&) -> ole::Variant {
              return ole::Make<TCoordSystemsMgr>(v.Epsg);
          }},
-        {.Name = "Update", .Id = host::MapViewDispId::Update, .Params = 1, .Optional = 1,
+        {.Name = "Update",
+         .Id = host::MapViewDispId::Update,
+         .Params = 1,
+         .Optional = 1,
          .Call = [](V& v, ole::Args&) -> ole::Variant {
              ++v.UpdateCount;
              return {};
          }},
-        {.Name = "Dispatch", .Id = 1,
+        {.Name = "Dispatch",
+         .Id = 1,
          .Get = [](V& v, ole::Args&) -> ole::Variant { return static_cast<ole::IDispatch*>(&v); }},
-        {.Name = "ZoomArea", .Id = 2, .Params = 6,
+        {.Name = "ZoomArea",
+         .Id = 2,
+         .Params = 6,
          .Call = [](V& v, ole::Args& a) -> ole::Variant {
              Rect r;
              r.Widen(a[0].ToDouble(), a[1].ToDouble());
@@ -110,7 +122,10 @@ const ole::MemberTable& TMapView::Table() {
              v.NotifyChanged();
              return {};
          }},
-        {.Name = "Refresh", .Id = 4, .Params = 1, .Optional = 1,
+        {.Name = "Refresh",
+         .Id = 4,
+         .Params = 1,
+         .Optional = 1,
          .Call = [](V& v, ole::Args&) -> ole::Variant {
              ++v.RefreshCount;
              v.NotifyChanged();
@@ -127,12 +142,15 @@ TLegend::TLegend() : THostObject(Table()), Entries(ole::Make<TCollection>()) {
 const ole::MemberTable& TLegend::Table() {
     using L = TLegend;
     static const ole::Members<L> table{
-        {.Name = "Name", .Id = 1,
+        {.Name = "Name",
+         .Id = 1,
          .Get = [](L& l, ole::Args&) -> ole::Variant { return l.Name; },
          .Put = [](L& l, const ole::Variant& v, ole::Args&) { l.Name = v.ToText(); }},
-        {.Name = "LegendEntries", .Id = 2,
+        {.Name = "LegendEntries",
+         .Id = 2,
          .Get = [](L& l, ole::Args&) -> ole::Variant { return l.Entries; }},
-        {.Name = "Update", .Id = 3,
+        {.Name = "Update",
+         .Id = 3,
          .Call = [](L& l, ole::Args&) -> ole::Variant {
              ++l.UpdateCount;
              return {};
@@ -148,16 +166,17 @@ TWindow::TWindow(std::string type, std::string caption, ole::ComPtr<TMapView> vi
 const ole::MemberTable& TWindow::Table() {
     using W = TWindow;
     static const ole::Members<W> table{
-        {.Name = "MapView", .Id = host::WindowDispId::MapView,
+        {.Name = "MapView",
+         .Id = host::WindowDispId::MapView,
          .Get = [](W& w, ole::Args&) -> ole::Variant {
              if (!w.MapView) return ole::Nothing;
              return w.MapView;
          }},
-        {.Name = "Caption", .Id = host::WindowDispId::Caption,
+        {.Name = "Caption",
+         .Id = host::WindowDispId::Caption,
          .Get = [](W& w, ole::Args&) -> ole::Variant { return w.Caption; },
          .Put = [](W& w, const ole::Variant& v, ole::Args&) { w.Caption = v.ToText(); }},
-        {.Name = "Type", .Id = 1,
-         .Get = [](W& w, ole::Args&) -> ole::Variant { return w.Type; }},
+        {.Name = "Type", .Id = 1, .Get = [](W& w, ole::Args&) -> ole::Variant { return w.Type; }},
     };
     return table;
 }
@@ -198,14 +217,18 @@ ole::HRESULT TGeometryStorageService::CoordSystemToStorage(ole::IDispatch* coord
 const ole::MemberTable& TGeometryStorageService::Table() {
     using S = TGeometryStorageService;
     static const ole::Members<S> table{
-        {.Name = "StorageToGeometry", .Id = 1, .Params = 1,
+        {.Name = "StorageToGeometry",
+         .Id = 1,
+         .Params = 1,
          .Call = [](S& s, ole::Args& a) -> ole::Variant {
              ole::ComPtr<ole::IDispatch> g;
              ole::Check(s.StorageToGeometry(a[0], g));
              if (!g) return ole::Nothing;
              return g;
          }},
-        {.Name = "CoordSystemToStorage", .Id = 2, .Params = 1,
+        {.Name = "CoordSystemToStorage",
+         .Id = 2,
+         .Params = 1,
          .Call = [](S& s, ole::Args& a) -> ole::Variant {
              ole::Variant v;
              ole::Check(s.CoordSystemToStorage(a[0].ToDispatchOrNull().Get(), v));
@@ -271,28 +294,34 @@ ole::HRESULT TGeometryEditService::RemoveAllGeometries() {
 const ole::MemberTable& TGeometryEditService::Table() {
     using S = TGeometryEditService;
     static const ole::Members<S> table{
-        {.Name = "MapView", .Id = 1,
+        {.Name = "MapView",
+         .Id = 1,
          .Get = [](S& s, ole::Args&) -> ole::Variant {
              ole::ComPtr<ole::IDispatch> v;
              ole::Check(s.get_MapView(v));
              return v;
          },
-         .Put = [](S& s, const ole::Variant& v, ole::Args&) {
-             ole::Check(s.putref_MapView(v.ToDispatchOrNull().Get()));
-         }},
-        {.Name = "AddGeometry", .Id = 2, .Params = 3, .Optional = 1,
+         .Put = [](S& s, const ole::Variant& v,
+                   ole::Args&) { ole::Check(s.putref_MapView(v.ToDispatchOrNull().Get())); }},
+        {.Name = "AddGeometry",
+         .Id = 2,
+         .Params = 3,
+         .Optional = 1,
          .Call = [](S& s, ole::Args& a) -> ole::Variant {
              std::int32_t id = 0;
-             ole::Check(s.AddGeometry(a[0].ToDispatchOrNull().Get(),
-                                      a[1].ToDispatchOrNull().Get(), a[2], id));
+             ole::Check(s.AddGeometry(a[0].ToDispatchOrNull().Get(), a[1].ToDispatchOrNull().Get(),
+                                      a[2], id));
              return id;
          }},
-        {.Name = "RemoveGeometry", .Id = 3, .Params = 1,
+        {.Name = "RemoveGeometry",
+         .Id = 3,
+         .Params = 1,
          .Call = [](S& s, ole::Args& a) -> ole::Variant {
              ole::Check(s.RemoveGeometry(a[0].ToInt()));
              return {};
          }},
-        {.Name = "RemoveAllGeometries", .Id = 4,
+        {.Name = "RemoveAllGeometries",
+         .Id = 4,
          .Call = [](S& s, ole::Args&) -> ole::Variant {
              ole::Check(s.RemoveAllGeometries());
              return {};

@@ -12,7 +12,9 @@ namespace {
 
 namespace lp = host::LegendProperty;
 
-ole::IDispatch* StyleOf(TBagObject& b) { return b.Obj("Style").Get(); }
+ole::IDispatch* StyleOf(TBagObject& b) {
+    return b.Obj("Style").Get();
+}
 
 // A class value's "Include" (or a sub-entry's "DisplayVisible"): shown unless it is
 // set to false.
@@ -63,7 +65,8 @@ void GenericClasses(TLegendEntry& e, EntryLayer& layer, std::vector<std::string>
         EntryLayer::Class c;
         if (kind == lp::RangeThematic) {
             if (value.IsArray() && value.Array().UBound() > value.Array().LBound())
-                c = RangeClass(value.Array().Get(value.Array().LBound()), value.Array().Get(value.Array().LBound() + 1));
+                c = RangeClass(value.Array().Get(value.Array().LBound()),
+                               value.Array().Get(value.Array().LBound() + 1));
             else
                 c = RangeClass(value, value);
         } else {
@@ -154,8 +157,9 @@ MapPicture PictureOf(const TGeoWorkspace& ws, const TWindow& window) {
     } else {
         for (const MapLayer& l : view.Layers) {
             ole::ComPtr<TConnection> c = ws.FindConnection(l.Connection);
-            if (!c) HostFail("the map view shows '" + l.Table + "' of the unknown connection '" +
-                             l.Connection + "'");
+            if (!c)
+                HostFail("the map view shows '" + l.Table + "' of the unknown connection '" +
+                         l.Connection + "'");
             add(*c, l.Table);
         }
     }
@@ -163,12 +167,10 @@ MapPicture PictureOf(const TGeoWorkspace& ws, const TWindow& window) {
         p.Marks.push_back(
             {h.Shape, DrawStyleOf(h.Style.Get(), HostGeometryTypeOf(h.Shape.Type) == gtAreal)});
     p.Zoom = view.ZoomRect;
-    if (view.Legend && view.Legend->Entries->Count())
-    {
+    if (view.Legend && view.Legend->Entries->Count()) {
         p.LegendSvg = LegendSvg(*view.Legend, "Legende " + window.Caption, MapPicture::LegendWidth);
-        p.DrawLegend = [legend = view.Legend, title = "Legende " + window.Caption](Painter* painter) {
-            return DrawLegend(*legend, title, painter);
-        };
+        p.DrawLegend = [legend = view.Legend, title = "Legende " + window.Caption](
+                           Painter* painter) { return DrawLegend(*legend, title, painter); };
     }
     return p;
 }

@@ -6,11 +6,11 @@
 
 namespace sim {
 
-#define SIM_BAG_DEF(CLS, TYPE, PROPS, ...)                                                      \
-    CLS::CLS() : TBagObject(Def()) {}                                                           \
-    const BagClass& CLS::Def() {                                                                \
-        static const BagClass def(TYPE, {PROPS(SIM_PROPDEF)}, {__VA_ARGS__});                   \
-        return def;                                                                             \
+#define SIM_BAG_DEF(CLS, TYPE, PROPS, ...)                                                         \
+    CLS::CLS() : TBagObject(Def()) {}                                                              \
+    const BagClass& CLS::Def() {                                                                   \
+        static const BagClass def(TYPE, {PROPS(SIM_PROPDEF)}, {__VA_ARGS__});                      \
+        return def;                                                                                \
     }
 
 SIM_BAG_DEF(TBitmapStyle, "BitmapStyle", HOST_BITMAP_STYLE_PROPS)
@@ -49,26 +49,27 @@ void* TRange::FindInterface(const ole::Guid& iid) {
 }
 
 const BagClass& TRange::Def() {
-    static const BagClass def(
-        "Range", {HOST_CLASS_VALUE_PROPS(SIM_PROPDEF)},
-        {{.Name = "RangeMinimum",
-          .Get = [](TBagObject& b, ole::Args&) -> ole::Variant {
-              return static_cast<TRange&>(b).Minimum;
-          }},
-         {.Name = "RangeMaximum",
-          .Get = [](TBagObject& b, ole::Args&) -> ole::Variant {
-              return static_cast<TRange&>(b).Maximum;
-          }},
-         {.Name = "_Put_RangeMinimum", .Params = 1,
-          .Call = [](TBagObject& b, ole::Args& a) -> ole::Variant {
-              static_cast<TRange&>(b).Minimum = a[0];
-              return {};
-          }},
-         {.Name = "_put_RangeMaximum", .Params = 1,
-          .Call = [](TBagObject& b, ole::Args& a) -> ole::Variant {
-              static_cast<TRange&>(b).Maximum = a[0];
-              return {};
-          }}});
+    static const BagClass def("Range", {HOST_CLASS_VALUE_PROPS(SIM_PROPDEF)},
+                              {{.Name = "RangeMinimum",
+                                .Get = [](TBagObject& b, ole::Args&) -> ole::Variant {
+                                    return static_cast<TRange&>(b).Minimum;
+                                }},
+                               {.Name = "RangeMaximum",
+                                .Get = [](TBagObject& b, ole::Args&) -> ole::Variant {
+                                    return static_cast<TRange&>(b).Maximum;
+                                }},
+                               {.Name = "_Put_RangeMinimum",
+                                .Params = 1,
+                                .Call = [](TBagObject& b, ole::Args& a) -> ole::Variant {
+                                    static_cast<TRange&>(b).Minimum = a[0];
+                                    return {};
+                                }},
+                               {.Name = "_put_RangeMaximum",
+                                .Params = 1,
+                                .Call = [](TBagObject& b, ole::Args& a) -> ole::Variant {
+                                    static_cast<TRange&>(b).Maximum = a[0];
+                                    return {};
+                                }}});
     return def;
 }
 
@@ -80,17 +81,17 @@ void* TUniqueValue::FindInterface(const ole::Guid& iid) {
 }
 
 const BagClass& TUniqueValue::Def() {
-    static const BagClass def(
-        "UniqueValue", {HOST_CLASS_VALUE_PROPS(SIM_PROPDEF)},
-        {{.Name = "Value",
-          .Get = [](TBagObject& b, ole::Args&) -> ole::Variant {
-              return static_cast<TUniqueValue&>(b).UniqueValue;
-          }},
-         {.Name = "_put_Value", .Params = 1,
-          .Call = [](TBagObject& b, ole::Args& a) -> ole::Variant {
-              static_cast<TUniqueValue&>(b).UniqueValue = a[0].ToText();
-              return {};
-          }}});
+    static const BagClass def("UniqueValue", {HOST_CLASS_VALUE_PROPS(SIM_PROPDEF)},
+                              {{.Name = "Value",
+                                .Get = [](TBagObject& b, ole::Args&) -> ole::Variant {
+                                    return static_cast<TUniqueValue&>(b).UniqueValue;
+                                }},
+                               {.Name = "_put_Value",
+                                .Params = 1,
+                                .Call = [](TBagObject& b, ole::Args& a) -> ole::Variant {
+                                    static_cast<TUniqueValue&>(b).UniqueValue = a[0].ToText();
+                                    return {};
+                                }}});
     return def;
 }
 
@@ -137,18 +138,24 @@ ole::ComPtr<TSymbol> TSymbolFileService::GetSymbol(const std::string& name) cons
 const ole::MemberTable& TSymbolFileService::Table() {
     using S = TSymbolFileService;
     static const ole::Members<S> table{
-        {.Name = "Load", .Id = 1, .Params = 1,
+        {.Name = "Load",
+         .Id = 1,
+         .Params = 1,
          .Call = [](S& s, ole::Args& a) -> ole::Variant {
              s.Load(a[0].ToText());
              return {};
          }},
-        {.Name = "GetSymbol", .Id = 2, .Params = 1,
+        {.Name = "GetSymbol",
+         .Id = 2,
+         .Params = 1,
          .Call = [](S& s, ole::Args& a) -> ole::Variant {
              return AsDispatch(s.GetSymbol(a[0].ToText()));
          }},
-        {.Name = "Filename", .Id = 3,
+        {.Name = "Filename",
+         .Id = 3,
          .Get = [](S& s, ole::Args&) -> ole::Variant { return s.Filename; }},
-        {.Name = "SymbolNames", .Id = 4,
+        {.Name = "SymbolNames",
+         .Id = 4,
          .Get = [](S& s, ole::Args&) -> ole::Variant {
              auto names = ole::SafeArray::Variants(static_cast<std::int32_t>(s.Names.size()));
              for (size_t i = 0; i < s.Names.size(); ++i)
@@ -182,13 +189,17 @@ ole::ComPtr<TStyleDefinition> TStyleDefinition::Clone() const {
 const ole::MemberTable& TStyleDefinition::Table() {
     using D = TStyleDefinition;
     static const ole::Members<D> table{
-        {.Name = "StyleProperties", .Id = 1,
+        {.Name = "StyleProperties",
+         .Id = 1,
          .Get = [](D& d, ole::Args&) -> ole::Variant { return AsDispatch(d.StyleProperties); }},
-        {.Name = "ComponentCount", .Id = 2,
+        {.Name = "ComponentCount",
+         .Id = 2,
          .Get = [](D& d, ole::Args&) -> ole::Variant {
              return static_cast<int>(d.Components.size());
          }},
-        {.Name = "ComponentStyleDefinition", .Id = 3, .Params = 1,
+        {.Name = "ComponentStyleDefinition",
+         .Id = 3,
+         .Params = 1,
          .Get = [](D& d, ole::Args& a) -> ole::Variant {
              int i = a[0].ToInt();
              if (i < 0 || i >= static_cast<int>(d.Components.size()))
@@ -196,13 +207,16 @@ const ole::MemberTable& TStyleDefinition::Table() {
                           std::to_string(static_cast<int>(d.Components.size()) - 1) + ")");
              return AsDispatch(d.Components[static_cast<size_t>(i)]);
          }},
-        {.Name = "AddComponent", .Id = 4, .Params = 1,
+        {.Name = "AddComponent",
+         .Id = 4,
+         .Params = 1,
          .Call = [](D& d, ole::Args& a) -> ole::Variant {
              auto* c = RequireHostImpl<TStyleDefinition>(UnknownOf(a[0]), "the component");
              d.Components.push_back(ole::ComPtr<TStyleDefinition>(c));
              return {};
          }},
-        {.Name = "Type", .Id = 100,
+        {.Name = "Type",
+         .Id = 100,
          .Get = [](D&, ole::Args&) -> ole::Variant { return "StyleDefinition"; }},
     };
     return table;

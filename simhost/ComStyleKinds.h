@@ -9,18 +9,18 @@
 namespace sim {
 
 // A property class with its typed interface; `def` is its BagClass.
-#define SIM_BAG_CLASS(CLS, IFACE, PROPS)                                                        \
-    class CLS : public TBagObject, public host::IFACE {                                         \
-    public:                                                                                     \
-        CLS();                                                                                  \
-        PROPS(SIM_IMPLEMENT)                                                                    \
-        static const BagClass& Def();                                                           \
-                                                                                                \
-    protected:                                                                                  \
-        void* FindInterface(const ole::Guid& iid) override {                                    \
-            if (iid == host::IFACE::IID) return static_cast<host::IFACE*>(this);                \
-            return THostObject::FindInterface(iid);                                             \
-        }                                                                                       \
+#define SIM_BAG_CLASS(CLS, IFACE, PROPS)                                                           \
+    class CLS : public TBagObject, public host::IFACE {                                            \
+    public:                                                                                        \
+        CLS();                                                                                     \
+        PROPS(SIM_IMPLEMENT)                                                                       \
+        static const BagClass& Def();                                                              \
+                                                                                                   \
+    protected:                                                                                     \
+        void* FindInterface(const ole::Guid& iid) override {                                       \
+            if (iid == host::IFACE::IID) return static_cast<host::IFACE*>(this);                   \
+            return THostObject::FindInterface(iid);                                                \
+        }                                                                                          \
     };
 
 SIM_BAG_CLASS(TBitmapStyle, DGMBitmapStyle, HOST_BITMAP_STYLE_PROPS)

@@ -5,12 +5,16 @@
 namespace sim {
 
 // Late-bound members mirror the typed ones; ids follow the interface order.
-#define KV_INT_PROP(C, N, ID)                                                                   \
-    {.Name = #N, .Id = ID, .Get = [](C& s, ole::Args&) -> ole::Variant { return s.N; },         \
-     .Put = [](C& s, const ole::Variant& v, ole::Args&) { s.N = v.ToInt(); }}
-#define KV_DBL_PROP(C, N, ID)                                                                   \
-    {.Name = #N, .Id = ID, .Get = [](C& s, ole::Args&) -> ole::Variant { return s.N; },         \
-     .Put = [](C& s, const ole::Variant& v, ole::Args&) { s.N = v.ToDouble(); }}
+#define KV_INT_PROP(C, N, ID)                                                                      \
+    {                                                                                              \
+        .Name = #N, .Id = ID, .Get = [](C& s, ole::Args&) -> ole::Variant { return s.N; },         \
+        .Put = [](C& s, const ole::Variant& v, ole::Args&) { s.N = v.ToInt(); }                    \
+    }
+#define KV_DBL_PROP(C, N, ID)                                                                      \
+    {                                                                                              \
+        .Name = #N, .Id = ID, .Get = [](C& s, ole::Args&) -> ole::Variant { return s.N; },         \
+        .Put = [](C& s, const ole::Variant& v, ole::Args&) { s.N = v.ToDouble(); }                 \
+    }
 
 TLinearStyle::TLinearStyle() : THostObject(Table()) {}
 
@@ -37,15 +41,18 @@ ole::HRESULT TLinearStyle::PutSequence(ole::Variant& slot, const ole::Variant& v
 
 const ole::MemberTable& TLinearStyle::Table() {
     using S = TLinearStyle;
-#define KV_SEQUENCE_PROP(N, ID)                                                                 \
-    {.Name = #N, .Id = ID,                                                                      \
-     .Get = [](S& s, ole::Args&) -> ole::Variant { return s.SequenceOf(s.N); },                 \
-     .Put = [](S& s, const ole::Variant& v, ole::Args&) {                                       \
-         s.SequenceOf(s.N);                                                                     \
-         s.N = v.Value();                                                                       \
-     }}
+#define KV_SEQUENCE_PROP(N, ID)                                                                    \
+    {                                                                                              \
+        .Name = #N, .Id = ID,                                                                      \
+        .Get = [](S& s, ole::Args&) -> ole::Variant { return s.SequenceOf(s.N); },                 \
+        .Put = [](S& s, const ole::Variant& v, ole::Args&) {                                       \
+            s.SequenceOf(s.N);                                                                     \
+            s.N = v.Value();                                                                       \
+        }                                                                                          \
+    }
     static const ole::Members<S> table{
-        {.Name = "Type", .Id = 100,
+        {.Name = "Type",
+         .Id = 100,
          .Get = [](S&, ole::Args&) -> ole::Variant { return host::TypeName::LinearStyle; }},
         KV_INT_PROP(S, Mode, 1),
         KV_INT_PROP(S, LineStyle, 2),
@@ -76,14 +83,16 @@ void* TAreaStyle::FindInterface(const ole::Guid& iid) {
 const ole::MemberTable& TAreaStyle::Table() {
     using S = TAreaStyle;
     static const ole::Members<S> table{
-        {.Name = "Type", .Id = 100,
+        {.Name = "Type",
+         .Id = 100,
          .Get = [](S&, ole::Args&) -> ole::Variant { return host::TypeName::AreaStyle; }},
         KV_DBL_PROP(S, HatchSpacing, 1),
         KV_INT_PROP(S, FillType, 2),
         KV_INT_PROP(S, BackColor, 3),
         KV_INT_PROP(S, ForeColor, 4),
         KV_DBL_PROP(S, HatchWidth, 5),
-        {.Name = "Boundary", .Id = 6,
+        {.Name = "Boundary",
+         .Id = 6,
          .Get = [](S& s, ole::Args&) -> ole::Variant { return s.Boundary; }},
         KV_INT_PROP(S, BoundaryOn, 7),
         KV_DBL_PROP(S, HatchAngle, 8),
@@ -112,15 +121,19 @@ ole::HRESULT TAnyStyle::Set(ole::ComPtr<ole::IDispatch>& slot, ole::IDispatch* v
 
 const ole::MemberTable& TAnyStyle::Table() {
     using S = TAnyStyle;
-#define KV_SUB_STYLE(N, ID)                                                                     \
-    {.Name = #N, .Id = ID, .Get = [](S& s, ole::Args&) -> ole::Variant { return s.N; },         \
-     .Put = [](S& s, const ole::Variant& v, ole::Args&) {                                       \
-         ole::Check(s.putref_##N(v.ToDispatchOrNull().Get()));                                 \
-     }}
+#define KV_SUB_STYLE(N, ID)                                                                        \
+    {                                                                                              \
+        .Name = #N, .Id = ID, .Get = [](S& s, ole::Args&) -> ole::Variant { return s.N; },         \
+        .Put = [](S& s, const ole::Variant& v, ole::Args&) {                                       \
+            ole::Check(s.putref_##N(v.ToDispatchOrNull().Get()));                                  \
+        }                                                                                          \
+    }
     static const ole::Members<S> table{
-        {.Name = "Type", .Id = 100,
+        {.Name = "Type",
+         .Id = 100,
          .Get = [](S&, ole::Args&) -> ole::Variant { return host::TypeName::AnyStyle; }},
-        {.Name = "StyleTypes", .Id = 1,
+        {.Name = "StyleTypes",
+         .Id = 1,
          .Get = [](S& s, ole::Args&) -> ole::Variant { return s.StyleTypes; },
          .Put = [](S& s, const ole::Variant& v, ole::Args&) { s.StyleTypes = v.ToInt(); }},
         KV_SUB_STYLE(AreaStyle, 2),

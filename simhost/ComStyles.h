@@ -20,9 +20,15 @@ public:
     // three fails with "this linear style has no sequences".
     bool HasSequences = true;
 
-#define KV_STYLE_PROP(T, N)                                                                     \
-    ole::HRESULT get_##N(T& v) override { v = N; return ole::S_OK; }                            \
-    ole::HRESULT put_##N(T v) override { N = v; return ole::S_OK; }
+#define KV_STYLE_PROP(T, N)                                                                        \
+    ole::HRESULT get_##N(T& v) override {                                                          \
+        v = N;                                                                                     \
+        return ole::S_OK;                                                                          \
+    }                                                                                              \
+    ole::HRESULT put_##N(T v) override {                                                           \
+        N = v;                                                                                     \
+        return ole::S_OK;                                                                          \
+    }
     KV_STYLE_PROP(std::int32_t, Mode)
     KV_STYLE_PROP(std::int32_t, LineStyle)
     KV_STYLE_PROP(std::int32_t, Color)
@@ -34,12 +40,24 @@ public:
     KV_STYLE_PROP(std::int32_t, ForeStyle)
     KV_STYLE_PROP(double, ForeWidth)
     KV_STYLE_PROP(std::int32_t, StyleUnits)
-    ole::HRESULT get_Sequence(ole::Variant& v) override { return GetSequence(Sequence, v); }
-    ole::HRESULT put_Sequence(const ole::Variant& v) override { return PutSequence(Sequence, v); }
-    ole::HRESULT get_BackSequence(ole::Variant& v) override { return GetSequence(BackSequence, v); }
-    ole::HRESULT put_BackSequence(const ole::Variant& v) override { return PutSequence(BackSequence, v); }
-    ole::HRESULT get_ForeSequence(ole::Variant& v) override { return GetSequence(ForeSequence, v); }
-    ole::HRESULT put_ForeSequence(const ole::Variant& v) override { return PutSequence(ForeSequence, v); }
+    ole::HRESULT get_Sequence(ole::Variant& v) override {
+        return GetSequence(Sequence, v);
+    }
+    ole::HRESULT put_Sequence(const ole::Variant& v) override {
+        return PutSequence(Sequence, v);
+    }
+    ole::HRESULT get_BackSequence(ole::Variant& v) override {
+        return GetSequence(BackSequence, v);
+    }
+    ole::HRESULT put_BackSequence(const ole::Variant& v) override {
+        return PutSequence(BackSequence, v);
+    }
+    ole::HRESULT get_ForeSequence(ole::Variant& v) override {
+        return GetSequence(ForeSequence, v);
+    }
+    ole::HRESULT put_ForeSequence(const ole::Variant& v) override {
+        return PutSequence(ForeSequence, v);
+    }
     // The sequence `slot`; fails when the style has none.
     const ole::Variant& SequenceOf(const ole::Variant& slot) const;
     static const ole::MemberTable& Table();
@@ -86,15 +104,35 @@ public:
     std::int32_t StyleTypes = 0;
     ole::ComPtr<ole::IDispatch> AreaStyle, LinearStyle, PointStyle, TextStyle;
 
-    ole::HRESULT get_StyleTypes(std::int32_t& v) override { v = StyleTypes; return ole::S_OK; }
-    ole::HRESULT put_StyleTypes(std::int32_t v) override { StyleTypes = v; return ole::S_OK; }
-    ole::HRESULT get_AreaStyle(ole::ComPtr<ole::IDispatch>& v) override { v = AreaStyle; return ole::S_OK; }
+    ole::HRESULT get_StyleTypes(std::int32_t& v) override {
+        v = StyleTypes;
+        return ole::S_OK;
+    }
+    ole::HRESULT put_StyleTypes(std::int32_t v) override {
+        StyleTypes = v;
+        return ole::S_OK;
+    }
+    ole::HRESULT get_AreaStyle(ole::ComPtr<ole::IDispatch>& v) override {
+        v = AreaStyle;
+        return ole::S_OK;
+    }
     ole::HRESULT putref_AreaStyle(ole::IDispatch* v) override { return Set(AreaStyle, v, 0x100); }
-    ole::HRESULT get_LinearStyle(ole::ComPtr<ole::IDispatch>& v) override { v = LinearStyle; return ole::S_OK; }
-    ole::HRESULT putref_LinearStyle(ole::IDispatch* v) override { return Set(LinearStyle, v, 0x10); }
-    ole::HRESULT get_PointStyle(ole::ComPtr<ole::IDispatch>& v) override { v = PointStyle; return ole::S_OK; }
+    ole::HRESULT get_LinearStyle(ole::ComPtr<ole::IDispatch>& v) override {
+        v = LinearStyle;
+        return ole::S_OK;
+    }
+    ole::HRESULT putref_LinearStyle(ole::IDispatch* v) override {
+        return Set(LinearStyle, v, 0x10);
+    }
+    ole::HRESULT get_PointStyle(ole::ComPtr<ole::IDispatch>& v) override {
+        v = PointStyle;
+        return ole::S_OK;
+    }
     ole::HRESULT putref_PointStyle(ole::IDispatch* v) override { return Set(PointStyle, v, 0x1); }
-    ole::HRESULT get_TextStyle(ole::ComPtr<ole::IDispatch>& v) override { v = TextStyle; return ole::S_OK; }
+    ole::HRESULT get_TextStyle(ole::ComPtr<ole::IDispatch>& v) override {
+        v = TextStyle;
+        return ole::S_OK;
+    }
     ole::HRESULT putref_TextStyle(ole::IDispatch* v) override { return Set(TextStyle, v, 0x1000); }
     static const ole::MemberTable& Table();
 

@@ -42,9 +42,12 @@ ole::Variant NameArray(const std::vector<std::string>& names) {
 
 } // namespace
 
-InsideSource TableInside(std::shared_ptr<Connection> warehouse, std::string table, std::string filter) {
-    return [warehouse = std::move(warehouse), table = std::move(table), filter = std::move(filter)](
-               const Rect& box, int epsg) { return OpenTableInside(*warehouse, table, filter, box, epsg); };
+InsideSource TableInside(std::shared_ptr<Connection> warehouse, std::string table,
+                         std::string filter) {
+    return [warehouse = std::move(warehouse), table = std::move(table),
+            filter = std::move(filter)](const Rect& box, int epsg) {
+        return OpenTableInside(*warehouse, table, filter, box, epsg);
+    };
 }
 
 // --- TQuery -------------------------------------------------------------------------
@@ -71,13 +74,16 @@ ole::HRESULT TQuery::get_OutputRecordset(ole::ComPtr<host::GRecordset>& v) {
 const ole::MemberTable& TQuery::Table() {
     using Q = TQuery;
     static const ole::Members<Q> table{
-        {.Name = "Name", .Id = 1,
+        {.Name = "Name",
+         .Id = 1,
          .Get = [](Q& q, ole::Args&) -> ole::Variant { return q.Name; },
          .Put = [](Q& q, const ole::Variant& v, ole::Args&) { q.Name = v.ToText(); }},
-        {.Name = "Description", .Id = 2,
+        {.Name = "Description",
+         .Id = 2,
          .Get = [](Q& q, ole::Args&) -> ole::Variant { return q.Description; },
          .Put = [](Q& q, const ole::Variant& v, ole::Args&) { q.Description = v.ToText(); }},
-        {.Name = "OutputRecordset", .Id = 3,
+        {.Name = "OutputRecordset",
+         .Id = 3,
          .Get = [](Q& q, ole::Args&) -> ole::Variant { return Disp(q.Output()); }},
     };
     return table;
@@ -125,31 +131,38 @@ ole::HRESULT TRecordset::GetExtension(const std::string& name, ole::ComPtr<ole::
 const ole::MemberTable& TRecordset::Table() {
     using R = TRecordset;
     static const ole::Members<R> table{
-        {.Name = "GFields", .Id = 1,
+        {.Name = "GFields",
+         .Id = 1,
          .Get = [](R& r, ole::Args&) -> ole::Variant {
              ole::ComPtr<host::GFields> f;
              ole::Check(r.get_GFields(f));
              return Disp(f);
          }},
-        {.Name = "Fields", .Id = 2,
+        {.Name = "Fields",
+         .Id = 2,
          .Get = [](R& r, ole::Args&) -> ole::Variant {
              ole::ComPtr<host::GFields> f;
              ole::Check(r.get_GFields(f));
              return Disp(f);
          }},
-        {.Name = "EOF", .Id = 3,
+        {.Name = "EOF",
+         .Id = 3,
          .Get = [](R& r, ole::Args&) -> ole::Variant { return r.FRows->Eof(); }},
-        {.Name = "MoveNext", .Id = 4,
+        {.Name = "MoveNext",
+         .Id = 4,
          .Call = [](R& r, ole::Args&) -> ole::Variant {
              ole::Check(r.MoveNext());
              return {};
          }},
-        {.Name = "MoveFirst", .Id = 5,
+        {.Name = "MoveFirst",
+         .Id = 5,
          .Call = [](R& r, ole::Args&) -> ole::Variant {
              ole::Check(r.MoveFirst());
              return {};
          }},
-        {.Name = "GetExtension", .Id = 6, .Params = 1,
+        {.Name = "GetExtension",
+         .Id = 6,
+         .Params = 1,
          .Call = [](R& r, ole::Args& a) -> ole::Variant {
              ole::ComPtr<ole::IDispatch> e;
              ole::Check(r.GetExtension(a[0].ToText(), e));
@@ -180,17 +193,21 @@ ole::HRESULT TField::get_Value(ole::Variant& v) {
 const ole::MemberTable& TField::Table() {
     using F = TField;
     static const ole::Members<F> table{
-        {.Name = "Value", .Id = 0,
+        {.Name = "Value",
+         .Id = 0,
          .Get = [](F& f, ole::Args&) -> ole::Variant {
              ole::Variant v;
              ole::Check(f.get_Value(v));
              return v;
          }},
-        {.Name = "Name", .Id = 1,
+        {.Name = "Name",
+         .Id = 1,
          .Get = [](F& f, ole::Args&) -> ole::Variant { return f.FInfo.Name; }},
-        {.Name = "Type", .Id = 2,
+        {.Name = "Type",
+         .Id = 2,
          .Get = [](F& f, ole::Args&) -> ole::Variant { return f.FInfo.Type; }},
-        {.Name = "SubType", .Id = 3,
+        {.Name = "SubType",
+         .Id = 3,
          .Get = [](F& f, ole::Args&) -> ole::Variant { return f.FInfo.SubType; }},
     };
     return table;
@@ -232,14 +249,19 @@ ole::HRESULT TFields::get_Item(const ole::Variant& index, ole::ComPtr<host::GFie
 const ole::MemberTable& TFields::Table() {
     using F = TFields;
     static const ole::Members<F> table{
-        {.Name = "Item", .Id = 0, .Params = 1,
+        {.Name = "Item",
+         .Id = 0,
+         .Params = 1,
          .Get = [](F& f, ole::Args& a) -> ole::Variant {
              ole::ComPtr<host::GField> v;
              ole::Check(f.get_Item(a[0], v));
              return Disp(v);
          }},
-        {.Name = "Count", .Id = 2,
-         .Get = [](F& f, ole::Args&) -> ole::Variant { return static_cast<int>(f.FFields.size()); }},
+        {.Name = "Count",
+         .Id = 2,
+         .Get = [](F& f, ole::Args&) -> ole::Variant {
+             return static_cast<int>(f.FFields.size());
+         }},
     };
     return table;
 }
@@ -260,13 +282,16 @@ ole::HRESULT TTableDef::get_GFields(ole::ComPtr<host::GFields>& v) {
 const ole::MemberTable& TTableDef::Table() {
     using T = TTableDef;
     static const ole::Members<T> table{
-        {.Name = "Name", .Id = 1,
+        {.Name = "Name",
+         .Id = 1,
          .Get = [](T& t, ole::Args&) -> ole::Variant { return t.FInfo.Name; }},
-        {.Name = "GFields", .Id = 2,
+        {.Name = "GFields",
+         .Id = 2,
          .Get = [](T& t, ole::Args&) -> ole::Variant {
              return Disp(ole::Make<TFields>(t.FInfo.Fields, nullptr));
          }},
-        {.Name = "Fields", .Id = 3,
+        {.Name = "Fields",
+         .Id = 3,
          .Get = [](T& t, ole::Args&) -> ole::Variant {
              return Disp(ole::Make<TFields>(t.FInfo.Fields, nullptr));
          }},
@@ -305,13 +330,16 @@ ole::HRESULT TTableDefs::get_Item(const ole::Variant& index, ole::ComPtr<host::G
 const ole::MemberTable& TTableDefs::Table() {
     using T = TTableDefs;
     static const ole::Members<T> table{
-        {.Name = "Item", .Id = 0, .Params = 1,
+        {.Name = "Item",
+         .Id = 0,
+         .Params = 1,
          .Get = [](T& t, ole::Args& a) -> ole::Variant {
              ole::ComPtr<host::GTableDef> v;
              ole::Check(t.get_Item(a[0], v));
              return Disp(v);
          }},
-        {.Name = "Count", .Id = 2,
+        {.Name = "Count",
+         .Id = 2,
          .Get = [](T& t, ole::Args&) -> ole::Variant {
              std::int32_t n = 0;
              ole::Check(t.get_Count(n));
@@ -344,21 +372,30 @@ ole::HRESULT TDatabase::get_GTableDefs(ole::ComPtr<host::GTableDefs>& v) {
 const ole::MemberTable& TDatabase::Table() {
     using D = TDatabase;
     static const ole::Members<D> table{
-        {.Name = "OpenRecordSet", .Id = 1, .Params = 1,
+        {.Name = "OpenRecordSet",
+         .Id = 1,
+         .Params = 1,
          .Call = [](D& d, ole::Args& a) -> ole::Variant {
              ole::ComPtr<host::GRecordset> r;
              ole::Check(d.OpenRecordset(a[0].ToText(), r));
              return Disp(r);
          }},
-        {.Name = "GTableDefs", .Id = 2,
-         .Get = [](D& d, ole::Args&) -> ole::Variant { return Disp(ole::Make<TTableDefs>(d.FConnection)); }},
-        {.Name = "TableDefs", .Id = 3,
-         .Get = [](D& d, ole::Args&) -> ole::Variant { return Disp(ole::Make<TTableDefs>(d.FConnection)); }},
+        {.Name = "GTableDefs",
+         .Id = 2,
+         .Get = [](D& d, ole::Args&) -> ole::Variant {
+             return Disp(ole::Make<TTableDefs>(d.FConnection));
+         }},
+        {.Name = "TableDefs",
+         .Id = 3,
+         .Get = [](D& d, ole::Args&) -> ole::Variant {
+             return Disp(ole::Make<TTableDefs>(d.FConnection));
+         }},
     };
     return table;
 }
 
-// --- connection and pipes -------------------------------------------------------------------------
+// --- connection and pipes
+// -------------------------------------------------------------------------
 
 TConnection::TConnection(std::string name, std::shared_ptr<Connection> warehouse, int epsg)
     : THostObject(Table()), Name(std::move(name)), Epsg(epsg), FWarehouse(std::move(warehouse)) {}
@@ -366,24 +403,28 @@ TConnection::TConnection(std::string name, std::shared_ptr<Connection> warehouse
 const ole::MemberTable& TConnection::Table() {
     using C = TConnection;
     static const ole::Members<C> table{
-        {.Name = "Name", .Id = 1,
-         .Get = [](C& c, ole::Args&) -> ole::Variant { return c.Name; }},
-        {.Name = "Status", .Id = 2,
+        {.Name = "Name", .Id = 1, .Get = [](C& c, ole::Args&) -> ole::Variant { return c.Name; }},
+        {.Name = "Status",
+         .Id = 2,
          .Get = [](C& c, ole::Args&) -> ole::Variant { return c.Status; }},
-        {.Name = "Type", .Id = 3,
+        {.Name = "Type",
+         .Id = 3,
          .Get = [](C& c, ole::Args&) -> ole::Variant { return c.FWarehouse->TypeText(); }},
-        {.Name = "Database", .Id = 4,
+        {.Name = "Database",
+         .Id = 4,
          .Get = [](C& c, ole::Args&) -> ole::Variant {
              if (c.Status != host::ConnectionStatus::Open)
                  HostFail("the connection '" + c.Name + "' is not open");
              return Disp(ole::Make<TDatabase>(c.FWarehouse));
          }},
-        {.Name = "CoordSystemsMgr", .Id = 5,
+        {.Name = "CoordSystemsMgr",
+         .Id = 5,
          .Get = [](C& c, ole::Args&) -> ole::Variant {
              if (c.Epsg == 0) return ole::Nothing;
              return Disp(ole::Make<TCoordSystemsMgr>(c.Epsg));
          }},
-        {.Name = "CreateOriginatingPipe", .Id = 6,
+        {.Name = "CreateOriginatingPipe",
+         .Id = 6,
          .Call = [](C& c, ole::Args&) -> ole::Variant {
              return Disp(ole::Make<TOriginatingPipe>(ole::ComPtr<TConnection>(&c)));
          }},
@@ -401,7 +442,8 @@ void RequirePlainTableName(const std::string& name) {
             partStart = true;
             continue;
         }
-        bool letter = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_' || ch >= 0x80;
+        bool letter =
+            (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_' || ch >= 0x80;
         bool digit = ch >= '0' && ch <= '9';
         ok = ok && (letter || (digit && !partStart));
         partStart = false;
@@ -426,8 +468,7 @@ ole::ComPtr<TRecordset> TOriginatingPipe::Output() {
         std::unique_ptr<Recordset> probe = source();
         int field = probe->RequireField(GeometryFieldName);
         int from = probe->Field(field).SrsId;
-        if (from != 0 && from != target)
-        {
+        if (from != 0 && from != target) {
             source = [inner = source, field, target] {
                 return TransformRecordset(inner(), field, target);
             };
@@ -442,30 +483,41 @@ ole::ComPtr<TRecordset> TOriginatingPipe::Output() {
 const ole::MemberTable& TOriginatingPipe::Table() {
     using P = TOriginatingPipe;
     static const ole::Members<P> table{
-        {.Name = "Table", .Id = 1,
+        {.Name = "Table",
+         .Id = 1,
          .Get = [](P& p, ole::Args&) -> ole::Variant { return p.TableName; },
          .Put = [](P& p, const ole::Variant& v, ole::Args&) { p.TableName = v.ToText(); }},
-        {.Name = "Filter", .Id = 2,
+        {.Name = "Filter",
+         .Id = 2,
          .Get = [](P& p, ole::Args&) -> ole::Variant { return p.Filter; },
          .Put = [](P& p, const ole::Variant& v, ole::Args&) { p.Filter = v.ToText(); }},
-        {.Name = "GeometryFieldName", .Id = 3,
+        {.Name = "GeometryFieldName",
+         .Id = 3,
          .Get = [](P& p, ole::Args&) -> ole::Variant { return p.GeometryFieldName; },
          .Put = [](P& p, const ole::Variant& v, ole::Args&) { p.GeometryFieldName = v.ToText(); }},
-        {.Name = "CoordSystemCode", .Id = 4,
-         .Get = [](P& p, ole::Args&) -> ole::Variant { return static_cast<std::int16_t>(p.CoordSystemCode); },
-         .Put = [](P& p, const ole::Variant& v, ole::Args&) {
-             int code = v.ToInt();
-             if (code < INT16_MIN || code > INT16_MAX)
-                 HostFail("the coordinate-system code " + std::to_string(code) + " is not valid");
-             p.CoordSystemCode = code;
-         }},
-        {.Name = "CoordSystemValue", .Id = 5,
+        {.Name = "CoordSystemCode",
+         .Id = 4,
+         .Get = [](P& p, ole::Args&) -> ole::Variant {
+             return static_cast<std::int16_t>(p.CoordSystemCode);
+         },
+         .Put =
+             [](P& p, const ole::Variant& v, ole::Args&) {
+                 int code = v.ToInt();
+                 if (code < INT16_MIN || code > INT16_MAX)
+                     HostFail("the coordinate-system code " + std::to_string(code) +
+                              " is not valid");
+                 p.CoordSystemCode = code;
+             }},
+        {.Name = "CoordSystemValue",
+         .Id = 5,
          .Get = [](P& p, ole::Args&) -> ole::Variant { return p.CoordSystemValue; },
-         .Put = [](P& p, const ole::Variant& v, ole::Args&) {
-             EpsgOfCoordSystemValue(v);
-             p.CoordSystemValue = v.Value();
-         }},
-        {.Name = "OutputRecordset", .Id = 6,
+         .Put =
+             [](P& p, const ole::Variant& v, ole::Args&) {
+                 EpsgOfCoordSystemValue(v);
+                 p.CoordSystemValue = v.Value();
+             }},
+        {.Name = "OutputRecordset",
+         .Id = 6,
          .Get = [](P& p, ole::Args&) -> ole::Variant { return Disp(p.Output()); }},
     };
     return table;
@@ -483,7 +535,8 @@ ole::ComPtr<TRecordset> TCSSTransformPipe::Output() {
         HostFail("the field '" + GeometryFieldName + "' is no geometry field");
     if (probe->Field(field).SrsId == 0)
         HostFail("the geometry field '" + GeometryFieldName + "' has no coordinate system");
-    CoordinateOperation check(probe->Field(field).SrsId, TargetEpsg); // fails early when PROJ cannot
+    CoordinateOperation check(probe->Field(field).SrsId,
+                              TargetEpsg); // fails early when PROJ cannot
     RecordsetSource source = [inner = Input->Source(), field, target = TargetEpsg] {
         return TransformRecordset(inner(), field, target);
     };
@@ -495,23 +548,30 @@ ole::ComPtr<TRecordset> TCSSTransformPipe::Output() {
 const ole::MemberTable& TCSSTransformPipe::Table() {
     using P = TCSSTransformPipe;
     static const ole::Members<P> table{
-        {.Name = "InputRecordset", .Id = 1,
+        {.Name = "InputRecordset",
+         .Id = 1,
          .Get = [](P& p, ole::Args&) -> ole::Variant { return Disp(p.Input); },
-         .Put = [](P& p, const ole::Variant& v, ole::Args&) {
-             p.Input = RequireHostImpl<TRecordset>(UnknownOf(v), "the input recordset");
-         }},
-        {.Name = "InputGeometryFieldName", .Id = 2,
+         .Put =
+             [](P& p, const ole::Variant& v, ole::Args&) {
+                 p.Input = RequireHostImpl<TRecordset>(UnknownOf(v), "the input recordset");
+             }},
+        {.Name = "InputGeometryFieldName",
+         .Id = 2,
          .Get = [](P& p, ole::Args&) -> ole::Variant { return p.GeometryFieldName; },
          .Put = [](P& p, const ole::Variant& v, ole::Args&) { p.GeometryFieldName = v.ToText(); }},
-        {.Name = "CoordSystemsMgr", .Id = 3,
-         .Put = [](P& p, const ole::Variant& v, ole::Args&) { p.TargetEpsg = EpsgOf(UnknownOf(v)); }},
-        {.Name = "OutputRecordset", .Id = 4,
+        {.Name = "CoordSystemsMgr",
+         .Id = 3,
+         .Put = [](P& p, const ole::Variant& v,
+                   ole::Args&) { p.TargetEpsg = EpsgOf(UnknownOf(v)); }},
+        {.Name = "OutputRecordset",
+         .Id = 4,
          .Get = [](P& p, ole::Args&) -> ole::Variant { return Disp(p.Output()); }},
     };
     return table;
 }
 
-// --- metadata service ------------------------------------------------------------------------------
+// --- metadata service
+// ------------------------------------------------------------------------------
 
 TTableProperty::TTableProperty() : THostObject(Table()) {}
 
@@ -519,9 +579,11 @@ const ole::MemberTable& TTableProperty::Table() {
     using T = TTableProperty;
     static const ole::Members<T> table{
         {.Name = "Name", .Id = 1, .Get = [](T& t, ole::Args&) -> ole::Variant { return t.Name; }},
-        {.Name = "GeometryType", .Id = 2,
+        {.Name = "GeometryType",
+         .Id = 2,
          .Get = [](T& t, ole::Args&) -> ole::Variant { return t.GeometryType; }},
-        {.Name = "PrimaryGeometryFieldName", .Id = 3,
+        {.Name = "PrimaryGeometryFieldName",
+         .Id = 3,
          .Get = [](T& t, ole::Args&) -> ole::Variant { return t.PrimaryGeometryFieldName; }},
     };
     return table;
@@ -532,14 +594,18 @@ TFieldProperty::TFieldProperty() : THostObject(Table()) {}
 const ole::MemberTable& TFieldProperty::Table() {
     using F = TFieldProperty;
     static const ole::Members<F> table{
-        {.Name = "Name", .Id = 1,
+        {.Name = "Name",
+         .Id = 1,
          .Get = [](F& f, ole::Args&) -> ole::Variant { return f.Name; },
          .Put = [](F& f, const ole::Variant& v, ole::Args&) { f.Name = v.ToText(); }},
-        {.Name = "FieldType", .Id = 2,
+        {.Name = "FieldType",
+         .Id = 2,
          .Get = [](F& f, ole::Args&) -> ole::Variant { return f.FieldType; }},
-        {.Name = "SubType", .Id = 3,
+        {.Name = "SubType",
+         .Id = 3,
          .Get = [](F& f, ole::Args&) -> ole::Variant { return f.SubType; }},
-        {.Name = "Displayable", .Id = 4,
+        {.Name = "Displayable",
+         .Id = 4,
          .Get = [](F& f, ole::Args&) -> ole::Variant { return f.Displayable; }},
     };
     return table;
@@ -555,20 +621,27 @@ Connection& TMetadataService::Warehouse() const {
 const ole::MemberTable& TMetadataService::Table() {
     using M = TMetadataService;
     static const ole::Members<M> table{
-        {.Name = "Connection", .Id = 1,
+        {.Name = "Connection",
+         .Id = 1,
          .Get = [](M& m, ole::Args&) -> ole::Variant { return Disp(m.ConnectionObject); },
-         .Put = [](M& m, const ole::Variant& v, ole::Args&) {
-             m.ConnectionObject = RequireHostImpl<TConnection>(UnknownOf(v), "the connection");
-         }},
-        {.Name = "TableName", .Id = 2,
+         .Put =
+             [](M& m, const ole::Variant& v, ole::Args&) {
+                 m.ConnectionObject = RequireHostImpl<TConnection>(UnknownOf(v), "the connection");
+             }},
+        {.Name = "TableName",
+         .Id = 2,
          .Get = [](M& m, ole::Args&) -> ole::Variant { return m.TableName; },
          .Put = [](M& m, const ole::Variant& v, ole::Args&) { m.TableName = v.ToText(); }},
-        {.Name = "GetTables", .Id = 3, .Params = 2,
+        {.Name = "GetTables",
+         .Id = 3,
+         .Params = 2,
          .Call = [](M& m, ole::Args& a) -> ole::Variant {
              a.Out(1) = NameArray(m.Warehouse().TableNames());
              return {};
          }},
-        {.Name = "GetFields", .Id = 4, .Params = 2,
+        {.Name = "GetFields",
+         .Id = 4,
+         .Params = 2,
          .Call = [](M& m, ole::Args& a) -> ole::Variant {
              std::vector<std::string> names;
              for (const FieldInfo& f : m.Warehouse().Table(m.TableName).Fields)
@@ -576,7 +649,9 @@ const ole::MemberTable& TMetadataService::Table() {
              a.Out(1) = NameArray(names);
              return {};
          }},
-        {.Name = "GetTableMetadata", .Id = 5, .Params = 1,
+        {.Name = "GetTableMetadata",
+         .Id = 5,
+         .Params = 1,
          .Call = [](M& m, ole::Args& a) -> ole::Variant {
              auto* prop = RequireHostImpl<TTableProperty>(UnknownOf(a[0]), "the table property");
              TableInfo info = m.Warehouse().Table(m.TableName);
@@ -585,7 +660,9 @@ const ole::MemberTable& TMetadataService::Table() {
              prop->PrimaryGeometryFieldName = info.PrimaryGeometryField;
              return {};
          }},
-        {.Name = "GetFieldMetadata", .Id = 6, .Params = 1,
+        {.Name = "GetFieldMetadata",
+         .Id = 6,
+         .Params = 1,
          .Call = [](M& m, ole::Args& a) -> ole::Variant {
              auto* prop = RequireHostImpl<TFieldProperty>(UnknownOf(a[0]), "the field property");
              TableInfo info = m.Warehouse().Table(m.TableName);

@@ -18,7 +18,8 @@ using RecordsetSource = std::function<std::unique_ptr<Recordset>()>;
 // recordsets of a whole table or a filtered table, which the spatial index narrows.
 using InsideSource = std::function<std::unique_ptr<Recordset>(const Rect& box, int epsg)>;
 // The InsideSource of `table` of `warehouse`, rows meeting `filter` ("" for all).
-InsideSource TableInside(std::shared_ptr<Connection> warehouse, std::string table, std::string filter = {});
+InsideSource TableInside(std::shared_ptr<Connection> warehouse, std::string table,
+                         std::string filter = {});
 
 ole::Variant ToVariant(const Value& value, const FieldInfo& field);
 
@@ -32,10 +33,22 @@ public:
     InsideSource Inside; // handed on to the recordsets of the query
 
     ole::ComPtr<TRecordset> Output() const;
-    ole::HRESULT get_Name(std::string& v) override { v = Name; return ole::S_OK; }
-    ole::HRESULT put_Name(const std::string& v) override { Name = v; return ole::S_OK; }
-    ole::HRESULT get_Description(std::string& v) override { v = Description; return ole::S_OK; }
-    ole::HRESULT put_Description(const std::string& v) override { Description = v; return ole::S_OK; }
+    ole::HRESULT get_Name(std::string& v) override {
+        v = Name;
+        return ole::S_OK;
+    }
+    ole::HRESULT put_Name(const std::string& v) override {
+        Name = v;
+        return ole::S_OK;
+    }
+    ole::HRESULT get_Description(std::string& v) override {
+        v = Description;
+        return ole::S_OK;
+    }
+    ole::HRESULT put_Description(const std::string& v) override {
+        Description = v;
+        return ole::S_OK;
+    }
     ole::HRESULT get_OutputRecordset(ole::ComPtr<host::GRecordset>& v) override;
     static const ole::MemberTable& Table();
 
@@ -74,9 +87,18 @@ private:
 class TField : public THostObject, public host::GField {
 public:
     TField(FieldInfo info, ole::ComPtr<TRecordset> rows, int index);
-    ole::HRESULT get_Name(std::string& v) override { v = FInfo.Name; return ole::S_OK; }
-    ole::HRESULT get_Type(std::int32_t& v) override { v = FInfo.Type; return ole::S_OK; }
-    ole::HRESULT get_SubType(std::int32_t& v) override { v = FInfo.SubType; return ole::S_OK; }
+    ole::HRESULT get_Name(std::string& v) override {
+        v = FInfo.Name;
+        return ole::S_OK;
+    }
+    ole::HRESULT get_Type(std::int32_t& v) override {
+        v = FInfo.Type;
+        return ole::S_OK;
+    }
+    ole::HRESULT get_SubType(std::int32_t& v) override {
+        v = FInfo.SubType;
+        return ole::S_OK;
+    }
     ole::HRESULT get_Value(ole::Variant& v) override;
     static const ole::MemberTable& Table();
 
@@ -107,7 +129,10 @@ private:
 class TTableDef : public THostObject, public host::GTableDef {
 public:
     explicit TTableDef(TableInfo info);
-    ole::HRESULT get_Name(std::string& v) override { v = FInfo.Name; return ole::S_OK; }
+    ole::HRESULT get_Name(std::string& v) override {
+        v = FInfo.Name;
+        return ole::S_OK;
+    }
     ole::HRESULT get_GFields(ole::ComPtr<host::GFields>& v) override;
     static const ole::MemberTable& Table();
 

@@ -12,7 +12,8 @@ namespace sim {
 namespace {
 
 // A fault found while building the document, named like the file layer names its own.
-[[noreturn]] void FailAt(const std::string& file, const std::string& place, const std::string& what) {
+[[noreturn]] void FailAt(const std::string& file, const std::string& place,
+                         const std::string& what) {
     HostFail(file + ": " + place + ": " + what);
 }
 
@@ -62,7 +63,8 @@ private:
             w = FDoc->AddMapWindow(def.Caption);
             TMapView& view = *w->MapView;
             if (def.MapView.Zoom) view.ZoomRect = *def.MapView.Zoom;
-            for (const LayerRef& l : def.MapView.Layers) view.Layers.push_back({l.Connection, l.Table});
+            for (const LayerRef& l : def.MapView.Layers)
+                view.Layers.push_back({l.Connection, l.Table});
             view.LegendJson = def.MapView.LegendJson;
             // Adding a map window makes it active; here only the file decides, and a
             // later window must not take the place of one the file made active.
@@ -96,7 +98,8 @@ private:
                 } catch (const kv::Error& e) {
                     FailAt(FFile, at + "/table", e.Text());
                 }
-                if (!c->HasTable(q.Table)) FailAt(FFile, at + "/table", "table " + q.Table + " not found");
+                if (!c->HasTable(q.Table))
+                    FailAt(FFile, at + "/table", "table " + q.Table + " not found");
                 source = [c, table = q.Table] { return c->OpenTable(table); };
             }
             auto query = ole::Make<TQuery>(q.Name, std::move(source));

@@ -2,7 +2,9 @@
 
 namespace sim {
 
-void HostFail(const std::string& text) { throw ole::ComError(ole::E_FAIL, text, "GeoMedia"); }
+void HostFail(const std::string& text) {
+    throw ole::ComError(ole::E_FAIL, text, "GeoMedia");
+}
 
 void* THostObject::FindInterface(const ole::Guid& iid) {
     if (iid == HostImplId) return static_cast<THostObject*>(this);
@@ -25,7 +27,8 @@ void TCollection::Insert(size_t position, ole::ComPtr<ole::IDispatch> item) {
 }
 
 void TCollection::Remove(size_t position) {
-    if (position < FItems.size()) FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(position));
+    if (position < FItems.size())
+        FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(position));
 }
 
 const ole::ComPtr<ole::IDispatch>& TCollection::At(int index) const {
@@ -47,11 +50,17 @@ ole::ComPtr<ole::IDispatch> TCollection::Lookup(const ole::Variant& index) const
 
 const ole::MemberTable& TCollection::Table() {
     static const ole::Members<TCollection> table{
-        {.Name = "Item", .Id = 0, .Params = 1,
+        {.Name = "Item",
+         .Id = 0,
+         .Params = 1,
          .Get = [](TCollection& c, ole::Args& a) -> ole::Variant { return c.Lookup(a[0]); }},
-        {.Name = "Count", .Id = 2,
+        {.Name = "Count",
+         .Id = 2,
          .Get = [](TCollection& c, ole::Args&) -> ole::Variant { return c.Count(); }},
-        {.Name = "Append", .Id = 3, .Params = 3, .Optional = 2,
+        {.Name = "Append",
+         .Id = 3,
+         .Params = 3,
+         .Optional = 2,
          .Call = [](TCollection& c, ole::Args& a) -> ole::Variant {
              if (!c.Appendable) HostFail("items cannot be appended to this collection");
              ole::ComPtr<ole::IDispatch> item = a[0].ToDispatch();

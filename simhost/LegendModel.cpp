@@ -34,7 +34,8 @@ constexpr std::array<StyleKind, 10> StyleKinds{{
 
 constexpr std::array<int, 4> AnyBits{host::AnyStyleBit::Point, host::AnyStyleBit::Linear,
                                      host::AnyStyleBit::Area, host::AnyStyleBit::Text};
-constexpr std::array<const char*, 4> AnyRoles{"PointStyle", "LinearStyle", "AreaStyle", "TextStyle"};
+constexpr std::array<const char*, 4> AnyRoles{"PointStyle", "LinearStyle", "AreaStyle",
+                                              "TextStyle"};
 
 const ole::MemberTable* TableOf(ole::IDispatch* style) {
     if (HostImpl<TLinearStyle>(style)) return &TLinearStyle::Table();
@@ -51,7 +52,8 @@ bool IsObject(const ole::Variant& v) {
 // The style definition held by a property, or null.
 TStyleDefinition* DefinitionIn(const TPropertySet& set, std::string_view name) {
     TProperty* p = set.Find(name);
-    return p && IsObject(p->Value) ? HostImpl<TStyleDefinition>(UnknownOf(p->Value.Value())) : nullptr;
+    return p && IsObject(p->Value) ? HostImpl<TStyleDefinition>(UnknownOf(p->Value.Value()))
+                                   : nullptr;
 }
 
 std::string TextIn(const TPropertySet& set, std::string_view name) {
@@ -94,7 +96,8 @@ void TableValuesTo(ole::IDispatch* style, const ole::MemberTable& table, TProper
     }
 }
 
-void TableValuesFrom(const TPropertySet& set, const ole::MemberTable& table, ole::IDispatch* style) {
+void TableValuesFrom(const TPropertySet& set, const ole::MemberTable& table,
+                     ole::IDispatch* style) {
     ole::Dispatch d(style);
     for (const ole::Member& m : table.All()) {
         if (!m.Get || !m.Put || m.Params) continue;
@@ -146,8 +149,10 @@ ole::ComPtr<TLegendEntry> ClassSubEntry(TBagObject& value, int classType, const 
 
 void FillClassValue(TBagObject& value, const TLegendEntry& sub) {
     const TPropertySet& set = *sub.PropertySet;
-    for (auto [prop, name] : {std::pair{lp::Title, "Description"}, {lp::DisplayVisible, "Include"},
-                              {"HeadingFontColor", "HeadingFontColor"}, {"HeadingFont", "HeadingFont"}})
+    for (auto [prop, name] : {std::pair{lp::Title, "Description"},
+                              {lp::DisplayVisible, "Include"},
+                              {"HeadingFontColor", "HeadingFontColor"},
+                              {"HeadingFont", "HeadingFont"}})
         if (TProperty* p = set.Find(prop)) value.SetValue(name, p->Value);
     value.SetValue("Style", AsDispatch(DefinitionToStyle(sub.Obj("Style").Get())));
 }
@@ -196,11 +201,14 @@ ole::ComPtr<TStyleDefinition> StyleToDefinition(ole::IDispatch* style) {
             if (auto symbol = SymbolDefinition(bag->Obj(p.Name).Get()))
                 set.Set(sp::Source, symbol->StyleProperties->Get(sp::Source));
         } else if (name == "Symbol") {
-            if (auto symbol = SymbolDefinition(bag->Obj(p.Name).Get())) set.Set(sp::PointStyle, AsDispatch(symbol));
+            if (auto symbol = SymbolDefinition(bag->Obj(p.Name).Get()))
+                set.Set(sp::PointStyle, AsDispatch(symbol));
         } else if (name == "SymbolStyle") {
-            if (auto inner = StyleToDefinition(bag->Obj(p.Name).Get())) set.Set(sp::PointStyle, AsDispatch(inner));
+            if (auto inner = StyleToDefinition(bag->Obj(p.Name).Get()))
+                set.Set(sp::PointStyle, AsDispatch(inner));
         } else if (name == "BoxStyle") {
-            if (auto inner = StyleToDefinition(bag->Obj(p.Name).Get())) set.Set(p.Name, AsDispatch(inner));
+            if (auto inner = StyleToDefinition(bag->Obj(p.Name).Get()))
+                set.Set(p.Name, AsDispatch(inner));
         } else if (!v.IsNothing() && !v.IsEmpty()) {
             set.Set(p.Name, v); // fonts and pictures as they are
         }
@@ -234,30 +242,36 @@ ole::ComPtr<ole::IDispatch> DefinitionToStyle(ole::IDispatch* definition) {
         }
         if (auto* area = HostImpl<TAreaStyle>(style.Get()); area && component(0))
             if (auto* edge = HostImpl<TStyleDefinition>(component(0)))
-                TableValuesFrom(*edge->StyleProperties, TLinearStyle::Table(), AsDispatch(area->Boundary).Get());
+                TableValuesFrom(*edge->StyleProperties, TLinearStyle::Table(),
+                                AsDispatch(area->Boundary).Get());
         return style;
     }
     auto* bag = RequireHostImpl<TBagObject>(style.Get(), "the style");
     for (const PropDef& p : bag->Class().Props) {
         std::string_view name = p.Name;
         if (p.Kind != PropKind::Obj) {
-            if (TProperty* v = set.Find(name); v && !IsObject(v->Value)) bag->SetValue(name, v->Value);
+            if (TProperty* v = set.Find(name); v && !IsObject(v->Value))
+                bag->SetValue(name, v->Value);
         } else if (name == "Symbol" && HostImpl<TPointSymbolStyle>(style.Get())) {
             if (auto symbol = SymbolOfDefinition(def)) bag->SetValue(name, symbol);
         } else if (name == "Symbol") {
-            if (auto symbol = SymbolOfDefinition(DefinitionIn(set, sp::PointStyle))) bag->SetValue(name, symbol);
+            if (auto symbol = SymbolOfDefinition(DefinitionIn(set, sp::PointStyle)))
+                bag->SetValue(name, symbol);
         } else if (name == "SymbolStyle") {
             if (auto* inner = DefinitionIn(set, sp::PointStyle))
-                bag->SetValue(name, DefinitionToStyle(AsDispatch(ole::ComPtr<TStyleDefinition>(inner)).Get()));
+                bag->SetValue(name, DefinitionToStyle(
+                                        AsDispatch(ole::ComPtr<TStyleDefinition>(inner)).Get()));
         } else if (TProperty* v = set.Find(name); v && IsObject(v->Value)) {
             auto* inner = HostImpl<TStyleDefinition>(UnknownOf(v->Value.Value()));
-            bag->SetValue(name, inner ? ole::Variant(DefinitionToStyle(static_cast<ole::IDispatch*>(inner)))
-                                      : v->Value);
+            bag->SetValue(
+                name, inner ? ole::Variant(DefinitionToStyle(static_cast<ole::IDispatch*>(inner)))
+                            : v->Value);
         }
     }
     if (auto* pa = HostImpl<TPatternedAreaStyle>(style.Get()))
         if (auto* edge = HostImpl<TStyleDefinition>(component(0)))
-            TableValuesFrom(*edge->StyleProperties, TLinearStyle::Table(), AsDispatch(pa->Boundary).Get());
+            TableValuesFrom(*edge->StyleProperties, TLinearStyle::Table(),
+                            AsDispatch(pa->Boundary).Get());
     return style;
 }
 
@@ -287,12 +301,14 @@ ole::ComPtr<ole::IDispatch> ToGenericEntry(ole::IDispatch* entry) {
             auto bounds = ole::SafeArray::Variants(2);
             bounds.Put(0, r->Minimum);
             bounds.Put(1, r->Maximum);
-            generic->SubEntries->Add(AsDispatch(ClassSubEntry(*r, ClassType::Range, ole::Variant(std::move(bounds)))));
+            generic->SubEntries->Add(
+                AsDispatch(ClassSubEntry(*r, ClassType::Range, ole::Variant(std::move(bounds)))));
         }
     if (unique)
         for (const auto& item : unique->UniqueValues->Items()) {
             auto* u = RequireHostImpl<TUniqueValue>(item.Get(), "the unique value");
-            generic->SubEntries->Add(AsDispatch(ClassSubEntry(*u, ClassType::UniqueValue, u->UniqueValue)));
+            generic->SubEntries->Add(
+                AsDispatch(ClassSubEntry(*u, ClassType::UniqueValue, u->UniqueValue)));
         }
     return AsDispatch(generic);
 }
@@ -301,12 +317,14 @@ ole::ComPtr<ole::IDispatch> ToClassicEntry(ole::IDispatch* entry) {
     auto* generic = HostImpl<TLegendEntry>(entry);
     if (!generic) return ole::ComPtr<ole::IDispatch>(entry);
     const TPropertySet& set = *generic->PropertySet;
-    std::string type = set.Find(lp::LegendEntryType) ? TextIn(set, lp::LegendEntryType) : lp::Standard;
-    const char* progId = type == lp::RangeThematic         ? host::LegendProgId::RangeLegendEntry
-                         : type == lp::UniqueValueThematic ? host::LegendProgId::UniqueValueLegendEntry
-                         : type != lp::Standard            ? nullptr
-                         : set.Find("Brightness")          ? host::LegendProgId::RasterLegendEntry
-                                                           : host::LegendProgId::RecordLegendEntry;
+    std::string type =
+        set.Find(lp::LegendEntryType) ? TextIn(set, lp::LegendEntryType) : lp::Standard;
+    const char* progId = type == lp::RangeThematic ? host::LegendProgId::RangeLegendEntry
+                         : type == lp::UniqueValueThematic
+                             ? host::LegendProgId::UniqueValueLegendEntry
+                         : type != lp::Standard   ? nullptr
+                         : set.Find("Brightness") ? host::LegendProgId::RasterLegendEntry
+                                                  : host::LegendProgId::RecordLegendEntry;
     if (!progId) return ole::ComPtr<ole::IDispatch>(entry); // a kind the classic model lacks
     ole::ComPtr<ole::IDispatch> made = CreateLegendObject(progId);
     auto* classic = RequireHostImpl<TEntryCommon>(made.Get(), "the new entry");
@@ -315,12 +333,14 @@ ole::ComPtr<ole::IDispatch> ToClassicEntry(ole::IDispatch* entry) {
         classic->SetValue("Style", DefinitionToStyle(generic->Obj("Style").Get()));
     for (const PropDef& p : classic->Class().Props) {
         if (SharedEntryProperty(p.Name)) continue;
-        std::string_view name = p.Name == std::string_view("AttributeFieldName") ? lp::ThematicAttributeField : p.Name;
+        std::string_view name =
+            p.Name == std::string_view("AttributeFieldName") ? lp::ThematicAttributeField : p.Name;
         if (TProperty* v = set.Find(name)) classic->SetValue(p.Name, v->Value);
     }
     for (const auto& item : generic->SubEntries->Items()) {
         auto* sub = RequireHostImpl<TLegendEntry>(item.Get(), "the class sub-entry");
-        ole::Variant cls = sub->PropertySet->Find(lp::Class) ? sub->PropertySet->Get(lp::Class) : ole::Variant();
+        ole::Variant cls =
+            sub->PropertySet->Find(lp::Class) ? sub->PropertySet->Get(lp::Class) : ole::Variant();
         if (auto* range = dynamic_cast<TRangeLegendEntry*>(classic)) {
             auto r = ole::Make<TRange>();
             FillClassValue(*r, *sub);
@@ -347,7 +367,8 @@ void ConvertLegendWorld(TGeoWorkspace& doc, const std::string& version) {
     auto convert = [&](TLegend& legend) {
         std::vector<ole::ComPtr<ole::IDispatch>> entries = legend.Entries->Items();
         legend.Entries->Clear();
-        for (const auto& e : entries) legend.Entries->Add(generic ? ToGenericEntry(e.Get()) : ToClassicEntry(e.Get()));
+        for (const auto& e : entries)
+            legend.Entries->Add(generic ? ToGenericEntry(e.Get()) : ToClassicEntry(e.Get()));
     };
     for (const auto& item : doc.Windows->Items())
         if (auto* w = HostImpl<TWindow>(item.Get()); w && w->MapView) convert(*w->MapView->Legend);

@@ -17,7 +17,9 @@ namespace {
 
 // --- the text tree --------------------------------------------------------------------
 
-std::string Indent(int depth) { return std::string(static_cast<size_t>(depth) * 2, ' '); }
+std::string Indent(int depth) {
+    return std::string(static_cast<size_t>(depth) * 2, ' ');
+}
 
 std::string Short(const ole::Variant& v) {
     const ole::Variant& x = v.Value();
@@ -43,7 +45,8 @@ std::string Short(const ole::Variant& v) {
     }
 }
 
-void DescribeObject(std::ostringstream& out, const std::string& label, ole::IDispatch* o, int depth);
+void DescribeObject(std::ostringstream& out, const std::string& label, ole::IDispatch* o,
+                    int depth);
 
 void DescribeList(std::ostringstream& out, const std::string& label,
                   const std::vector<ole::ComPtr<ole::IDispatch>>& items, int depth) {
@@ -54,15 +57,16 @@ void DescribeList(std::ostringstream& out, const std::string& label,
 
 void DescribeProperties(std::ostringstream& out, const TPropertySet& set, int depth) {
     for (const auto& p : set.Items) {
-        if (auto* def = HostImpl<TStyleDefinition>(UnknownOf(
-                p->Value.ValueType() == ole::VT_DISPATCH ? p->Value : ole::Variant())))
+        if (auto* def = HostImpl<TStyleDefinition>(
+                UnknownOf(p->Value.ValueType() == ole::VT_DISPATCH ? p->Value : ole::Variant())))
             DescribeObject(out, p->Name, static_cast<ole::IDispatch*>(def), depth);
         else
             out << Indent(depth) << p->Name << " = " << Short(p->Value) << "\n";
     }
 }
 
-void DescribeObject(std::ostringstream& out, const std::string& label, ole::IDispatch* o, int depth) {
+void DescribeObject(std::ostringstream& out, const std::string& label, ole::IDispatch* o,
+                    int depth) {
     if (!o) return;
     ole::Dispatch d(o);
     if (ole::ComPtr<ole::IDispatch>(o).TryAs<ole::IFont>()) {
@@ -96,13 +100,16 @@ void DescribeObject(std::ostringstream& out, const std::string& label, ole::IDis
             out << Indent(depth + 1) << p.Name << " = " << Short(v) << "\n";
         }
         if (auto* r = dynamic_cast<TRange*>(b))
-            out << Indent(depth + 1) << "Range = " << Short(r->Minimum) << " .. " << Short(r->Maximum) << "\n";
+            out << Indent(depth + 1) << "Range = " << Short(r->Minimum) << " .. "
+                << Short(r->Maximum) << "\n";
         if (auto* u = dynamic_cast<TUniqueValue*>(b))
             out << Indent(depth + 1) << "Value = \"" << u->UniqueValue << "\"\n";
         for (auto& [name, obj] : inner) DescribeObject(out, name, obj, depth + 1);
         if (auto* s = dynamic_cast<TPatternedAreaStyle*>(b))
-            DescribeObject(out, "Boundary", static_cast<ole::IDispatch*>(s->Boundary.Get()), depth + 1);
-        if (auto* e = dynamic_cast<TRangeLegendEntry*>(b)) DescribeList(out, "Ranges", e->Ranges->Items(), depth + 1);
+            DescribeObject(out, "Boundary", static_cast<ole::IDispatch*>(s->Boundary.Get()),
+                           depth + 1);
+        if (auto* e = dynamic_cast<TRangeLegendEntry*>(b))
+            DescribeList(out, "Ranges", e->Ranges->Items(), depth + 1);
         if (auto* e = dynamic_cast<TUniqueValueLegendEntry*>(b))
             DescribeList(out, "UniqueValues", e->UniqueValues->Items(), depth + 1);
         if (auto* e = dynamic_cast<TLegendEntry*>(b)) {
@@ -147,8 +154,12 @@ void DescribeLegend(std::ostringstream& out, const std::string& heading, const T
 // unit, in the legend and on the map alike, so that scaled copies show.
 constexpr double PxPerUnit = 4;
 
-std::uint32_t Rgb(std::int32_t host) { return static_cast<std::uint32_t>(host) & 0xFFFFFF; }
-double WidthPx(double width) { return std::max(0.5, width * PxPerUnit); }
+std::uint32_t Rgb(std::int32_t host) {
+    return static_cast<std::uint32_t>(host) & 0xFFFFFF;
+}
+double WidthPx(double width) {
+    return std::max(0.5, width * PxPerUnit);
+}
 
 // Resolves host style objects (and style definitions) into how features look.
 class StyleResolver {
@@ -178,14 +189,16 @@ public:
             f.Area.FillOpacity = 1;
             Edge(pa->Int("BoundaryOn") ? pa->Boundary.Get() : nullptr, f.Area);
             f.AreaSymbolOn = true;
-            f.AreaSymbol = Symbol(pa->Obj("Symbol").Get(), pa->Dbl("SymbolSize") * PxPerUnit, pa->Int("SymbolColor"));
+            f.AreaSymbol = Symbol(pa->Obj("Symbol").Get(), pa->Dbl("SymbolSize") * PxPerUnit,
+                                  pa->Int("SymbolColor"));
         } else if (auto* pl = HostImpl<TPatternedLinearStyle>(style)) {
             f.HasLine = true;
             f.Line = {Rgb(pl->Int("Color")), WidthPx(pl->Dbl("Width")), false, 0, 0, 0, false};
             Into(pl->Obj("SymbolStyle").Get(), f);
         } else if (auto* ps = HostImpl<TPointSymbolStyle>(style)) {
             f.HasPoint = true;
-            f.Point = Symbol(ps->Obj("Symbol").Get(), ps->Dbl("Size") * PxPerUnit, ps->Int("Color"));
+            f.Point =
+                Symbol(ps->Obj("Symbol").Get(), ps->Dbl("Size") * PxPerUnit, ps->Int("Color"));
         } else if (auto* sf = HostImpl<TSymbolFontStyle>(style)) {
             Mark(f, PointMark::Dot, sf->Dbl("Size"), Rgb(sf->Int("Color")));
         } else if (auto* hs = HostImpl<THandleStyle>(style)) {
@@ -195,7 +208,8 @@ public:
         } else if (auto* ts = HostImpl<TTextStyle>(style)) {
             f.HasText = true;
             f.TextPx = 10;
-            if (auto font = ts->Obj("Font")) f.TextPx = ole::Dispatch(font).Get(ole::DISPID_FONT_SIZE).ToDouble();
+            if (auto font = ts->Obj("Font"))
+                f.TextPx = ole::Dispatch(font).Get(ole::DISPID_FONT_SIZE).ToDouble();
             f.TextColour = Rgb(ts->Int("Color"));
             FeatureStyle box;
             Into(ts->Obj("BoxStyle").Get(), box);
@@ -213,7 +227,8 @@ public:
             if (source && source->Value.ValueType() == ole::VT_BSTR) {
                 std::string text = source->Value.ToText();
                 size_t cut = text.find(';');
-                auto symbol = MakeSymbol(text.substr(0, cut), cut == std::string::npos ? "" : text.substr(cut + 1));
+                auto symbol = MakeSymbol(text.substr(0, cut),
+                                         cut == std::string::npos ? "" : text.substr(cut + 1));
                 f.HasPoint = true;
                 f.Point = Symbol(static_cast<ole::IDispatch*>(symbol.Get()), 16, 0);
             }
@@ -263,7 +278,8 @@ private:
 };
 
 // Legend text in the picture's default colour.
-void Caption(Painter* p, double x, double y, const std::string& text, double size = 12, bool bold = false) {
+void Caption(Painter* p, double x, double y, const std::string& text, double size = 12,
+             bool bold = false) {
     if (!p) return;
     TextLook t;
     t.Size = size;
@@ -284,10 +300,12 @@ std::string DescribeLegends(const TGeoWorkspace& doc) {
     std::ostringstream out;
     for (const auto& item : doc.Windows->Items()) {
         auto* w = HostImpl<TWindow>(item.Get());
-        if (w && w->MapView) DescribeLegend(out, "Map window \"" + w->Caption + "\"", *w->MapView->Legend);
+        if (w && w->MapView)
+            DescribeLegend(out, "Map window \"" + w->Caption + "\"", *w->MapView->Legend);
     }
     for (const auto& item : doc.Legends->Items())
-        if (auto* l = HostImpl<TLegend>(item.Get())) DescribeLegend(out, "Legend \"" + l->Name + "\"", *l);
+        if (auto* l = HostImpl<TLegend>(item.Get()))
+            DescribeLegend(out, "Legend \"" + l->Name + "\"", *l);
     DescribeLegend(out, "Master legend", *doc.MasterLegend);
     return out.str();
 }
@@ -324,7 +342,10 @@ double DrawLegend(const TLegend& legend, const std::string& title, Painter* p) {
             for (const auto& r : range->Ranges->Items()) {
                 auto* rr = HostImpl<TRange>(r.Get());
                 row(rr ? rr->Obj("Style").Get() : nullptr,
-                    rr ? rr->Text("Description") + " (" + Short(rr->Minimum) + " .. " + Short(rr->Maximum) + ")" : "", 12);
+                    rr ? rr->Text("Description") + " (" + Short(rr->Minimum) + " .. " +
+                             Short(rr->Maximum) + ")"
+                       : "",
+                    12);
             }
         } else if (auto* unique = dynamic_cast<TUniqueValueLegendEntry*>(b)) {
             Caption(p, 10, y + 14, title, 12, true);
@@ -336,7 +357,8 @@ double DrawLegend(const TLegend& legend, const std::string& title, Painter* p) {
         } else if (auto* generic = dynamic_cast<TLegendEntry*>(b)) {
             row(generic->Obj("Style").Get(), title, 0);
             for (const auto& s : generic->SubEntries->Items())
-                if (auto* sub = HostImpl<TLegendEntry>(s.Get())) row(sub->Obj("Style").Get(), sub->Text("Title"), 12);
+                if (auto* sub = HostImpl<TLegendEntry>(s.Get()))
+                    row(sub->Obj("Style").Get(), sub->Text("Title"), 12);
         } else {
             row(b->Obj("Style").Get(), title, 0);
         }

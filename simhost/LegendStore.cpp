@@ -34,7 +34,8 @@ json ValueToJson(const ole::Variant& value) {
         const ole::SafeArray& a = v.Array();
         json items = json::array();
         for (std::int32_t i = a.LBound(); i <= a.UBound(); ++i)
-            items.push_back(a.ElementType() == ole::VT_UI1 ? json(a.GetByte(i)) : ValueToJson(a.Get(i)));
+            items.push_back(a.ElementType() == ole::VT_UI1 ? json(a.GetByte(i))
+                                                           : ValueToJson(a.Get(i)));
         return json{{"Array", items}, {"LBound", a.LBound()}};
     }
     switch (v.ValueType()) {
@@ -103,14 +104,16 @@ json BagToJson(TBagObject& b) {
     }
     if (auto* e = dynamic_cast<TEntryCommon*>(&b); e && (e->ScaleMinimum || e->ScaleMaximum))
         out["DisplayScaleRange"] = {e->ScaleMinimum, e->ScaleMaximum};
-    if (auto* e = dynamic_cast<TRangeLegendEntry*>(&b)) out["Ranges"] = ListToJson(e->Ranges->Items());
+    if (auto* e = dynamic_cast<TRangeLegendEntry*>(&b))
+        out["Ranges"] = ListToJson(e->Ranges->Items());
     if (auto* e = dynamic_cast<TUniqueValueLegendEntry*>(&b))
         out["UniqueValues"] = ListToJson(e->UniqueValues->Items());
     if (auto* e = dynamic_cast<TLegendEntry*>(&b)) {
         out["PropertySet"] = PropertiesToJson(*e->PropertySet);
         out["SubEntries"] = ListToJson(e->SubEntries->Items());
     }
-    if (auto* s = dynamic_cast<TPatternedAreaStyle*>(&b)) out["Boundary"] = ObjectToJson(s->Boundary.Get());
+    if (auto* s = dynamic_cast<TPatternedAreaStyle*>(&b))
+        out["Boundary"] = ObjectToJson(s->Boundary.Get());
     if (auto* r = dynamic_cast<TRange*>(&b)) {
         Put(out, "RangeMinimum", ValueToJson(r->Minimum));
         Put(out, "RangeMaximum", ValueToJson(r->Maximum));
@@ -127,8 +130,12 @@ json ObjectToJson(ole::IDispatch* o) {
         ole::FontDesc d;
         ole::Check(font->GetDesc(d));
         return json{{"Font",
-                     {{"Name", d.Name}, {"Size", d.Size.ToDouble()}, {"Weight", d.Weight},
-                      {"Charset", d.Charset}, {"Italic", d.Italic}, {"Underline", d.Underline},
+                     {{"Name", d.Name},
+                      {"Size", d.Size.ToDouble()},
+                      {"Weight", d.Weight},
+                      {"Charset", d.Charset},
+                      {"Italic", d.Italic},
+                      {"Underline", d.Underline},
                       {"Strikethrough", d.Strikethrough}}}};
     }
     if (auto* b = HostImpl<TBagObject>(o)) return BagToJson(*b);
@@ -144,18 +151,22 @@ json ObjectToJson(ole::IDispatch* o) {
     }
     if (auto* def = HostImpl<TStyleDefinition>(o)) {
         json components = json::array();
-        for (const auto& c : def->Components) components.push_back(ObjectToJson(AsDispatch(c).Get()));
+        for (const auto& c : def->Components)
+            components.push_back(ObjectToJson(AsDispatch(c).Get()));
         return json{{"Type", "StyleDefinition"},
                     {"StyleProperties", PropertiesToJson(*def->StyleProperties)},
                     {"Components", components}};
     }
-    if (auto* list = HostImpl<TAddList>(o)) return json{{"Type", list->Type}, {"Items", ListToJson(list->Items)}};
+    if (auto* list = HostImpl<TAddList>(o))
+        return json{{"Type", list->Type}, {"Items", ListToJson(list->Items)}};
     return nullptr; // pictures, recordsets, foreign objects: not kept
 }
 
 // --- reading -------------------------------------------------------------------------
 
-[[noreturn]] void Fail(const ReadContext& c, const std::string& what) { HostFail(c.Where + ": " + what); }
+[[noreturn]] void Fail(const ReadContext& c, const std::string& what) {
+    HostFail(c.Where + ": " + what);
+}
 
 ole::ComPtr<ole::IDispatch> NewObject(const std::string& type, const ReadContext& c) {
     std::string progId = "GeoMedia." + type;
@@ -302,7 +313,8 @@ void FillBag(TBagObject& b, const json& j, const ReadContext& c) {
         FillCollection(*e->UniqueValues, j.at("UniqueValues"), {c.Where + "/UniqueValues", c.Doc});
     if (auto* e = dynamic_cast<TLegendEntry*>(&b)) {
         if (j.contains("PropertySet"))
-            PropertiesFromJson(*e->PropertySet, j.at("PropertySet"), {c.Where + "/PropertySet", c.Doc});
+            PropertiesFromJson(*e->PropertySet, j.at("PropertySet"),
+                               {c.Where + "/PropertySet", c.Doc});
         if (j.contains("SubEntries"))
             FillCollection(*e->SubEntries, j.at("SubEntries"), {c.Where + "/SubEntries", c.Doc});
     }
@@ -337,8 +349,8 @@ void FillObject(ole::IDispatch* o, const json& j, const ReadContext& c) {
         def->Components.clear();
         if (j.contains("Components"))
             for (auto& part : ListFromJson(j.at("Components"), {c.Where + "/Components", c.Doc}))
-                def->Components.push_back(
-                    ole::ComPtr<TStyleDefinition>(RequireHostImpl<TStyleDefinition>(part.Get(), "a component")));
+                def->Components.push_back(ole::ComPtr<TStyleDefinition>(
+                    RequireHostImpl<TStyleDefinition>(part.Get(), "a component")));
         return;
     }
     if (auto* list = HostImpl<TAddList>(o); list && j.contains("Items"))
@@ -360,12 +372,15 @@ json LegendJson(const TLegend& legend) {
 void FillLegend(TLegend& legend, const json& j, const ReadContext& c) {
     if (!j.is_object()) Fail(c, "a legend is an object");
     if (j.contains("name")) legend.Name = j.at("name").get<std::string>();
-    if (j.contains("entries")) FillCollection(*legend.Entries, j.at("entries"), {c.Where + "/entries", c.Doc});
+    if (j.contains("entries"))
+        FillCollection(*legend.Entries, j.at("entries"), {c.Where + "/entries", c.Doc});
 }
 
 } // namespace
 
-std::string LegendToJson(const TLegend& legend) { return LegendJson(legend).dump(); }
+std::string LegendToJson(const TLegend& legend) {
+    return LegendJson(legend).dump();
+}
 
 void LegendFromJson(TLegend& legend, const std::string& text, const std::string& where,
                     const TGeoWorkspace* doc) {
@@ -404,7 +419,8 @@ void LoadLegendWorld(TGeoWorkspace& doc, const Workspace& ws, const std::string&
     if (ws.Extra.empty()) return;
     json extra = ParseJson(ws.Extra, file);
     if (extra.contains("hostVersion")) {
-        if (!extra.at("hostVersion").is_string()) HostFail(file + ": /hostVersion: a text is expected");
+        if (!extra.at("hostVersion").is_string())
+            HostFail(file + ": /hostVersion: a text is expected");
         doc.HostVersion = extra.at("hostVersion").get<std::string>();
     }
     if (extra.contains("legends")) {

@@ -56,10 +56,9 @@ void BM_GeosWkbEnvelope_Polygon(benchmark::State& state) {
     GEOSContextHandle_t ctx = GEOS_init_r();
     const std::vector<sim::Point3> p = Parzelle(n, -35210.0, 5262480.0, 25.0, 7);
     GEOSCoordSequence* folge = GEOSCoordSeq_create_r(ctx, static_cast<unsigned>(p.size()), 2);
-    for (unsigned i = 0; i < p.size(); ++i)
-        GEOSCoordSeq_setXY_r(ctx, folge, i, p[i].X, p[i].Y);
-    GEOSGeometry* polygon = GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, folge),
-                                                     nullptr, 0);
+    for (unsigned i = 0; i < p.size(); ++i) GEOSCoordSeq_setXY_r(ctx, folge, i, p[i].X, p[i].Y);
+    GEOSGeometry* polygon =
+        GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, folge), nullptr, 0);
     GEOSWKBWriter* schreiber = GEOSWKBWriter_create_r(ctx);
     size_t groesse = 0;
     unsigned char* wkb = GEOSWKBWriter_write_r(ctx, schreiber, polygon, &groesse);

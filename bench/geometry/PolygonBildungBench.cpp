@@ -26,7 +26,12 @@ const TParzellenKarte& Karte(std::int64_t parzellen) {
 }
 
 void Groessen(benchmark::internal::Benchmark* b) {
-    b->Arg(10000)->Arg(90000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
+    b->Arg(10000)
+        ->Arg(90000)
+        ->Arg(1000000)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(1);
 }
 
 void BM_BildePolygon(benchmark::State& state) {
@@ -35,7 +40,8 @@ void BM_BildePolygon(benchmark::State& state) {
     auto vektoren = LadeStrecken(karte, punkte, 0);
     for (auto _ : state) {
         TPolyArray polys(sizeof(TPolyArrayPoly), 10000);
-        vektoren->BildePolygon(&polys, /*ResetFlag=*/true, /*BereinigeBogen=*/false, /*OpenGIS=*/false,
+        vektoren->BildePolygon(&polys, /*ResetFlag=*/true, /*BereinigeBogen=*/false,
+                               /*OpenGIS=*/false,
                                /*BereinigeFliegende=*/2, /*PruefeAufSchnittPunkt=*/false);
         state.counters["faces"] = polys.ArrayGr();
         polys.SetPunktArray(nullptr);
@@ -51,7 +57,8 @@ void BM_GeosPolygonize(benchmark::State& state) {
     std::vector<GEOSGeometry*> linien;
     for (const auto& s : karte.Strecken) linien.push_back(geos.Linie(s));
     for (auto _ : state) {
-        GEOSGeometry* faces = GEOSPolygonize_r(*geos, linien.data(), static_cast<unsigned>(linien.size()));
+        GEOSGeometry* faces =
+            GEOSPolygonize_r(*geos, linien.data(), static_cast<unsigned>(linien.size()));
         state.counters["faces"] = GEOSGetNumGeometries_r(*geos, faces);
         GEOSGeom_destroy_r(*geos, faces);
     }
@@ -86,7 +93,8 @@ constexpr int cOrte = 1000000;
 
 std::vector<std::pair<double, double>> Orte(const TParzellenKarte& karte) {
     std::mt19937 zufall(11);
-    std::uniform_real_distribution<double> r(karte.RechtsMin, karte.RechtsMax), h(karte.HochMin, karte.HochMax);
+    std::uniform_real_distribution<double> r(karte.RechtsMin, karte.RechtsMax),
+        h(karte.HochMin, karte.HochMax);
     std::vector<std::pair<double, double>> orte(cOrte);
     for (auto& o : orte) o = {r(zufall), h(zufall)};
     return orte;

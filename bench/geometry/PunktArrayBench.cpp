@@ -63,5 +63,9 @@ void BM_PunktArraySuche(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_PunktArrayInsert)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PunktArrayInsert)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PunktArraySuche)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -20,18 +20,15 @@ struct Paar {
 };
 
 // Random points over Austria, given in system code.
-std::vector<Paar> Punkte(std::uint8_t code, size_t n)
-{
+std::vector<Paar> Punkte(std::uint8_t code, size_t n) {
     std::mt19937 zufall(47);
     std::uniform_real_distribution<double> breite(46.4, 49.0), laenge(27.2, 34.8);
     std::vector<Paar> p(n);
-    for (Paar& q : p)
-        kv::GeographischZuSystem(breite(zufall), laenge(zufall), code, q.r, q.h);
+    for (Paar& q : p) kv::GeographischZuSystem(breite(zufall), laenge(zufall), code, q.r, q.h);
     return p;
 }
 
-void BM_TransformiereKoordinate(benchmark::State& state)
-{
+void BM_TransformiereKoordinate(benchmark::State& state) {
     const auto von = static_cast<std::uint8_t>(state.range(0));
     const auto nach = static_cast<std::uint8_t>(state.range(1));
     const std::vector<Paar> punkte = Punkte(von, 4096);
@@ -56,18 +53,15 @@ BENCHMARK(BM_TransformiereKoordinate)
 constexpr std::size_t cMillion = 1000000;
 
 // 1M random pairs over Austria in system code, made once per code.
-const std::vector<Paar>& MillionPunkte(std::uint8_t code)
-{
+const std::vector<Paar>& MillionPunkte(std::uint8_t code) {
     static std::map<int, std::vector<Paar>> punkte;
     auto [it, neu] = punkte.try_emplace(code);
-    if (neu)
-        it->second = Punkte(code, cMillion);
+    if (neu) it->second = Punkte(code, cMillion);
     return it->second;
 }
 
 // The EPSG system behind a Gauss-Krueger or Lambert code (their northings agree with ours).
-const char* Epsg(std::uint8_t code)
-{
+const char* Epsg(std::uint8_t code) {
     switch (code) {
     case 28: return "EPSG:31254";
     case 31: return "EPSG:31255";
@@ -78,8 +72,7 @@ const char* Epsg(std::uint8_t code)
 
 struct Spalten {
     std::vector<double> r, h;
-    explicit Spalten(const std::vector<Paar>& p) : r(p.size()), h(p.size())
-    {
+    explicit Spalten(const std::vector<Paar>& p) : r(p.size()), h(p.size()) {
         for (std::size_t i = 0; i < p.size(); ++i) {
             r[i] = p[i].r;
             h[i] = p[i].h;
@@ -87,8 +80,7 @@ struct Spalten {
     }
 };
 
-void BM_Million_TransformiereKoordinaten(benchmark::State& state)
-{
+void BM_Million_TransformiereKoordinaten(benchmark::State& state) {
     const auto von = static_cast<std::uint8_t>(state.range(0));
     const auto nach = static_cast<std::uint8_t>(state.range(1));
     const Spalten ein(MillionPunkte(von));
@@ -104,8 +96,7 @@ void BM_Million_TransformiereKoordinaten(benchmark::State& state)
 }
 
 // The same pairs one call at a time on one thread.
-void BM_Million_TransformiereKoordinate(benchmark::State& state)
-{
+void BM_Million_TransformiereKoordinate(benchmark::State& state) {
     const auto von = static_cast<std::uint8_t>(state.range(0));
     const auto nach = static_cast<std::uint8_t>(state.range(1));
     const std::vector<Paar>& ein = MillionPunkte(von);
@@ -121,8 +112,7 @@ void BM_Million_TransformiereKoordinate(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * cMillion);
 }
 
-void BM_Million_ProjTransGeneric(benchmark::State& state)
-{
+void BM_Million_ProjTransGeneric(benchmark::State& state) {
     const auto von = static_cast<std::uint8_t>(state.range(0));
     const auto nach = static_cast<std::uint8_t>(state.range(1));
     const Spalten ein(MillionPunkte(von));
@@ -155,8 +145,7 @@ void BM_Million_ProjTransGeneric(benchmark::State& state)
 }
 
 // Interleaved per direction, so that a change of the machine's load hits both sides.
-void MillionArgs(benchmark::internal::Benchmark* b)
-{
+void MillionArgs(benchmark::internal::Benchmark* b) {
     b->ArgNames({"von", "nach"})->Args({31, 47})->Args({47, 31})->Args({28, 31});
     b->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 }

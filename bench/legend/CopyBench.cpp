@@ -237,7 +237,9 @@ void BM_CopyLegendEntry(benchmark::State& state) {
     std::string label;
     switch (kind) {
     case RecordKind: source = Record(side), label = "record"; break;
-    case RangeKind: source = RangeEntry(side, ranges), label = std::to_string(ranges) + " ranges"; break;
+    case RangeKind:
+        source = RangeEntry(side, ranges), label = std::to_string(ranges) + " ranges";
+        break;
     case UniqueKind: source = UniqueEntry(side), label = "8 unique values"; break;
     case GenericKind: source = GenericEntry(side), label = "generic (clone)"; break;
     }

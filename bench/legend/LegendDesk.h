@@ -28,17 +28,18 @@ namespace legendbench {
 
 namespace fs = std::filesystem;
 
-inline constexpr char SymbolText[] =
-    "FSM 1\n"
-    "symbol Baum\n  circle 0 0.3 0.6\n  line 0 -0.3 0 -1\nend\n"
-    "symbol Mast\n  disc 0 0 0.1\nend\n"
-    "symbol Grenzpunkt\n  circle 0 0 0.8\n  disc 0 0 0.25\nend\n";
+inline constexpr char SymbolText[] = "FSM 1\n"
+                                     "symbol Baum\n  circle 0 0.3 0.6\n  line 0 -0.3 0 -1\nend\n"
+                                     "symbol Mast\n  disc 0 0 0.1\nend\n"
+                                     "symbol Grenzpunkt\n  circle 0 0 0.8\n  disc 0 0 0.25\nend\n";
 inline constexpr char SymbolFile[] = "C:\\Orvana\\Symbols\\natur.fsm";
 inline constexpr char OtherFolder[] = "D:\\Symbole\\";
 
 // Where a style's objects come from: the target host itself or the second instance.
 enum Side { SameHost = 0, SecondHost = 1 };
-inline const char* SideName(int side) { return side == SameHost ? "same host" : "second host"; }
+inline const char* SideName(int side) {
+    return side == SameHost ? "same host" : "second host";
+}
 
 struct Desk {
     fs::path Dir;
@@ -81,7 +82,9 @@ inline Desk& TheDesk() {
 }
 
 // The demo GeoWorkspace (generated once into <Dir>/demo), its file.
-inline fs::path DemoDir() { return TheDesk().Dir / "demo"; }
+inline fs::path DemoDir() {
+    return TheDesk().Dir / "demo";
+}
 inline std::string DemoWorkspace() {
     const fs::path file = DemoDir() / "demo.gws";
     if (!fs::exists(file)) {
@@ -95,9 +98,9 @@ inline std::string DemoWorkspace() {
 // A legend named `name` of `count` entries: copies of `samples`, over and over, read
 // back from their stored form as a GeoWorkspace file would give them (bound to the
 // queries of `doc`).
-inline ole::ComPtr<sim::TLegend> RepeatedLegend(const std::string& name,
-                                               const std::vector<ole::ComPtr<ole::IDispatch>>& samples,
-                                               int count, const sim::TGeoWorkspace& doc) {
+inline ole::ComPtr<sim::TLegend>
+RepeatedLegend(const std::string& name, const std::vector<ole::ComPtr<ole::IDispatch>>& samples,
+               int count, const sim::TGeoWorkspace& doc) {
     const std::string json = sim::EntriesToJson(samples);
     auto legend = ole::Make<sim::TLegend>();
     legend->Name = name;

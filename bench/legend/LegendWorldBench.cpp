@@ -55,7 +55,12 @@ void BM_SaveLegendWorld(benchmark::State& state) {
     state.counters["entries"] = EntryCount(*doc);
     state.counters["bytes"] = static_cast<double>(fs::file_size(out));
 }
-BENCHMARK(BM_SaveLegendWorld)->Arg(0)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveLegendWorld)
+    ->Arg(0)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond);
 
 // Opening the file by the host (warehouses, windows, queries, legends), the host of
 // version 5 or 6 (arg 2).
@@ -86,6 +91,11 @@ void BM_OpenTableBesideOpenRecordsets(benchmark::State& state) {
     for (int i = 0; i < state.range(0); ++i) open.push_back(dkm->OpenTable("DKM_GST"));
     for (auto _ : state) benchmark::DoNotOptimize(dkm->OpenTable("DKM_GST"));
 }
-BENCHMARK(BM_OpenTableBesideOpenRecordsets)->Arg(0)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenTableBesideOpenRecordsets)
+    ->Arg(0)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -53,7 +53,8 @@ void BM_CopyAllThroughWindow(benchmark::State& state) {
         d.User.ClearLog();
         for (int i = 0; i < entries; ++i)
             d.User.OnModal("frmLMNeu", [](ui::Actor& a) {
-                if (a.Get<ui::TComboBox>("cbConnection").Text() != "DKM") a.Choose("cbConnection", "DKM");
+                if (a.Get<ui::TComboBox>("cbConnection").Text() != "DKM")
+                    a.Choose("cbConnection", "DKM");
                 a.Click("btOK");
             });
         d.User.OnModal("frmLMHaupt", [](ui::Actor& a) {
@@ -68,9 +69,15 @@ void BM_CopyAllThroughWindow(benchmark::State& state) {
     const int copied = o.Target->Entries->Count() - static_cast<int>(o.TargetBefore.size());
     if (copied != entries || d.User.Pending() != 0)
         state.SkipWithError(("copied " + std::to_string(copied) + " of " + std::to_string(entries) +
-                             "; the user saw:\n" + d.User.LogText()).c_str());
+                             "; the user saw:\n" + d.User.LogText())
+                                .c_str());
     state.counters["per entry"] = PerItem(state, entries);
 }
-BENCHMARK(BM_CopyAllThroughWindow)->Arg(10)->Arg(100)->Arg(400)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyAllThroughWindow)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(400)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

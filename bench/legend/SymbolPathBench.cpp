@@ -15,7 +15,9 @@ namespace {
 
 using namespace legendbench;
 
-ole::Dispatch New(const char* progId) { return ole::Dispatch(sim::CreateHostObject(progId)); }
+ole::Dispatch New(const char* progId) {
+    return ole::Dispatch(sim::CreateHostObject(progId));
+}
 
 ole::Dispatch Symbol(const char* name) {
     return ole::Dispatch(sim::AsDispatch(sim::MakeSymbol(SymbolFile, name)));

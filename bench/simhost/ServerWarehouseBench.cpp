@@ -95,8 +95,7 @@ size_t ReadAll(sim::Recordset& rs, sim::Rect& extent) {
 
 // Runs `query(kg, nummer)` for the sample parcels in turn, every row read, geometries
 // decoded and their extent taken, as the zoom needs them.
-template <class Query>
-void Searches(benchmark::State& state, const char* what, Query query) {
+template <class Query> void Searches(benchmark::State& state, const char* what, Query query) {
     auto c = Open(state.range(0), what);
     const auto& s = Get().Samples;
     size_t i = 0, rows = 0;
@@ -164,16 +163,25 @@ void BM_ConcurrentSearch(benchmark::State& state) {
         auto t0 = std::chrono::steady_clock::now();
         auto& [kg, nr] = s[i++ % s.size()];
         sim::Rect r;
-        auto rs = c->OpenTable("DKM_GST", "KG = " + std::to_string(kg) + " AND NUMMER LIKE '" + nr + "'");
+        auto rs =
+            c->OpenTable("DKM_GST", "KG = " + std::to_string(kg) + " AND NUMMER LIKE '" + nr + "'");
         ReadAll(*rs, r);
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count());
     }
     std::sort(ms.begin(), ms.end());
     state.counters["p99_ms"] = benchmark::Counter(ms.empty() ? 0 : ms[ms.size() * 99 / 100],
                                                   benchmark::Counter::kAvgThreads);
-    state.counters["searches/s"] = benchmark::Counter(double(ms.size()), benchmark::Counter::kIsRate);
+    state.counters["searches/s"] =
+        benchmark::Counter(double(ms.size()), benchmark::Counter::kIsRate);
     state.SetLabel(state.range(0) ? "PostgreSQL" : "GeoPackage");
 }
-BENCHMARK(BM_ConcurrentSearch)->Arg(0)->Arg(1)->Threads(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConcurrentSearch)
+    ->Arg(0)
+    ->Arg(1)
+    ->Threads(8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -54,8 +54,8 @@ void BM_ParcelSearch(benchmark::State& state) {
     size_t i = 0, found = 0;
     for (auto _ : state) {
         auto& [kg, nr] = w.Samples[i++ % w.Samples.size()];
-        auto rs = w.Dkm->OpenTable("DKM_GST", "KG = " + std::to_string(kg) + " AND NUMMER LIKE '" +
-                                                  nr + "'");
+        auto rs = w.Dkm->OpenTable("DKM_GST",
+                                   "KG = " + std::to_string(kg) + " AND NUMMER LIKE '" + nr + "'");
         for (; !rs->Eof(); rs->MoveNext()) ++found;
     }
     state.counters["rows/search"] = static_cast<double>(found) / state.iterations();
@@ -68,8 +68,8 @@ void BM_ParcelPatternSearch(benchmark::State& state) {
     size_t i = 0, found = 0;
     for (auto _ : state) {
         long long kg = w.Kgs[i++ % w.Kgs.size()];
-        auto rs = w.Dkm->OpenTable("DKM_GST", "KG = " + std::to_string(kg) +
-                                                  " AND NUMMER LIKE '12*'");
+        auto rs =
+            w.Dkm->OpenTable("DKM_GST", "KG = " + std::to_string(kg) + " AND NUMMER LIKE '12*'");
         for (; !rs->Eof(); rs->MoveNext()) ++found;
     }
     state.counters["rows/search"] = static_cast<double>(found) / state.iterations();

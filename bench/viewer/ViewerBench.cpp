@@ -28,7 +28,7 @@ struct Desk {
     ole::ComPtr<sim::TApplication> App;
     ui::Ptr<kv::TfrmGSTSuche> Form;
     std::vector<std::pair<std::string, std::string>> Samples; // (KG, NUMMER) of random parcels
-    std::string WildKg, Wildcard;                            // a pattern of about 50 parcels
+    std::string WildKg, Wildcard;                             // a pattern of about 50 parcels
     int WildCount = 0;
 };
 
@@ -48,7 +48,9 @@ std::vector<std::pair<int, std::unique_ptr<Desk>>>& Desks() {
 
 // Registered right after each desk is made, so it runs before the destructors of every
 // static the making set up: exit handlers and static destructors run in reverse order.
-void CloseNewestDesk() { Desks().pop_back(); }
+void CloseNewestDesk() {
+    Desks().pop_back();
+}
 
 Desk& Get(int parcels) {
     for (auto& [n, desk] : Desks())
@@ -74,7 +76,8 @@ Desk& Get(int parcels) {
                                  "(SELECT abs(random()) % (SELECT max(fid) FROM DKM_GST) + 1 "
                                  "FROM DKM_GST LIMIT 200)");
     for (; !rs->Eof(); rs->MoveNext())
-        d.Samples.emplace_back(sim::ValueToText(rs->GetValue(0)), sim::ValueToText(rs->GetValue(1)));
+        d.Samples.emplace_back(sim::ValueToText(rs->GetValue(0)),
+                               sim::ValueToText(rs->GetValue(1)));
     // The pattern nearest to 50 parcels in the first sample's community.
     d.WildKg = d.Samples.front().first;
     for (const char* pattern : {"1??", "2??", "3??", "1?/*", "2?/*", "1?\?/*", "1?*", "5?*"}) {
@@ -89,7 +92,8 @@ Desk& Get(int parcels) {
     }
 
     d.Form = ui::Make<kv::TfrmGSTSuche>(nullptr);
-    d.Form->SetGeoMedia(ole::ComPtr<host::DGMApplication>(static_cast<host::DGMApplication*>(d.App.Get())));
+    d.Form->SetGeoMedia(
+        ole::ComPtr<host::DGMApplication>(static_cast<host::DGMApplication*>(d.App.Get())));
     d.Form->Show();
     std::atexit(CloseNewestDesk);
     return d;
@@ -114,7 +118,8 @@ void BM_SearchOneParcel(benchmark::State& state) {
         marked += view.Highlights.size();
     }
     state.counters["parcels/search"] = static_cast<double>(marked) / state.iterations();
-    if (!User().Messages().empty()) state.SkipWithError(ui::Describe(User().Messages().back()).c_str());
+    if (!User().Messages().empty())
+        state.SkipWithError(ui::Describe(User().Messages().back()).c_str());
 }
 BENCHMARK(BM_SearchOneParcel)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
@@ -128,7 +133,8 @@ void BM_SearchWildcard(benchmark::State& state) {
     }
     state.counters["parcels/search"] = static_cast<double>(marked) / state.iterations();
     state.SetLabel("\"" + d.Wildcard + "\"");
-    if (!User().Messages().empty()) state.SkipWithError(ui::Describe(User().Messages().back()).c_str());
+    if (!User().Messages().empty())
+        state.SkipWithError(ui::Describe(User().Messages().back()).c_str());
 }
 BENCHMARK(BM_SearchWildcard)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 

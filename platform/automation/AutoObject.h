@@ -11,9 +11,11 @@
 //             static const ole::Members<TThing> table{
 //                 {.Name = "Title", .Id = 1,
 //                  .Get = [](TThing& t, ole::Args&) -> ole::Variant { return t.FTitle; },
-//                  .Put = [](TThing& t, const ole::Variant& v, ole::Args&) { t.FTitle = v.ToText(); }},
+//                  .Put = [](TThing& t, const ole::Variant& v, ole::Args&) { t.FTitle = v.ToText();
+//                  }},
 //                 {.Name = "Item", .Id = 2, .Params = 1,          // indexed property Item(i)
-//                  .Get = [](TThing& t, ole::Args& a) -> ole::Variant { return t.Item(a[0].ToInt()); }},
+//                  .Get = [](TThing& t, ole::Args& a) -> ole::Variant { return
+//                  t.Item(a[0].ToInt()); }},
 //                 {.Name = "Append", .Id = 3, .Params = 3, .Optional = 2,
 //                  .Call = [](TThing& t, ole::Args& a) -> ole::Variant {
 //                      t.Append(a[0], a.Has(1) ? a[1].ToInt() : 0); return {}; }},
@@ -115,18 +117,17 @@ private:
             reinterpret_cast<void (*)(T&, const Variant&, Args&)>(m.Put)(obj, *value, args);
             return {};
         }
-        auto fn = reinterpret_cast<Variant (*)(T&, Args&)>(kind == DISPATCH_METHOD ? m.Call
-                                                                                   : m.Get);
+        auto fn =
+            reinterpret_cast<Variant (*)(T&, Args&)>(kind == DISPATCH_METHOD ? m.Call : m.Get);
         return fn(obj, args);
     }
     static std::vector<Member> Convert(std::initializer_list<MemberOf<T>> list) {
         std::vector<Member> out;
         out.reserve(list.size());
         for (const MemberOf<T>& m : list)
-            out.push_back(Member{m.Name, m.Id, m.Params, m.Optional,
-                                 reinterpret_cast<Member::Fn>(m.Get),
-                                 reinterpret_cast<Member::Fn>(m.Put),
-                                 reinterpret_cast<Member::Fn>(m.Call), &Run});
+            out.push_back(Member{
+                m.Name, m.Id, m.Params, m.Optional, reinterpret_cast<Member::Fn>(m.Get),
+                reinterpret_cast<Member::Fn>(m.Put), reinterpret_cast<Member::Fn>(m.Call), &Run});
         return out;
     }
 };

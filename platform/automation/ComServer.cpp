@@ -226,7 +226,8 @@ void RegisterClasses(const std::string& modulePath, const std::vector<const Clas
         else
             server.DeleteValue("ThreadingModel");
         if (!c->ProgId.empty()) {
-            Key::Create(Hive::ClassesRoot, "CLSID\\" + clsid + "\\ProgID").WriteString("", c->ProgId);
+            Key::Create(Hive::ClassesRoot, "CLSID\\" + clsid + "\\ProgID")
+                .WriteString("", c->ProgId);
             Key::Create(Hive::ClassesRoot, c->ProgId).WriteString("", c->Description);
             Key::Create(Hive::ClassesRoot, c->ProgId + "\\CLSID").WriteString("", clsid);
         }
@@ -276,8 +277,12 @@ void CallPlain(const std::string& path, const char* name) {
 }
 } // namespace
 
-void RegisterServerModule(const std::string& path) { CallPlain(path, "DllRegisterServer"); }
-void UnregisterServerModule(const std::string& path) { CallPlain(path, "DllUnregisterServer"); }
+void RegisterServerModule(const std::string& path) {
+    CallPlain(path, "DllRegisterServer");
+}
+void UnregisterServerModule(const std::string& path) {
+    CallPlain(path, "DllUnregisterServer");
+}
 
 bool ModuleCanUnloadNow(const std::string& path) {
     void* module = nullptr;

@@ -13,8 +13,8 @@ Dispatch::Dispatch(const Variant& value) : FObject(value.ToDispatchOrNull()) {}
 
 DispId Dispatch::IdOf(std::string_view name) const {
     if (!FObject)
-        throw ComError(E_POINTER, "Object reference is nothing (looking up '" +
-                                      std::string(name) + "')");
+        throw ComError(E_POINTER,
+                       "Object reference is nothing (looking up '" + std::string(name) + "')");
     DispId id = DISPID_UNKNOWN;
     ClearErrorInfo();
     HRESULT hr = FObject->GetIDsOfNames(name, id);
@@ -58,11 +58,10 @@ MemberTable::MemberTable(std::vector<Member> members) : FMembers(std::move(membe
         for (size_t j = 0; j < i; ++j) {
             if (FMembers[i].Id == FMembers[j].Id)
                 throw kv::Error("Member table: dispatch id " + std::to_string(FMembers[i].Id) +
-                                " is used by '" + FMembers[j].Name + "' and '" +
-                                FMembers[i].Name + "'");
+                                " is used by '" + FMembers[j].Name + "' and '" + FMembers[i].Name +
+                                "'");
             if (kv::SameText(FMembers[i].Name, FMembers[j].Name))
-                throw kv::Error("Member table: the name '" + FMembers[i].Name +
-                                "' appears twice");
+                throw kv::Error("Member table: the name '" + FMembers[i].Name + "' appears twice");
         }
 }
 
@@ -108,7 +107,9 @@ HRESULT AutoObject::QueryInterface(const Guid& iid, void** out) {
     return S_OK;
 }
 
-std::uint32_t AutoObject::AddRef() { return ++FRefs; }
+std::uint32_t AutoObject::AddRef() {
+    return ++FRefs;
+}
 
 std::uint32_t AutoObject::Release() {
     std::uint32_t left = --FRefs;
@@ -135,9 +136,9 @@ HRESULT AutoObject::Invoke(DispId id, std::uint16_t kind, std::vector<Variant>& 
         auto countError = [&](int low, int high) {
             std::string range = low == high ? std::to_string(low)
                                             : std::to_string(low) + " to " + std::to_string(high);
-            throw ComError(DISP_E_BADPARAMCOUNT,
-                           "Invalid number of parameters: '" + m->Name + "' takes " + range +
-                               " argument(s), not " + std::to_string(args.size()));
+            throw ComError(DISP_E_BADPARAMCOUNT, "Invalid number of parameters: '" + m->Name +
+                                                     "' takes " + range + " argument(s), not " +
+                                                     std::to_string(args.size()));
         };
         if (kind & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
             if (!m->Put)

@@ -46,9 +46,8 @@ private:
             {.Name = "Bold",
              .Id = DISPID_FONT_BOLD,
              .Get = [](StdFont& f, Args&) -> Variant { return f.FDesc.Weight >= 600; },
-             .Put = [](StdFont& f, const Variant& v, Args&) {
-                 f.FDesc.Weight = v.ToBool() ? 700 : 400;
-             }},
+             .Put = [](StdFont& f, const Variant& v,
+                       Args&) { f.FDesc.Weight = v.ToBool() ? 700 : 400; }},
             {.Name = "Italic",
              .Id = DISPID_FONT_ITALIC,
              .Get = [](StdFont& f, Args&) -> Variant { return f.FDesc.Italic; },

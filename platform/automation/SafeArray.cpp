@@ -5,8 +5,8 @@ namespace ole {
 SafeArray::SafeArray(VarType elementType, std::int32_t lowerBound, std::int32_t count)
     : FElementType(elementType), FLowerBound(lowerBound) {
     if (elementType != VT_UI1 && elementType != VT_VARIANT)
-        throw ComError(E_INVALIDARG, "Safe arrays hold bytes or variants, not " +
-                                         Variant::TypeName(elementType));
+        throw ComError(E_INVALIDARG,
+                       "Safe arrays hold bytes or variants, not " + Variant::TypeName(elementType));
     Redim(count);
 }
 
@@ -73,10 +73,9 @@ void SafeArray::Unlock() {
 size_t SafeArray::Offset(std::int32_t index) const {
     std::int64_t i = std::int64_t(index) - FLowerBound;
     if (i < 0 || i >= Count())
-        throw ComError(DISP_E_BADINDEX, "Invalid index: " + std::to_string(index) +
-                                            " is outside the array bounds " +
-                                            std::to_string(LBound()) + ".." +
-                                            std::to_string(UBound()));
+        throw ComError(DISP_E_BADINDEX,
+                       "Invalid index: " + std::to_string(index) + " is outside the array bounds " +
+                           std::to_string(LBound()) + ".." + std::to_string(UBound()));
     return static_cast<size_t>(i);
 }
 

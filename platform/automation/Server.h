@@ -90,15 +90,21 @@ public:
 
 #define OLE_SERVER_EXPORT extern "C" __attribute__((visibility("default")))
 
-#define OLE_SERVER_MODULE()                                                                     \
-    ole::ModuleServer& ole::ThisModule() {                                                      \
-        static ole::ModuleServer server;                                                        \
-        return server;                                                                          \
-    }                                                                                           \
-    OLE_SERVER_EXPORT ole::HRESULT DllGetClassObject(const ole::Guid& clsid,                    \
-                                                     const ole::Guid& iid, void** out) {        \
-        return ole::ThisModule().GetClassObject(clsid, iid, out);                               \
-    }                                                                                           \
-    OLE_SERVER_EXPORT ole::HRESULT DllCanUnloadNow() { return ole::ThisModule().CanUnloadNow(); } \
-    OLE_SERVER_EXPORT ole::HRESULT DllRegisterServer() { return ole::ThisModule().Register(); } \
-    OLE_SERVER_EXPORT ole::HRESULT DllUnregisterServer() { return ole::ThisModule().Unregister(); }
+#define OLE_SERVER_MODULE()                                                                        \
+    ole::ModuleServer& ole::ThisModule() {                                                         \
+        static ole::ModuleServer server;                                                           \
+        return server;                                                                             \
+    }                                                                                              \
+    OLE_SERVER_EXPORT ole::HRESULT DllGetClassObject(const ole::Guid& clsid, const ole::Guid& iid, \
+                                                     void** out) {                                 \
+        return ole::ThisModule().GetClassObject(clsid, iid, out);                                  \
+    }                                                                                              \
+    OLE_SERVER_EXPORT ole::HRESULT DllCanUnloadNow() {                                             \
+        return ole::ThisModule().CanUnloadNow();                                                   \
+    }                                                                                              \
+    OLE_SERVER_EXPORT ole::HRESULT DllRegisterServer() {                                           \
+        return ole::ThisModule().Register();                                                       \
+    }                                                                                              \
+    OLE_SERVER_EXPORT ole::HRESULT DllUnregisterServer() {                                         \
+        return ole::ThisModule().Unregister();                                                     \
+    }

@@ -86,8 +86,7 @@ public:
         ComPtr<I> result;
         if (FPtr) {
             void* p = nullptr;
-            if (Succeeded(FPtr->QueryInterface(I::IID, &p)) && p)
-                result.Attach(static_cast<I*>(p));
+            if (Succeeded(FPtr->QueryInterface(I::IID, &p)) && p) result.Attach(static_cast<I*>(p));
         }
         return result;
     }

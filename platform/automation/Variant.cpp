@@ -29,7 +29,9 @@ Currency Currency::FromDouble(double value) {
     return Currency{static_cast<std::int64_t>(scaled)};
 }
 
-Variant::Variant(const Variant& other) { CopyFrom(other); }
+Variant::Variant(const Variant& other) {
+    CopyFrom(other);
+}
 Variant::Variant(Variant&& other) noexcept
     : FType(other.FType), FInt(other.FInt), FText(std::move(other.FText)),
       FObject(std::move(other.FObject)), FDispatch(other.FDispatch),
@@ -61,7 +63,9 @@ Variant& Variant::operator=(Variant&& other) noexcept {
 }
 Variant::~Variant() = default;
 
-void Variant::ArrayDeleter::operator()(SafeArray* array) const { delete array; }
+void Variant::ArrayDeleter::operator()(SafeArray* array) const {
+    delete array;
+}
 
 void Variant::CopyFrom(const Variant& other) {
     FType = other.FType;
@@ -69,7 +73,8 @@ void Variant::CopyFrom(const Variant& other) {
     FText = other.FText;
     FObject = other.FObject;
     FDispatch = other.FDispatch;
-    if (other.FArray) FArray = std::unique_ptr<SafeArray, ArrayDeleter>(new SafeArray(*other.FArray));
+    if (other.FArray)
+        FArray = std::unique_ptr<SafeArray, ArrayDeleter>(new SafeArray(*other.FArray));
 }
 
 Variant::Variant(bool value) : FType(VT_BOOL), FInt(value ? -1 : 0) {}
@@ -81,10 +86,16 @@ Variant::Variant(long value) : FType(VT_I4), FInt(CheckedInt(value)) {}
 Variant::Variant(unsigned long value) : FType(VT_I4), FInt(CheckedInt(value)) {}
 Variant::Variant(long long value) : FType(VT_I4), FInt(CheckedInt(value)) {}
 Variant::Variant(unsigned long long value) : FType(VT_I4), FInt(CheckedInt(value)) {}
-Variant::Variant(float value) : FType(VT_R4) { FReal = value; }
-Variant::Variant(double value) : FType(VT_R8) { FReal = value; }
+Variant::Variant(float value) : FType(VT_R4) {
+    FReal = value;
+}
+Variant::Variant(double value) : FType(VT_R8) {
+    FReal = value;
+}
 Variant::Variant(Currency value) : FType(VT_CY), FInt(value.Scaled) {}
-Variant::Variant(Date value) : FType(VT_DATE) { FReal = value.Value; }
+Variant::Variant(Date value) : FType(VT_DATE) {
+    FReal = value.Value;
+}
 Variant::Variant(const char* text) : FType(VT_BSTR), FText(text ? text : "") {}
 Variant::Variant(std::string_view text) : FType(VT_BSTR), FText(text) {}
 Variant::Variant(const std::string& text) : FType(VT_BSTR), FText(text) {}
@@ -116,8 +127,12 @@ Variant Variant::ByRef(Variant& target) {
     return v;
 }
 
-Variant& Variant::Target() { return IsByRef() ? *FRef : *this; }
-const Variant& Variant::Value() const { return IsByRef() ? *FRef : *this; }
+Variant& Variant::Target() {
+    return IsByRef() ? *FRef : *this;
+}
+const Variant& Variant::Value() const {
+    return IsByRef() ? *FRef : *this;
+}
 
 bool Variant::IsMissing() const {
     const Variant& v = Value();

@@ -79,8 +79,8 @@ public:
     Variant(std::uint8_t value);
     Variant(std::int16_t value);
     Variant(int value);
-    Variant(unsigned value);    // ComError DISP_E_OVERFLOW beyond 32-bit signed
-    Variant(long value);        // same
+    Variant(unsigned value); // ComError DISP_E_OVERFLOW beyond 32-bit signed
+    Variant(long value);     // same
     Variant(unsigned long value);
     Variant(long long value);
     Variant(unsigned long long value);
@@ -103,7 +103,8 @@ public:
         } else if constexpr (std::is_base_of_v<IDispatch, T>)
             *this = Variant(static_cast<IDispatch*>(object));
         else {
-            static_assert(std::is_base_of_v<IUnknown, T>, "only interface pointers become variants");
+            static_assert(std::is_base_of_v<IUnknown, T>,
+                          "only interface pointers become variants");
             *this = Variant(static_cast<IUnknown*>(object));
         }
     }
@@ -132,13 +133,13 @@ public:
     bool IsArray() const { return (ValueType() & VT_ARRAY) != 0; }
 
     // Strict readers.
-    std::string ToText() const;         // text only
-    std::int32_t ToInt() const;         // integers, Booleans as 0/-1, whole reals in range
-    double ToDouble() const;            // any number, currency and date
-    bool ToBool() const;                // Booleans and integers (non-zero is true)
-    Currency ToCurrency() const;        // any number
-    double ToDate() const;              // dates, and numbers as automation dates
-    HRESULT ToError() const;            // error kind only
+    std::string ToText() const;           // text only
+    std::int32_t ToInt() const;           // integers, Booleans as 0/-1, whole reals in range
+    double ToDouble() const;              // any number, currency and date
+    bool ToBool() const;                  // Booleans and integers (non-zero is true)
+    Currency ToCurrency() const;          // any number
+    double ToDate() const;                // dates, and numbers as automation dates
+    HRESULT ToError() const;              // error kind only
     ComPtr<IDispatch> ToDispatch() const; // a dispatch reference that is not nothing
     ComPtr<IUnknown> ToUnknown() const;   // a dispatch/unknown reference that is not nothing
     // A dispatch reference or nothing (null for empty, null, or nothing).
@@ -173,6 +174,8 @@ private:
 };
 
 // A by-reference argument: the callee reads and may replace `target`.
-inline Variant ByRef(Variant& target) { return Variant::ByRef(target); }
+inline Variant ByRef(Variant& target) {
+    return Variant::ByRef(target);
+}
 
 } // namespace ole

@@ -66,8 +66,12 @@ template <class F> std::string Map(std::string_view s, F f) {
 
 } // namespace
 
-std::string UpperCase(std::string_view s) { return Map(s, FoldUpper); }
-std::string LowerCase(std::string_view s) { return Map(s, FoldLower); }
+std::string UpperCase(std::string_view s) {
+    return Map(s, FoldUpper);
+}
+std::string LowerCase(std::string_view s) {
+    return Map(s, FoldLower);
+}
 
 int CompareText(std::string_view a, std::string_view b) {
     size_t i = 0, j = 0;
@@ -81,7 +85,9 @@ int CompareText(std::string_view a, std::string_view b) {
     return 0;
 }
 
-bool SameText(std::string_view a, std::string_view b) { return CompareText(a, b) == 0; }
+bool SameText(std::string_view a, std::string_view b) {
+    return CompareText(a, b) == 0;
+}
 
 bool StartsWithText(std::string_view s, std::string_view prefix) {
     size_t i = 0, j = 0;

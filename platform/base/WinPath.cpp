@@ -26,7 +26,9 @@ std::string DataFolder() {
     return std::string(home && *home ? home : ".") + "/.local/share";
 }
 
-char DriveKey(char letter) { return static_cast<char>(std::toupper(static_cast<unsigned char>(letter))); }
+char DriveKey(char letter) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+}
 
 bool HasDrive(std::string_view p) {
     return p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]));
@@ -84,6 +86,8 @@ std::string WinFolderPart(std::string_view path) {
     return std::string(path.substr(0, SplitPoint(path)));
 }
 
-std::string WinFileNamePart(std::string_view path) { return std::string(path.substr(SplitPoint(path))); }
+std::string WinFileNamePart(std::string_view path) {
+    return std::string(path.substr(SplitPoint(path)));
+}
 
 } // namespace kv

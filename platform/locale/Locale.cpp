@@ -95,9 +95,15 @@ FormatSettings LocaleSettings(std::string_view posixName) {
     return s;
 }
 
-const FormatSettings& CurrentFormat() { return Current(); }
-void SetUserLocale(std::string_view posixName) { Current() = LocaleSettings(posixName); }
-void SetUserLocale(const FormatSettings& settings) { Current() = settings; }
+const FormatSettings& CurrentFormat() {
+    return Current();
+}
+void SetUserLocale(std::string_view posixName) {
+    Current() = LocaleSettings(posixName);
+}
+void SetUserLocale(const FormatSettings& settings) {
+    Current() = settings;
+}
 void UseEnvironmentLocale() {
     const char* names[] = {"LC_ALL", "LC_NUMERIC", "LANG"};
     for (const char* n : names)
@@ -118,7 +124,7 @@ bool TryStrToInt(std::string_view text, int& value) {
         s.remove_prefix(s.front() == '$' ? 1 : 2);
         if (s.empty() || s.size() > 8) return false;
         for (char c : s) {
-            int d = c >= '0' && c <= '9' ? c - '0'
+            int d = c >= '0' && c <= '9'   ? c - '0'
                     : c >= 'a' && c <= 'f' ? c - 'a' + 10
                     : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                            : -1;
@@ -146,7 +152,9 @@ int StrToInt(std::string_view text) {
     return v;
 }
 
-std::string IntToStr(long long value) { return std::to_string(value); }
+std::string IntToStr(long long value) {
+    return std::to_string(value);
+}
 
 bool TryStrToFloat(std::string_view text, double& value) {
     const char dec = CurrentFormat().DecimalSeparator;
@@ -249,8 +257,7 @@ bool TryStrToDate(std::string_view text, double& date) {
     }
     if (!Blanks(s).empty()) return false;
     int d = 0, m = 0, y = 0;
-    for (int i = 0; i < 3; ++i)
-        (order[i] == 'D' ? d : order[i] == 'M' ? m : y) = parts[i];
+    for (int i = 0; i < 3; ++i) (order[i] == 'D' ? d : order[i] == 'M' ? m : y) = parts[i];
     if (yearDigits <= 2) y += y < 50 ? 2000 : 1900; // two-digit years around the present
     return TryEncodeDate(y, m, d, date);
 }

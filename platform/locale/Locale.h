@@ -8,7 +8,7 @@
 namespace kv {
 
 struct FormatSettings {
-    std::string Name;            // e.g. "de_AT"
+    std::string Name; // e.g. "de_AT"
     char DecimalSeparator = '.';
     char ThousandSeparator = ',';
     char DateSeparator = '/';
@@ -38,8 +38,8 @@ std::string FloatToStr(double value); // 15 significant digits, like the classic
 // Dates and times as automation dates: days since 30 December 1899, time as the fraction.
 bool TryEncodeDate(int year, int month, int day, double& date);
 void DecodeDate(double date, int& year, int& month, int& day);
-bool TryStrToDate(std::string_view text, double& date);  // regional short date format
-bool TryStrToTime(std::string_view text, double& time);  // h:m[:s] with the regional separator
+bool TryStrToDate(std::string_view text, double& date); // regional short date format
+bool TryStrToTime(std::string_view text, double& time); // h:m[:s] with the regional separator
 double StrToDate(std::string_view text);
 std::string DateToStr(double date);
 std::string TimeToStr(double time);

@@ -74,7 +74,9 @@ std::string DefaultFile() {
     return std::string(home && *home ? home : ".") + "/.local/share/kvtools/registry";
 }
 
-std::string FileOf(const Store& s) { return s.Path.empty() ? DefaultFile() : s.Path; }
+std::string FileOf(const Store& s) {
+    return s.Path.empty() ? DefaultFile() : s.Path;
+}
 
 std::string FullName(Hive hive, std::string_view path) {
     std::string name = HiveName(hive);
@@ -199,8 +201,8 @@ public:
 
 private:
     [[noreturn]] void Fail(const std::string& what) const {
-        throw kv::Error("Registry file '" + FFile + "' is damaged (line " +
-                        std::to_string(FLine) + "): " + what);
+        throw kv::Error("Registry file '" + FFile + "' is damaged (line " + std::to_string(FLine) +
+                        "): " + what);
     }
 
     Node* Section(Node (&roots)[2], const std::string& name) {
@@ -344,7 +346,9 @@ void Save(Store& s) {
     }
 }
 
-Node& Root(Store& s, Hive hive) { return s.Roots[hive == Hive::CurrentUser ? 0 : 1]; }
+Node& Root(Store& s, Hive hive) {
+    return s.Roots[hive == Hive::CurrentUser ? 0 : 1];
+}
 
 // Holds the registry's folder locked against other processes while one change is read,
 // made and written. Each process used to write its whole copy read long before, so two
@@ -619,7 +623,9 @@ bool Key::HasSubKeys() const {
     return WithKey(FHive, FPath, [&](Node& node) { return !node.Children.empty(); });
 }
 
-bool KeyExists(Hive hive, std::string_view path) { return Key::Open(hive, path).has_value(); }
+bool KeyExists(Hive hive, std::string_view path) {
+    return Key::Open(hive, path).has_value();
+}
 
 bool DeleteKey(Hive hive, std::string_view path) {
     std::vector<std::string> names = SplitPath(path);
@@ -646,9 +652,13 @@ Batch::Step& Batch::Add(StepOp op, Hive hive, std::string_view path) {
     return FSteps.back();
 }
 
-void Batch::CreateKey(Hive hive, std::string_view path) { Add(StepOp::CreateKey, hive, path); }
+void Batch::CreateKey(Hive hive, std::string_view path) {
+    Add(StepOp::CreateKey, hive, path);
+}
 
-void Batch::DeleteKey(Hive hive, std::string_view path) { Add(StepOp::DeleteKey, hive, path); }
+void Batch::DeleteKey(Hive hive, std::string_view path) {
+    Add(StepOp::DeleteKey, hive, path);
+}
 
 void Batch::WriteString(Hive hive, std::string_view path, std::string_view name,
                         std::string_view value) {
@@ -677,9 +687,7 @@ void Batch::Commit() {
         for (const Step& step : FSteps) {
             switch (step.Op) {
             case StepOp::CreateKey: MakePath(st, step.KeyHive, step.Names, dirty); break;
-            case StepOp::DeleteKey:
-                dirty = RemoveKey(st, step.KeyHive, step.Names) || dirty;
-                break;
+            case StepOp::DeleteKey: dirty = RemoveKey(st, step.KeyHive, step.Names) || dirty; break;
             case StepOp::Write:
                 SetValue(*MakePath(st, step.KeyHive, step.Names, dirty), step.Name, step.Kind,
                          step.Text, step.Number);

@@ -21,10 +21,10 @@ struct UserInput {
     enum Kind { Press, Click, DoubleClick, Key, Choose, ClickItem, ChoosePage, SelectCell, Close };
     Kind What = Click;
     TControl* Target = nullptr;
-    char32_t Char = 0;        // Key
-    int Index = -1;           // Choose, ClickItem, ChoosePage; the column of SelectCell
-    int Row = -1;             // SelectCell
-    bool ControlKey = false;  // ClickItem: the control key is held
+    char32_t Char = 0;       // Key
+    int Index = -1;          // Choose, ClickItem, ChoosePage; the column of SelectCell
+    int Row = -1;            // SelectCell
+    bool ControlKey = false; // ClickItem: the control key is held
 };
 
 class Backend {

@@ -35,8 +35,7 @@ TComponent* TComponent::FindComponent(std::string_view name) const {
 void TComponent::DestroyComponents() {
     // Last created first; a destroyed component may take others with it (a panel its
     // child controls), so the list is read afresh each time.
-    while (!FComponents.empty())
-        FComponents.back()->Free();
+    while (!FComponents.empty()) FComponents.back()->Free();
 }
 
 void TComponent::Free() {

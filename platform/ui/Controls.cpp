@@ -23,15 +23,13 @@ HWND NextHandle() {
 
 std::u32string Decode(std::string_view s) {
     std::u32string out;
-    for (size_t pos = 0; pos < s.size();)
-        out += kv::DecodeUtf8(s, pos);
+    for (size_t pos = 0; pos < s.size();) out += kv::DecodeUtf8(s, pos);
     return out;
 }
 
 std::string Encode(std::u32string_view s) {
     std::string out;
-    for (char32_t c : s)
-        kv::AppendUtf8(out, c);
+    for (char32_t c : s) kv::AppendUtf8(out, c);
     return out;
 }
 
@@ -138,8 +136,7 @@ void TControl::SetParent(TWinControl* parent) {
 
 TForm* TControl::ParentForm() const {
     const TControl* c = this;
-    while (c->FParent)
-        c = c->FParent;
+    while (c->FParent) c = c->FParent;
     return dynamic_cast<TForm*>(const_cast<TControl*>(c));
 }
 
@@ -203,8 +200,7 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
     // A window takes its child windows with it, whoever owns them.
-    while (!FControls.empty())
-        FControls.back()->Free();
+    while (!FControls.empty()) FControls.back()->Free();
 }
 
 TControl* TWinControl::Controls(int index) const {
@@ -572,8 +568,7 @@ TStringGrid::TStringGrid(TComponent* AOwner) : TWinControl(AOwner) {
 void TStringGrid::SetColCount(int n) {
     if (n < 1) n = 1;
     FColCount = n;
-    for (auto& row : FCells)
-        row.resize(size_t(n));
+    for (auto& row : FCells) row.resize(size_t(n));
     FColWidths.resize(size_t(n), -1);
     FCol = std::min(FCol, n - 1);
 }
@@ -670,8 +665,7 @@ TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner) {
 }
 
 TPageControl::~TPageControl() {
-    for (TTabSheet* p : FPages)
-        p->FPageControl = nullptr;
+    for (TTabSheet* p : FPages) p->FPageControl = nullptr;
     FPages.clear();
     FActive = nullptr;
 }
@@ -793,28 +787,17 @@ struct KindInfo {
 };
 KindInfo InfoOf(TBitBtnKind kind) {
     switch (kind) {
-    case TBitBtnKind::bkOK:
-        return {"OK", mrOk, true, false};
-    case TBitBtnKind::bkCancel:
-        return {"Cancel", mrCancel, false, true};
-    case TBitBtnKind::bkHelp:
-        return {"&Help", mrNone, false, false};
-    case TBitBtnKind::bkYes:
-        return {"&Yes", mrYes, true, false};
-    case TBitBtnKind::bkNo:
-        return {"&No", mrNo, false, true};
-    case TBitBtnKind::bkClose:
-        return {"&Close", mrNone, false, false};
-    case TBitBtnKind::bkAbort:
-        return {"Abort", mrAbort, false, true};
-    case TBitBtnKind::bkRetry:
-        return {"&Retry", mrRetry, false, false};
-    case TBitBtnKind::bkIgnore:
-        return {"&Ignore", mrIgnore, false, false};
-    case TBitBtnKind::bkAll:
-        return {"&All", mrAll, true, false};
-    default:
-        return {"", mrNone, false, false};
+    case TBitBtnKind::bkOK: return {"OK", mrOk, true, false};
+    case TBitBtnKind::bkCancel: return {"Cancel", mrCancel, false, true};
+    case TBitBtnKind::bkHelp: return {"&Help", mrNone, false, false};
+    case TBitBtnKind::bkYes: return {"&Yes", mrYes, true, false};
+    case TBitBtnKind::bkNo: return {"&No", mrNo, false, true};
+    case TBitBtnKind::bkClose: return {"&Close", mrNone, false, false};
+    case TBitBtnKind::bkAbort: return {"Abort", mrAbort, false, true};
+    case TBitBtnKind::bkRetry: return {"&Retry", mrRetry, false, false};
+    case TBitBtnKind::bkIgnore: return {"&Ignore", mrIgnore, false, false};
+    case TBitBtnKind::bkAll: return {"&All", mrAll, true, false};
+    default: return {"", mrNone, false, false};
     }
 }
 } // namespace

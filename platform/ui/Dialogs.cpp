@@ -10,23 +10,18 @@ namespace ui {
 
 std::string IconName(MessageIcon icon) {
     switch (icon) {
-    case MessageIcon::Error:
-        return "error";
-    case MessageIcon::Warning:
-        return "warning";
-    case MessageIcon::Information:
-        return "information";
-    case MessageIcon::Question:
-        return "question";
-    default:
-        return "none";
+    case MessageIcon::Error: return "error";
+    case MessageIcon::Warning: return "warning";
+    case MessageIcon::Information: return "information";
+    case MessageIcon::Question: return "question";
+    default: return "none";
     }
 }
 
 TModalResult ShowMessageBox(const MessageBoxInfo& box) {
     Backend* backend = CurrentBackend();
-    TModalResult answer = backend ? backend->ShowMessageBox(box, CurrentUser())
-                                  : CurrentUser().AnswerMessage(box);
+    TModalResult answer =
+        backend ? backend->ShowMessageBox(box, CurrentUser()) : CurrentUser().AnswerMessage(box);
     if (std::find(box.Buttons.begin(), box.Buttons.end(), answer) == box.Buttons.end()) {
         LogEntry p;
         p.Kind = LogKind::Problem;
@@ -67,9 +62,7 @@ TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButton
         box.Title = "Bestätigung";
         box.Icon = MessageIcon::Question;
         break;
-    case TMsgDlgType::mtCustom:
-        box.Title = Application().Title;
-        break;
+    case TMsgDlgType::mtCustom: box.Title = Application().Title; break;
     }
     // Button order of the platform's message dialog; the bit order of TMsgDlgBtn.
     const TModalResult results[] = {mrYes,    mrNo,  mrOk,      mrCancel,   mrAbort, mrRetry,
@@ -100,41 +93,19 @@ MessageBoxInfo MessageBoxFromFlags(const std::string& text, const std::string& c
     box.Text = text;
     box.Title = caption;
     switch (flags & 0xF) {
-    case MB_OKCANCEL:
-        box.Buttons = {mrOk, mrCancel};
-        break;
-    case MB_ABORTRETRYIGNORE:
-        box.Buttons = {mrAbort, mrRetry, mrIgnore};
-        break;
-    case MB_YESNOCANCEL:
-        box.Buttons = {mrYes, mrNo, mrCancel};
-        break;
-    case MB_YESNO:
-        box.Buttons = {mrYes, mrNo};
-        break;
-    case MB_RETRYCANCEL:
-        box.Buttons = {mrRetry, mrCancel};
-        break;
-    default:
-        box.Buttons = {mrOk};
-        break;
+    case MB_OKCANCEL: box.Buttons = {mrOk, mrCancel}; break;
+    case MB_ABORTRETRYIGNORE: box.Buttons = {mrAbort, mrRetry, mrIgnore}; break;
+    case MB_YESNOCANCEL: box.Buttons = {mrYes, mrNo, mrCancel}; break;
+    case MB_YESNO: box.Buttons = {mrYes, mrNo}; break;
+    case MB_RETRYCANCEL: box.Buttons = {mrRetry, mrCancel}; break;
+    default: box.Buttons = {mrOk}; break;
     }
     switch (flags & 0xF0) {
-    case MB_ICONERROR:
-        box.Icon = MessageIcon::Error;
-        break;
-    case MB_ICONQUESTION:
-        box.Icon = MessageIcon::Question;
-        break;
-    case MB_ICONWARNING:
-        box.Icon = MessageIcon::Warning;
-        break;
-    case MB_ICONINFORMATION:
-        box.Icon = MessageIcon::Information;
-        break;
-    default:
-        box.Icon = MessageIcon::None;
-        break;
+    case MB_ICONERROR: box.Icon = MessageIcon::Error; break;
+    case MB_ICONQUESTION: box.Icon = MessageIcon::Question; break;
+    case MB_ICONWARNING: box.Icon = MessageIcon::Warning; break;
+    case MB_ICONINFORMATION: box.Icon = MessageIcon::Information; break;
+    default: box.Icon = MessageIcon::None; break;
     }
     size_t def = (flags & 0xF00) >> 8;
     box.Default = box.Buttons[std::min(def, box.Buttons.size() - 1)];

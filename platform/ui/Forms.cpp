@@ -83,25 +83,19 @@ void TForm::BeforeDestruction() {
 
 int TForm::FrameWidth() const {
     switch (BorderStyle) {
-    case TFormBorderStyle::bsNone:
-        return 0;
+    case TFormBorderStyle::bsNone: return 0;
     case TFormBorderStyle::bsSizeable:
-    case TFormBorderStyle::bsSizeToolWin:
-        return 4;
-    default:
-        return 3;
+    case TFormBorderStyle::bsSizeToolWin: return 4;
+    default: return 3;
     }
 }
 
 int TForm::CaptionHeight() const {
     switch (BorderStyle) {
-    case TFormBorderStyle::bsNone:
-        return 0;
+    case TFormBorderStyle::bsNone: return 0;
     case TFormBorderStyle::bsToolWindow:
-    case TFormBorderStyle::bsSizeToolWin:
-        return 17;
-    default:
-        return 23;
+    case TFormBorderStyle::bsSizeToolWin: return 17;
+    default: return 23;
     }
 }
 
@@ -168,20 +162,15 @@ void TForm::ApplyPosition() {
     TRect area;
     switch (Position) {
     case TPosition::poScreenCenter:
-    case TPosition::poDesktopCenter:
-        area = Screen().DesktopRect();
-        break;
-    case TPosition::poMainFormCenter:
-        area = Screen().MainWindowRect();
-        break;
+    case TPosition::poDesktopCenter: area = Screen().DesktopRect(); break;
+    case TPosition::poMainFormCenter: area = Screen().MainWindowRect(); break;
     case TPosition::poOwnerFormCenter:
         if (auto* o = dynamic_cast<TForm*>(Owner()))
             area = o->BoundsRect();
         else
             area = Screen().MainWindowRect();
         break;
-    default:
-        return;
+    default: return;
     }
     FLeft = area.Left + (area.Width() - Width()) / 2;
     FTop = area.Top + (area.Height() - Height()) / 2;
@@ -351,8 +340,7 @@ void TForm::UpdateButtonStyles() {
         if (auto* b = dynamic_cast<TButton*>(c))
             b->SetButtonStyle(focused ? b == focused : b->Default());
         if (auto* w = dynamic_cast<TWinControl*>(c))
-            for (int i = 0; i < w->ControlCount(); ++i)
-                todo.push_back(w->Controls(i));
+            for (int i = 0; i < w->ControlCount(); ++i) todo.push_back(w->Controls(i));
     }
 }
 

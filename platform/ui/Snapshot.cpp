@@ -17,25 +17,13 @@ std::string Esc(std::string_view s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\r':
-            break;
-        case '\n':
-            out += ' ';
-            break;
-        default:
-            out += c;
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\r': break;
+        case '\n': out += ' '; break;
+        default: out += c;
         }
     }
     return out;
@@ -115,8 +103,7 @@ public:
         // Two pixels of spill are left alone: the neighbours keep that much distance.
         if (room > 0 && DrawnWidth(text, font) > room + 2)
             Out << " textLength=\"" << room << "\" lengthAdjust=\"spacingAndGlyphs\"";
-        Out << ">" << Esc(text)
-            << "</text>\n";
+        Out << ">" << Esc(text) << "</text>\n";
     }
     void OpenClip(int x, int y, int w, int h) {
         Out << "<svg x=\"" << x << "\" y=\"" << y << "\" width=\"" << std::max(0, w)
@@ -140,33 +127,16 @@ std::string TextColor(const TControl& c) {
 const char* GlyphOf(TBitBtnKind kind, std::string& color) {
     switch (kind) {
     case TBitBtnKind::bkOK:
-    case TBitBtnKind::bkYes:
-        color = "#008000";
-        return "\u2714";
-    case TBitBtnKind::bkAll:
-        color = "#008000";
-        return "\u2714\u2714";
+    case TBitBtnKind::bkYes: color = "#008000"; return "\u2714";
+    case TBitBtnKind::bkAll: color = "#008000"; return "\u2714\u2714";
     case TBitBtnKind::bkCancel:
-    case TBitBtnKind::bkNo:
-        color = "#c00000";
-        return "\u2716";
-    case TBitBtnKind::bkAbort:
-        color = "#c00000";
-        return "\u2298";
-    case TBitBtnKind::bkClose:
-        color = "#806000";
-        return "\u21a9";
-    case TBitBtnKind::bkHelp:
-        color = "#0000c0";
-        return "?";
-    case TBitBtnKind::bkRetry:
-        color = "#006080";
-        return "\u21bb";
-    case TBitBtnKind::bkIgnore:
-        color = "#606060";
-        return "\u21b7";
-    default:
-        return nullptr;
+    case TBitBtnKind::bkNo: color = "#c00000"; return "\u2716";
+    case TBitBtnKind::bkAbort: color = "#c00000"; return "\u2298";
+    case TBitBtnKind::bkClose: color = "#806000"; return "\u21a9";
+    case TBitBtnKind::bkHelp: color = "#0000c0"; return "?";
+    case TBitBtnKind::bkRetry: color = "#006080"; return "\u21bb";
+    case TBitBtnKind::bkIgnore: color = "#606060"; return "\u21b7";
+    default: return nullptr;
     }
 }
 
@@ -247,8 +217,7 @@ void DrawEditBox(Svg& svg, TWinControl& c, int x, int y, bool readOnly, const st
     svg.Box(x, y, c.Width(), c.Height(), greyed ? "#f0f0f0" : ColorToHtml(c.Color()),
             focused ? "#0078d7" : "#7a7a7a");
     svg.OpenClip(x + 3, y, c.Width() - 6 - buttonWidth, c.Height());
-    svg.Text(0, 0, c.Height(), text, c.Font(), TextColor(c), "start",
-             c.Width() - 6 - buttonWidth);
+    svg.Text(0, 0, c.Height(), text, c.Font(), TextColor(c), "start", c.Width() - 6 - buttonWidth);
     svg.CloseClip();
     if (buttonWidth > 0) {
         const int bx = x + c.Width() - buttonWidth - 1;
@@ -346,8 +315,8 @@ void DrawControl(Svg& svg, TControl& c, int x, int y) {
         const int tx = l->Alignment == TAlignment::taCenter         ? x + w / 2
                        : l->Alignment == TAlignment::taRightJustify ? x + w
                                                                     : x;
-        svg.Text(tx, y, TextHeight(l->Font()), Plain(l->Caption()), l->Font(), TextColor(c),
-                 anchor, l->WordWrap ? 0 : w);
+        svg.Text(tx, y, TextHeight(l->Font()), Plain(l->Caption()), l->Font(), TextColor(c), anchor,
+                 l->WordWrap ? 0 : w);
     } else if (auto* st = dynamic_cast<TStaticText*>(&c)) {
         if (st->BorderStyle != TStaticBorderStyle::sbsNone)
             svg.Box(x, y, c.Width(), c.Height(), "none", "#a0a0a0");

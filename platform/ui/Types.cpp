@@ -12,28 +12,17 @@ TColor ColorToRGB(TColor color) {
     if (color >= 0) return color & 0xFFFFFF;
     // The stand-in desktop's colour scheme (a light classic theme).
     switch (static_cast<unsigned>(color) & 0xFF) {
-    case 5:
-        return 0xFFFFFF; // window
-    case 6:
-        return 0x646464; // window frame
-    case 8:
-        return 0x000000; // window text
-    case 13:
-        return 0xD77800; // highlight (BGR of #0078D7)
-    case 14:
-        return 0xFFFFFF; // highlight text
-    case 15:
-        return 0xF0F0F0; // button face
-    case 16:
-        return 0xA0A0A0; // button shadow
-    case 17:
-        return 0x6D6D6D; // grey text
-    case 18:
-        return 0x000000; // button text
-    case 20:
-        return 0xFFFFFF; // button highlight
-    default:
-        return 0xC0C0C0;
+    case 5: return 0xFFFFFF;  // window
+    case 6: return 0x646464;  // window frame
+    case 8: return 0x000000;  // window text
+    case 13: return 0xD77800; // highlight (BGR of #0078D7)
+    case 14: return 0xFFFFFF; // highlight text
+    case 15: return 0xF0F0F0; // button face
+    case 16: return 0xA0A0A0; // button shadow
+    case 17: return 0x6D6D6D; // grey text
+    case 18: return 0x000000; // button text
+    case 20: return 0xFFFFFF; // button highlight
+    default: return 0xC0C0C0;
     }
 }
 
@@ -61,55 +50,33 @@ void OffsetRect(TRect& r, int dx, int dy) {
 
 std::string ModalResultName(TModalResult result) {
     switch (result) {
-    case mrNone:
-        return "None";
-    case mrOk:
-        return "OK";
-    case mrCancel:
-        return "Cancel";
-    case mrAbort:
-        return "Abort";
-    case mrRetry:
-        return "Retry";
-    case mrIgnore:
-        return "Ignore";
-    case mrYes:
-        return "Yes";
-    case mrNo:
-        return "No";
-    case mrClose:
-        return "Close";
-    case mrHelp:
-        return "Help";
-    case mrAll:
-        return "All";
-    case mrNoToAll:
-        return "NoToAll";
-    case mrYesToAll:
-        return "YesToAll";
-    default:
-        return std::to_string(result);
+    case mrNone: return "None";
+    case mrOk: return "OK";
+    case mrCancel: return "Cancel";
+    case mrAbort: return "Abort";
+    case mrRetry: return "Retry";
+    case mrIgnore: return "Ignore";
+    case mrYes: return "Yes";
+    case mrNo: return "No";
+    case mrClose: return "Close";
+    case mrHelp: return "Help";
+    case mrAll: return "All";
+    case mrNoToAll: return "NoToAll";
+    case mrYesToAll: return "YesToAll";
+    default: return std::to_string(result);
     }
 }
 
 std::string CursorName(TCursor cursor) {
     switch (cursor) {
-    case crDefault:
-        return "default";
-    case crArrow:
-        return "arrow";
-    case crCross:
-        return "cross";
-    case crIBeam:
-        return "ibeam";
-    case crHourGlass:
-        return "hourglass";
-    case crSQLWait:
-        return "sqlwait";
-    case crHandPoint:
-        return "handpoint";
-    default:
-        return std::to_string(cursor);
+    case crDefault: return "default";
+    case crArrow: return "arrow";
+    case crCross: return "cross";
+    case crIBeam: return "ibeam";
+    case crHourGlass: return "hourglass";
+    case crSQLWait: return "sqlwait";
+    case crHandPoint: return "handpoint";
+    default: return std::to_string(cursor);
     }
 }
 
@@ -117,8 +84,7 @@ TBitmap TBitmap::FromRows(const std::vector<std::string>& rows,
                           const std::vector<std::pair<char, TColor>>& palette) {
     TBitmap b;
     b.Height = static_cast<int>(rows.size());
-    for (const auto& r : rows)
-        b.Width = std::max(b.Width, static_cast<int>(r.size()));
+    for (const auto& r : rows) b.Width = std::max(b.Width, static_cast<int>(r.size()));
     b.Pixels.assign(size_t(b.Width) * size_t(b.Height), clNone);
     for (int y = 0; y < b.Height; ++y)
         for (int x = 0; x < static_cast<int>(rows[y].size()); ++x)
@@ -187,8 +153,7 @@ void TStrings::Clear() {
 
 void TStrings::Assign(const std::vector<std::string>& items) {
     Clear();
-    for (const auto& s : items)
-        Add(s);
+    for (const auto& s : items) Add(s);
 }
 
 int TStrings::IndexOf(std::string_view text) const {
@@ -216,8 +181,7 @@ void TStrings::SetSorted(bool sorted) {
 
 std::string TStrings::Text() const {
     std::string s;
-    for (const auto& i : FItems)
-        s += i + "\r\n";
+    for (const auto& i : FItems) s += i + "\r\n";
     return s;
 }
 

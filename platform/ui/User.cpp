@@ -57,8 +57,7 @@ std::string Describe(const LogEntry& e) {
         e.Form.empty() ? "" : e.Form + (e.Control.empty() ? "" : "." + e.Control) + ": ";
     if (e.Form.empty() && !e.Control.empty()) where = e.Control + ": ";
     switch (e.Kind) {
-    case LogKind::Action:
-        return "user   " + where + e.Text;
+    case LogKind::Action: return "user   " + where + e.Text;
     case LogKind::FormShown:
         return "shown  " + where + Quoted(e.Text) + (e.Result ? " (modal)" : "");
     case LogKind::FormClosed:
@@ -70,18 +69,13 @@ std::string Describe(const LogEntry& e) {
         return "message " + Quoted(e.Title) + " [" + IconName(e.Icon) + "] " + Quoted(e.Text) +
                " {" + buttons + "} -> " + ModalResultName(e.Result);
     }
-    case LogKind::Beep:
-        return "beep";
-    case LogKind::Cursor:
-        return "cursor " + e.Text;
+    case LogKind::Beep: return "beep";
+    case LogKind::Cursor: return "cursor " + e.Text;
     case LogKind::FileDialog:
         return "file dialog " + Quoted(e.Title) + " -> " + (e.Result ? Quoted(e.Text) : "Cancel");
-    case LogKind::ColorDialog:
-        return "colour dialog -> " + (e.Result ? e.Text : "Cancel");
-    case LogKind::Snapshot:
-        return "snapshot " + e.Text;
-    case LogKind::Problem:
-        return "PROBLEM " + where + e.Text;
+    case LogKind::ColorDialog: return "colour dialog -> " + (e.Result ? e.Text : "Cancel");
+    case LogKind::Snapshot: return "snapshot " + e.Text;
+    case LogKind::Problem: return "PROBLEM " + where + e.Text;
     }
     return "";
 }
@@ -204,7 +198,8 @@ void Actor::TypeInto(TWinControl& c, std::string_view text) {
         char32_t ch = kv::DecodeUtf8(text, pos);
         TWinControl* target = FForm.ActiveControl();
         if (!target) return;
-        Perform(UserInput::Key, target, [target, ch] { target->UserKey(ch); }, ch);
+        Perform(
+            UserInput::Key, target, [target, ch] { target->UserKey(ch); }, ch);
     }
     (void)c;
 }
@@ -231,7 +226,9 @@ void Actor::Key(std::string_view control, char32_t key) {
     Focus(c, Caret::Keep);
     if (!Arrived(FForm, c, "the key")) return;
     TWinControl* target = FForm.ActiveControl();
-    if (target) Perform(UserInput::Key, target, [target, key] { target->UserKey(key); }, key);
+    if (target)
+        Perform(
+            UserInput::Key, target, [target, key] { target->UserKey(key); }, key);
 }
 
 void Actor::Paste(std::string_view control, std::string_view text) {
@@ -241,7 +238,9 @@ void Actor::Paste(std::string_view control, std::string_view text) {
     Focus(c, Caret::CaretEnd);
     if (!Arrived(FForm, c, "pasting")) return;
     TWinControl* target = FForm.ActiveControl();
-    if (target) Perform(UserInput::Key, target, [target] { target->UserKey(22); }, 22);
+    if (target)
+        Perform(
+            UserInput::Key, target, [target] { target->UserKey(22); }, 22);
 }
 
 void Actor::Choose(std::string_view control, std::string_view item) {
@@ -270,10 +269,11 @@ void Actor::Choose(std::string_view control, int index) {
     Focus(c, Caret::CaretEnd);
     if (!Arrived(FForm, c, "choosing")) return;
     if (cb)
-        Perform(UserInput::Choose, cb, [cb, index] { cb->UserChoose(index); }, 0, index);
+        Perform(
+            UserInput::Choose, cb, [cb, index] { cb->UserChoose(index); }, 0, index);
     else
-        Perform(UserInput::ClickItem, lb, [lb, index] { lb->UserClickItem(index, false); }, 0,
-                index);
+        Perform(
+            UserInput::ClickItem, lb, [lb, index] { lb->UserClickItem(index, false); }, 0, index);
 }
 
 void Actor::Select(std::string_view listBox, std::initializer_list<int> indexes) {
@@ -290,8 +290,9 @@ void Actor::Select(std::string_view listBox, std::initializer_list<int> indexes)
     if (!Arrived(FForm, *lb, "selecting")) return;
     bool first = true;
     for (int i : indexes) {
-        Perform(UserInput::ClickItem, lb, [lb, i, first] { lb->UserClickItem(i, !first); }, 0, i,
-                -1, !first);
+        Perform(
+            UserInput::ClickItem, lb, [lb, i, first] { lb->UserClickItem(i, !first); }, 0, i, -1,
+            !first);
         first = false;
     }
 }
@@ -315,7 +316,8 @@ void Actor::ChoosePage(std::string_view pageControl, int index) {
     Log(pc->Name(), "choose page " + Quoted(pc->Pages(index)->Caption()));
     Focus(*pc, Caret::Keep);
     if (!Arrived(FForm, *pc, "choosing the page")) return;
-    Perform(UserInput::ChoosePage, pc, [pc, index] { pc->UserChoosePage(index); }, 0, index);
+    Perform(
+        UserInput::ChoosePage, pc, [pc, index] { pc->UserChoosePage(index); }, 0, index);
 }
 
 void Actor::SelectCell(std::string_view grid, int col, int row) {
@@ -327,8 +329,8 @@ void Actor::SelectCell(std::string_view grid, int col, int row) {
     Log(g->Name(), "select cell " + std::to_string(col) + "," + std::to_string(row));
     Focus(*g, Caret::Keep);
     if (!Arrived(FForm, *g, "selecting")) return;
-    Perform(UserInput::SelectCell, g, [g, col, row] { g->UserSelectCell(col, row); }, 0, col,
-            row);
+    Perform(
+        UserInput::SelectCell, g, [g, col, row] { g->UserSelectCell(col, row); }, 0, col, row);
 }
 
 void Actor::PressReturn() {
@@ -362,7 +364,8 @@ void Actor::Snapshot(const std::string& path) {
     if (png) {
         Backend* b = CurrentBackend();
         if (!b || !b->Grab(FForm, path))
-            throw ScriptError("a PNG picture of " + FormName() + " needs a window system (KV_UI=qt)");
+            throw ScriptError("a PNG picture of " + FormName() +
+                              " needs a window system (KV_UI=qt)");
     } else {
         WriteSnapshot(FForm, path);
     }
@@ -443,8 +446,7 @@ int ScriptedUser::Pending() const {
 
 std::string ScriptedUser::LogText() const {
     std::string s;
-    for (const auto& e : FLog)
-        s += Describe(e) + "\n";
+    for (const auto& e : FLog) s += Describe(e) + "\n";
     return s;
 }
 
@@ -468,8 +470,8 @@ void ScriptedUser::RunModal(TForm& form) {
     if (!FSnapshotFolder.empty() && form.Showing()) {
         std::filesystem::create_directories(FSnapshotFolder);
         std::string name = form.Name().empty() ? "form" : form.Name();
-        const auto base = std::filesystem::path(FSnapshotFolder) /
-                          (name + "-" + std::to_string(++FSnapshots));
+        const auto base =
+            std::filesystem::path(FSnapshotFolder) / (name + "-" + std::to_string(++FSnapshots));
         actor.Snapshot(base.string() + ".svg");
         // With a window system, the real window beside its drawing.
         if (CurrentBackend()) actor.Snapshot(base.string() + ".png");

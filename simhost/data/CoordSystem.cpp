@@ -135,8 +135,9 @@ void CoordinateOperation::Transform(Geometry& g) const {
         Point3 o = Transform(g.Origin);
         double len = std::hypot(g.Orientation.I, g.Orientation.J);
         if (len > 0) {
-            double a = TurnAngle(*this, g.Origin, o, DirectionAngle(g.Orientation.I, g.Orientation.J),
-                                 FImpl->Step) / kDeg;
+            double a = TurnAngle(*this, g.Origin, o,
+                                 DirectionAngle(g.Orientation.I, g.Orientation.J), FImpl->Step) /
+                       kDeg;
             g.Orientation.I = len * std::cos(a);
             g.Orientation.J = len * std::sin(a);
         }
@@ -187,8 +188,8 @@ Rect CoordinateOperation::Transform(const Rect& r) const {
     const int n = 8; // samples per edge: projected edges bend
     for (int i = 0; i <= n; ++i) {
         double fx = r.MinX + r.Width() * i / n, fy = r.MinY + r.Height() * i / n;
-        for (const Point3& p : {Point3{fx, r.MinY, 0}, Point3{fx, r.MaxY, 0},
-                                Point3{r.MinX, fy, 0}, Point3{r.MaxX, fy, 0}}) {
+        for (const Point3& p : {Point3{fx, r.MinY, 0}, Point3{fx, r.MaxY, 0}, Point3{r.MinX, fy, 0},
+                                Point3{r.MaxX, fy, 0}}) {
             Point3 t = Transform(p);
             out.Widen(t.X, t.Y);
         }

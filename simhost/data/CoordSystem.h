@@ -17,7 +17,7 @@ class Recordset;
 // ETRS89 / Austria Lambert; 4326 for WGS 84). Every EPSG coordinate system code
 // lies in 1..32767; codes outside (other registries) have no host code. 0 means
 // "not set".
-std::int16_t HostCsCode(int epsg);      // throws kv::Error for an EPSG code without one
+std::int16_t HostCsCode(int epsg);       // throws kv::Error for an EPSG code without one
 int EpsgOfHostCsCode(std::int16_t code); // throws kv::Error for an unknown code
 
 // The EPSG entry's name ("MGI / Austria GK M31") and its WKT (for gpkg_spatial_ref_sys);

@@ -12,12 +12,18 @@ namespace {
 
 constexpr double kDeg = 180.0 / std::numbers::pi;
 
-const char* const kTypeNames[] = {"PointGeometry",           "OrientedPointGeometry",
-                                  "TextPointGeometry",       "LineGeometry",
-                                  "PolylineGeometry",        "PolygonGeometry",
-                                  "RectangleGeometry",       "ArcGeometry",
-                                  "CompositePolylineGeometry", "CompositePolygonGeometry",
-                                  "BoundaryGeometry",        "GeometryCollection"};
+const char* const kTypeNames[] = {"PointGeometry",
+                                  "OrientedPointGeometry",
+                                  "TextPointGeometry",
+                                  "LineGeometry",
+                                  "PolylineGeometry",
+                                  "PolygonGeometry",
+                                  "RectangleGeometry",
+                                  "ArcGeometry",
+                                  "CompositePolylineGeometry",
+                                  "CompositePolygonGeometry",
+                                  "BoundaryGeometry",
+                                  "GeometryCollection"};
 
 } // namespace
 
@@ -48,11 +54,12 @@ void Rect::Widen(const Rect& r) {
 }
 
 bool Rect::Intersects(const Rect& r) const {
-    return Valid && r.Valid && MinX <= r.MaxX && r.MinX <= MaxX && MinY <= r.MaxY &&
-           r.MinY <= MaxY;
+    return Valid && r.Valid && MinX <= r.MaxX && r.MinX <= MaxX && MinY <= r.MaxY && r.MinY <= MaxY;
 }
 
-const char* TypeName(GeometryType type) { return kTypeNames[static_cast<int>(type)]; }
+const char* TypeName(GeometryType type) {
+    return kTypeNames[static_cast<int>(type)];
+}
 
 bool TypeFromName(std::string_view name, GeometryType& type) {
     for (int i = 0; i < 12; ++i) {
@@ -213,7 +220,9 @@ double ArcRadius(const Geometry& arc) {
     return std::hypot(arc.Start.X - arc.Centre.X, arc.Start.Y - arc.Centre.Y);
 }
 
-bool ArcIsClockwise(const Geometry& arc) { return arc.Normal.K < 0; }
+bool ArcIsClockwise(const Geometry& arc) {
+    return arc.Normal.K < 0;
+}
 
 double ArcSweep(const Geometry& arc) {
     double a0 = DirectionAngle(arc.Start.X - arc.Centre.X, arc.Start.Y - arc.Centre.Y);
@@ -223,7 +232,9 @@ double ArcSweep(const Geometry& arc) {
     return sweep;
 }
 
-bool ArcIsLarge(const Geometry& arc) { return ArcSweep(arc) > 180; }
+bool ArcIsLarge(const Geometry& arc) {
+    return ArcSweep(arc) > 180;
+}
 
 Point3 ArcMidPoint(const Geometry& arc) {
     double a0 = DirectionAngle(arc.Start.X - arc.Centre.X, arc.Start.Y - arc.Centre.Y);
@@ -236,8 +247,8 @@ Point3 ArcMidPoint(const Geometry& arc) {
 std::vector<Point3> RectangleCorners(const Geometry& rect) {
     double phi = rect.Rotation / kDeg;
     double c = std::cos(phi), s = std::sin(phi);
-    const double v[5][2] = {{0, 0}, {rect.Width, 0}, {rect.Width, rect.Height}, {0, rect.Height},
-                            {0, 0}};
+    const double v[5][2] = {
+        {0, 0}, {rect.Width, 0}, {rect.Width, rect.Height}, {0, rect.Height}, {0, 0}};
     std::vector<Point3> out;
     out.reserve(5);
     for (auto& p : v)

@@ -34,8 +34,12 @@ constexpr char kExtensionCode[4] = {'K', 'V', 'H', 'G'};
 constexpr int kMaxDepth = 32;
 
 // C++20 has no std::byteswap yet; GCC's builtins do the same.
-inline std::uint32_t Swap(std::uint32_t v) { return __builtin_bswap32(v); }
-inline std::uint64_t Swap(std::uint64_t v) { return __builtin_bswap64(v); }
+inline std::uint32_t Swap(std::uint32_t v) {
+    return __builtin_bswap32(v);
+}
+inline std::uint64_t Swap(std::uint64_t v) {
+    return __builtin_bswap64(v);
+}
 
 [[noreturn]] void Damaged(const char* what) {
     throw kv::Error(std::string("geometry blob is damaged: ") + what);
@@ -166,7 +170,8 @@ private:
     }
     static void Flatten(const Geometry& g, std::vector<const Geometry*>& parts) {
         for (auto& m : g.Members) {
-            if (m.Type == GeometryType::CompositePolyline || m.Type == GeometryType::CompositePolygon)
+            if (m.Type == GeometryType::CompositePolyline ||
+                m.Type == GeometryType::CompositePolygon)
                 Flatten(m, parts);
             else
                 parts.push_back(&m);
@@ -321,7 +326,8 @@ public:
     }
     // Arcs of a circular string; collinear triples (degenerate arcs) become lines.
     static void ArcsOf(const std::vector<Point3>& pts, std::vector<Geometry>& out) {
-        if (pts.size() < 3 || pts.size() % 2 == 0) Damaged("circular string with a bad point count");
+        if (pts.size() < 3 || pts.size() % 2 == 0)
+            Damaged("circular string with a bad point count");
         for (std::size_t i = 0; i + 2 < pts.size(); i += 2) {
             try {
                 out.push_back(MakeArcThrough(pts[i], pts[i + 1], pts[i + 2]));
@@ -356,8 +362,7 @@ public:
         case GeometryType::Line: return MakePolygon({curve.Start, curve.End});
         case GeometryType::Polyline: return MakePolygon(std::move(curve.Points));
         case GeometryType::Arc: return MakeCompositePolygon({std::move(curve)});
-        case GeometryType::CompositePolyline:
-            return MakeCompositePolygon(std::move(curve.Members));
+        case GeometryType::CompositePolyline: return MakeCompositePolygon(std::move(curve.Members));
         default: Damaged("curve polygon with a ring that is not a curve");
         }
     }
@@ -572,8 +577,7 @@ Geometry DecodeGeometryBlob(const std::uint8_t* data, std::size_t size, int* srs
     const std::uint8_t* p = data + h.Size;
     std::size_t n = size - h.Size;
     if (h.Extended) {
-        if (n < 4 || std::memcmp(p, kExtensionCode, 4) != 0)
-            Damaged("unknown geometry extension");
+        if (n < 4 || std::memcmp(p, kExtensionCode, 4) != 0) Damaged("unknown geometry extension");
         p += 4;
         n -= 4;
     }

@@ -3,8 +3,8 @@
 #include "platform/base/Error.h"
 #include "platform/base/Text.h"
 #include "simhost/data/CoordSystem.h"
-#include "simhost/data/SpatialIndex.h"
 #include "simhost/data/PgWarehouse.h"
+#include "simhost/data/SpatialIndex.h"
 #include "simhost/data/Warehouse.h"
 #include "simhost/data/WorkspaceFile.h"
 
@@ -28,12 +28,18 @@ std::uint32_t ZoningColour(const std::string& designation) {
         const char* Prefix;
         std::uint32_t Colour;
     } tints[] = {
-        {"bauland-kern", HostColour(214, 96, 77)},     {"bauland-wohn", HostColour(244, 165, 130)},
-        {"bauland-dorf", HostColour(240, 190, 120)},   {"bauland-betrieb", HostColour(178, 132, 190)},
-        {"bauland", HostColour(250, 200, 170)},        {"grünland-land", HostColour(184, 225, 134)},
-        {"grünland-erhol", HostColour(120, 198, 121)}, {"grünland-park", HostColour(102, 189, 99)},
-        {"grünland-wald", HostColour(49, 163, 84)},    {"grünland", HostColour(199, 233, 192)},
-        {"verkehr", HostColour(200, 200, 200)},        {"gewässer", HostColour(158, 202, 225)},
+        {"bauland-kern", HostColour(214, 96, 77)},
+        {"bauland-wohn", HostColour(244, 165, 130)},
+        {"bauland-dorf", HostColour(240, 190, 120)},
+        {"bauland-betrieb", HostColour(178, 132, 190)},
+        {"bauland", HostColour(250, 200, 170)},
+        {"grünland-land", HostColour(184, 225, 134)},
+        {"grünland-erhol", HostColour(120, 198, 121)},
+        {"grünland-park", HostColour(102, 189, 99)},
+        {"grünland-wald", HostColour(49, 163, 84)},
+        {"grünland", HostColour(199, 233, 192)},
+        {"verkehr", HostColour(200, 200, 200)},
+        {"gewässer", HostColour(158, 202, 225)},
     };
     for (auto& t : tints)
         if (d.rfind(t.Prefix, 0) == 0) return t.Colour;
@@ -78,7 +84,11 @@ struct MapRenderer::Impl {
     const Rect& QueryIn(int srs, const Rect& view) {
         auto q = QueryBySystem.find(srs);
         if (q == QueryBySystem.end())
-            q = QueryBySystem.emplace(srs, Transforms(srs) ? CoordinateOperation(MapEpsg, srs).Transform(view) : view).first;
+            q = QueryBySystem
+                    .emplace(srs, Transforms(srs)
+                                      ? CoordinateOperation(MapEpsg, srs).Transform(view)
+                                      : view)
+                    .first;
         return q->second;
     }
 
@@ -100,7 +110,8 @@ void MapRenderer::AddLayer(Connection& c, const std::string& table, int srsId,
                            const DrawStyle* style) {
     TableInfo t = c.Table(table);
     if (t.PrimaryGeometryField.empty()) throw kv::Error("table " + t.Name + " has no geometry");
-    Layer l{&c, t.Name, t.PrimaryGeometryField, "", t.SrsId > 0 ? t.SrsId : srsId, LayerKind::Area, {}};
+    Layer l{&c, t.Name, t.PrimaryGeometryField, "", t.SrsId > 0 ? t.SrsId : srsId, LayerKind::Area,
+            {}};
     bool hasBez = false;
     for (auto& f : t.Fields) hasBez = hasBez || kv::SameText(f.Name, "BEZ_LANG");
     std::string upper = kv::UpperCase(t.Name);
@@ -134,23 +145,32 @@ void MapRenderer::AddLayer(Connection& c, const std::string& table, int srsId,
                      [](const Layer& a, const Layer& b) { return a.Kind < b.Kind; });
 }
 
-void MapRenderer::AddEntryLayer(EntryLayer layer) { FImpl->Entries.push_back(std::move(layer)); }
+void MapRenderer::AddEntryLayer(EntryLayer layer) {
+    FImpl->Entries.push_back(std::move(layer));
+}
 
 void MapRenderer::AddHighlight(const Geometry& g, const DrawStyle& style) {
     FImpl->Highlights.push_back({g, style});
 }
 
-void MapRenderer::SetZoomRect(const Rect& r) { FImpl->Zoom = r; }
-void MapRenderer::SetViewRect(const Rect& r) { FImpl->View = r; }
-void MapRenderer::SetTitle(const std::string& title) { FImpl->Title = title; }
+void MapRenderer::SetZoomRect(const Rect& r) {
+    FImpl->Zoom = r;
+}
+void MapRenderer::SetViewRect(const Rect& r) {
+    FImpl->View = r;
+}
+void MapRenderer::SetTitle(const std::string& title) {
+    FImpl->Title = title;
+}
 
 namespace {
 
 // The srs id of a GeoPackage blob's header (flags bit 0: little endian).
 int HeaderSrsId(const Blob& b) {
     if (b.size() < 8) return 0;
-    std::uint32_t v = b[3] & 1 ? b[4] | b[5] << 8 | b[6] << 16 | static_cast<std::uint32_t>(b[7]) << 24
-                               : b[7] | b[6] << 8 | b[5] << 16 | static_cast<std::uint32_t>(b[4]) << 24;
+    std::uint32_t v = b[3] & 1
+                          ? b[4] | b[5] << 8 | b[6] << 16 | static_cast<std::uint32_t>(b[7]) << 24
+                          : b[7] | b[6] << 8 | b[5] << 16 | static_cast<std::uint32_t>(b[4]) << 24;
     return static_cast<int>(v);
 }
 
@@ -159,8 +179,10 @@ int ClassOf(const EntryLayer& layer, const Value* v) {
     std::optional<double> number;
     std::string text;
     if (v) {
-        if (auto* i = std::get_if<long long>(v)) number = static_cast<double>(*i);
-        else if (auto* d = std::get_if<double>(v)) number = *d;
+        if (auto* i = std::get_if<long long>(v))
+            number = static_cast<double>(*i);
+        else if (auto* d = std::get_if<double>(v))
+            number = *d;
         else if (auto* t = std::get_if<std::string>(v)) {
             double parsed = 0;
             auto r = std::from_chars(t->data(), t->data() + t->size(), parsed);
@@ -173,7 +195,8 @@ int ClassOf(const EntryLayer& layer, const Value* v) {
         const EntryLayer::Class& c = classes[i];
         bool in = c.Match == EntryLayer::Class::All ||
                   (c.Match == EntryLayer::Class::Unique && v && !IsNull(*v) && text == c.Value) ||
-                  (c.Match == EntryLayer::Class::Range && number && c.Minimum <= *number && *number < c.Maximum);
+                  (c.Match == EntryLayer::Class::Range && number && c.Minimum <= *number &&
+                   *number < c.Maximum);
         if (in) return c.Visible ? static_cast<int>(i) : -1;
     }
     // The upper bound of the last range that holds a value still counts.
@@ -187,7 +210,8 @@ int ClassOf(const EntryLayer& layer, const Value* v) {
 // its envelope and system, accepts), in one pass over its rows.
 // `view` (in the map's system `mapEpsg`), when given, lets the rows be read through
 // the warehouse's spatial index.
-std::vector<EntryFeature> ReadEntry(const EntryLayer& layer, const std::function<bool(const Rect&, int)>& keep,
+std::vector<EntryFeature> ReadEntry(const EntryLayer& layer,
+                                    const std::function<bool(const Rect&, int)>& keep,
                                     const Rect* view = nullptr, int mapEpsg = 0) {
     std::vector<EntryFeature> features;
     if (!layer.Open) return features;
@@ -197,7 +221,8 @@ std::vector<EntryFeature> ReadEntry(const EntryLayer& layer, const std::function
     } catch (const kv::Error& e) {
         throw kv::Error("the legend entry '" + layer.Title + "' cannot be drawn: " + e.what());
     }
-    int geometry = layer.GeometryField.empty() ? rows->GeometryFieldIndex() : rows->FieldIndex(layer.GeometryField);
+    int geometry = layer.GeometryField.empty() ? rows->GeometryFieldIndex()
+                                               : rows->FieldIndex(layer.GeometryField);
     if (geometry < 0) return features;
     int attribute = layer.AttributeField.empty() ? -1 : rows->FieldIndex(layer.AttributeField);
     int fieldSrs = rows->Field(geometry).SrsId > 0 ? rows->Field(geometry).SrsId : layer.SrsId;
@@ -253,18 +278,23 @@ MapRenderer::Size MapRenderer::Prepare(int widthPx) {
     if (viewKnown) {
         // Features outside the view are not even kept.
         view = settle(view);
-        auto inView = [&](const Rect& envelope, int srs) { return envelope.Intersects(queryIn(srs, view)); };
-        for (const EntryLayer& e : m.Entries) entryFeatures.push_back(ReadEntry(e, inView, &view, m.MapEpsg));
+        auto inView = [&](const Rect& envelope, int srs) {
+            return envelope.Intersects(queryIn(srs, view));
+        };
+        for (const EntryLayer& e : m.Entries)
+            entryFeatures.push_back(ReadEntry(e, inView, &view, m.MapEpsg));
     } else {
         for (const EntryLayer& e : m.Entries) entryFeatures.push_back(ReadEntry(e, nullptr));
         for (auto& l : m.Layers) {
             Rect r = l.Conn->StoredExtent(l.Table);
-            if (r.Valid) view.Widen(m.Transforms(l.SrsId) ? m.OperationFrom(l.SrsId).Transform(r) : r);
+            if (r.Valid)
+                view.Widen(m.Transforms(l.SrsId) ? m.OperationFrom(l.SrsId).Transform(r) : r);
         }
         for (auto& features : entryFeatures) {
             std::map<int, Rect> bySystem;
             for (const EntryFeature& f : features) bySystem[f.SrsId].Widen(f.Envelope);
-            for (auto& [srs, r] : bySystem) view.Widen(m.Transforms(srs) ? m.OperationFrom(srs).Transform(r) : r);
+            for (auto& [srs, r] : bySystem)
+                view.Widen(m.Transforms(srs) ? m.OperationFrom(srs).Transform(r) : r);
         }
         for (auto& h : m.Highlights) view.Widen(Envelope(h.G));
         view = settle(view);
@@ -272,11 +302,14 @@ MapRenderer::Size MapRenderer::Prepare(int widthPx) {
     if (widthPx < 100) widthPx = 100;
     m.Shown = view;
     m.Width = widthPx;
-    m.Height = static_cast<int>(std::lround(view.Height() * widthPx / std::max(view.Width(), 1e-9)));
+    m.Height =
+        static_cast<int>(std::lround(view.Height() * widthPx / std::max(view.Width(), 1e-9)));
     return {m.Width, m.Height + 30};
 }
 
-Rect MapRenderer::Shown() const { return FImpl->Shown; }
+Rect MapRenderer::Shown() const {
+    return FImpl->Shown;
+}
 
 void MapRenderer::Paint(Painter& out) {
     Impl& m = *FImpl;
@@ -292,22 +325,22 @@ void MapRenderer::Paint(Painter& out) {
         out.BeginGroup(l.Table);
         bool transform = m.Transforms(l.SrsId);
         const Rect& query = queryIn(l.SrsId, view);
-        l.Conn->ForEachGeometry(
-            l.Table, l.GeometryField, l.TintField, viewKnown ? query : Rect{},
-            [&](const std::uint8_t* p, size_t n, std::string_view tint) {
-                try {
-                    Geometry g = DecodeGeometryBlob(p, n);
-                    if (transform) m.OperationFrom(l.SrsId).Transform(g);
-                    DrawStyle s = l.Style;
-                    if (!l.TintField.empty()) {
-                        s.FillColour = ZoningColour(std::string(tint));
-                        s.LineColour = s.FillColour;
-                    }
-                    cv.Draw(g, s, out);
-                } catch (const kv::Error&) {
-                    // A damaged geometry is left out of the picture; the rest is drawn.
-                }
-            });
+        l.Conn->ForEachGeometry(l.Table, l.GeometryField, l.TintField, viewKnown ? query : Rect{},
+                                [&](const std::uint8_t* p, size_t n, std::string_view tint) {
+                                    try {
+                                        Geometry g = DecodeGeometryBlob(p, n);
+                                        if (transform) m.OperationFrom(l.SrsId).Transform(g);
+                                        DrawStyle s = l.Style;
+                                        if (!l.TintField.empty()) {
+                                            s.FillColour = ZoningColour(std::string(tint));
+                                            s.LineColour = s.FillColour;
+                                        }
+                                        cv.Draw(g, s, out);
+                                    } catch (const kv::Error&) {
+                                        // A damaged geometry is left out of the picture; the rest
+                                        // is drawn.
+                                    }
+                                });
         out.EndGroup();
     }
     // The scale of the picture on a screen of 96 pixels per inch, for the entries'
@@ -315,7 +348,8 @@ void MapRenderer::Paint(Painter& out) {
     const double scale = view.Width() / (widthPx / 96.0 * 0.0254);
     for (size_t i = 0; i < m.Entries.size(); ++i) {
         const EntryLayer& e = m.Entries[i];
-        if ((e.MinScale > 0 && scale < e.MinScale) || (e.MaxScale > 0 && scale > e.MaxScale)) continue;
+        if ((e.MinScale > 0 && scale < e.MinScale) || (e.MaxScale > 0 && scale > e.MaxScale))
+            continue;
         out.BeginGroup({}, "entry", e.Title);
         for (const EntryFeature& f : entryFeatures[i]) {
             if (out.Cancelled()) break;
@@ -342,7 +376,8 @@ void MapRenderer::Paint(Painter& out) {
         frame.StrokeColour = HostColour(0x1f, 0x5f, 0xbf);
         frame.StrokeWidth = 1.5;
         frame.Dash = 8, frame.Gap = 4;
-        out.Box(cv.Px(z.MinX), cv.Py(z.MaxY), z.Width() * cv.Scale(), z.Height() * cv.Scale(), frame, "zoom");
+        out.Box(cv.Px(z.MinX), cv.Py(z.MaxY), z.Width() * cv.Scale(), z.Height() * cv.Scale(),
+                frame, "zoom");
     }
 
     // Scale bar of a round length near a fifth of the width, north arrow, caption.
@@ -356,7 +391,8 @@ void MapRenderer::Paint(Painter& out) {
     Look barLook;
     barLook.Stroke = true;
     barLook.StrokeWidth = 3;
-    out.Path({{PathStep::Move, false, false, 10, y0}, {PathStep::Line, false, false, 10 + bar, y0}}, barLook);
+    out.Path({{PathStep::Move, false, false, 10, y0}, {PathStep::Line, false, false, 10 + bar, y0}},
+             barLook);
     TextLook caption;
     caption.Size = 11;
     out.Text(14 + bar, y0 + 4, SvgNumber(len) + " m", caption);

@@ -1,8 +1,8 @@
 #pragma once
 // Renders a map view to SVG: the feature classes of its connections inside the
-// view's rectangle (or its legend entries in their styles), the highlight geometries that were added with a style, and
-// the zoom rectangle, with a scale bar and a north arrow. Everything is drawn in
-// the map's coordinate system; layers in other systems are transformed.
+// view's rectangle (or its legend entries in their styles), the highlight geometries that were
+// added with a style, and the zoom rectangle, with a scale bar and a north arrow. Everything is
+// drawn in the map's coordinate system; layers in other systems are transformed.
 #include "simhost/data/Geometry.h"
 #include "simhost/data/MapStyle.h"
 

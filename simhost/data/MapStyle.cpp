@@ -132,7 +132,8 @@ void MapCanvas::PathOf(const Geometry& g, PathData& d) const {
             size_t at = d.size();
             PathOf(m, d);
             // Members continue one another: drop each later member's move.
-            if (!first && d.size() > at && d[at].What == PathStep::Move) d.erase(d.begin() + static_cast<std::ptrdiff_t>(at));
+            if (!first && d.size() > at && d[at].What == PathStep::Move)
+                d.erase(d.begin() + static_cast<std::ptrdiff_t>(at));
             first = false;
         }
         if (g.Type == GeometryType::CompositePolygon) close();
@@ -183,7 +184,8 @@ void MapCanvas::Draw(const Geometry& g, const FeatureStyle& s, Painter& out) con
         DrawMark(s.Point, Px(g.Origin.X), Py(g.Origin.Y), out);
         return;
     case GeometryType::TextPoint:
-        TextAt(Px(g.Origin.X), Py(g.Origin.Y), g.Text, s.TextPx, s.TextColour, g.Rotation, false, out);
+        TextAt(Px(g.Origin.X), Py(g.Origin.Y), g.Text, s.TextPx, s.TextColour, g.Rotation, false,
+               out);
         return;
     case GeometryType::Collection:
         for (auto& m : g.Members) Draw(m, s, out);
@@ -223,7 +225,8 @@ void MapCanvas::DrawMark(const PointMark& m, double cx, double cy, Painter& out)
             continue;
         }
         xy.clear();
-        for (size_t i = 0; i + 1 < k.size(); i += 2) xy.insert(xy.end(), {cx + k[i] * r, cy - k[i + 1] * r});
+        for (size_t i = 0; i + 1 < k.size(); i += 2)
+            xy.insert(xy.end(), {cx + k[i] * r, cy - k[i + 1] * r});
         out.Poly(xy, filled, l);
     }
 }
@@ -236,16 +239,21 @@ void MapCanvas::Swatch(const FeatureStyle& s, double left, double top, Painter& 
     MapCanvas c(box, 1, left, top);
     const double mid = h / 2;
     if (s.HasArea) {
-        c.Draw(MakePolygon({{0, mid - 10}, {w, mid - 10}, {w, mid + 10}, {0, mid + 10}, {0, mid - 10}}), s.Area, out);
+        c.Draw(MakePolygon(
+                   {{0, mid - 10}, {w, mid - 10}, {w, mid + 10}, {0, mid + 10}, {0, mid - 10}}),
+               s.Area, out);
         if (s.AreaSymbolOn) c.DrawMark(s.AreaSymbol, left + w / 2, top + mid, out);
     }
     if (s.HasLine) c.Draw(MakePolyline({{0, mid}, {w, mid}}), s.Line, out);
     if (s.HasPoint) c.DrawMark(s.Point, left + w / 2, top + mid, out);
     if (s.HasText) {
         if (s.TextBoxOn)
-            c.Draw(MakePolygon({{2, mid - 9}, {w - 2, mid - 9}, {w - 2, mid + 9}, {2, mid + 9}, {2, mid - 9}}),
-                   s.TextBox, out);
-        TextAt(left + w / 2, top + mid + s.TextPx * 0.35, "Abc", s.TextPx, s.TextColour, 0, true, out);
+            c.Draw(
+                MakePolygon(
+                    {{2, mid - 9}, {w - 2, mid - 9}, {w - 2, mid + 9}, {2, mid + 9}, {2, mid - 9}}),
+                s.TextBox, out);
+        TextAt(left + w / 2, top + mid + s.TextPx * 0.35, "Abc", s.TextPx, s.TextColour, 0, true,
+               out);
     }
 }
 

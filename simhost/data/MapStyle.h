@@ -5,9 +5,9 @@
 // that what the legend shows is what the map shows.
 //
 // Sizes here are pixels; the host side turns a style's own units into them.
-#include "simhost/data/SymbolFile.h"
 #include "simhost/data/Geometry.h"
 #include "simhost/data/Painter.h"
+#include "simhost/data/SymbolFile.h"
 
 #include <cstdint>
 #include <functional>
@@ -46,15 +46,15 @@ struct PointMark {
 // borrows from the others (an area style outlines lines, a line style marks points).
 struct FeatureStyle {
     bool HasArea = false, HasLine = false, HasPoint = false, HasText = false;
-    DrawStyle Area;        // fill and boundary (LineWidth 0: none)
+    DrawStyle Area; // fill and boundary (LineWidth 0: none)
     bool AreaSymbolOn = false;
-    PointMark AreaSymbol;  // a patterned area's symbol, at the middle of each area
+    PointMark AreaSymbol; // a patterned area's symbol, at the middle of each area
     DrawStyle Line;
     PointMark Point;
     double TextPx = 10;
     std::uint32_t TextColour = 0;
     bool TextBoxOn = false;
-    DrawStyle TextBox;     // the box behind a text
+    DrawStyle TextBox; // the box behind a text
 
     // Fills the classes the style does not cover from those it does; the Has flags
     // stay, so that a legend shows only what the style itself describes.
@@ -82,9 +82,9 @@ struct EntryLayer {
     // The rows whose envelope may meet a box given in the system `epsg` (through the
     // warehouse's spatial index); unset when the entry's rows cannot be narrowed so.
     std::function<std::unique_ptr<Recordset>(const Rect& box, int epsg)> OpenInside;
-    std::string GeometryField;  // "": the recordset's first geometry field
-    std::string AttributeField; // the value that Range and Value classes test
-    int SrsId = 0;              // for geometries whose blob and field name none
+    std::string GeometryField;         // "": the recordset's first geometry field
+    std::string AttributeField;        // the value that Range and Value classes test
+    int SrsId = 0;                     // for geometries whose blob and field name none
     double MinScale = 0, MaxScale = 0; // display scale range (denominators); 0: open
     std::vector<Class> Classes;
 };

@@ -4,18 +4,23 @@
 
 namespace sim {
 
-SvgPainter::SvgPainter(std::ostream& out, std::string rootAttributes) : FOut(out), FRoot(std::move(rootAttributes)) {}
+SvgPainter::SvgPainter(std::ostream& out, std::string rootAttributes)
+    : FOut(out), FRoot(std::move(rootAttributes)) {}
 
 void SvgPainter::Begin(double width, double height) {
     const std::string w = SvgNumber(width), h = SvgNumber(height);
-    FOut << "<svg xmlns=\"http://www.w3.org/2000/svg\"" << FRoot << " width=\"" << w << "\" height=\"" << h
-         << "\" viewBox=\"0 0 " << w << " " << h << "\" font-family=\"sans-serif\">\n"
+    FOut << "<svg xmlns=\"http://www.w3.org/2000/svg\"" << FRoot << " width=\"" << w
+         << "\" height=\"" << h << "\" viewBox=\"0 0 " << w << " " << h
+         << "\" font-family=\"sans-serif\">\n"
          << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
 }
 
-void SvgPainter::End() { FOut << "</svg>\n"; }
+void SvgPainter::End() {
+    FOut << "</svg>\n";
+}
 
-void SvgPainter::BeginGroup(std::string_view id, std::string_view className, std::string_view title) {
+void SvgPainter::BeginGroup(std::string_view id, std::string_view className,
+                            std::string_view title) {
     FOut << "<g";
     if (!id.empty()) FOut << " id=\"" << SvgText(id) << "\"";
     if (!className.empty()) FOut << " class=\"" << SvgText(className) << "\"";
@@ -23,7 +28,9 @@ void SvgPainter::BeginGroup(std::string_view id, std::string_view className, std
     FOut << ">\n";
 }
 
-void SvgPainter::EndGroup() { FOut << "</g>\n"; }
+void SvgPainter::EndGroup() {
+    FOut << "</g>\n";
+}
 
 void SvgPainter::PathText(const PathData& path, std::string& d) {
     for (const PathStep& s : path) {
@@ -47,17 +54,27 @@ void SvgPainter::Paint(const Look& look, bool shape) {
     FBuf.append(" fill=\"");
     if (look.Fill) {
         FBuf.append(SvgColour(look.FillColour));
-        if (shape || look.FillOpacity < 1) FBuf.append("\" fill-opacity=\"").append(SvgNumber(look.FillOpacity));
+        if (shape || look.FillOpacity < 1)
+            FBuf.append("\" fill-opacity=\"").append(SvgNumber(look.FillOpacity));
     } else {
         FBuf.append("none");
     }
     FBuf.append("\"");
     // Outlines of map shapes keep even-odd holes and round corners, also without a stroke.
-    if (shape) FBuf.append(" fill-rule=\"evenodd\" stroke=\"").append(look.Stroke ? SvgColour(look.StrokeColour) : "none").append("\"");
-    else if (look.Stroke) FBuf.append(" stroke=\"").append(SvgColour(look.StrokeColour)).append("\"");
-    if (look.Stroke && (shape || look.StrokeWidth != 1)) FBuf.append(" stroke-width=\"").append(SvgNumber(look.StrokeWidth)).append("\"");
+    if (shape)
+        FBuf.append(" fill-rule=\"evenodd\" stroke=\"")
+            .append(look.Stroke ? SvgColour(look.StrokeColour) : "none")
+            .append("\"");
+    else if (look.Stroke)
+        FBuf.append(" stroke=\"").append(SvgColour(look.StrokeColour)).append("\"");
+    if (look.Stroke && (shape || look.StrokeWidth != 1))
+        FBuf.append(" stroke-width=\"").append(SvgNumber(look.StrokeWidth)).append("\"");
     if (look.Stroke && look.Dash > 0)
-        FBuf.append(" stroke-dasharray=\"").append(SvgNumber(look.Dash)).append(" ").append(SvgNumber(look.Gap)).append("\"");
+        FBuf.append(" stroke-dasharray=\"")
+            .append(SvgNumber(look.Dash))
+            .append(" ")
+            .append(SvgNumber(look.Gap))
+            .append("\"");
     if (shape || look.RoundJoin) FBuf.append(" stroke-linejoin=\"round\"");
 }
 
@@ -76,18 +93,24 @@ void SvgPainter::Circle(double cx, double cy, double r, const Look& look) {
     FOut << FBuf << "/>\n";
 }
 
-void SvgPainter::Box(double x, double y, double w, double h, const Look& look, std::string_view id) {
+void SvgPainter::Box(double x, double y, double w, double h, const Look& look,
+                     std::string_view id) {
     FBuf.assign("<rect");
     if (!id.empty()) FBuf.append(" id=\"").append(SvgText(id)).append("\"");
     FBuf.append(" x=\"").append(SvgNumber(x)).append("\" y=\"").append(SvgNumber(y));
-    FBuf.append("\" width=\"").append(SvgNumber(w)).append("\" height=\"").append(SvgNumber(h)).append("\"");
+    FBuf.append("\" width=\"")
+        .append(SvgNumber(w))
+        .append("\" height=\"")
+        .append(SvgNumber(h))
+        .append("\"");
     Paint(look, false);
     FOut << FBuf << "/>\n";
 }
 
 void SvgPainter::Poly(const std::vector<double>& xy, bool closed, const Look& look) {
     FBuf.assign(closed ? "<polygon points=\"" : "<polyline points=\"");
-    for (size_t i = 0; i + 1 < xy.size(); i += 2) FBuf.append(SvgNumber(xy[i])).append(",").append(SvgNumber(xy[i + 1])).append(" ");
+    for (size_t i = 0; i + 1 < xy.size(); i += 2)
+        FBuf.append(SvgNumber(xy[i])).append(",").append(SvgNumber(xy[i + 1])).append(" ");
     FBuf.append("\"");
     Paint(look, false);
     FOut << FBuf << "/>\n";
@@ -95,13 +118,27 @@ void SvgPainter::Poly(const std::vector<double>& xy, bool closed, const Look& lo
 
 void SvgPainter::Text(double x, double y, std::string_view text, const TextLook& look) {
     const std::string px = SvgNumber(x), py = SvgNumber(y);
-    FBuf.assign("<text x=\"").append(px).append("\" y=\"").append(py).append("\" font-size=\"").append(SvgNumber(look.Size)).append("\"");
+    FBuf.assign("<text x=\"")
+        .append(px)
+        .append("\" y=\"")
+        .append(py)
+        .append("\" font-size=\"")
+        .append(SvgNumber(look.Size))
+        .append("\"");
     if (look.ColourSet) FBuf.append(" fill=\"").append(SvgColour(look.Colour)).append("\"");
     if (look.Bold) FBuf.append(" font-weight=\"bold\"");
     if (look.Anchor != TextAnchor::Start)
-        FBuf.append(" text-anchor=\"").append(look.Anchor == TextAnchor::Middle ? "middle" : "end").append("\"");
+        FBuf.append(" text-anchor=\"")
+            .append(look.Anchor == TextAnchor::Middle ? "middle" : "end")
+            .append("\"");
     if (look.Rotation != 0)
-        FBuf.append(" transform=\"rotate(").append(SvgNumber(-look.Rotation)).append(" ").append(px).append(" ").append(py).append(")\"");
+        FBuf.append(" transform=\"rotate(")
+            .append(SvgNumber(-look.Rotation))
+            .append(" ")
+            .append(px)
+            .append(" ")
+            .append(py)
+            .append(")\"");
     FBuf.append(">").append(SvgText(text)).append("</text>\n");
     FOut << FBuf;
 }

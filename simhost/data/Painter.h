@@ -51,14 +51,16 @@ public:
     virtual void Begin(double width, double height) = 0;
     virtual void End() = 0;
     // Named groups of shapes (a layer, a legend entry); only some backends keep them.
-    virtual void BeginGroup(std::string_view id, std::string_view className = {}, std::string_view title = {}) {
+    virtual void BeginGroup(std::string_view id, std::string_view className = {},
+                            std::string_view title = {}) {
         (void)id, (void)className, (void)title;
     }
     virtual void EndGroup() {}
     // Areas are filled even-odd, so that holes stay open.
     virtual void Path(const PathData& path, const Look& look) = 0;
     virtual void Circle(double cx, double cy, double r, const Look& look) = 0;
-    virtual void Box(double x, double y, double w, double h, const Look& look, std::string_view id = {}) = 0;
+    virtual void Box(double x, double y, double w, double h, const Look& look,
+                     std::string_view id = {}) = 0;
     // Points as x, y pairs.
     virtual void Poly(const std::vector<double>& xy, bool closed, const Look& look) = 0;
     virtual void Text(double x, double y, std::string_view text, const TextLook& look) = 0;
@@ -75,11 +77,13 @@ public:
     explicit SvgPainter(std::ostream& out, std::string rootAttributes = {});
     void Begin(double width, double height) override;
     void End() override;
-    void BeginGroup(std::string_view id, std::string_view className, std::string_view title) override;
+    void BeginGroup(std::string_view id, std::string_view className,
+                    std::string_view title) override;
     void EndGroup() override;
     void Path(const PathData& path, const Look& look) override;
     void Circle(double cx, double cy, double r, const Look& look) override;
-    void Box(double x, double y, double w, double h, const Look& look, std::string_view id) override;
+    void Box(double x, double y, double w, double h, const Look& look,
+             std::string_view id) override;
     void Poly(const std::vector<double>& xy, bool closed, const Look& look) override;
     void Text(double x, double y, std::string_view text, const TextLook& look) override;
 

@@ -93,7 +93,8 @@ public:
 
 private:
     void Need(size_t n) const {
-        if (static_cast<size_t>(FEnd - FP) < n) throw kv::Error("geometry from the server is damaged (WKB too short)");
+        if (static_cast<size_t>(FEnd - FP) < n)
+            throw kv::Error("geometry from the server is damaged (WKB too short)");
     }
     std::uint32_t U32(bool little) {
         Need(4);
@@ -157,7 +158,16 @@ private:
             for (std::uint32_t r = 0; r < rings; ++r) counted(point);
             break;
         }
-        case 4: case 5: case 6: case 7: case 9: case 10: case 11: case 12: case 15: case 16: {
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+        case 15:
+        case 16: {
             std::uint32_t n = U32(little);
             Put(out, n, little);
             for (std::uint32_t i = 0; i < n; ++i) Geometry(out, toIso, srid, outSrid, depth + 1);
@@ -305,7 +315,8 @@ private:
                 FValues[i] = std::monostate{};
                 continue;
             }
-            std::string_view s(PQgetvalue(r, FRow, c), static_cast<size_t>(PQgetlength(r, FRow, c)));
+            std::string_view s(PQgetvalue(r, FRow, c),
+                               static_cast<size_t>(PQgetlength(r, FRow, c)));
             FValues[i] = Convert(s, PQftype(r, c), FFields[i]);
         }
     }
@@ -390,8 +401,10 @@ public:
     }
 
     Statement Prepare(std::string_view sql) override {
-        throw kv::Error(Where() + ": prepared writing is available on GeoPackages only; servers "
-                                  "are loaded with COPY (SQL: " + std::string(sql) + ")");
+        throw kv::Error(Where() +
+                        ": prepared writing is available on GeoPackages only; servers "
+                        "are loaded with COPY (SQL: " +
+                        std::string(sql) + ")");
     }
 
     std::unique_ptr<Recordset> OpenTable(std::string_view table, std::string_view filter) override {
@@ -405,7 +418,8 @@ public:
                        "c.relnamespace WHERE c.relkind IN ('r', 'v', 'm', 'p') AND n.nspname = "
                        "current_schema() AND c.relname NOT IN ('spatial_ref_sys') ORDER BY c.oid");
         std::vector<std::string> names;
-        for (int i = 0; i < PQntuples(r.get()); ++i) names.push_back(ShownName(PQgetvalue(r.get(), i, 0)));
+        for (int i = 0; i < PQntuples(r.get()); ++i)
+            names.push_back(ShownName(PQgetvalue(r.get(), i, 0)));
         return names;
     }
 
@@ -452,7 +466,8 @@ public:
         if (t.PrimaryGeometryField.empty()) return r;
         std::string g = QuoteIdentifier(StoredName(t.PrimaryGeometryField));
         Result res = Run("SELECT ST_XMin(e), ST_YMin(e), ST_XMax(e), ST_YMax(e) FROM (SELECT "
-                         "ST_Extent(" + g + ") AS e FROM " + Resolve(table).Sql + ") x WHERE e IS NOT NULL");
+                         "ST_Extent(" +
+                         g + ") AS e FROM " + Resolve(table).Sql + ") x WHERE e IS NOT NULL");
         if (PQntuples(res.get()) == 1) {
             r.Widen(std::atof(PQgetvalue(res.get(), 0, 0)), std::atof(PQgetvalue(res.get(), 0, 1)));
             r.Widen(std::atof(PQgetvalue(res.get(), 0, 2)), std::atof(PQgetvalue(res.get(), 0, 3)));
@@ -466,12 +481,14 @@ public:
         TableInfo t = Table(table);
         int srid = t.SrsId;
         std::string g = QuoteIdentifier(StoredName(geometryField));
-        std::string sql = "SELECT " + g + (textField.empty() ? "" : ", " + QuoteIdentifier(StoredName(textField))) +
+        std::string sql = "SELECT " + g +
+                          (textField.empty() ? "" : ", " + QuoteIdentifier(StoredName(textField))) +
                           " FROM " + Resolve(table).Sql + " WHERE " + g + " IS NOT NULL";
         if (box.Valid) {
             char buf[200];
-            std::snprintf(buf, sizeof buf, " AND %s && ST_MakeEnvelope(%.17g, %.17g, %.17g, %.17g, %d)",
-                          g.c_str(), box.MinX, box.MinY, box.MaxX, box.MaxY, srid);
+            std::snprintf(buf, sizeof buf,
+                          " AND %s && ST_MakeEnvelope(%.17g, %.17g, %.17g, %.17g, %d)", g.c_str(),
+                          box.MinX, box.MinY, box.MaxX, box.MaxY, srid);
             sql += buf;
         }
         Result r = Run(sql);
@@ -483,7 +500,8 @@ public:
                 // Passed on undecodable, so that the caller judges it as it judges any blob.
                 b.clear();
             }
-            std::string_view text = textField.empty() ? std::string_view() : PQgetvalue(r.get(), i, 1);
+            std::string_view text =
+                textField.empty() ? std::string_view() : PQgetvalue(r.get(), i, 1);
             row(b.data(), b.size(), text);
         }
     }
@@ -503,13 +521,13 @@ public:
         std::string id = std::to_string(srsId);
         Result r = Run("SELECT 1 FROM spatial_ref_sys WHERE srid = $1::int", {id.c_str()});
         if (PQntuples(r.get()) == 0)
-            throw kv::Error(Where() + ": the server does not know the coordinate system EPSG:" + id);
+            throw kv::Error(Where() +
+                            ": the server does not know the coordinate system EPSG:" + id);
     }
 
     void CreateFeatureTable(const std::string& name, const std::string& geometryColumn,
                             int hostType, int srsId, const std::vector<ColumnDef>& columns,
-                            const std::string& description, const std::string&,
-                            bool) override {
+                            const std::string& description, const std::string&, bool) override {
         EnsureSrs(srsId);
         std::string t = QuoteName(name), g = QuoteIdentifier(StoredName(geometryColumn));
         std::string sql = "BEGIN; " + OwnerSchema(name) + "CREATE TABLE " + t +
@@ -517,7 +535,8 @@ public:
                           " geometry(Geometry, " + std::to_string(std::max(srsId, 0)) + ")" +
                           ColumnList(columns) + "); COMMENT ON COLUMN " + t + "." + g + " IS " +
                           Literal(kHostTypeComment + std::to_string(hostType)) + "; ";
-        if (!description.empty()) sql += "COMMENT ON TABLE " + t + " IS " + Literal(description) + "; ";
+        if (!description.empty())
+            sql += "COMMENT ON TABLE " + t + " IS " + Literal(description) + "; ";
         Execute(sql + "COMMIT");
     }
 
@@ -527,7 +546,8 @@ public:
         std::string sql = "BEGIN; " + OwnerSchema(name) + "CREATE TABLE " + t +
                           " (fid bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY" +
                           ColumnList(columns) + "); ";
-        if (!description.empty()) sql += "COMMENT ON TABLE " + t + " IS " + Literal(description) + "; ";
+        if (!description.empty())
+            sql += "COMMENT ON TABLE " + t + " IS " + Literal(description) + "; ";
         Execute(sql + "COMMIT");
     }
 
@@ -562,7 +582,6 @@ public:
                Path() + (FLabel.empty() ? "" : ")");
     }
 
-
 private:
     struct Name {
         std::string Sql, Shown;
@@ -570,19 +589,23 @@ private:
 
     static std::string OwnerSchema(const std::string& name) {
         auto [owner, table] = SplitOwner(name);
-        return owner.empty() ? "" : "CREATE SCHEMA IF NOT EXISTS " + QuoteIdentifier(StoredName(owner)) + "; ";
+        return owner.empty()
+                   ? ""
+                   : "CREATE SCHEMA IF NOT EXISTS " + QuoteIdentifier(StoredName(owner)) + "; ";
     }
 
     static std::string ColumnList(const std::vector<ColumnDef>& columns) {
         std::string s;
-        for (auto& c : columns) s += ", " + QuoteIdentifier(StoredName(c.Name)) + " " + ServerTypeOf(c.SqlType);
+        for (auto& c : columns)
+            s += ", " + QuoteIdentifier(StoredName(c.Name)) + " " + ServerTypeOf(c.SqlType);
         return s;
     }
 
     int HostTypeOf(const char* comment, const char* postgisType) const {
         std::string_view c = comment ? comment : "";
         auto at = c.find(kHostTypeComment);
-        if (at != std::string_view::npos) return std::atoi(c.data() + at + std::strlen(kHostTypeComment));
+        if (at != std::string_view::npos)
+            return std::atoi(c.data() + at + std::strlen(kHostTypeComment));
         return HostTypeOfPostgisName(postgisType ? postgisType : "");
     }
 
@@ -611,13 +634,14 @@ private:
         auto it = FNames.find(key);
         if (it != FNames.end()) return &it->second;
         auto [owner, table] = SplitOwner(name);
-        Result r = Run("SELECT n.nspname, c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = "
-                       "c.relnamespace WHERE c.relkind IN ('r', 'v', 'm', 'p') AND lower(c.relname) "
-                       "= lower($2) AND CASE WHEN $1 = '' THEN n.nspname = ANY "
-                       "(current_schemas(false)) ELSE lower(n.nspname) = lower($1) END ORDER BY "
-                       "array_position(current_schemas(false), n.nspname), c.relname = $2 DESC, "
-                       "c.relname = lower($2) DESC LIMIT 1",
-                       {owner.c_str(), table.c_str()});
+        Result r =
+            Run("SELECT n.nspname, c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = "
+                "c.relnamespace WHERE c.relkind IN ('r', 'v', 'm', 'p') AND lower(c.relname) "
+                "= lower($2) AND CASE WHEN $1 = '' THEN n.nspname = ANY "
+                "(current_schemas(false)) ELSE lower(n.nspname) = lower($1) END ORDER BY "
+                "array_position(current_schemas(false), n.nspname), c.relname = $2 DESC, "
+                "c.relname = lower($2) DESC LIMIT 1",
+                {owner.c_str(), table.c_str()});
         if (PQntuples(r.get()) == 0) return nullptr;
         std::string nsp = PQgetvalue(r.get(), 0, 0), rel = PQgetvalue(r.get(), 0, 1);
         Name n{QuoteIdentifier(nsp) + "." + QuoteIdentifier(rel),
@@ -641,7 +665,8 @@ private:
             throw kv::Error(Where() + ": the server cannot be reached: " + msg);
         }
         // The server's notices (NOTICE: ... skipping) are no concern of the host's user.
-        PQsetNoticeProcessor(c.get(), [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            c.get(), [](void*, const char*) {}, nullptr);
         std::string setup = "SET standard_conforming_strings = on; SET client_encoding = 'UTF8'; "
                             "SET DateStyle = 'ISO, YMD'; SET extra_float_digits = 3; ";
         if (!FSchema.empty())
@@ -690,7 +715,8 @@ private:
         Result r(PQexecParams(FConn.get(), s.c_str(), static_cast<int>(p.size()), nullptr,
                               p.empty() ? nullptr : p.data(), nullptr, nullptr, 0));
         Check(r.get(), sql);
-        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) FNames.clear(); // it may have changed tables
+        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+            FNames.clear(); // it may have changed tables
         return r;
     }
 
@@ -775,7 +801,8 @@ const char kPasswordRefused[] =
     "file (~/.pgpass), service file or PGPASSWORD supply it";
 
 void RequireNoPassword(std::string_view server, std::string_view where) {
-    if (ServerTextHasPassword(server)) throw kv::Error(std::string(where) + ": " + kPasswordRefused);
+    if (ServerTextHasPassword(server))
+        throw kv::Error(std::string(where) + ": " + kPasswordRefused);
 }
 
 std::unique_ptr<Connection> OpenWarehouse(const std::string& workspaceFile,
@@ -796,9 +823,10 @@ std::unique_ptr<Connection> OpenServer(const std::string& server, const std::str
         throw kv::Error(where + ": type " + type + " is no server connection type");
     RequireNoPassword(server, where);
     // A bare word is a service of libpq's service file.
-    std::string text = server.find('=') == std::string::npos && server.find("://") == std::string::npos
-                           ? "service=" + server
-                           : server;
+    std::string text =
+        server.find('=') == std::string::npos && server.find("://") == std::string::npos
+            ? "service=" + server
+            : server;
     return std::make_unique<PgConnection>(text, type, schema, label);
 }
 
@@ -825,7 +853,8 @@ void CopyIntoServer(Connection& from, const std::string& server, const std::stri
             to.CreateAttributeTable(qualified, cols, t.Description);
 
         std::string list;
-        for (auto& f : t.Fields) list += (list.empty() ? "" : ", ") + QuoteIdentifier(StoredName(f.Name));
+        for (auto& f : t.Fields)
+            list += (list.empty() ? "" : ", ") + QuoteIdentifier(StoredName(f.Name));
         std::string target = to.QuoteName(qualified);
         PgConnection::CopyIn copy(to, "COPY " + target + " (" + list + ") FROM STDIN");
         auto rs = from.OpenRecordset("SELECT * FROM " + QuoteIdentifier(t.Name));
@@ -844,24 +873,30 @@ void CopyIntoServer(Connection& from, const std::string& server, const std::stri
         if (!chunk.empty()) copy.Put(chunk);
         copy.Finish();
         // The identity goes on after the copied numbers.
-        to.Execute("SELECT setval(pg_get_serial_sequence(" + Literal(target) + ", 'fid'), "
-                   "coalesce((SELECT max(fid) FROM " + target + "), 0) + 1, false)");
+        to.Execute("SELECT setval(pg_get_serial_sequence(" + Literal(target) +
+                   ", 'fid'), "
+                   "coalesce((SELECT max(fid) FROM " +
+                   target + "), 0) + 1, false)");
         // Indexes after loading: the file's own, then the spatial one.
         auto idx = from.OpenRecordset(
             "SELECT m.name, (SELECT group_concat(name, ',') FROM (SELECT name FROM "
             "pragma_index_info(m.name) ORDER BY seqno)) FROM sqlite_master m WHERE m.type = "
-            "'index' AND m.tbl_name = " + Literal(t.Name) + " AND m.sql IS NOT NULL");
+            "'index' AND m.tbl_name = " +
+            Literal(t.Name) + " AND m.sql IS NOT NULL");
         for (; !idx->Eof(); idx->MoveNext()) {
             std::string columns;
             for (const std::string& c : kv::Split(std::get<std::string>(idx->GetValue(1)), ','))
                 columns += (columns.empty() ? "" : ", ") + QuoteIdentifier(StoredName(c));
-            to.Execute("CREATE INDEX " + QuoteIdentifier(StoredName(std::get<std::string>(idx->GetValue(0)))) +
+            to.Execute("CREATE INDEX " +
+                       QuoteIdentifier(StoredName(std::get<std::string>(idx->GetValue(0)))) +
                        " ON " + target + " (" + columns + ")");
         }
         if (t.IsFeatureClass)
-            to.Execute("CREATE INDEX " + QuoteIdentifier(StoredName(t.Name + "_" + t.PrimaryGeometryField + "_gist")) +
-                       " ON " + target + " USING GIST (" +
-                       QuoteIdentifier(StoredName(t.PrimaryGeometryField)) + ")");
+            to.Execute(
+                "CREATE INDEX " +
+                QuoteIdentifier(StoredName(t.Name + "_" + t.PrimaryGeometryField + "_gist")) +
+                " ON " + target + " USING GIST (" +
+                QuoteIdentifier(StoredName(t.PrimaryGeometryField)) + ")");
         to.Execute("ANALYZE " + target);
     }
 }

@@ -27,8 +27,7 @@ Rect EnvelopeArgument(sqlite3_value* v) {
     }
 }
 
-template <int Which>
-void Bound(sqlite3_context* ctx, int, sqlite3_value** argv) {
+template <int Which> void Bound(sqlite3_context* ctx, int, sqlite3_value** argv) {
     Rect r = EnvelopeArgument(argv[0]);
     if (!r.Valid) return sqlite3_result_null(ctx);
     const double values[] = {r.MinX, r.MaxX, r.MinY, r.MaxY};
@@ -54,7 +53,8 @@ std::string Number(double v) {
 
 // The integer primary key column of a table (GeoPackage feature tables have one).
 std::string KeyColumn(Connection& c, std::string_view table) {
-    auto rows = c.OpenRecordset("SELECT name FROM pragma_table_info(" + Literal(table) + ") WHERE pk = 1");
+    auto rows =
+        c.OpenRecordset("SELECT name FROM pragma_table_info(" + Literal(table) + ") WHERE pk = 1");
     if (rows->Eof()) throw kv::Error("table " + std::string(table) + " has no primary key");
     return std::get<std::string>(rows->GetValue(0));
 }
@@ -72,8 +72,8 @@ void RegisterSpatialFunctions(sqlite3* db) {
 
 std::string SpatialIndexOf(Connection& c, std::string_view table, std::string_view column) {
     std::string name = "rtree_" + std::string(table) + "_" + std::string(column);
-    auto rows = c.OpenRecordset("SELECT name FROM sqlite_master WHERE type = 'table' AND name = " + Literal(name) +
-                                " COLLATE NOCASE");
+    auto rows = c.OpenRecordset("SELECT name FROM sqlite_master WHERE type = 'table' AND name = " +
+                                Literal(name) + " COLLATE NOCASE");
     return rows->Eof() ? std::string() : std::get<std::string>(rows->GetValue(0));
 }
 
@@ -84,32 +84,38 @@ void CreateSpatialIndex(Connection& c, const std::string& table, const std::stri
                       r = QuoteIdentifier(rtree), id = QuoteIdentifier(KeyColumn(c, table));
     const std::string present = "NEW." + g + " NOTNULL AND NOT ST_IsEmpty(NEW." + g + ")";
     const std::string absent = "NEW." + g + " ISNULL OR ST_IsEmpty(NEW." + g + ")";
-    const std::string put = "INSERT OR REPLACE INTO " + r + " VALUES (NEW." + id + ", ST_MinX(NEW." + g +
-                            "), ST_MaxX(NEW." + g + "), ST_MinY(NEW." + g + "), ST_MaxY(NEW." + g + "));";
+    const std::string put = "INSERT OR REPLACE INTO " + r + " VALUES (NEW." + id +
+                            ", ST_MinX(NEW." + g + "), ST_MaxX(NEW." + g + "), ST_MinY(NEW." + g +
+                            "), ST_MaxY(NEW." + g + "));";
     auto trigger = [&](const std::string& suffix, const std::string& event, const std::string& when,
                        const std::string& body) {
-        c.Execute("CREATE TRIGGER " + QuoteIdentifier(rtree + "_" + suffix) + " AFTER " + event + " ON " + t +
-                  " WHEN " + when + " BEGIN " + body + " END");
+        c.Execute("CREATE TRIGGER " + QuoteIdentifier(rtree + "_" + suffix) + " AFTER " + event +
+                  " ON " + t + " WHEN " + when + " BEGIN " + body + " END");
     };
     c.Execute("SAVEPOINT kv_rtree");
     try {
         c.Execute("CREATE VIRTUAL TABLE " + r + " USING rtree(id, minx, maxx, miny, maxy)");
         // The triggers of the standard, so that every program keeps the index current.
         trigger("insert", "INSERT", present, put);
-        trigger("update1", "UPDATE OF " + g, "OLD." + id + " = NEW." + id + " AND (" + present + ")", put);
+        trigger("update1", "UPDATE OF " + g,
+                "OLD." + id + " = NEW." + id + " AND (" + present + ")", put);
         trigger("update2", "UPDATE OF " + g, "OLD." + id + " = NEW." + id + " AND (" + absent + ")",
                 "DELETE FROM " + r + " WHERE id = OLD." + id + ";");
         trigger("update3", "UPDATE", "OLD." + id + " != NEW." + id + " AND (" + present + ")",
                 "DELETE FROM " + r + " WHERE id = OLD." + id + "; " + put);
         trigger("update4", "UPDATE", "OLD." + id + " != NEW." + id + " AND (" + absent + ")",
                 "DELETE FROM " + r + " WHERE id IN (OLD." + id + ", NEW." + id + ");");
-        trigger("delete", "DELETE", "OLD." + g + " NOT NULL", "DELETE FROM " + r + " WHERE id = OLD." + id + ";");
-        c.Execute("INSERT OR REPLACE INTO " + r + " SELECT " + id + ", ST_MinX(" + g + "), ST_MaxX(" + g +
-                  "), ST_MinY(" + g + "), ST_MaxY(" + g + ") FROM " + t + " WHERE " + g + " NOTNULL AND NOT ST_IsEmpty(" +
-                  g + ")");
-        c.Execute("INSERT INTO gpkg_extensions (table_name, column_name, extension_name, definition, scope) "
-                  "VALUES (" + Literal(table) + ", " + Literal(column) +
-                  ", 'gpkg_rtree_index', 'http://www.geopackage.org/spec120/#extension_rtree', 'write-only')");
+        trigger("delete", "DELETE", "OLD." + g + " NOT NULL",
+                "DELETE FROM " + r + " WHERE id = OLD." + id + ";");
+        c.Execute("INSERT OR REPLACE INTO " + r + " SELECT " + id + ", ST_MinX(" + g +
+                  "), ST_MaxX(" + g + "), ST_MinY(" + g + "), ST_MaxY(" + g + ") FROM " + t +
+                  " WHERE " + g + " NOTNULL AND NOT ST_IsEmpty(" + g + ")");
+        c.Execute("INSERT INTO gpkg_extensions (table_name, column_name, extension_name, "
+                  "definition, scope) "
+                  "VALUES (" +
+                  Literal(table) + ", " + Literal(column) +
+                  ", 'gpkg_rtree_index', 'http://www.geopackage.org/spec120/#extension_rtree', "
+                  "'write-only')");
         c.Execute("RELEASE kv_rtree");
     } catch (...) {
         c.Execute("ROLLBACK TO kv_rtree");
@@ -123,21 +129,24 @@ std::string SpatialCondition(Connection& c, std::string_view table, const Rect& 
     if (info.PrimaryGeometryField.empty() || !box.Valid) return {};
     std::string rtree = SpatialIndexOf(c, info.Name, info.PrimaryGeometryField);
     if (rtree.empty()) return {};
-    return QuoteIdentifier(KeyColumn(c, info.Name)) + " IN (SELECT id FROM " + QuoteIdentifier(rtree) +
-           " WHERE minx <= " + Number(box.MaxX) + " AND maxx >= " + Number(box.MinX) + " AND miny <= " +
-           Number(box.MaxY) + " AND maxy >= " + Number(box.MinY) + ")";
+    return QuoteIdentifier(KeyColumn(c, info.Name)) + " IN (SELECT id FROM " +
+           QuoteIdentifier(rtree) + " WHERE minx <= " + Number(box.MaxX) +
+           " AND maxx >= " + Number(box.MinX) + " AND miny <= " + Number(box.MaxY) +
+           " AND maxy >= " + Number(box.MinY) + ")";
 }
 
-std::unique_ptr<Recordset> OpenTableInside(Connection& c, std::string_view table, std::string_view filter,
-                                           const Rect& box, int boxEpsg) {
+std::unique_ptr<Recordset> OpenTableInside(Connection& c, std::string_view table,
+                                           std::string_view filter, const Rect& box, int boxEpsg) {
     Rect query = box;
     int srs = c.Table(table).SrsId;
-    if (boxEpsg > 0 && srs > 0 && boxEpsg != srs) query = CoordinateOperation(boxEpsg, srs).Transform(box);
+    if (boxEpsg > 0 && srs > 0 && boxEpsg != srs)
+        query = CoordinateOperation(boxEpsg, srs).Transform(box);
     std::string inside = SpatialCondition(c, table, query);
     if (inside.empty()) return c.OpenTable(table, filter);
     std::string f(filter);
-    return c.OpenTable(table, f.find_first_not_of(" \t\r\n") == std::string::npos ? inside
-                                                                                   : "(" + f + ") AND " + inside);
+    return c.OpenTable(table, f.find_first_not_of(" \t\r\n") == std::string::npos
+                                  ? inside
+                                  : "(" + f + ") AND " + inside);
 }
 
 } // namespace sim

@@ -27,8 +27,7 @@ public:
     std::unique_ptr<Recordset> OpenRecordset(std::string_view sql) override;
     void Execute(std::string_view sql) override;
     Statement Prepare(std::string_view sql) override;
-    std::unique_ptr<Recordset> OpenTable(std::string_view table,
-                                         std::string_view filter) override;
+    std::unique_ptr<Recordset> OpenTable(std::string_view table, std::string_view filter) override;
     std::vector<std::string> TableNames() override;
     bool HasTable(std::string_view name) override;
     TableInfo Table(std::string_view name) override;
@@ -504,7 +503,9 @@ Statement::Statement(Statement&& o) noexcept
     o.FStmt = nullptr;
 }
 
-Statement::~Statement() { sqlite3_finalize(FStmt); }
+Statement::~Statement() {
+    sqlite3_finalize(FStmt);
+}
 
 void Statement::Check(int rc) {
     if (rc != SQLITE_OK) SqlError(FDb->Db, FSql);
@@ -551,12 +552,16 @@ Connection::Connection(std::string path, std::string type)
 
 Connection::~Connection() = default;
 
-std::string Connection::QuoteName(std::string_view name) const { return QuoteIdentifier(name); }
+std::string Connection::QuoteName(std::string_view name) const {
+    return QuoteIdentifier(name);
+}
 
 GpkgConnection::GpkgConnection(std::string path, std::string type)
     : Connection(std::move(path), std::move(type)), FDb(std::make_shared<Database>()) {}
 
-sqlite3* GpkgConnection::Handle() const { return FDb->Db; }
+sqlite3* GpkgConnection::Handle() const {
+    return FDb->Db;
+}
 
 namespace {
 
@@ -651,7 +656,7 @@ void GpkgConnection::LoadGeometryColumns() {
 }
 
 const GpkgConnection::GeometryColumn* GpkgConnection::FindGeometryColumn(std::string_view table,
-                                                                 std::string_view column) {
+                                                                         std::string_view column) {
     if (FGeometryColumnsStale) LoadGeometryColumns();
     for (auto& c : FGeometryColumns)
         if (kv::SameText(c.Table, table) && kv::SameText(c.Column, column)) return &c;
@@ -707,15 +712,16 @@ std::unique_ptr<Recordset> GpkgConnection::OpenRecordset(std::string_view sql) {
         throw;
     }
     // Rows are read on demand only when nothing needs the first row now.
-    bool eager = !readOnly || fields.empty() ||
-                 std::any_of(fields.begin(), fields.end(),
-                             [](const FieldInfo& f) { return f.Type == 0; });
+    bool eager =
+        !readOnly || fields.empty() ||
+        std::any_of(fields.begin(), fields.end(), [](const FieldInfo& f) { return f.Type == 0; });
     auto rs = std::make_unique<SqlRecordset>(FDb, st, std::string(sql), std::move(fields), eager);
     if (!readOnly) FGeometryColumnsStale = true;
     return rs;
 }
 
-std::unique_ptr<Recordset> GpkgConnection::OpenTable(std::string_view table, std::string_view filter) {
+std::unique_ptr<Recordset> GpkgConnection::OpenTable(std::string_view table,
+                                                     std::string_view filter) {
     // Only the stored spelling of the name is needed here, not the whole table definition.
     std::string sql = "SELECT * FROM " + QuoteIdentifier(StoredTableName(FDb->Db, table));
     if (!kv::Trim(filter).empty()) sql += " WHERE " + std::string(filter);
@@ -780,9 +786,15 @@ TableInfo GpkgConnection::Table(std::string_view name) {
     return t;
 }
 
-void GpkgConnection::Begin() { Execute("BEGIN"); }
-void GpkgConnection::Commit() { Execute("COMMIT"); }
-void GpkgConnection::Rollback() { Execute("ROLLBACK"); }
+void GpkgConnection::Begin() {
+    Execute("BEGIN");
+}
+void GpkgConnection::Commit() {
+    Execute("COMMIT");
+}
+void GpkgConnection::Rollback() {
+    Execute("ROLLBACK");
+}
 
 void GpkgConnection::EnsureSrs(int srsId) {
     if (srsId <= 0) return;
@@ -823,9 +835,10 @@ template <class F> void Atomically(Connection& c, F body) {
 } // namespace
 
 void GpkgConnection::CreateFeatureTable(const std::string& name, const std::string& geometryColumn,
-                                    int hostType, int srsId, const std::vector<ColumnDef>& columns,
-                                    const std::string& description, const std::string& gpkgType,
-                                    bool hostShapes) {
+                                        int hostType, int srsId,
+                                        const std::vector<ColumnDef>& columns,
+                                        const std::string& description, const std::string& gpkgType,
+                                        bool hostShapes) {
     std::string typeName = gpkgType.empty() ? GpkgNameOfHostType(hostType) : gpkgType;
     Atomically(*this, [&] {
         EnsureSrs(srsId);
@@ -837,13 +850,16 @@ void GpkgConnection::CreateFeatureTable(const std::string& name, const std::stri
         c.Bind(1, name).Bind(2, description).Bind(3, static_cast<long long>(srsId));
         c.Next();
         Query g(FDb->Db, "INSERT INTO gpkg_geometry_columns VALUES (?1, ?2, ?3, ?4, 0, 0)");
-        g.Bind(1, name).Bind(2, geometryColumn).Bind(3, typeName).Bind(4,
-                                                                       static_cast<long long>(srsId));
+        g.Bind(1, name)
+            .Bind(2, geometryColumn)
+            .Bind(3, typeName)
+            .Bind(4, static_cast<long long>(srsId));
         g.Next();
         if (hostShapes || hostType == gtGraphicsText) {
             Query e(FDb->Db, "INSERT INTO gpkg_extensions VALUES (?1, ?2, 'kv_host_geometry', ?3, "
                              "'read-write')");
-            e.Bind(1, name).Bind(2, geometryColumn)
+            e.Bind(1, name)
+                .Bind(2, geometryColumn)
                 .Bind(3, "Host-only shapes (rectangle, oriented point, text point) in extended "
                          "GeoPackage blobs with the code KVHG; type=" +
                              std::to_string(hostType));
@@ -855,8 +871,8 @@ void GpkgConnection::CreateFeatureTable(const std::string& name, const std::stri
 }
 
 void GpkgConnection::CreateAttributeTable(const std::string& name,
-                                      const std::vector<ColumnDef>& columns,
-                                      const std::string& description) {
+                                          const std::vector<ColumnDef>& columns,
+                                          const std::string& description) {
     Atomically(*this, [&] {
         Execute("CREATE TABLE " + QuoteIdentifier(name) +
                 " (fid INTEGER PRIMARY KEY AUTOINCREMENT" + ColumnList(columns) + ")");

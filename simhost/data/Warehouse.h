@@ -1,8 +1,8 @@
 #pragma once
 // Warehouses of the stand-in host: a connection is a GeoPackage file opened
-// with SQLite or a PostgreSQL/PostGIS server. SQL texts run as they are given; the connection's type text
-// decides the LIKE dialect. Results come as forward-only recordsets whose
-// fields (0-based) carry the host's field type codes.
+// with SQLite or a PostgreSQL/PostGIS server. SQL texts run as they are given; the connection's
+// type text decides the LIKE dialect. Results come as forward-only recordsets whose fields
+// (0-based) carry the host's field type codes.
 #include "simhost/data/GeometryBlob.h"
 
 #include <cstddef>
@@ -60,7 +60,9 @@ struct DateValue {
 // (geometry fields hold GeoPackage blobs).
 using Value = std::variant<std::monostate, long long, double, std::string, DateValue, Blob>;
 
-inline bool IsNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+inline bool IsNull(const Value& v) {
+    return std::holds_alternative<std::monostate>(v);
+}
 // Plain text of a value for listings: numbers with '.', dates as ISO, bytes as "(n bytes)".
 std::string ValueToText(const Value& v);
 // Dates are stored as ISO 8601 text ("2019-04-01" or "2019-04-01T12:30:00Z").
@@ -155,9 +157,8 @@ class Connection {
 public:
     // Opens an existing GeoPackage. Throws kv::Error naming the file when it cannot be
     // opened or is no GeoPackage.
-    static std::unique_ptr<Connection> Open(const std::string& path,
-                                            const std::string& type = "KVGDO.Access",
-                                            bool readOnly = false);
+    static std::unique_ptr<Connection>
+    Open(const std::string& path, const std::string& type = "KVGDO.Access", bool readOnly = false);
     // Creates an empty GeoPackage (an existing file is replaced).
     static std::unique_ptr<Connection> Create(const std::string& path,
                                               const std::string& type = "KVGDO.Access");
@@ -190,8 +191,8 @@ public:
     // Calls `row` with the geometry blob and the text of `textField` (empty when no field
     // is named) of every row of `table` whose geometry may meet `box` (every row when the
     // box is invalid). Rows without geometry are passed over.
-    using GeometryRow = std::function<void(const std::uint8_t* blob, std::size_t size,
-                                           std::string_view text)>;
+    using GeometryRow =
+        std::function<void(const std::uint8_t* blob, std::size_t size, std::string_view text)>;
     virtual void ForEachGeometry(const std::string& table, const std::string& geometryField,
                                  const std::string& textField, const Rect& box,
                                  const GeometryRow& row) = 0;
@@ -205,11 +206,9 @@ public:
     // (POINT, LINESTRING, POLYGON, GEOMETRY); host-only shapes are allowed in the column
     // when `hostShapes` is set or hostType is graphics text.
     virtual void CreateFeatureTable(const std::string& name, const std::string& geometryColumn,
-                                    int hostType, int srsId,
-                                    const std::vector<ColumnDef>& columns,
+                                    int hostType, int srsId, const std::vector<ColumnDef>& columns,
                                     const std::string& description = {},
-                                    const std::string& gpkgType = {},
-                                    bool hostShapes = false) = 0;
+                                    const std::string& gpkgType = {}, bool hostShapes = false) = 0;
     virtual void CreateAttributeTable(const std::string& name,
                                       const std::vector<ColumnDef>& columns,
                                       const std::string& description = {}) = 0;

@@ -81,8 +81,7 @@ private:
     std::set<std::string> FUsed;
 };
 
-template <class T, class F>
-std::vector<T> ReadList(Reader& r, const std::string& key, F readOne) {
+template <class T, class F> std::vector<T> ReadList(Reader& r, const std::string& key, F readOne) {
     std::vector<T> out;
     if (const json* list = r.Array(key)) {
         for (size_t i = 0; i < list->size(); ++i) {
@@ -169,8 +168,7 @@ ConnectionDef ReadConnection(Reader& r) {
     if (!c.Server.empty()) {
         if (LikeDialectOf(c.Type) != LikeDialect::Server)
             r.Fail("server", "a server is named only by a server connection type, not " + c.Type);
-        if (ServerTextHasPassword(c.Server))
-            r.Fail("server", kPasswordRefused);
+        if (ServerTextHasPassword(c.Server)) r.Fail("server", kPasswordRefused);
     }
     c.CoordinateSystem = r.Epsg("coordinateSystem");
     c.Description = r.Text("description");

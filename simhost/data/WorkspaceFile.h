@@ -63,8 +63,8 @@ struct WindowDef {
     std::string Type = kMapWindow; // "MapWindow" or "DataWindow"
     std::string Caption;
     bool Active = false;
-    MapViewDef MapView;                // map windows
-    std::string Connection, Table;     // data windows
+    MapViewDef MapView;            // map windows
+    std::string Connection, Table; // data windows
     std::string Extra;
 };
 

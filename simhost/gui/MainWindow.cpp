@@ -10,6 +10,7 @@
 #include "simhost/qt/QtPainter.h"
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMdiArea>
@@ -19,7 +20,6 @@
 #include <QPainter>
 #include <QStatusBar>
 #include <QTreeWidget>
-#include <QDockWidget>
 
 namespace sim {
 
@@ -50,7 +50,8 @@ QIcon SwatchIcon(ole::IDispatch* style) {
 } // namespace
 
 MainWindow::MainWindow(Hooks hooks, QWidget* parent)
-    : QMainWindow(parent), FHooks(std::move(hooks)), FArea(new QMdiArea(this)), FLegend(new QTreeWidget(this)) {
+    : QMainWindow(parent), FHooks(std::move(hooks)), FArea(new QMdiArea(this)),
+      FLegend(new QTreeWidget(this)) {
     setWindowTitle("KV Stand-in Host");
     setCentralWidget(FArea);
     FArea->setViewMode(QMdiArea::SubWindowView);
@@ -93,7 +94,9 @@ MainWindow::MainWindow(Hooks hooks, QWidget* parent)
     resize(1280, 800);
 }
 
-MainWindow::~MainWindow() { Detach(); }
+MainWindow::~MainWindow() {
+    Detach();
+}
 
 void MainWindow::Detach() {
     // The host objects outlive this window: they must not call into it afterwards.
@@ -121,22 +124,27 @@ void MainWindow::Show(TGeoWorkspace& ws) {
         auto* sub = FArea->addSubWindow(map);
         sub->setWindowTitle(QString::fromStdString(window->Caption));
         sub->resize(900, 650);
-        connect(map, &MapWidget::MouseAt, this, [this, epsg = window->MapView->Epsg](double x, double y) {
-            statusBar()->showMessage(QString("X %1   Y %2   EPSG:%3")
-                                         .arg(QLocale().toString(x, 'f', 2), QLocale().toString(y, 'f', 2))
-                                         .arg(epsg));
-        });
+        connect(map, &MapWidget::MouseAt, this,
+                [this, epsg = window->MapView->Epsg](double x, double y) {
+                    statusBar()->showMessage(
+                        QString("X %1   Y %2   EPSG:%3")
+                            .arg(QLocale().toString(x, 'f', 2), QLocale().toString(y, 'f', 2))
+                            .arg(epsg));
+                });
         FMaps.push_back({window, map, sub, window->MapView->ZoomRect});
         // Highlights and zooms the add-ins ask for show at once.
         window->MapView->Changed = [this, map, w] {
             for (MapWindow& m : FMaps) {
                 if (m.Widget != map) continue;
                 const Rect& z = w->MapView->ZoomRect;
-                bool zoomed = z.Valid && (!m.LastZoom.Valid || z.MinX != m.LastZoom.MinX || z.MinY != m.LastZoom.MinY ||
-                                          z.MaxX != m.LastZoom.MaxX || z.MaxY != m.LastZoom.MaxY);
+                bool zoomed = z.Valid && (!m.LastZoom.Valid || z.MinX != m.LastZoom.MinX ||
+                                          z.MinY != m.LastZoom.MinY || z.MaxX != m.LastZoom.MaxX ||
+                                          z.MaxY != m.LastZoom.MaxY);
                 m.LastZoom = z;
-                if (zoomed) map->SetView(StartViewOf(PictureOf(*FWs, *w)));
-                else map->Redraw();
+                if (zoomed)
+                    map->SetView(StartViewOf(PictureOf(*FWs, *w)));
+                else
+                    map->Redraw();
             }
         };
         FWindowMenu->addAction(QString::fromStdString(window->Caption), this,
@@ -185,7 +193,8 @@ void MainWindow::FillLegend() {
         for (int i = 1; i <= legend.Entries->Count(); ++i) {
             auto* entry = HostImpl<TBagObject>(legend.Entries->At(i).Get());
             if (!entry) continue;
-            auto* item = new QTreeWidgetItem(FLegend, {QString::fromStdString(entry->Text("Title"))});
+            auto* item =
+                new QTreeWidgetItem(FLegend, {QString::fromStdString(entry->Text("Title"))});
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(0, entry->Value("Visible").ToBool() ? Qt::Checked : Qt::Unchecked);
             item->setIcon(0, SwatchIcon(entry->Obj("Style").Get()));
@@ -195,7 +204,8 @@ void MainWindow::FillLegend() {
 }
 
 void MainWindow::OpenFile() {
-    QString path = QFileDialog::getOpenFileName(this, "GeoWorkspace öffnen", {}, "GeoWorkspace (*.gws);;Alle Dateien (*)");
+    QString path = QFileDialog::getOpenFileName(this, "GeoWorkspace öffnen", {},
+                                                "GeoWorkspace (*.gws);;Alle Dateien (*)");
     if (path.isEmpty() || !FHooks.Open) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {

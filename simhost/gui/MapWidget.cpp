@@ -33,7 +33,9 @@ MapWidget::MapWidget(std::function<MapPicture()> picture, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-MapWidget::~MapWidget() { StopWorker(); }
+MapWidget::~MapWidget() {
+    StopWorker();
+}
 
 void MapWidget::StopWorker() {
     if (FCancel) FCancel->store(true);
@@ -51,7 +53,8 @@ void MapWidget::Fit() {
     const double mapH = std::max(1, height() - FooterPx);
     double scale = std::max(FView.Width() / width(), FView.Height() / mapH); // units per pixel
     if (scale <= 0) scale = 1;
-    FView = Around((FView.MinX + FView.MaxX) / 2, (FView.MinY + FView.MaxY) / 2, scale * width(), scale * mapH);
+    FView = Around((FView.MinX + FView.MaxX) / 2, (FView.MinY + FView.MaxY) / 2, scale * width(),
+                   scale * mapH);
 }
 
 void MapWidget::SetView(const Rect& view) {
@@ -78,7 +81,8 @@ void MapWidget::Redraw() {
     const int w = width(), h = height();
     const qreal dpr = devicePixelRatioF();
     FWorker = std::thread([this, renderer, cancel = FCancel, generation, w, h, dpr] {
-        QImage image(static_cast<int>(w * dpr), static_cast<int>(h * dpr), QImage::Format_ARGB32_Premultiplied);
+        QImage image(static_cast<int>(w * dpr), static_cast<int>(h * dpr),
+                     QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(dpr);
         image.fill(Qt::white);
         try {
@@ -143,7 +147,8 @@ void MapWidget::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton || (!FDragging && !FSpanning)) return;
     FMouseAt = e->position();
     QPointF a = WorldAt(FPressAt), b = WorldAt(FMouseAt);
-    if (FSpanning && std::abs(FMouseAt.x() - FPressAt.x()) > 4 && std::abs(FMouseAt.y() - FPressAt.y()) > 4) {
+    if (FSpanning && std::abs(FMouseAt.x() - FPressAt.x()) > 4 &&
+        std::abs(FMouseAt.y() - FPressAt.y()) > 4) {
         Rect r;
         r.Widen(a.x(), a.y());
         r.Widen(b.x(), b.y());
@@ -153,7 +158,8 @@ void MapWidget::mouseReleaseEvent(QMouseEvent* e) {
     }
     if (FDragging && (a != b)) {
         double dx = a.x() - b.x(), dy = a.y() - b.y();
-        FView = Around((FView.MinX + FView.MaxX) / 2 + dx, (FView.MinY + FView.MaxY) / 2 + dy, FView.Width(), FView.Height());
+        FView = Around((FView.MinX + FView.MaxX) / 2 + dx, (FView.MinY + FView.MaxY) / 2 + dy,
+                       FView.Width(), FView.Height());
         FDragging = false;
         Redraw();
     }

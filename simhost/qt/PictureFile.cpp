@@ -35,7 +35,8 @@ void EnsureGuiApplication() {
 namespace {
 
 // The map, and the legend to its right, on one painter.
-void PaintPicture(const MapPicture& picture, MapRenderer& r, QPainter& q, int mapWidth, double height) {
+void PaintPicture(const MapPicture& picture, MapRenderer& r, QPainter& q, int mapWidth,
+                  double height) {
     QtPainter p(q);
     p.Begin(mapWidth + (picture.DrawLegend ? MapPicture::LegendWidth : 0), height);
     // Features reaching past the view end at the map's edge, as in the SVG picture.

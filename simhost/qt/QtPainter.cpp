@@ -12,7 +12,8 @@ namespace sim {
 namespace {
 
 QColor ColourOf(std::uint32_t host, double opacity = 1) {
-    QColor c(static_cast<int>(host & 0xFF), static_cast<int>((host >> 8) & 0xFF), static_cast<int>((host >> 16) & 0xFF));
+    QColor c(static_cast<int>(host & 0xFF), static_cast<int>((host >> 8) & 0xFF),
+             static_cast<int>((host >> 16) & 0xFF));
     c.setAlphaF(static_cast<float>(opacity));
     return c;
 }
@@ -43,8 +44,10 @@ void QtPainter::Use(const Look& look) {
     } else {
         FP.setPen(Qt::NoPen);
     }
-    if (look.Fill) FP.setBrush(ColourOf(look.FillColour, look.FillOpacity));
-    else FP.setBrush(Qt::NoBrush);
+    if (look.Fill)
+        FP.setBrush(ColourOf(look.FillColour, look.FillOpacity));
+    else
+        FP.setBrush(Qt::NoBrush);
 }
 
 void QtPainter::Path(const PathData& path, const Look& look) {
@@ -67,7 +70,8 @@ void QtPainter::Path(const PathData& path, const Look& look) {
                 while (sweep <= 0) sweep += 360;
             }
             if (std::abs(sweep) >= 360) sweep = s.Sweep ? -360 : 360;
-            q.arcTo(QRectF(s.CentreX - s.Radius, s.CentreY - s.Radius, 2 * s.Radius, 2 * s.Radius), a0, sweep);
+            q.arcTo(QRectF(s.CentreX - s.Radius, s.CentreY - s.Radius, 2 * s.Radius, 2 * s.Radius),
+                    a0, sweep);
             break;
         }
         }
@@ -90,8 +94,10 @@ void QtPainter::Poly(const std::vector<double>& xy, bool closed, const Look& loo
     QPolygonF points;
     for (size_t i = 0; i + 1 < xy.size(); i += 2) points << QPointF(xy[i], xy[i + 1]);
     Use(look);
-    if (closed) FP.drawPolygon(points, Qt::OddEvenFill);
-    else FP.drawPolyline(points);
+    if (closed)
+        FP.drawPolygon(points, Qt::OddEvenFill);
+    else
+        FP.drawPolyline(points);
 }
 
 void QtPainter::Text(double x, double y, std::string_view text, const TextLook& look) {
@@ -102,7 +108,9 @@ void QtPainter::Text(double x, double y, std::string_view text, const TextLook& 
     FP.setPen(look.ColourSet ? ColourOf(look.Colour) : QColor(Qt::black));
     const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     double width = look.Anchor == TextAnchor::Start ? 0 : FP.fontMetrics().horizontalAdvance(s);
-    double dx = look.Anchor == TextAnchor::Middle ? -width / 2 : look.Anchor == TextAnchor::End ? -width : 0;
+    double dx = look.Anchor == TextAnchor::Middle ? -width / 2
+                : look.Anchor == TextAnchor::End  ? -width
+                                                  : 0;
     FP.save();
     FP.translate(x, y);
     if (look.Rotation != 0) FP.rotate(-look.Rotation);

@@ -17,7 +17,8 @@ public:
     void End() override {}
     void Path(const PathData& path, const Look& look) override;
     void Circle(double cx, double cy, double r, const Look& look) override;
-    void Box(double x, double y, double w, double h, const Look& look, std::string_view id) override;
+    void Box(double x, double y, double w, double h, const Look& look,
+             std::string_view id) override;
     void Poly(const std::vector<double>& xy, bool closed, const Look& look) override;
     void Text(double x, double y, std::string_view text, const TextLook& look) override;
     bool Cancelled() const override { return FCancel && FCancel->load(std::memory_order_relaxed); }

@@ -54,7 +54,9 @@ protected:
     void Create() { Manager = ole::CreateOleObject(ProgId); }
     void Initialize() { Manager.Call("Initialize", AppDisp(), ole::Nothing); }
     bool CanEnable() { return Manager.Call("CanEnable").ToBool(); }
-    reg::Key Settings() const { return reg::Key::Create(reg::Hive::CurrentUser, kv::ViewerToolsKey); }
+    reg::Key Settings() const {
+        return reg::Key::Create(reg::Hive::CurrentUser, kv::ViewerToolsKey);
+    }
 
     std::filesystem::path FDir;
     ole::ComPtr<sim::TApplication> App;
@@ -68,8 +70,9 @@ TEST_F(KVManagerTest, RegistrationRoundTrip) {
     ASSERT_TRUE(server);
     EXPECT_EQ(server->ReadString("ThreadingModel"), "Apartment");
     EXPECT_EQ(std::filesystem::path(server->ReadString("")).filename(), "libKVViewerTools.so");
-    EXPECT_EQ(reg::Key::Open(reg::Hive::ClassesRoot, std::string(ProgId) + "\\CLSID")->ReadString(""),
-              clsid);
+    EXPECT_EQ(
+        reg::Key::Open(reg::Hive::ClassesRoot, std::string(ProgId) + "\\CLSID")->ReadString(""),
+        clsid);
     auto lib = reg::Key::Open(reg::Hive::ClassesRoot,
                               "TypeLib\\" + kv::LIBID_KVViewerTools.ToString() + "\\1.0");
     ASSERT_TRUE(lib);
@@ -137,7 +140,7 @@ TEST_F(KVManagerTest, OffsetsFromTheRegistry) {
         int ExpectedTop, ExpectedLeft;
     } cases[] = {
         {"-20", "0", 50 - 20, 100},
-        {" 5", "$10", 55, 116}, // the classic integer syntax
+        {" 5", "$10", 55, 116},  // the classic integer syntax
         {nullptr, "7", 96, 107}, // a number value counts as absent and stays as it is
     };
     for (const Case& c : cases) {

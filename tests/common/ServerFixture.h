@@ -21,8 +21,12 @@ inline const char* ServerTextOrNull() {
     const char* s = std::getenv("KV_PG_CONNINFO");
     return s && *s ? s : nullptr;
 }
-inline bool ServerAvailable() { return ServerTextOrNull() != nullptr; }
-inline std::string ServerText() { return ServerTextOrNull() ? ServerTextOrNull() : ""; }
+inline bool ServerAvailable() {
+    return ServerTextOrNull() != nullptr;
+}
+inline std::string ServerText() {
+    return ServerTextOrNull() ? ServerTextOrNull() : "";
+}
 
 // A schema of this process, dropped with everything in it when the object goes.
 class ServerSchema {

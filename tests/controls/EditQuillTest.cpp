@@ -32,8 +32,7 @@ protected:
         EXPECT_TRUE(user.Problems().empty()) << user.LogText();
     }
     void Keys(std::u32string keys) {
-        for (char32_t k : keys)
-            Act(*form).Key("ed", k);
+        for (char32_t k : keys) Act(*form).Key("ed", k);
     }
 };
 

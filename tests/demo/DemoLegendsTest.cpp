@@ -41,17 +41,19 @@ TEST_F(DemoLegends, LegendsHoldEveryEntryAndStyleKindWithSymbolsFromTheSymbolFol
     auto app = OpenedBy(demo::DemoHostVersion);
     TGeoWorkspace& doc = *app->Document;
     std::vector<std::string> named;
-    for (const auto& l : doc.Legends->Items()) named.push_back(ole::Dispatch(l).Get("Name").ToText());
+    for (const auto& l : doc.Legends->Items())
+        named.push_back(ole::Dispatch(l).Get("Name").ToText());
     EXPECT_EQ(named, (std::vector<std::string>{"Kataster", "Widmung"}));
     EXPECT_EQ(doc.MasterLegend->Entries->Count(), 2);
     // The active map's legend has entries, so its picture has a legend.
     EXPECT_GE(doc.ActiveWindow->MapView->Legend->Entries->Count(), 3);
 
     std::string tree = DescribeLegends(doc);
-    for (const char* kind : {"RecordLegendEntry", "RasterLegendEntry", "RangeLegendEntry", "UniqueValueLegendEntry",
-                             "AnyStyle", "AreaStyle", "BitmapStyle", "HandleStyle", "LinearStyle",
-                             "PatternedAreaStyle", "PatternedLinearStyle", "PointSymbolStyle", "SymbolFontStyle",
-                             "TextStyle"})
+    for (const char* kind :
+         {"RecordLegendEntry", "RasterLegendEntry", "RangeLegendEntry", "UniqueValueLegendEntry",
+          "AnyStyle", "AreaStyle", "BitmapStyle", "HandleStyle", "LinearStyle",
+          "PatternedAreaStyle", "PatternedLinearStyle", "PointSymbolStyle", "SymbolFontStyle",
+          "TextStyle"})
         EXPECT_NE(tree.find(": " + std::string(kind) + "\n"), std::string::npos) << kind;
     EXPECT_NE(tree.find("Font: font Arial"), std::string::npos);
     EXPECT_NE(tree.find("BackSequence = [1 1]"), std::string::npos);
@@ -73,7 +75,8 @@ TEST_F(DemoLegends, LegendsHoldEveryEntryAndStyleKindWithSymbolsFromTheSymbolFol
 
     // Entries show their feature classes: bound to the "Features" queries and valid.
     for (const auto& item : doc.ActiveWindow->MapView->Legend->Entries->Items())
-        EXPECT_TRUE(ole::Dispatch(item).Call("ValidateSource").ToBool()) << ole::Dispatch(item).Get("Title").ToText();
+        EXPECT_TRUE(ole::Dispatch(item).Call("ValidateSource").ToBool())
+            << ole::Dispatch(item).Get("Title").ToText();
 }
 
 TEST_F(DemoLegends, NewerHostsShowTheDemoLegendsAsGenericEntries) {
@@ -86,8 +89,8 @@ TEST_F(DemoLegends, NewerHostsShowTheDemoLegendsAsGenericEntries) {
     EXPECT_NE(tree.find("LegendEntryType = \"Range Thematic\""), std::string::npos);
     std::regex sourceLine(R"re(Source = "([^;"]*);([^"]*)")re");
     int sources = 0;
-    for (std::sregex_iterator it(tree.begin(), tree.end(), sourceLine), end; it != end; ++it, ++sources)
+    for (std::sregex_iterator it(tree.begin(), tree.end(), sourceLine), end; it != end;
+         ++it, ++sources)
         EXPECT_TRUE(kv::WinFileExists((*it)[1].str())) << (*it)[1];
     EXPECT_GT(sources, 5);
 }
-

@@ -14,7 +14,6 @@
 #include <fstream>
 #include <map>
 
-
 using namespace sim;
 namespace fs = std::filesystem;
 
@@ -62,8 +61,8 @@ TEST_F(DemoTest, CadastreLooksAustrian) {
     EXPECT_EQ(Count(*dkm, "SELECT count(*) FROM DKM_GST WHERE NUMMER GLOB '*[^0-9./]*'"), 0);
 
     // The search for one parcel: found once, through the index.
-    std::string where = "KG = " + std::to_string(Made.SampleKg) + " AND NUMMER LIKE '" +
-                        Made.SampleNummer + "'";
+    std::string where =
+        "KG = " + std::to_string(Made.SampleKg) + " AND NUMMER LIKE '" + Made.SampleNummer + "'";
     EXPECT_EQ(Count(*dkm, "SELECT count(*) FROM DKM_GST WHERE " + where), 1);
     auto plan = dkm->OpenRecordset("EXPLAIN QUERY PLAN SELECT * FROM DKM_GST WHERE " + where);
     EXPECT_NE(ValueToText(plan->GetValue(3)).find("DKM_GST_KG_NUMMER"), std::string::npos);
@@ -115,9 +114,9 @@ TEST_F(DemoTest, MapShowsLayersHighlightAndZoom) {
     std::string svg = RenderWorkspaceMap(Made.WorkspaceFile, {h}, 900);
     std::ofstream((fs::path(Dir) / "map.svg").string()) << svg;
     EXPECT_EQ(svg.rfind("<svg", 0), 0u);
-    for (const char* part : {"<g id=\"WIDMUNG\">", "<g id=\"DKM_GST\">", "<g id=\"DKM_KAT_GEM\">",
-                             "<g id=\"highlights\">\n<path", "stroke=\"#ff0000\"", "<rect id=\"zoom\"",
-                             " m</text>"})
+    for (const char* part :
+         {"<g id=\"WIDMUNG\">", "<g id=\"DKM_GST\">", "<g id=\"DKM_KAT_GEM\">",
+          "<g id=\"highlights\">\n<path", "stroke=\"#ff0000\"", "<rect id=\"zoom\"", " m</text>"})
         EXPECT_NE(svg.find(part), std::string::npos) << part;
     // Addresses are stored in Lambert coordinates: they appear only when transformed.
     auto at = svg.find("<g id=\"GWR_ADRESSEN\">");

@@ -44,8 +44,8 @@ TEST_P(FuzzRegression, CorpusAndFindingsEndCleanly) {
     EXPECT_GT(fed, 0) << "no seed inputs for " << reader.Name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Readers, FuzzRegression, testing::ValuesIn(kv::fuzz::Readers().begin(),
-                                                                    kv::fuzz::Readers().end()),
+INSTANTIATE_TEST_SUITE_P(Readers, FuzzRegression,
+                         testing::ValuesIn(kv::fuzz::Readers().begin(), kv::fuzz::Readers().end()),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -10,14 +10,13 @@
 namespace kv {
 namespace {
 
-TEST(Geometrie, WinkelPerQuadrantAndZeroVector)
-{
+TEST(Geometrie, WinkelPerQuadrantAndZeroVector) {
     struct Fall {
         double u, v, w;
     };
-    const Fall faelle[] = {{1, 0, 0},    {0, 1, 90},    {-1, 0, 180},  {0, -1, 270},
-                           {1, 1, 45},   {-1, 1, 135},  {-1, -1, 225}, {1, -1, 315},
-                           {0, 0, 90},   {3, 4, 53.13010235415598}};
+    const Fall faelle[] = {
+        {1, 0, 0},    {0, 1, 90},    {-1, 0, 180}, {0, -1, 270}, {1, 1, 45},
+        {-1, 1, 135}, {-1, -1, 225}, {1, -1, 315}, {0, 0, 90},   {3, 4, 53.13010235415598}};
     for (const Fall& f : faelle)
         EXPECT_NEAR(Winkel(10, 20, 10 + f.u, 20 + f.v), f.w, 1e-12) << f.u << "," << f.v;
     // Axis directions come out exactly.
@@ -25,8 +24,7 @@ TEST(Geometrie, WinkelPerQuadrantAndZeroVector)
     EXPECT_EQ(Winkel(0, 0, 0, -5), 270.0);
 }
 
-TEST(Geometrie, KreuzProduktAndTolerance)
-{
+TEST(Geometrie, KreuzProduktAndTolerance) {
     EXPECT_EQ(KreuzProdukt(0, 0, 1, 0, 0, 1), 1.0);
     EXPECT_EQ(KreuzProdukt(0, 0, 1, 0, 0, -1), -1.0);
     EXPECT_EQ(KreuzProdukt(0, 0, 1, 0, 2, 0), 0.0);
@@ -36,8 +34,7 @@ TEST(Geometrie, KreuzProduktAndTolerance)
     EXPECT_FALSE(Gleich(5, 5 + 2e-7));
 }
 
-TEST(Geometrie, AbstandPunktLinie)
-{
+TEST(Geometrie, AbstandPunktLinie) {
     EXPECT_DOUBLE_EQ(AbstandPunktLinie(0, 5, -3, 0, 7, 0), 5.0);
     EXPECT_DOUBLE_EQ(AbstandPunktLinie(1, 0, 0, 0, 1, 1), std::sqrt(0.5));
     // A line given by two equal points: 0, not a division by its zero length.
@@ -45,8 +42,7 @@ TEST(Geometrie, AbstandPunktLinie)
     EXPECT_EQ(AbstandPunktLinie(2, 2, 0, 0, 1, 1), 0.0);
 }
 
-TEST(Geometrie, SchnittGerade)
-{
+TEST(Geometrie, SchnittGerade) {
     double r = 0, h = 0;
     EXPECT_TRUE(SchnittGerade(0, 0, 1, 1, 0, 2, 1, -1, r, h));
     EXPECT_DOUBLE_EQ(r, 1);
@@ -65,12 +61,11 @@ TEST(Geometrie, SchnittGerade)
     EXPECT_EQ(h, cLeereKoordinate);
 }
 
-TEST(Geometrie, DreheVektorExactQuartersAndGeneralAngles)
-{
+TEST(Geometrie, DreheVektorExactQuartersAndGeneralAngles) {
     struct Fall {
         double x, y, w, xe, ye;
     };
-    const Fall exakt[] = {{1, 0, 90, 0, 1},   {3, 2, 0, 3, 2},    {3, 2, 90, -2, 3},
+    const Fall exakt[] = {{1, 0, 90, 0, 1},    {3, 2, 0, 3, 2},    {3, 2, 90, -2, 3},
                           {3, 2, 180, -3, -2}, {3, 2, 270, 2, -3}, {0, 0, 33, 0, 0}};
     for (const Fall& f : exakt) {
         double x, y;
@@ -95,8 +90,7 @@ TEST(Geometrie, DreheVektorExactQuartersAndGeneralAngles)
     }
 }
 
-TEST(Geometrie, SetzeLaengeAndZeroVector)
-{
+TEST(Geometrie, SetzeLaengeAndZeroVector) {
     double x, y;
     SetzeLaenge(3, 4, 10, x, y);
     EXPECT_DOUBLE_EQ(x, 6);
@@ -112,14 +106,13 @@ TEST(Geometrie, SetzeLaengeAndZeroVector)
     EXPECT_EQ(y, 7);
 }
 
-TEST(Geometrie, PolarZuXY)
-{
+TEST(Geometrie, PolarZuXY) {
     struct Fall {
         double w, l, x, y;
     };
-    const Fall exakt[] = {{90, 2, 0, 2},   {-90, 1, 0, -1}, {0, 3, 3, 0},   {180, 1, -1, 0},
-                          {270, 1, 0, -1}, {360, 1, 1, 0},  {-360, 1, 1, 0}, {450, 1, 0, 1},
-                          {77, 0, 0, 0}};
+    const Fall exakt[] = {{90, 2, 0, 2},   {-90, 1, 0, -1}, {0, 3, 3, 0},
+                          {180, 1, -1, 0}, {270, 1, 0, -1}, {360, 1, 1, 0},
+                          {-360, 1, 1, 0}, {450, 1, 0, 1},  {77, 0, 0, 0}};
     for (const Fall& f : exakt) {
         double x, y;
         PolarZuXY(f.w, f.l, x, y);
@@ -133,8 +126,7 @@ TEST(Geometrie, PolarZuXY)
     EXPECT_THROW(PolarZuXY(NAN, 1, x, y), Error);
 }
 
-TEST(Geometrie, BogenMittelpunkt)
-{
+TEST(Geometrie, BogenMittelpunkt) {
     double r = -1, h = -1;
     EXPECT_EQ(BogenMittelpunkt(0, 0, 2, 0, 1, 0.001, false, 1, r, h), 1);
     EXPECT_EQ(r, 1);
@@ -163,8 +155,7 @@ TEST(Geometrie, BogenMittelpunkt)
     EXPECT_THROW(BogenMittelpunkt(1, 1, 1, 1, 0, -1, false, 1, r, h), Error);
 }
 
-TEST(Geometrie, BitsAndAngleHelpers)
-{
+TEST(Geometrie, BitsAndAngleHelpers) {
     EXPECT_TRUE(IstBitGesetzt(16, 4));
     EXPECT_FALSE(IstBitGesetzt(15, 4));
     EXPECT_EQ(SetzeBit(0, 4), 16);
@@ -183,8 +174,7 @@ TEST(Geometrie, BitsAndAngleHelpers)
 }
 
 // Points in and around Austria in each system (easting, northing).
-TEST(TransformiereKoordinate, StripChangesOnlyShiftTheEasting)
-{
+TEST(TransformiereKoordinate, StripChangesOnlyShiftTheEasting) {
     double r = 500123.456789, h = 340000.123456789;
     TransformiereKoordinate(r, h, 131, 2, 31);
     EXPECT_DOUBLE_EQ(r, 50123.456789);
@@ -198,8 +188,7 @@ TEST(TransformiereKoordinate, StripChangesOnlyShiftTheEasting)
     EXPECT_EQ(h, 340000.123456789);
 }
 
-TEST(TransformiereKoordinate, RoundsToKommaDecimalsWhateverTheLocale)
-{
+TEST(TransformiereKoordinate, RoundsToKommaDecimalsWhateverTheLocale) {
     double r = 100000.123456, h = 250000.987654;
     TransformiereKoordinate(r, h, 31, 2, 34);
     EXPECT_NEAR(r * 100, std::round(r * 100), 1e-6);
@@ -210,8 +199,7 @@ TEST(TransformiereKoordinate, RoundsToKommaDecimalsWhateverTheLocale)
     EXPECT_NEAR(r0, r, 0.5);
 }
 
-TEST(TransformiereKoordinate, UnknownCodesAreRefused)
-{
+TEST(TransformiereKoordinate, UnknownCodesAreRefused) {
     double r = 1000, h = 2000;
     EXPECT_THROW(TransformiereKoordinate(r, h, 29, 3, 31), Error);
     EXPECT_THROW(TransformiereKoordinate(r, h, 31, 3, 147), Error);

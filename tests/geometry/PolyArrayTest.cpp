@@ -36,7 +36,8 @@ protected:
         TPolyArrayPoly p{};
         p.Anfang = polys.PunktTab().NumItems() + 1;
         for (const auto& e : v)
-            polys.PunktTab().Add(TPunktTabEintrag{std::abs(punkte.InsertRechtsHoch(e.r, e.h)), e.b, 0});
+            polys.PunktTab().Add(
+                TPunktTabEintrag{std::abs(punkte.InsertRechtsHoch(e.r, e.h)), e.b, 0});
         p.Ende = polys.PunktTab().NumItems();
         polys.BerechneMBR(p.Anfang, p.Ende, p.RechtsMin, p.HochMin, p.RechtsMax, p.HochMax);
         p.Flaeche = polys.BerechneFlaeche(p.Anfang, p.Ende, true);
@@ -121,10 +122,15 @@ TEST_F(PolyArrayTest, HalfCircleArcIsExactWhateverTheStroking) {
         double erwartet;
     };
     const Fall faelle[] = {
-        {0, 1, 1, 2 + pi / 2},   {1, 1, 1, 2 + pi / 2},  {5, 1, 1, 2 + pi / 2},
-        {50, 1, 1, 2 + pi / 2},  {5, -1, 1, 2 - pi / 2}, {50, -1, 1, 2 - pi / 2},
+        {0, 1, 1, 2 + pi / 2},
+        {1, 1, 1, 2 + pi / 2},
+        {5, 1, 1, 2 + pi / 2},
+        {50, 1, 1, 2 + pi / 2},
+        {5, -1, 1, 2 - pi / 2},
+        {50, -1, 1, 2 - pi / 2},
         // A negative reference runs the arc against its stored direction.
-        {5, -1, -1, 2 + pi / 2}, {5, 1, -1, 2 - pi / 2},
+        {5, -1, -1, 2 + pi / 2},
+        {5, 1, -1, 2 - pi / 2},
     };
     for (const auto& f : faelle) {
         const int i = HalbkreisRing(f.n, f.richtung, f.vorzeichen);
@@ -199,8 +205,8 @@ TEST_F(PolyArrayTest, DrehePolyAppendsATurnedCopy) {
     polys.DrehePoly(i, 0);
     EXPECT_EQ(polys.PunktTab().NumItems(), tabelleVorher);
     polys.DrehePoly(i, 1);
-    EXPECT_EQ(Ecken(i), (std::vector<std::pair<double, double>>{
-                            {0, 1}, {1, 1}, {1, 0}, {0, 0}, {0, 1}}));
+    EXPECT_EQ(Ecken(i),
+              (std::vector<std::pair<double, double>>{{0, 1}, {1, 1}, {1, 0}, {0, 0}, {0, 1}}));
     EXPECT_EQ(polys.Poly(i).Anfang, tabelleVorher + 1);
     EXPECT_DOUBLE_EQ(Signiert(i), -1);
     // A whole turn (or more) counts modulo the ring.
@@ -231,7 +237,8 @@ TEST_F(PolyArrayTest, BoundaryWithTwoHoles) {
         TPolyArrayPoly p{};
         p.Anfang = zwei.PunktTab().NumItems() + 1;
         for (const auto& e : ring)
-            zwei.PunktTab().Add(TPunktTabEintrag{std::abs(punkte.InsertRechtsHoch(e.r, e.h)), 0, 0});
+            zwei.PunktTab().Add(
+                TPunktTabEintrag{std::abs(punkte.InsertRechtsHoch(e.r, e.h)), 0, 0});
         p.Ende = zwei.PunktTab().NumItems();
         p.LochIndex = zwei.ArrayGr() == 0 ? 2 : cLochEnde;
         p.MutterIndex = zwei.ArrayGr() == 0 ? -1 : 1;
@@ -300,7 +307,8 @@ TEST_F(PolyArrayTest, BereinigeCollectionMergesMultiPartObjects) {
     EXPECT_EQ(polys.Poly(4).Flaeche, 3);
     EXPECT_EQ(polys.Poly(1).RechtsMax, 4);
     EXPECT_EQ(polys.Poly(1).HochMax, 5);
-    EXPECT_EQ(polys.Poly(2).Flaeche, polys.BerechneFlaeche(polys.Poly(2).Anfang, polys.Poly(2).Ende, true));
+    EXPECT_EQ(polys.Poly(2).Flaeche,
+              polys.BerechneFlaeche(polys.Poly(2).Anfang, polys.Poly(2).Ende, true));
 
     EXPECT_EQ(polys.Anzahl_ElementeUserFlag(1), 3);
     EXPECT_EQ(polys.Anzahl_PunkteUserFlag(1), 8); // the hole is not counted
@@ -332,8 +340,8 @@ TEST_F(PolyArrayTest, VerticesWithoutBendAreRemoved) {
     Ring(Quadrat(20, 0, 1), 0, -1, 4);
     Ring(Quadrat(30, 0, 1), 0, -1, 8);
     EXPECT_EQ(polys.EntfernePunkteOhneKnick(1, 0.001), 2);
-    EXPECT_EQ(Ecken(1), (std::vector<std::pair<double, double>>{
-                            {0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}}));
+    EXPECT_EQ(Ecken(1),
+              (std::vector<std::pair<double, double>>{{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}}));
     EXPECT_DOUBLE_EQ(Signiert(1), -100);
     EXPECT_TRUE(polys.Poly(1).GeomMod);
     EXPECT_TRUE(polys.Poly(2).GeomMod);
@@ -359,8 +367,10 @@ TEST_F(PolyArrayTest, VerticesMarkedWithoutBendAreRemovedFromSearchablePolygons)
     // InsertRechtsHoch stores all structure bits; clear them on the other points.
     for (int i = 1; i <= punkte.ArrayGr(); ++i) {
         TPunktArrayPunkt p = punkte.Punkt(i);
-        if (!(p.Rechts == 0 && p.Hoch == 5) && !(p.Rechts == 20 && p.Hoch == 5)) p.StrukturFlag = 0;
-        else p.StrukturFlag = 16;
+        if (!(p.Rechts == 0 && p.Hoch == 5) && !(p.Rechts == 20 && p.Hoch == 5))
+            p.StrukturFlag = 0;
+        else
+            p.StrukturFlag = 16;
         punkte.SetItem(p, i);
     }
     EXPECT_EQ(polys.EntfernePunkteOhneKnickStruktur(), 1);
@@ -381,8 +391,12 @@ TEST_F(PolyArrayTest, ReduziereBoegenDropsArcsWithoutIntermediateVertex) {
 
 TEST_F(PolyArrayTest, TransformMovesPointsRectanglesAndArcCentres) {
     const std::int32_t b = Bogen(1, 450000, 0, false, 1);
-    Ring({{450000 - 1, 0}, {450000 - 1, -1}, {450000 + 1, -1}, {450000 + 1, 0, b},
-          {450000, 1, b}, {450000 - 1, 0}});
+    Ring({{450000 - 1, 0},
+          {450000 - 1, -1},
+          {450000 + 1, -1},
+          {450000 + 1, 0, b},
+          {450000, 1, b},
+          {450000 - 1, 0}});
     const double vorher = Signiert(1);
     polys.Transform(131, 31, 3, true);
     EXPECT_EQ(polys.Poly(1).RechtsMin, -1);

@@ -29,7 +29,8 @@ protected:
         TPolyArrayPoly p{};
         p.Anfang = polys.PunktTab().NumItems() + 1;
         for (const auto& e : v)
-            polys.PunktTab().Add(TPunktTabEintrag{std::abs(punkte.InsertRechtsHoch(e.r, e.h)), 0, 0});
+            polys.PunktTab().Add(
+                TPunktTabEintrag{std::abs(punkte.InsertRechtsHoch(e.r, e.h)), 0, 0});
         polys.PunktTab().Add(polys.PunktTab().Get<TPunktTabEintrag>(p.Anfang));
         p.Ende = polys.PunktTab().NumItems();
         polys.BerechneMBR(p.Anfang, p.Ende, p.RechtsMin, p.HochMin, p.RechtsMax, p.HochMax);
@@ -59,10 +60,12 @@ TEST_F(PolyQueriesTest, PointInSquareReportsSideVertexAndEdge) {
         std::int32_t ergebnis;
         int pkt; // expected PktIndex on the boundary
     } faelle[] = {
-        {5, 5, cInnerhalb, 0},  {15, 5, cAusserhalb, 0}, {-0.5, 5, cAusserhalb, 0},
-        {0, 10, cAufLinie, 2},  {10, 0, cAufLinie, 4},   {0, 0, cAufLinie, 5}, // first vertex: closing one
-        {0, 5, cAufLinie, -2},  {5, 10, cAufLinie, -3},  {10, 5, cAufLinie, -4},
-        {5, 0, cAufLinie, -5},  {5, 1e-8, cAufLinie, -5},
+        {5, 5, cInnerhalb, 0},     {15, 5, cAusserhalb, 0},
+        {-0.5, 5, cAusserhalb, 0}, {0, 10, cAufLinie, 2},
+        {10, 0, cAufLinie, 4},     {0, 0, cAufLinie, 5}, // first vertex: closing one
+        {0, 5, cAufLinie, -2},     {5, 10, cAufLinie, -3},
+        {10, 5, cAufLinie, -4},    {5, 0, cAufLinie, -5},
+        {5, 1e-8, cAufLinie, -5},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(testing::Message() << f.r << " " << f.h);
@@ -181,7 +184,8 @@ TEST_F(PolyQueriesTest, SearchSeriesMeetsTheSameCandidatesInTheSameOrder) {
         std::vector<int> l;
         polys.SucheMinMax(r, h, 0);
         for (int pos = 1;; ++pos) {
-            const int c = nichtAussen ? polys.GetErgebnisItemNichtAussen(pos) : polys.GetErgebnisItem(pos);
+            const int c =
+                nichtAussen ? polys.GetErgebnisItemNichtAussen(pos) : polys.GetErgebnisItem(pos);
             if (c == 0) break;
             l.push_back(c);
         }
@@ -200,7 +204,8 @@ TEST_F(PolyQueriesTest, SearchSeriesMeetsTheSameCandidatesInTheSameOrder) {
     TPolyArray::TSuchSerie serie(polys);
     std::size_t k = 0;
     for (const auto& o : orte)
-        for (bool na : {false, true}) EXPECT_EQ(liste(o.r, o.h, na), ohne[k++]) << o.r << " " << o.h;
+        for (bool na : {false, true})
+            EXPECT_EQ(liste(o.r, o.h, na), ohne[k++]) << o.r << " " << o.h;
     for (std::size_t i = 0; i < orte.size(); ++i)
         EXPECT_EQ(polys.Suche(orte[i].r, orte[i].h, false), sucheOhne[i]);
     // Incremental reading stops early and continues where it stopped.
@@ -222,14 +227,15 @@ TEST_F(PolyQueriesTest, SearchSeriesAnswersNonFiniteCoordinatesLikeTheScan) {
     for (int i = 0; i < 80; ++i) Ring(Quadrat(i % 9 * 10, i / 9 * 10, 12));
     Ring({{5, 5}, {nan, 7}, {9, 9}});           // a rectangle of NaN
     Ring({{0, 0}, {inf, 0}, {inf, 5}, {0, 5}}); // a rectangle reaching infinity
-    const P orte[] = {{nan, 5},    {5, nan},   {nan, nan}, {inf, 2},  {-inf, 2},
-                      {2, inf},    {2, -inf},  {inf, inf}, {inf, nan}, {45, 45}};
+    const P orte[] = {{nan, 5}, {5, nan},  {nan, nan}, {inf, 2},   {-inf, 2},
+                      {2, inf}, {2, -inf}, {inf, inf}, {inf, nan}, {45, 45}};
     auto antworten = [&](const P& o) {
         std::vector<int> a;
         for (bool nichtAussen : {false, true}) {
             polys.SucheMinMax(o.r, o.h, 0);
             for (int pos = 1;; ++pos) {
-                const int c = nichtAussen ? polys.GetErgebnisItemNichtAussen(pos) : polys.GetErgebnisItem(pos);
+                const int c = nichtAussen ? polys.GetErgebnisItemNichtAussen(pos)
+                                          : polys.GetErgebnisItem(pos);
                 a.push_back(c);
                 if (c == 0) break;
             }
@@ -276,7 +282,8 @@ TEST_F(PolyQueriesTest, SelfCrossingRing) {
     EXPECT_NEAR(h, 5, 1e-9);
     EXPECT_FALSE(polys.InnererSchnittpunkt(Ring(Quadrat(20, 0, 5)), r, h));
     // Touching at a shared point is no crossing.
-    EXPECT_FALSE(polys.InnererSchnittpunkt(Ring({{0, 0}, {0, 4}, {2, 2}, {4, 4}, {4, 0}, {2, 2}}), r, h));
+    EXPECT_FALSE(
+        polys.InnererSchnittpunkt(Ring({{0, 0}, {0, 4}, {2, 2}, {4, 4}, {4, 0}, {2, 2}}), r, h));
 }
 
 TEST_F(PolyQueriesTest, LabelPoints) {

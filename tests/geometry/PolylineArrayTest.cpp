@@ -30,7 +30,8 @@ protected:
         TPolylineArrayPolyline p{};
         p.Anfang = linien.PunktTab().NumItems() + 1;
         for (const auto& e : v)
-            linien.PunktTab().Add(TPunktTabEintrag{std::abs(punkte.InsertRechtsHoch(e.r, e.h)), e.b, 0});
+            linien.PunktTab().Add(
+                TPunktTabEintrag{std::abs(punkte.InsertRechtsHoch(e.r, e.h)), e.b, 0});
         p.Ende = linien.PunktTab().NumItems();
         p.Links = p.Rechts = -1;
         linien.BerechneMBR(p.Anfang, p.Ende, p.RechtsMin, p.HochMin, p.RechtsMax, p.HochMax);

@@ -101,11 +101,11 @@ TEST(TPunktArray, EquallyNearPointsTheFirstMetDownwardsWins) {
 
 TEST(TPunktArray, SucheBereichFindsPointsInEastingOrder) {
     TPunktArray a = NeuesArray(0);
-    a.InsertRechtsHoch(10, 5);  // 1
-    a.InsertRechtsHoch(0, 5);   // 2
-    a.InsertRechtsHoch(5, 50);  // 3: easting inside, northing outside
-    a.InsertRechtsHoch(5, 10);  // 4
-    a.InsertRechtsHoch(20, 5);  // 5
+    a.InsertRechtsHoch(10, 5); // 1
+    a.InsertRechtsHoch(0, 5);  // 2
+    a.InsertRechtsHoch(5, 50); // 3: easting inside, northing outside
+    a.InsertRechtsHoch(5, 10); // 4
+    a.InsertRechtsHoch(20, 5); // 5
     a.SucheBereich(0, 0, 10, 10);
     ASSERT_EQ(a.ErgebnisAnzahl(), 3);
     EXPECT_EQ(a.GetErgebnisItem(1), 2);
@@ -230,8 +230,8 @@ TEST(TPunktArray, TransformAndIndexRebuild) {
 // are, and the codes are stored.
 TEST(TPunktArray, TransformConvertsEveryFinitePointAndLeavesNaNAlone) {
     const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
-    const P punkte[] = {{-20000, 5250000}, {nan, nan}, {15000, 5300000}, {nan, 5300000},
-                        {inf, 5300000},    {0, 5200000}};
+    const P punkte[] = {{-20000, 5250000}, {nan, nan},     {15000, 5300000},
+                        {nan, 5300000},    {inf, 5300000}, {0, 5200000}};
     TPunktArray a = NeuesArray(0);
     for (const auto& p : punkte) a.InsertRechtsHoch(p.r, p.h);
     a.Transform(31, 47, 3, true);
@@ -243,8 +243,10 @@ TEST(TPunktArray, TransformConvertsEveryFinitePointAndLeavesNaNAlone) {
             if (std::isfinite(erwartet.r) && std::isfinite(erwartet.h))
                 TransformiereKoordinate(erwartet.r, erwartet.h, 31, 3, 47);
             const auto& p = a.Punkt(i);
-            EXPECT_TRUE(p.Rechts == erwartet.r || (std::isnan(p.Rechts) && std::isnan(erwartet.r))) << i;
-            EXPECT_TRUE(p.Hoch == erwartet.h || (std::isnan(p.Hoch) && std::isnan(erwartet.h))) << i;
+            EXPECT_TRUE(p.Rechts == erwartet.r || (std::isnan(p.Rechts) && std::isnan(erwartet.r)))
+                << i;
+            EXPECT_TRUE(p.Hoch == erwartet.h || (std::isnan(p.Hoch) && std::isnan(erwartet.h)))
+                << i;
         }
     };
     pruefe();

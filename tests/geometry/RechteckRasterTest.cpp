@@ -87,8 +87,7 @@ TEST_F(RechteckRasterTest, PointWalksAreAscendingFromTheStartAndMissNoContaining
     const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
     std::vector<std::pair<double, double>> punkte{{nan, 3},    {3, nan},  {inf, 0.5},
                                                   {-inf, 0.5}, {1e12, 3}, {3, -1e12}};
-    for (int q = 0; q < 300; ++q)
-        punkte.emplace_back(ort(zufall), ort(zufall));
+    for (int q = 0; q < 300; ++q) punkte.emplace_back(ort(zufall), ort(zufall));
     for (int verstreut = 0; verstreut < 2; ++verstreut) {
         TRechteckRaster r2{3, 2, 64};
         std::vector<TRechteck> rr = rechtecke;
@@ -96,12 +95,12 @@ TEST_F(RechteckRasterTest, PointWalksAreAscendingFromTheStartAndMissNoContaining
             // A second cluster far away: the extent is too sparse for the dense form.
             for (int i = 0; i < 50; ++i) {
                 const TRechteck& q = rechtecke[static_cast<std::size_t>(i)];
-                rr.push_back({q.RechtsMin + 1e6, q.HochMin - 1e6, q.RechtsMax + 1e6, q.HochMax - 1e6});
+                rr.push_back(
+                    {q.RechtsMin + 1e6, q.HochMin - 1e6, q.RechtsMax + 1e6, q.HochMax - 1e6});
                 punkte.emplace_back(q.RechtsMin + 1e6 + 0.5, q.HochMin - 1e6 + 0.5);
             }
         }
-        for (std::size_t i = 0; i < rr.size(); ++i)
-            r2.Einfuegen(static_cast<int>(i) + 1, rr[i]);
+        for (std::size_t i = 0; i < rr.size(); ++i) r2.Einfuegen(static_cast<int>(i) + 1, rr[i]);
         std::vector<std::vector<int>> vorher;
         for (int verdichtet = 0; verdichtet < 2; ++verdichtet) {
             if (verdichtet == 1) r2.Verdichte();
@@ -113,27 +112,32 @@ TEST_F(RechteckRasterTest, PointWalksAreAscendingFromTheStartAndMissNoContaining
                         weg.push_back(id);
                         return false;
                     });
-                    if (verdichtet == 0) vorher.push_back(weg);
-                    else EXPECT_EQ(weg, vorher[n]) << verstreut << " " << r << " " << h << " " << ab;
+                    if (verdichtet == 0)
+                        vorher.push_back(weg);
+                    else
+                        EXPECT_EQ(weg, vorher[n]) << verstreut << " " << r << " " << h << " " << ab;
                     ++n;
                     EXPECT_TRUE(std::is_sorted(weg.begin(), weg.end()));
                     EXPECT_TRUE(std::adjacent_find(weg.begin(), weg.end()) == weg.end());
                     EXPECT_TRUE(weg.empty() || weg.front() >= ab);
                     for (std::size_t i = static_cast<std::size_t>(ab) - 1; i < rr.size(); ++i) {
                         const TRechteck& q = rr[i];
-                        if (q.RechtsMin <= r && r <= q.RechtsMax && q.HochMin <= h && h <= q.HochMax) {
+                        if (q.RechtsMin <= r && r <= q.RechtsMax && q.HochMin <= h &&
+                            h <= q.HochMax) {
                             EXPECT_TRUE(
                                 std::binary_search(weg.begin(), weg.end(), static_cast<int>(i) + 1))
                                 << r << " " << h << " " << i;
                         }
                     }
                     // Points without a cell meet only the long list.
-                    if (!std::isfinite(r) || !std::isfinite(h) || std::abs(r) > 1e11 || std::abs(h) > 1e11) {
+                    if (!std::isfinite(r) || !std::isfinite(h) || std::abs(r) > 1e11 ||
+                        std::abs(h) > 1e11) {
                         for (int id : weg) {
                             const TRechteck& q = rr[static_cast<std::size_t>(id) - 1];
-                            EXPECT_FALSE(q.RechtsMin <= q.RechtsMax && q.HochMin <= q.HochMax &&
-                                         q.RechtsMax - q.RechtsMin < 10 && q.HochMax - q.HochMin < 10 &&
-                                         std::isfinite(q.RechtsMin + q.RechtsMax + q.HochMin + q.HochMax))
+                            EXPECT_FALSE(
+                                q.RechtsMin <= q.RechtsMax && q.HochMin <= q.HochMax &&
+                                q.RechtsMax - q.RechtsMin < 10 && q.HochMax - q.HochMin < 10 &&
+                                std::isfinite(q.RechtsMin + q.RechtsMax + q.HochMin + q.HochMax))
                                 << id;
                         }
                     }

@@ -133,12 +133,12 @@ TEST(TArray, SucheDoubleGivesPositionOrNegativeInsertionPlace) {
         int erwartet;
     };
     const Fall faelle[] = {
-        {{1, 2, 3}, false, 2.0, 2},   {{1, 2, 3}, false, 0.5, -1},  {{1, 2, 3}, false, 1.5, -2},
-        {{1, 2, 3}, false, 2.5, -3},  {{1, 2, 3}, false, 3.5, -4},  {{}, false, 1.0, -1},
-        {{1, 2, 3}, true, 2.05, 2},   {{1, 2, 3}, false, 2.05, -3}, {{1, 2, 3}, false, 1.0, 1},
-        {{1, 2, 3}, false, 3.0, 3},   {{5}, false, 4.0, -1},        {{5}, false, 6.0, -2},
-        {{5}, false, 5.0, 1},         {{1, 2}, false, 1.5, -2},     {{1, 2}, false, 3.0, -3},
-        {{1, 2, 3}, true, 0.95, 1},   {{1, 2, 3}, true, 3.09, 3},   {{1, 2, 3}, true, 3.11, -4},
+        {{1, 2, 3}, false, 2.0, 2},  {{1, 2, 3}, false, 0.5, -1},  {{1, 2, 3}, false, 1.5, -2},
+        {{1, 2, 3}, false, 2.5, -3}, {{1, 2, 3}, false, 3.5, -4},  {{}, false, 1.0, -1},
+        {{1, 2, 3}, true, 2.05, 2},  {{1, 2, 3}, false, 2.05, -3}, {{1, 2, 3}, false, 1.0, 1},
+        {{1, 2, 3}, false, 3.0, 3},  {{5}, false, 4.0, -1},        {{5}, false, 6.0, -2},
+        {{5}, false, 5.0, 1},        {{1, 2}, false, 1.5, -2},     {{1, 2}, false, 3.0, -3},
+        {{1, 2, 3}, true, 0.95, 1},  {{1, 2, 3}, true, 3.09, 3},   {{1, 2, 3}, true, 3.11, -4},
     };
     for (const auto& f : faelle) {
         TArray a = IndexAus(f.keys);
@@ -186,8 +186,8 @@ TEST(TArray, SucheIntegerSearchesTheSecondField) {
 
 TEST(TArray, SortiereOrdersByRechtsThenIndexThenFolge) {
     TArray a(sizeof(TRechtsIndexEintrag), 2);
-    const TRechtsIndexEintrag eintraege[] = {
-        {5, 2.0, 0}, {3, 1.0, 0}, {9, 2.0, 0}, {1, 2.0, 0}, {4, -1.0, 0}, {2, 1.0, 0}};
+    const TRechtsIndexEintrag eintraege[] = {{5, 2.0, 0}, {3, 1.0, 0},  {9, 2.0, 0},
+                                             {1, 2.0, 0}, {4, -1.0, 0}, {2, 1.0, 0}};
     for (const auto& e : eintraege) a.Add(e);
     a.Sortiere(true);
     const std::int32_t indexErwartet[] = {4, 2, 3, 1, 5, 9};
@@ -280,7 +280,8 @@ TEST(TRechtsIndex, BehavesLikeASortedRecordArray) {
     for (int schritt = 0; schritt < 300; ++schritt) {
         const double key = schritt == 150 ? std::nan("") : static_cast<double>(zufall() % 500) / 4;
         const TRechtsIndexEintrag e{++naechster, key, 0};
-        const int pos = 1 + static_cast<int>(zufall() % static_cast<unsigned>(flach.NumItems() + 1));
+        const int pos =
+            1 + static_cast<int>(zufall() % static_cast<unsigned>(flach.NumItems() + 1));
         flach.InsertAtIndex(&e, pos);
         index.InsertAtIndex(e, pos);
         const double wert = static_cast<double>(zufall() % 520) / 4;

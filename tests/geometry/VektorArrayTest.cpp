@@ -1,5 +1,5 @@
-#include "geometry/Geometrie.h"
 #include "geometry/VektorArray.h"
+#include "geometry/Geometrie.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,8 @@ protected:
         return v > 0 ? v : std::max(vektoren.SucheUnd(pb, pa), 0);
     }
     int Bilde(std::int8_t fliegende = 0, bool openGIS = false, bool schnitt = false) {
-        vektoren.BildePolygon(&polys, /*ResetFlag=*/true, /*BereinigeBogen=*/true, openGIS, fliegende, schnitt);
+        vektoren.BildePolygon(&polys, /*ResetFlag=*/true, /*BereinigeBogen=*/true, openGIS,
+                              fliegende, schnitt);
         return polys.ArrayGr();
     }
     // Empties the polygon array but keeps the points and arcs it shares.
@@ -189,7 +190,8 @@ TEST_F(VektorArrayTest, RectangleSearchKeepsTheOrderOfTheEastingIndex) {
         return l;
     };
     for (int k = 0; k < 200; ++k) {
-        const double r = ort(zufall), h = ort(zufall), w = k % 20 == 0 ? 300 : std::abs(laenge(zufall));
+        const double r = ort(zufall), h = ort(zufall),
+                     w = k % 20 == 0 ? 300 : std::abs(laenge(zufall));
         vektoren.SucheBereich(r, r + w, h, h + w / 2);
         std::vector<int> ist;
         for (int pos = 1; pos <= vektoren.BereichErgebnisAnzahl(); ++pos)
@@ -283,7 +285,8 @@ TEST_F(VektorArrayTest, IslandBecomesHoleOfTheSurroundingFace) {
     EXPECT_EQ(polys.Poly(loch).MutterIndex, gross);
     EXPECT_EQ(polys.Poly(loch).LochIndex, cLochEnde);
     EXPECT_EQ(polys.Innerhalb(5, 5, 0, gross, false), cAusserhalb);
-    const int shared = VektorBei({10, 2}, {10, 0}) ? VektorBei({10, 2}, {10, 0}) : VektorBei({10, 10}, {10, 0});
+    const int shared =
+        VektorBei({10, 2}, {10, 0}) ? VektorBei({10, 2}, {10, 0}) : VektorBei({10, 10}, {10, 0});
     ASSERT_GT(shared, 0);
     EXPECT_EQ(std::set<int>({vektoren.Vektor(shared).Links, vektoren.Vektor(shared).Rechts}),
               std::set<int>({gross, nachbar}));
@@ -291,9 +294,9 @@ TEST_F(VektorArrayTest, IslandBecomesHoleOfTheSurroundingFace) {
     vektoren.BereinigeLinksRechts();
     const int inselKante = VektorBei({4, 4}, {4, 6});
     ASSERT_GT(inselKante, 0);
-    EXPECT_EQ(std::set<int>({vektoren.Vektor(inselKante).Links, vektoren.Vektor(inselKante).Rechts}),
-              std::set<int>({gross, insel}));
-
+    EXPECT_EQ(
+        std::set<int>({vektoren.Vektor(inselKante).Links, vektoren.Vektor(inselKante).Rechts}),
+        std::set<int>({gross, insel}));
 }
 
 TEST_F(VektorArrayTest, PolygonsInIslandsAreMarkedInAnotherArray) {

@@ -136,14 +136,14 @@ TEST(BogenSchritte, CountsStepsAndRefusesWhatCannotBeStroked) {
         int n; // -1: RechenFehler
     };
     const Fall faelle[] = {
-        {90, 10, 0.001, 78},        // the step is 2 acos(1 - t / 2r) = 1.146 degrees
+        {90, 10, 0.001, 78}, // the step is 2 acos(1 - t / 2r) = 1.146 degrees
         {360, 10, 0.001, 314},
         {0, 10, 0.001, 0},
-        {360, 0.001, 0.01, 1},      // too small for the tolerance: steps of 360 degrees
+        {360, 0.001, 0.01, 1}, // too small for the tolerance: steps of 360 degrees
         {360, 1e6, 0.001, 99345},
-        {360, 5e11, 0.001, -1},     // about 8e6 points
-        {360, 1e13, 0.001, -1},     // the step rounds to 0
-        {360, 10, 0, -1},           // no tolerance: no step
+        {360, 5e11, 0.001, -1}, // about 8e6 points
+        {360, 1e13, 0.001, -1}, // the step rounds to 0
+        {360, 10, 0, -1},       // no tolerance: no step
         {std::nan(""), 10, 0.001, -1},
         {360, std::nan(""), 0.001, 1}, // no radius: steps of 360 degrees, as the loader always did
         {std::numeric_limits<double>::infinity(), 10, 0.001, -1},

@@ -79,9 +79,11 @@ inline TParzellenKarte ErzeugeParzellenKarte(int nx, int ny, unsigned seed = 42)
 // The segments inserted in mode Art into a new segment array over punkte.
 inline std::unique_ptr<TVektorArray> LadeStrecken(const TParzellenKarte& karte, TPunktArray& punkte,
                                                   std::int8_t Art, double Toleranz = 0.001) {
-    auto vektoren = std::make_unique<TVektorArray>(sizeof(TVektorArrayVektor), 1000, Toleranz, Art != 0);
+    auto vektoren =
+        std::make_unique<TVektorArray>(sizeof(TVektorArrayVektor), 1000, Toleranz, Art != 0);
     vektoren->SetPunktArray(&punkte);
-    for (const auto& s : karte.Strecken) vektoren->VektorEinbauenRechtsHoch(s.r1, s.h1, s.r2, s.h2, 0, Art);
+    for (const auto& s : karte.Strecken)
+        vektoren->VektorEinbauenRechtsHoch(s.r1, s.h1, s.r2, s.h2, 0, Art);
     return vektoren;
 }
 
@@ -113,7 +115,9 @@ public:
         GEOSCoordSeq_setXY_r(FCtx, cs, 1, s.r2, s.h2);
         return GEOSGeom_createLineString_r(FCtx, cs);
     }
-    GEOSGeometry* Punkt(double r, double h) const { return GEOSGeom_createPointFromXY_r(FCtx, r, h); }
+    GEOSGeometry* Punkt(double r, double h) const {
+        return GEOSGeom_createPointFromXY_r(FCtx, r, h);
+    }
 
     // The faces GEOS's polygonizer builds from the segments; the caller destroys the
     // returned collection.
@@ -121,7 +125,8 @@ public:
         std::vector<GEOSGeometry*> linien;
         linien.reserve(karte.Strecken.size());
         for (const auto& s : karte.Strecken) linien.push_back(Linie(s));
-        GEOSGeometry* ergebnis = GEOSPolygonize_r(FCtx, linien.data(), static_cast<unsigned>(linien.size()));
+        GEOSGeometry* ergebnis =
+            GEOSPolygonize_r(FCtx, linien.data(), static_cast<unsigned>(linien.size()));
         for (auto* l : linien) GEOSGeom_destroy_r(FCtx, l);
         return ergebnis;
     }
@@ -146,7 +151,8 @@ private:
 // the collection that contains the point, or -1.
 class TGeosSuche {
 public:
-    TGeosSuche(const TGeos& geos, const GEOSGeometry* polygone) : FGeos(geos), FBaum(GEOSSTRtree_create_r(*geos, 10)) {
+    TGeosSuche(const TGeos& geos, const GEOSGeometry* polygone)
+        : FGeos(geos), FBaum(GEOSSTRtree_create_r(*geos, 10)) {
         const int n = GEOSGetNumGeometries_r(*geos, polygone);
         FEintraege.resize(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
@@ -182,7 +188,8 @@ private:
     static void Besuche(void* item, void* userdata) {
         auto* self = static_cast<TGeosSuche*>(userdata);
         const auto* e = static_cast<const Eintrag*>(item);
-        if (self->FTreffer < 0 && GEOSPreparedContains_r(*self->FGeos, e->Vorbereitet, self->FPunkt) == 1)
+        if (self->FTreffer < 0 &&
+            GEOSPreparedContains_r(*self->FGeos, e->Vorbereitet, self->FPunkt) == 1)
             self->FTreffer = e->Index;
     }
 

@@ -50,7 +50,8 @@ protected:
         ASSERT_GT(karte.Inseln, 10);
         ASSERT_GT(karte.Fliegende, 10);
         vektoren = LadeStrecken(karte, punkte, static_cast<std::int8_t>(GetParam()));
-        vektoren->BildePolygon(&polys, /*ResetFlag=*/true, /*BereinigeBogen=*/false, /*OpenGIS=*/false,
+        vektoren->BildePolygon(&polys, /*ResetFlag=*/true, /*BereinigeBogen=*/false,
+                               /*OpenGIS=*/false,
                                /*BereinigeFliegende=*/2, /*PruefeAufSchnittPunkt=*/false);
         geosPolygone = geos.Polygonisiere(karte);
         ASSERT_NE(geosPolygone, nullptr);
@@ -67,7 +68,8 @@ TEST_P(PolygonBildungGeos, SameFacesWithTheSameAreas) {
     const Flaechen unsere = UnsereFlaechen(polys), ihre = GeosFlaechen(geos, geosPolygone);
     ASSERT_EQ(unsere.werte.size(), ihre.werte.size());
     EXPECT_EQ(static_cast<int>(unsere.werte.size()), karte.Parzellen + karte.Inseln);
-    for (std::size_t i = 0; i < unsere.werte.size(); ++i) EXPECT_NEAR(unsere.werte[i], ihre.werte[i], 1e-6) << i;
+    for (std::size_t i = 0; i < unsere.werte.size(); ++i)
+        EXPECT_NEAR(unsere.werte[i], ihre.werte[i], 1e-6) << i;
     EXPECT_NEAR(unsere.summe, ihre.summe, 1e-4);
     // Face by face: a point inside each GEOS face finds our face of the same area.
     for (int i = 0; i < GEOSGetNumGeometries_r(*geos, geosPolygone); ++i) {
@@ -120,9 +122,12 @@ INSTANTIATE_TEST_SUITE_P(Einfuegeart, PolygonBildungGeos, ::testing::Values(0, 3
 TEST(PolygonBildungGeosVerschnitt, CrossingLinesGiveTheFacesOfGeosNoding) {
     TGeos geos;
     TParzellenKarte karte = ErzeugeParzellenKarte(20, 20, 7);
-    karte.Strecken.push_back({karte.RechtsMin + 3.3, karte.HochMin + 1.1, karte.RechtsMax - 7.7, karte.HochMax - 2.9});
-    karte.Strecken.push_back({karte.RechtsMin + 0.7, karte.HochMax - 13.1, karte.RechtsMax - 21.3, karte.HochMin + 5.9});
-    karte.Strecken.push_back({karte.RechtsMin + 55.5, karte.HochMin - 1, karte.RechtsMin + 61.7, karte.HochMax + 1});
+    karte.Strecken.push_back(
+        {karte.RechtsMin + 3.3, karte.HochMin + 1.1, karte.RechtsMax - 7.7, karte.HochMax - 2.9});
+    karte.Strecken.push_back(
+        {karte.RechtsMin + 0.7, karte.HochMax - 13.1, karte.RechtsMax - 21.3, karte.HochMin + 5.9});
+    karte.Strecken.push_back(
+        {karte.RechtsMin + 55.5, karte.HochMin - 1, karte.RechtsMin + 61.7, karte.HochMax + 1});
     TPunktArray punkte{sizeof(TPunktArrayPunkt), 1000, 0.001};
     TPolyArray polys{sizeof(TPolyArrayPoly), 1000};
     for (std::int8_t art : {1, 3}) {
@@ -132,16 +137,19 @@ TEST(PolygonBildungGeosVerschnitt, CrossingLinesGiveTheFacesOfGeosNoding) {
         polys.Clear();
         punkte.Clear();
         auto vektoren = LadeStrecken(karte, punkte, art);
-        vektoren->BildePolygon(&polys, /*ResetFlag=*/true, /*BereinigeBogen=*/false, /*OpenGIS=*/false,
+        vektoren->BildePolygon(&polys, /*ResetFlag=*/true, /*BereinigeBogen=*/false,
+                               /*OpenGIS=*/false,
                                /*BereinigeFliegende=*/2, /*PruefeAufSchnittPunkt=*/false);
         EXPECT_FALSE(polys.Fehler());
         GEOSGeometry* geknotet = geos.Knote(karte);
         const GEOSGeometry* teile[] = {geknotet};
         GEOSGeometry* geosPolygone = GEOSPolygonize_r(*geos, teile, 1);
         const Flaechen unsere = UnsereFlaechen(polys), ihre = GeosFlaechen(geos, geosPolygone);
-        EXPECT_GT(unsere.werte.size(), static_cast<std::size_t>(karte.Parzellen + karte.Inseln + 50));
+        EXPECT_GT(unsere.werte.size(),
+                  static_cast<std::size_t>(karte.Parzellen + karte.Inseln + 50));
         ASSERT_EQ(unsere.werte.size(), ihre.werte.size());
-        for (std::size_t i = 0; i < unsere.werte.size(); ++i) EXPECT_NEAR(unsere.werte[i], ihre.werte[i], 1e-4) << i;
+        for (std::size_t i = 0; i < unsere.werte.size(); ++i)
+            EXPECT_NEAR(unsere.werte[i], ihre.werte[i], 1e-4) << i;
         EXPECT_NEAR(unsere.summe, ihre.summe, 1e-3);
         GEOSGeom_destroy_r(*geos, geosPolygone);
         GEOSGeom_destroy_r(*geos, geknotet);

@@ -29,19 +29,19 @@ TEST(BerechneGeometrieMBR, ExtentOfEachKindOfGeometry) {
     const MBRFall Faelle[] = {
         {"polygon", Quadrat(450000, 5200000, 20), true, 450000, 5200000, 450020, 5200020},
         {"rectangle", sim::MakeRectangle({10, 20}, 4, 3, 90), true, 7, 20, 10, 24},
-        {"boundary: its exterior", sim::MakeBoundary(Quadrat(0, 0, 10), {Quadrat(2, 2, 1)}), true, 0,
-         0, 10, 10},
+        {"boundary: its exterior", sim::MakeBoundary(Quadrat(0, 0, 10), {Quadrat(2, 2, 1)}), true,
+         0, 0, 10, 10},
         {"collection: its first ring",
-         sim::MakeCollection({sim::MakePoint(-50, -50), Quadrat(0, 0, 1), Quadrat(5, 5, 1)}), true, 0,
-         0, 1, 1},
+         sim::MakeCollection({sim::MakePoint(-50, -50), Quadrat(0, 0, 1), Quadrat(5, 5, 1)}), true,
+         0, 0, 1, 1},
         {"point: zero size", sim::MakePoint(3, 4, 9), true, 3, 4, 3, 4},
         {"points of a collection without rings",
          sim::MakeCollection({sim::MakePoint(3, 4), sim::MakeTextPoint({-1, 7}, "A", 0),
                               sim::MakeOrientedPoint({2, 0}, 1, 1)}),
          true, -1, 0, 3, 7},
         {"composite polygon with an arc bulging beyond its ends",
-         sim::MakeCompositePolygon({sim::MakeArc({10, 0}, {-10, 0}, {0, 0}, false),
-                                    sim::MakeLine({-10, 0}, {10, 0})}),
+         sim::MakeCompositePolygon(
+             {sim::MakeArc({10, 0}, {-10, 0}, {0, 0}, false), sim::MakeLine({-10, 0}, {10, 0})}),
          true, -10, 0, 10, 10},
         {"polyline: lines do not count", sim::MakePolyline({{0, 0}, {1, 1}}), false, U, U, U, U},
         {"line", sim::MakeLine({0, 0}, {1, 1}), false, U, U, U, U},
@@ -63,8 +63,9 @@ TEST(BerechneGeometrieMBR, HostErrorPropagates) {
     sim::Geometry kaputt;
     kaputt.Type = sim::GeometryType::Boundary; // without exterior
     double r0 = 0, h0 = 0, r1 = 0, h1 = 0;
-    EXPECT_THROW(BerechneGeometrieMBR(ole::Dispatch(sim::MakeGeometryObject(kaputt)), r0, h0, r1, h1),
-                 ole::ComError);
+    EXPECT_THROW(
+        BerechneGeometrieMBR(ole::Dispatch(sim::MakeGeometryObject(kaputt)), r0, h0, r1, h1),
+        ole::ComError);
     EXPECT_THROW(BerechneGeometrieMBR(ole::Dispatch(), r0, h0, r1, h1), ole::ComError);
 }
 
@@ -95,7 +96,8 @@ Ausdehnung MitVollemLader(const ole::Dispatch& g) {
         return {true, p.RechtsMin, p.HochMin, p.RechtsMax, p.HochMax, {}};
     }
     if (Punkte.ArrayGr() >= 1)
-        return {true, Punkte.RechtsMin(), Punkte.HochMin(), Punkte.RechtsMax(), Punkte.HochMax(), {}};
+        return {true, Punkte.RechtsMin(), Punkte.HochMin(), Punkte.RechtsMax(), Punkte.HochMax(),
+                {}};
     return a;
 }
 
@@ -123,8 +125,13 @@ void ErwarteGleich(double a, double b, const char* Was) {
 // loading fails.
 TEST(BerechneGeometrieMBR, AgreesWithTheFullLoader) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const sim::Geometry Nah = sim::MakePolygon(
-        {{100, 100}, {100.004, 100.003}, {110, 100}, {110.006, 109.995}, {110, 110}, {100.002, 110}, {100, 100}});
+    const sim::Geometry Nah = sim::MakePolygon({{100, 100},
+                                                {100.004, 100.003},
+                                                {110, 100},
+                                                {110.006, 109.995},
+                                                {110, 110},
+                                                {100.002, 110},
+                                                {100, 100}});
     const struct {
         const char* Name;
         sim::Geometry G;
@@ -134,16 +141,20 @@ TEST(BerechneGeometrieMBR, AgreesWithTheFullLoader) {
         {"boundary with two holes",
          sim::MakeBoundary(Quadrat(0, 0, 10), {Quadrat(2, 2, 1), Quadrat(5, 5, 1)})},
         {"points snapping onto each other",
-         sim::MakeCollection({sim::MakePoint(1, 1), sim::MakePoint(1.009, 0.995), sim::MakePoint(0.996, 1.004)})},
+         sim::MakeCollection(
+             {sim::MakePoint(1, 1), sim::MakePoint(1.009, 0.995), sim::MakePoint(0.996, 1.004)})},
         {"point first, ring second",
-         sim::MakeCollection({sim::MakePoint(-5, -5), sim::MakePoint(1.004, 1.004), Quadrat(1, 1, 2)})},
+         sim::MakeCollection(
+             {sim::MakePoint(-5, -5), sim::MakePoint(1.004, 1.004), Quadrat(1, 1, 2)})},
         {"composite polygon with a clockwise arc",
-         sim::MakeCompositePolygon({sim::MakeLine({0, 0}, {10, 0}), sim::MakeArc({10, 0}, {0, 0}, {5, 0}, true)})},
+         sim::MakeCompositePolygon(
+             {sim::MakeLine({0, 0}, {10, 0}), sim::MakeArc({10, 0}, {0, 0}, {5, 0}, true)})},
         {"rotated rectangle", sim::MakeRectangle({3, 4}, 2, 1, 30)},
         {"hole of an exterior that gave no ring: the index error",
          sim::MakeBoundary(sim::MakePolyline({{0, 0}, {1, 1}}), {Quadrat(0, 0, 1)})},
         {"a vertex without coordinates", sim::MakePolygon({{nan, 0}, {1, 1}, {2, 0}, {nan, 0}})},
-        {"a point without coordinates", sim::MakeCollection({sim::MakePoint(nan, nan), sim::MakePoint(1, 2)})},
+        {"a point without coordinates",
+         sim::MakeCollection({sim::MakePoint(nan, nan), sim::MakePoint(1, 2)})},
     };
     for (const auto& f : Faelle) {
         SCOPED_TRACE(f.Name);

@@ -54,7 +54,9 @@ protected:
             if (Punkte.Punkt(i).Rechts == Rechts && Punkte.Punkt(i).Hoch == Hoch) return i;
         return 0;
     }
-    const TPunktArrayPunkt& PunktVon(const TPunktTabEintrag& e) const { return Punkte.Punkt(e.Pkt); }
+    const TPunktArrayPunkt& PunktVon(const TPunktTabEintrag& e) const {
+        return Punkte.Punkt(e.Pkt);
+    }
     double Drehung(int i) const {
         return Polys.BerechneFlaecheDrehung(Polys.Poly(i).Anfang, Polys.Poly(i).Ende, true);
     }
@@ -132,8 +134,7 @@ TEST_F(LoaderTest, OrientationIsKeptWhenNotChecked) {
 // The outer ring chains its holes; each hole knows its outer polygon; the outer
 // area is net of both holes; holes run counter-clockwise.
 TEST_F(LoaderTest, BoundaryWithTwoHoles) {
-    Lade(sim::MakeBoundary(Quadrat(0, 0, 10),
-                           {Quadrat(1, 1, 2, true), Quadrat(5, 5, 1)}));
+    Lade(sim::MakeBoundary(Quadrat(0, 0, 10), {Quadrat(1, 1, 2, true), Quadrat(5, 5, 1)}));
     ASSERT_EQ(Polys.ArrayGr(), 3);
     EXPECT_EQ(Polys.Poly(1).LochIndex, 2);
     EXPECT_EQ(Polys.Poly(1).MutterIndex, -1);
@@ -270,8 +271,8 @@ class LoaderArcTest : public LoaderTest, public ::testing::WithParamInterface<Bo
 TEST_P(LoaderArcTest, ArcIsStrokedAndRecorded) {
     const BogenFall& f = GetParam();
     Loader.SetCheckDrehung(false);
-    Lade(sim::MakeCompositePolygon({sim::MakeArc(f.Start, f.Ende, {0, 0}, f.Uhrzeigersinn),
-                                    sim::MakeLine(f.Ende, f.Start)}));
+    Lade(sim::MakeCompositePolygon(
+        {sim::MakeArc(f.Start, f.Ende, {0, 0}, f.Uhrzeigersinn), sim::MakeLine(f.Ende, f.Start)}));
     ASSERT_EQ(Polys.ArrayGr(), 1);
     ASSERT_EQ(Boegen.NumItems(), 1);
     const auto& b = Boegen.Item<TBogenTabEintrag>(1);
@@ -304,23 +305,22 @@ TEST_P(LoaderArcTest, ArcIsStrokedAndRecorded) {
     EXPECT_NEAR(Polys.Poly(1).Flaeche, f.Flaeche, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arcs, LoaderArcTest,
-    ::testing::Values(
-        // 90 degrees: n = trunc(90 / 1.146) = 78.
-        BogenFall{{10, 0}, {0, 10}, false, 78, 25 * cPi - 50, false},
-        // The same ends clockwise: 270 degrees.
-        BogenFall{{10, 0}, {0, 10}, true, 235, 75 * cPi + 50, true},
-        // Counter-clockwise across the easting axis.
-        BogenFall{{0, -10}, {10, 0}, false, 78, 25 * cPi - 50, false},
-        // Clockwise across it.
-        BogenFall{{10, 0}, {0, -10}, true, 78, 25 * cPi - 50, false}));
+INSTANTIATE_TEST_SUITE_P(Arcs, LoaderArcTest,
+                         ::testing::Values(
+                             // 90 degrees: n = trunc(90 / 1.146) = 78.
+                             BogenFall{{10, 0}, {0, 10}, false, 78, 25 * cPi - 50, false},
+                             // The same ends clockwise: 270 degrees.
+                             BogenFall{{10, 0}, {0, 10}, true, 235, 75 * cPi + 50, true},
+                             // Counter-clockwise across the easting axis.
+                             BogenFall{{0, -10}, {10, 0}, false, 78, 25 * cPi - 50, false},
+                             // Clockwise across it.
+                             BogenFall{{10, 0}, {0, -10}, true, 78, 25 * cPi - 50, false}));
 
 TEST_F(LoaderTest, ArcNotAboveToleranceIsOnlyStroked) {
     Loader.SetToleranzBogen(20); // the radius 10 is below it
     Loader.SetCheckDrehung(false);
-    Lade(sim::MakeCompositePolygon({sim::MakeArc({10, 0}, {0, 10}, {0, 0}, false),
-                                    sim::MakeLine({0, 10}, {10, 0})}));
+    Lade(sim::MakeCompositePolygon(
+        {sim::MakeArc({10, 0}, {0, 10}, {0, 0}, false), sim::MakeLine({0, 10}, {10, 0})}));
     EXPECT_EQ(Boegen.NumItems(), 0);
     EXPECT_FALSE(Polys.Poly(1).HatArc);
     EXPECT_EQ(Ring(1).size(), 3u); // no room for a step: start, end, closing start
@@ -329,8 +329,8 @@ TEST_F(LoaderTest, ArcNotAboveToleranceIsOnlyStroked) {
 TEST_F(LoaderTest, ArcWithoutArcTableIsStrokedOnly) {
     Loader.SetBogenTab(nullptr);
     Polys.SetBogenTab(nullptr);
-    Lade(sim::MakeCompositePolygon({sim::MakeArc({10, 0}, {0, 10}, {0, 0}, false),
-                                    sim::MakeLine({0, 10}, {10, 0})}));
+    Lade(sim::MakeCompositePolygon(
+        {sim::MakeArc({10, 0}, {0, 10}, {0, 0}, false), sim::MakeLine({0, 10}, {10, 0})}));
     EXPECT_FALSE(Polys.Poly(1).HatArc);
     const auto r = Ring(1);
     EXPECT_EQ(r.size(), 81u);
@@ -358,7 +358,8 @@ TEST_F(LoaderTest, ClosedArcIsDeliberatelyAFullCircle) {
 TEST_F(LoaderTest, ArcBeyondTheStrokeBoundIsAnArithmeticError) {
     for (const double radius : {5e11, 2e13}) {
         Boegen.Clear();
-        EXPECT_THROW(Lade(sim::MakeCompositePolygon({sim::MakeArc({radius, 0}, {radius, 0}, {0, 0}, false)})),
+        EXPECT_THROW(Lade(sim::MakeCompositePolygon(
+                         {sim::MakeArc({radius, 0}, {radius, 0}, {0, 0}, false)})),
                      RechenFehler)
             << radius;
         EXPECT_EQ(Boegen.NumItems(), 0);
@@ -447,7 +448,9 @@ TEST_F(LoaderTest, CollectionLoadsEveryMember) {
 
 TEST_F(LoaderTest, MissingStorageIsSkipped) {
     TComLoaderStruktur leer(nullptr);
-    leer.Load(ole::Dispatch(sim::MakeGeometryObject(sim::MakeBoundary(Quadrat(0, 0, 10), {Quadrat(1, 1, 2)}))), 1);
+    leer.Load(ole::Dispatch(sim::MakeGeometryObject(
+                  sim::MakeBoundary(Quadrat(0, 0, 10), {Quadrat(1, 1, 2)}))),
+              1);
     leer.Load(ole::Dispatch(sim::MakeGeometryObject(sim::MakeTextPoint({1, 2}, "x", 0))), 1);
     // Points only: a polygon array without its own point array gets rings without areas.
     TPolyArray ohne(sizeof(TPolyArrayPoly), 10);

@@ -19,7 +19,8 @@ class LMFormHauptTest : public LegendFixture {};
 
 TEST_F(LMFormHauptTest, LegendListOfMapWindowsNamedLegendsAndMasterLegend) {
     App->Document->AddDataWindow("Daten");
-    App->Document->AddMapWindow("Karte 2")->MapView->Legend->Entries->Add(RecordEntry("Zwei").Object());
+    App->Document->AddMapWindow("Karte 2")->MapView->Legend->Entries->Add(
+        RecordEntry("Zwei").Object());
     App->Document->ActiveWindow = Map;
     AddLegend("L1", {RecordEntry("Eins")});
     AddLegend("L2", {RecordEntry("A"), RecordEntry("B")});
@@ -143,7 +144,8 @@ TEST_F(BrowseTest, ABrowsedGeoWorkspaceIsReadInASecondHostThatClosesWithTheWindo
         a.Choose("cbGeoWorkspace", "Browse...");
         second = w.FApplication2;
         ASSERT_TRUE(second);
-        EXPECT_EQ(Items(w.cbGeoWorkspace->Items()), (Strings{"Gemeinde", "nachbar.gws", "Browse..."}));
+        EXPECT_EQ(Items(w.cbGeoWorkspace->Items()),
+                  (Strings{"Gemeinde", "nachbar.gws", "Browse..."}));
         EXPECT_EQ(w.cbGeoWorkspace->Text(), "nachbar.gws");
         // No master legend of another GeoWorkspace.
         EXPECT_EQ(Items(w.cbLegende->Items()), (Strings{"Übersicht", "Bestand"}));
@@ -331,7 +333,8 @@ TEST_F(LMFormHauptTest, ACopyThatFailsIsReportedWithItsCauseAndInsertsNothing) {
         bool WithMapWindow;
         const char* Cause;
     } cases[] = {
-        {"Nirgends", "DKM_GST", "1", "GeoMedia.RecordLegendEntry", true, "connection 'Nirgends' not found"},
+        {"Nirgends", "DKM_GST", "1", "GeoMedia.RecordLegendEntry", true,
+         "connection 'Nirgends' not found"},
         {"Queries", "Fehlt", "1", "GeoMedia.RecordLegendEntry", true, "query 'Fehlt' not found"},
         {"Kataster", "DKM_GST", "1", "GeoMedia.AreaStyle", true,
          "legend entries of the kind 'AreaStyle' cannot be copied"},
@@ -344,8 +347,10 @@ TEST_F(LMFormHauptTest, ACopyThatFailsIsReportedWithItsCauseAndInsertsNothing) {
             Window->FLegendEntryQ = NewHost(c.Source);
             App->Document->ActiveWindow = c.WithMapWindow ? Map : nullptr;
             std::string geometryField;
-            EXPECT_FALSE(Window->CreateLegendEntry(c.Connection, c.Feature, geometryField, "", "X"));
-            EXPECT_EQ(MessageTextsOnly(), Strings{std::string("Cannot copy the LegendEntry!:\r") + c.Cause});
+            EXPECT_FALSE(
+                Window->CreateLegendEntry(c.Connection, c.Feature, geometryField, "", "X"));
+            EXPECT_EQ(MessageTextsOnly(),
+                      Strings{std::string("Cannot copy the LegendEntry!:\r") + c.Cause});
         }
     });
     EXPECT_EQ(Titles(Target()), Strings{"DKM_GST"});

@@ -15,8 +15,9 @@ protected:
     void SetUp() override {
         LegendFixture::SetUp();
         // Owner-prefixed and lower-case feature classes beside the plain ones.
-        AddWarehouse("Server", {.Widmung = false, .Adressen = false, .Metadaten = false,
-                                .ParcelPrefix = "GIS."});
+        AddWarehouse(
+            "Server",
+            {.Widmung = false, .Adressen = false, .Metadaten = false, .ParcelPrefix = "GIS."});
         Neu = ui::Make<kv::TfrmLMNeu>(nullptr);
         Neu->FGeoMedia = GeoMedia();
         Neu->SetGeometryTypes(39);
@@ -26,9 +27,8 @@ protected:
         LegendFixture::TearDown();
     }
     // Shows the window for a source entry; `script` acts on it.
-    ui::TModalResult Show(const std::string& title, const std::string& featureName,
-                          bool withField, const std::string& fieldName,
-                          ui::ScriptedUser::Script script) {
+    ui::TModalResult Show(const std::string& title, const std::string& featureName, bool withField,
+                          const std::string& fieldName, ui::ScriptedUser::Script script) {
         Neu->FTitleQ = title;
         Neu->FFeatureNameQ = featureName;
         Neu->FFieldNameQ = fieldName;
@@ -45,19 +45,17 @@ TEST_F(LMFormNeuTest, OwnerPrefixedNamesMatchEitherWayAndCaseCounts) {
         const char* Wanted;
         const char* Chosen;
     } cases[] = {
-        {"Kataster", "DKM_GST", "DKM_GST"},
-        {"Kataster", "GIS.DKM_GST", "DKM_GST"},
-        {"Server", "DKM_GST", "GIS.DKM_GST"},
-        {"Server", "X.DKM_GST", "GIS.DKM_GST"},
-        {"Kataster", "dkm_gst", ""},
-        {"Kataster", "Parzellen", ""},
+        {"Kataster", "DKM_GST", "DKM_GST"},   {"Kataster", "GIS.DKM_GST", "DKM_GST"},
+        {"Server", "DKM_GST", "GIS.DKM_GST"}, {"Server", "X.DKM_GST", "GIS.DKM_GST"},
+        {"Kataster", "dkm_gst", ""},          {"Kataster", "Parzellen", ""},
     };
     for (const auto& c : cases) {
         Show(std::string(c.Wanted) + " by KG", c.Wanted, false, "", [&](ui::Actor& a) {
             a.Choose("cbConnection", c.Connection);
             EXPECT_EQ(Neu->cbFeature->Text(), c.Chosen) << c.Wanted;
             const bool found = *c.Chosen != '\0';
-            EXPECT_EQ(Neu->edTitle->Text(), found ? std::string(c.Chosen) + " by KG" : "") << c.Wanted;
+            EXPECT_EQ(Neu->edTitle->Text(), found ? std::string(c.Chosen) + " by KG" : "")
+                << c.Wanted;
             EXPECT_EQ(Neu->btOK->Enabled(), found) << c.Wanted;
             a.Click("BitBtn2");
         });

@@ -33,11 +33,14 @@ inline ole::Dispatch RecordEntry(const std::string& title) {
 
 inline std::vector<std::string> Titles(const sim::TLegend& legend) {
     std::vector<std::string> out;
-    for (const auto& e : legend.Entries->Items()) out.push_back(ole::Dispatch(e).Get("Title").ToText());
+    for (const auto& e : legend.Entries->Items())
+        out.push_back(ole::Dispatch(e).Get("Title").ToText());
     return out;
 }
 
-inline std::vector<std::string> Items(const ui::TStrings& list) { return list.Items(); }
+inline std::vector<std::string> Items(const ui::TStrings& list) {
+    return list.Items();
+}
 
 // What the person does in the new legend entry window (empty: keep the suggestion).
 struct EntryAnswer {
@@ -55,14 +58,16 @@ protected:
         Kataster = AddWarehouse("Kataster");
         auto w = Kataster->Warehouse();
         ole::ComPtr<sim::TQueryFolder> queries = App->Document->AddQueryFolder("Queries");
-        queries->AddQuery(ole::Make<sim::TQuery>("Alle Parzellen", [w] { return w->OpenTable("DKM_GST"); }));
+        queries->AddQuery(
+            ole::Make<sim::TQuery>("Alle Parzellen", [w] { return w->OpenTable("DKM_GST"); }));
         queries->AddQuery(ole::Make<sim::TQuery>("Akten", [w] { return w->OpenTable("AZ"); }));
         App->Document->AddQueryFolder("Features");
     }
 
     sim::TLegend& Target() const { return *Map->MapView->Legend; }
     // A named legend of the GeoWorkspace with the given entries.
-    ole::ComPtr<sim::TLegend> AddLegend(const std::string& name, const std::vector<ole::Dispatch>& entries) {
+    ole::ComPtr<sim::TLegend> AddLegend(const std::string& name,
+                                        const std::vector<ole::Dispatch>& entries) {
         auto legend = ole::Make<sim::TLegend>();
         legend->Name = name;
         for (const ole::Dispatch& e : entries) legend->Entries->Add(e.Object());

@@ -28,7 +28,9 @@ public:
     ui::TModalResult AnswerMessage(const ui::MessageBoxInfo& box) override {
         return FInner.AnswerMessage(box);
     }
-    bool AnswerOpenDialog(ui::TOpenDialog& dialog) override { return FInner.AnswerOpenDialog(dialog); }
+    bool AnswerOpenDialog(ui::TOpenDialog& dialog) override {
+        return FInner.AnswerOpenDialog(dialog);
+    }
     bool AnswerColorDialog(ui::TColorDialog& dialog) override {
         return FInner.AnswerColorDialog(dialog);
     }
@@ -72,9 +74,10 @@ TEST_F(LegendManagerTest, RegistrationRoundTrip) {
     EXPECT_EQ(std::filesystem::path(server->ReadString("")).filename(), "libKVLegendManager.so");
     EXPECT_EQ(reg::Key::Open(reg::Hive::ClassesRoot, "CLSID\\" + clsid)->ReadString(""),
               "LegendManager Objekt");
-    EXPECT_EQ(reg::Key::Open(reg::Hive::ClassesRoot, std::string(kv::LegendManagerProgId) + "\\CLSID")
-                  ->ReadString(""),
-              clsid);
+    EXPECT_EQ(
+        reg::Key::Open(reg::Hive::ClassesRoot, std::string(kv::LegendManagerProgId) + "\\CLSID")
+            ->ReadString(""),
+        clsid);
     auto lib = reg::Key::Open(reg::Hive::ClassesRoot,
                               "TypeLib\\" + kv::LIBID_KVLegendManager.ToString() + "\\1.0");
     ASSERT_TRUE(lib);

@@ -7,8 +7,8 @@
 #include "host/HostIds.h"
 #include "legend/LegendUtilities.h"
 #include "platform/automation/AutoObject.h"
-#include "platform/automation/SafeArray.h"
 #include "platform/automation/ComServer.h"
+#include "platform/automation/SafeArray.h"
 #include "platform/base/WinPath.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/User.h"
@@ -59,7 +59,9 @@ public:
 
     static const ole::MemberTable& Table() {
         static const ole::Members<TCountingHost> table{
-            {.Name = "CreateService", .Id = 25, .Params = 1,
+            {.Name = "CreateService",
+             .Id = 25,
+             .Params = 1,
              .Call = [](TCountingHost& h, ole::Args& a) -> ole::Variant {
                  h.Created.push_back(a[0].ToText());
                  h.Objects.push_back(h.App->CreateService(a[0].ToText()));

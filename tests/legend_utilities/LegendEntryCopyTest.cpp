@@ -71,8 +71,8 @@ TEST_F(EntryCopyFixture, RecordEntryGetsItsPropertiesAndADeepCopyOfItsStyle) {
     ole::Dispatch copy = Copy(source);
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy.Get("Type").ToText(), "RecordLegendEntry");
-    EXPECT_EQ(Target->Created, (std::vector<std::string>{"GeoMedia.RecordLegendEntry",
-                                                         "GeoMedia.AreaStyle"}));
+    EXPECT_EQ(Target->Created,
+              (std::vector<std::string>{"GeoMedia.RecordLegendEntry", "GeoMedia.AreaStyle"}));
     EXPECT_TRUE(Target->Made(copy));
     EXPECT_EQ(copy.Get("Title").ToText(), ""); // the caller gives the title
     EXPECT_EQ(copy.Get("DisplayMode").ToInt(), 2);
@@ -100,8 +100,8 @@ TEST_F(EntryCopyFixture, RecordEntryGetsItsPropertiesAndADeepCopyOfItsStyle) {
 
 TEST_F(EntryCopyFixture, RasterEntryIsCopiedWithoutAStyle) {
     ole::Dispatch source = Source("GeoMedia.RasterLegendEntry");
-    const char* props[] = {"Brightness", "Contrast", "ForeColor", "BackColor", "Inverted",
-                           "Transparent"};
+    const char* props[] = {"Brightness", "Contrast", "ForeColor",
+                           "BackColor",  "Inverted", "Transparent"};
     int value = 40;
     for (const char* p : props) source.Put(p, value++);
     ole::Dispatch copy = Copy(source);
@@ -134,7 +134,8 @@ TEST_F(EntryCopyFixture, RangesKeepTheirOrderAndTheFirstGivesTheMissingStyle) {
     ole::Dispatch style = copy.Get("Style");
     ASSERT_TRUE(style);
     EXPECT_EQ(style.Get("ForeColor").ToInt(), 1);
-    EXPECT_NE(style.Object().Get(), ole::Dispatch(Item(copy, "Ranges", 1).Get("Style")).Object().Get());
+    EXPECT_NE(style.Object().Get(),
+              ole::Dispatch(Item(copy, "Ranges", 1).Get("Style")).Object().Get());
     EXPECT_EQ(copy.Get("StatisticsMode").ToInt(), 2);
     EXPECT_EQ(copy.Get("ColorSchemeIndex").ToInt(), 1);
     EXPECT_FALSE(ole::Dispatch(copy.Get("ColorSchemes")));

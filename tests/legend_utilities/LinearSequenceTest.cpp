@@ -28,4 +28,3 @@ TEST_F(CopyFixture, LinearStyleSequencesAreCopiedAsTheyAreWhenTheHostHasThem) {
     EXPECT_EQ(without.Get("Color").ToInt(), 0xFF0000);
     EXPECT_THROW(without.Get("Sequence"), ole::ComError);
 }
-

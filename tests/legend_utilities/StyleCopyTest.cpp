@@ -14,7 +14,9 @@ using copytest::CopyFixture;
 using copytest::Doubles;
 using copytest::DoublesOf;
 
-ole::Dispatch Sub(const ole::Dispatch& d, const char* name) { return d.Get(name); }
+ole::Dispatch Sub(const ole::Dispatch& d, const char* name) {
+    return d.Get(name);
+}
 
 } // namespace
 
@@ -230,9 +232,9 @@ TEST_F(CopyFixture, AnyStyleCopiesOnlyTheSubStylesItsBitsName) {
     any.Put("StyleTypes", 0x10 | 0x100);
 
     ole::Dispatch copy = CopyInContext(any);
-    EXPECT_EQ(Target->Created, (std::vector<std::string>{"GeoMedia.AnyStyle",
-                                                         "GeoMedia.LinearStyle",
-                                                         "GeoMedia.AreaStyle"}));
+    EXPECT_EQ(Target->Created,
+              (std::vector<std::string>{"GeoMedia.AnyStyle", "GeoMedia.LinearStyle",
+                                        "GeoMedia.AreaStyle"}));
     EXPECT_FALSE(Sub(copy, "PointStyle"));
     EXPECT_FALSE(Sub(copy, "TextStyle"));
     ASSERT_TRUE(Sub(copy, "LinearStyle"));

@@ -13,7 +13,8 @@ class SymbolFileFixture : public CopyFixture {
 protected:
     // A unique-value entry whose values each have a point symbol style drawing
     // `symbol` from `file`.
-    ole::Dispatch EntryWithSymbols(const std::string& file, std::initializer_list<const char*> values) {
+    ole::Dispatch EntryWithSymbols(const std::string& file,
+                                   std::initializer_list<const char*> values) {
         ole::Dispatch entry = Source("GeoMedia.UniqueValueLegendEntry");
         for (const char* value : values) {
             ole::Dispatch style = Source("GeoMedia.PointSymbolStyle");
@@ -28,7 +29,9 @@ protected:
     }
     static std::string FileOfValue(const ole::Dispatch& entry, int index) {
         ole::Dispatch value = ole::Dispatch(entry.Get("UniqueValues")).Get("Item", index);
-        return ole::Dispatch(ole::Dispatch(value.Get("Style")).Get("Symbol")).Get("Filename").ToText();
+        return ole::Dispatch(ole::Dispatch(value.Get("Style")).Get("Symbol"))
+            .Get("Filename")
+            .ToText();
     }
 };
 
@@ -43,8 +46,8 @@ TEST_F(SymbolFileFixture, AFileWhereTheStyleSaysIsUsedWithoutAsking) {
 }
 
 TEST_F(SymbolFileFixture, AMissingFileFoundInTheDefaultFolderIsTakenFromThere) {
-    ole::Dispatch copy =
-        kv::CopyLegendEntry(Host(), EntryWithSymbols(copytest::MovedSymbols, {"BW", "GB"}), "", 1.0);
+    ole::Dispatch copy = kv::CopyLegendEntry(
+        Host(), EntryWithSymbols(copytest::MovedSymbols, {"BW", "GB"}), "", 1.0);
     EXPECT_EQ(FileOfValue(copy, 1), copytest::DefaultSymbols);
     EXPECT_EQ(FileOfValue(copy, 2), copytest::DefaultSymbols);
     EXPECT_TRUE(FileDialogs().empty());

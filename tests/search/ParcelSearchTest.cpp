@@ -96,11 +96,19 @@ INSTANTIATE_TEST_SUITE_P(
     Patterns, ParcelCases,
     testing::Values(
         ParcelCase{"Exact", "72101", "123/4", {"1000 5000 1010 5010"}, "1000 5000 1010 5010", ""},
-        ParcelCase{"SameNumberInOtherCommunity", "72102", "123/4", {"3000 7000 3005 7005"},
-                   "3000 7000 3005 7005", ""},
+        ParcelCase{"SameNumberInOtherCommunity",
+                   "72102",
+                   "123/4",
+                   {"3000 7000 3005 7005"},
+                   "3000 7000 3005 7005",
+                   ""},
         // Two parcels far apart: the zoom spans both, without margin.
-        ParcelCase{"Wildcard", "72101", "123*", {"1000 5000 1010 5010", "2000 6000 2020 6020"},
-                   "1000 5000 2020 6020", ""},
+        ParcelCase{"Wildcard",
+                   "72101",
+                   "123*",
+                   {"1000 5000 1010 5010", "2000 6000 2020 6020"},
+                   "1000 5000 2020 6020",
+                   ""},
         ParcelCase{"QuoteIsSearchedLiterally", "72101", "123'4", {}, "", ""},
         ParcelCase{"QuotedAlwaysTrue", "72101", "x' OR '1'='1", {}, "", ""},
         ParcelCase{"CommentMarker", "72101", "123/4' --", {}, "", ""},
@@ -177,14 +185,14 @@ TEST_F(ParcelSearchTest, SignedAndPaddedNumbersBecomePlainIntegerLiterals) {
 TEST_F(ParcelSearchTest, HostileParcelNumbersRunOnlyTheParcelQuery) {
     OpenWindow();
     SqlRecorder sql(*Conn);
-    for (const char* gst : {"x' OR '1'='1", "1'; DROP TABLE DKM_GST; --", "/* */ 123/4",
-                            "NAME FROM x; DROP TABLE y"})
+    for (const char* gst :
+         {"x' OR '1'='1", "1'; DROP TABLE DKM_GST; --", "/* */ 123/4", "NAME FROM x; DROP TABLE y"})
         SearchParcels("72101", gst);
     EXPECT_TRUE(sql.OnlyReads()) << sql.Joined();
     const std::string query = "SELECT * FROM \"DKM_GST\" WHERE KG = 72101 AND NUMMER LIKE ";
-    EXPECT_EQ(sql.Queries(), (Texts{query + "'x'' OR ''1''=''1'",
-                                    query + "'1''; DROP TABLE DKM_GST; --'",
-                                    query + "'/* */ 123/4'", query + "'NAME FROM x; DROP TABLE y'"}));
+    EXPECT_EQ(sql.Queries(),
+              (Texts{query + "'x'' OR ''1''=''1'", query + "'1''; DROP TABLE DKM_GST; --'",
+                     query + "'/* */ 123/4'", query + "'NAME FROM x; DROP TABLE y'"}));
     EXPECT_TRUE(View().Highlights.empty());
     EXPECT_TRUE(User.Messages().empty()) << User.LogText();
     EXPECT_EQ(Count("DKM_GST"), 4);
@@ -194,8 +202,8 @@ TEST_F(ParcelSearchTest, HostileParcelNumbersRunOnlyTheParcelQuery) {
 TEST_F(ParcelSearchTest, HostileFieldNamesRunNoQuery) {
     OpenWindow();
     for (const char* box : {"cbGST_Nummer", "cbGST_KG"}) {
-        const std::string hostile = std::string(box) == "cbGST_KG" ? "KG = 1 OR 1=1 --"
-                                                                   : "NAME FROM x; DROP TABLE y";
+        const std::string hostile =
+            std::string(box) == "cbGST_KG" ? "KG = 1 OR 1=1 --" : "NAME FROM x; DROP TABLE y";
         SCOPED_TRACE(box);
         auto& combo = *static_cast<ui::TComboBox*>(Einst().FindComponent(box));
         const std::string before = combo.Text();

@@ -217,8 +217,7 @@ protected:
     // The message boxes shown so far, as "title|text".
     std::vector<std::string> MessageTexts() const {
         std::vector<std::string> out;
-        for (const ui::LogEntry& e : User.Messages())
-            out.push_back(e.Title + "|" + e.Text);
+        for (const ui::LogEntry& e : User.Messages()) out.push_back(e.Title + "|" + e.Text);
         return out;
     }
 

@@ -9,10 +9,10 @@
 //         Act().Click("btSucheGST");
 //     }
 #include "SearchFixture.h"
-#include "search/FormGSTSuche.h"
-#include "search/FormGSTSucheEinst.h"
 #include "platform/base/Text.h"
 #include "platform/locale/Locale.h"
+#include "search/FormGSTSuche.h"
+#include "search/FormGSTSucheEinst.h"
 #include "simhost/data/Geometry.h"
 
 #include <sqlite3.h>
@@ -26,8 +26,7 @@ namespace searchtest {
 // Every SQL statement the warehouse of a connection starts while the recorder lives.
 class SqlRecorder {
 public:
-    explicit SqlRecorder(sim::TConnection& connection)
-        : FDb(connection.Warehouse()->Handle()) {
+    explicit SqlRecorder(sim::TConnection& connection) : FDb(connection.Warehouse()->Handle()) {
         sqlite3_trace_v2(FDb, SQLITE_TRACE_STMT, &SqlRecorder::Trace, this);
     }
     ~SqlRecorder() { sqlite3_trace_v2(FDb, 0, nullptr, nullptr); }
@@ -40,7 +39,8 @@ public:
     std::vector<std::string> Queries() const {
         std::vector<std::string> out;
         for (const std::string& s : Statements) {
-            bool catalogue = s.rfind("--", 0) == 0 || s.find("sqlite_master") != std::string::npos ||
+            bool catalogue = s.rfind("--", 0) == 0 ||
+                             s.find("sqlite_master") != std::string::npos ||
                              s.find("gpkg_") != std::string::npos ||
                              s.find("pragma_table_info") != std::string::npos;
             if (!catalogue && std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
@@ -106,7 +106,8 @@ protected:
     // The rectangles of the highlighted geometries, as "minX minY maxX maxY".
     std::vector<std::string> HighlightBoxes() const {
         std::vector<std::string> out;
-        for (const sim::Highlight& h : View().Highlights) out.push_back(Box(sim::Envelope(h.Shape)));
+        for (const sim::Highlight& h : View().Highlights)
+            out.push_back(Box(sim::Envelope(h.Shape)));
         return out;
     }
     static std::string Box(const sim::Rect& r) {

@@ -49,8 +49,7 @@ TEST_F(SettingsTest, FirstRunWritesTheSeventeenDefaults) {
     auto key = reg::Key::Open(reg::Hive::CurrentUser, searchtest::SettingsKey);
     ASSERT_TRUE(key);
     EXPECT_EQ(key->ValueNames().size(), 17u);
-    for (int i = 0; i < 17; ++i)
-        EXPECT_EQ(Setting(Names[i]), Defaults[i]) << Names[i];
+    for (int i = 0; i < 17; ++i) EXPECT_EQ(Setting(Names[i]), Defaults[i]) << Names[i];
     EXPECT_EQ(e.FKG, "DKM_KAT_GEM");
     EXPECT_EQ(e.FGST_GB, "GB");
     EXPECT_EQ(e.FHausnummer, "HNR");

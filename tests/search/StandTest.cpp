@@ -11,8 +11,7 @@ using Rows = std::vector<std::vector<std::string>>;
 
 Rows GridRows(const ui::TStringGrid& grid) {
     Rows rows;
-    for (int r = 0; r < grid.RowCount(); ++r)
-        rows.push_back(grid.Rows(r));
+    for (int r = 0; r < grid.RowCount(); ++r) rows.push_back(grid.Rows(r));
     return rows;
 }
 

@@ -94,8 +94,9 @@ TEST_F(ZoningTest, HostileInputRunsOnlyTheZoningQueryOrNone) {
         ListZoning("72101", "123/4' OR '1'='1");
         ListZoning("72101", "1'; DROP TABLE WIDMUNG; --");
         EXPECT_TRUE(sql.OnlyReads()) << sql.Joined();
-        const std::string select = "SELECT NUMMER, BEZ_LANG, SUM(FLAECHE) AS \"Fläche\", "
-                                   "WI_VON_DATUM, KG FROM WIDMUNG WHERE KG = 72101 AND NUMMER LIKE ";
+        const std::string select =
+            "SELECT NUMMER, BEZ_LANG, SUM(FLAECHE) AS \"Fläche\", "
+            "WI_VON_DATUM, KG FROM WIDMUNG WHERE KG = 72101 AND NUMMER LIKE ";
         const std::string group = " GROUP BY KG, NUMMER, BEZ_LANG, WI_VON_DATUM";
         EXPECT_EQ(sql.Queries(), (Texts{select + "'123/4'' OR ''1''=''1'" + group,
                                         select + "'1''; DROP TABLE WIDMUNG; --'" + group}));

@@ -30,10 +30,14 @@ void WriteWarehouse(const std::string& path) {
     c->CreateFeatureTable("FLAECHEN", "Geometry", sim::gtAreal, GkM31,
                           {{"KG", "INTEGER"}, {"NUMMER", "TEXT"}});
     auto ins = c->Prepare("INSERT INTO FLAECHEN (Geometry, KG, NUMMER) VALUES (?1, ?2, ?3)");
-    ins.Bind(1, sim::EncodeGeometryBlob(Square(1000, 5000, 10), GkM31)).Bind(2, 72101LL)
-        .Bind(3, "123/4").Run();
-    ins.Bind(1, sim::EncodeGeometryBlob(Square(2000, 6000, 20), GkM31)).Bind(2, 72102LL)
-        .Bind(3, "7").Run();
+    ins.Bind(1, sim::EncodeGeometryBlob(Square(1000, 5000, 10), GkM31))
+        .Bind(2, 72101LL)
+        .Bind(3, "123/4")
+        .Run();
+    ins.Bind(1, sim::EncodeGeometryBlob(Square(2000, 6000, 20), GkM31))
+        .Bind(2, 72102LL)
+        .Bind(3, "7")
+        .Run();
     c->CreateFeatureTable("PUNKTE", "Lage", sim::gtPoint, GkM31, {{"HNR", "TEXT"}});
     c->CreateFeatureTable("LINIEN", "Geometry", sim::gtLinear, GkM31, {{"ART", "TEXT"}});
     c->CreateAttributeTable("AZ", {{"TYP", "TEXT"}, {"STICHTAG", "DATE"}});
@@ -66,7 +70,8 @@ protected:
         // cannot be opened, and a sub-folder; "Features" for filed feature queries.
         std::shared_ptr<sim::Connection> w = Conn->Warehouse();
         auto queries = App->Document->AddQueryFolder("Queries");
-        queries->AddQuery(ole::Make<sim::TQuery>("Alle Flächen", [w] { return w->OpenTable("FLAECHEN"); }));
+        queries->AddQuery(
+            ole::Make<sim::TQuery>("Alle Flächen", [w] { return w->OpenTable("FLAECHEN"); }));
         queries->AddQuery(ole::Make<sim::TQuery>("Akten", [w] { return w->OpenTable("AZ"); }));
         queries->AddQuery(ole::Make<sim::TQuery>("Kaputt", []() -> std::unique_ptr<sim::Recordset> {
             throw kv::Error("query cannot be opened");
@@ -115,8 +120,12 @@ TEST(GMTextTest, ExtractToken) {
         int Index;
         const char* Expected;
     } cases[] = {
-        {"KAT.DKM_GST.X", 1, "DKM_GST"}, {"DKM_GST", 0, "DKM_GST"}, {"DKM_GST", 1, ""},
-        {"KAT.DKM_GST", 2, ""},          {"KAT.DKM_GST", 0, "KAT"},  {"", 0, ""},
+        {"KAT.DKM_GST.X", 1, "DKM_GST"},
+        {"DKM_GST", 0, "DKM_GST"},
+        {"DKM_GST", 1, ""},
+        {"KAT.DKM_GST", 2, ""},
+        {"KAT.DKM_GST", 0, "KAT"},
+        {"", 0, ""},
         {"a..b", 2, "b"},
     };
     for (const Case& c : cases)
@@ -154,11 +163,11 @@ TEST(GMTextTest, FindTableNameComparesTheTablePartOfOwnerPrefixedNames) {
         const char* Name;
         int Expected;
     } cases[] = {
-        {"az", 0},           // the list's own lookup ignores letter case
-        {"DKM_GST", 1},      // bare name finds the prefixed entry
+        {"az", 0},            // the list's own lookup ignores letter case
+        {"DKM_GST", 1},       // bare name finds the prefixed entry
         {"OTHER.WIDMUNG", 2}, // prefixed name finds the bare entry
-        {"A.Y.B", 3},        // two dots: only the middle part counts
-        {"dkm_gst", -1},     // the prefix comparison is exact
+        {"A.Y.B", 3},         // two dots: only the middle part counts
+        {"dkm_gst", -1},      // the prefix comparison is exact
         {"GWR", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(kv::FindTableName(list, c.Name), c.Expected) << c.Name;
@@ -169,10 +178,12 @@ TEST(GMTextTest, FindTableNameComparesTheTablePartOfOwnerPrefixedNames) {
 TEST(GMIdentifierTest, OnlyPlainNamesWithAtMostOneOwnerPass) {
     for (const char* ok : {"DKM_GST", "KAT.DKM_GST", "_intern", "Fläche", "GST_NR2", "a"})
         EXPECT_TRUE(kv::IsPlainIdentifier(ok)) << ok;
-    for (const char* bad :
-         {"", "1GST", "GST NR", "NAME FROM x; DROP TABLE y", "a;b", "a'b", "a\"b", "a--b",
-          "a/*b*/", "a.b.c", ".a", "a.", "a..b", "[a]", "a)", "a,b", "a=b", "a\tb", "a.1b",
-          "a\nb", "\xff\xfe"})
+    for (const char* bad : {"",        "1GST",  "GST NR", "NAME FROM x; DROP TABLE y",
+                            "a;b",     "a'b",   "a\"b",   "a--b",
+                            "a/*b*/",  "a.b.c", ".a",     "a.",
+                            "a..b",    "[a]",   "a)",     "a,b",
+                            "a=b",     "a\tb",  "a.1b",   "a\nb",
+                            "\xff\xfe"})
         EXPECT_FALSE(kv::IsPlainIdentifier(bad)) << bad;
 }
 
@@ -315,7 +326,8 @@ TEST_F(GMUtilitiesTest, AConnectionNamedQueriesIsTakenForTheQueryEntry) {
     // folder; the real query entry after it lists nothing.
     App->Document->AddConnection("queries", Conn->Warehouse()->Path(), "KVGDO.Access");
     kv::FillConnectionList(Gm(), true, Connections.get());
-    ASSERT_EQ(Items(*Connections), (std::vector<std::string>{"Kataster", "Leer", "queries", "Queries"}));
+    ASSERT_EQ(Items(*Connections),
+              (std::vector<std::string>{"Kataster", "Leer", "queries", "Queries"}));
     Connections->SetItemIndex(2);
     kv::FillTableList(Gm(), GeometryKinds({2}), Connections.get(), Tables.get());
     EXPECT_EQ(Items(*Tables), (std::vector<std::string>{"Alle Flächen"}));
@@ -422,7 +434,8 @@ TEST_F(GMUtilitiesTest, FeatureRecordsetArrivesInTheWorkspaceSystem) {
     ASSERT_TRUE(rs);
     auto* rows = sim::HostImpl<sim::TRecordset>(rs.Get());
     ASSERT_NE(rows, nullptr);
-    std::optional<sim::Geometry> geometry = rows->Rows().GetGeometry(rows->Rows().FieldIndex("Geometry"));
+    std::optional<sim::Geometry> geometry =
+        rows->Rows().GetGeometry(rows->Rows().FieldIndex("Geometry"));
     ASSERT_TRUE(geometry);
     // Three degrees of longitude further east the same place has a far smaller easting.
     EXPECT_LT(geometry->Points.at(0).X, 1000 - 100000);
@@ -466,8 +479,9 @@ TEST_F(GMUtilitiesTest, HostileNamesOpenNoRecordsetAndChangeNothing) {
     }
     std::string hostileField = "Geometry; DROP TABLE FLAECHEN";
     ole::ComPtr<host::GRecordset> rs;
-    EXPECT_THROW(kv::OpenFeatureRecordset(Gm(), "Kataster", "FLAECHEN", "", false, hostileField, rs),
-                 kv::Error);
+    EXPECT_THROW(
+        kv::OpenFeatureRecordset(Gm(), "Kataster", "FLAECHEN", "", false, hostileField, rs),
+        kv::Error);
     EXPECT_EQ(RowCount("AZ"), 1);
     EXPECT_EQ(RowCount("FLAECHEN"), 2);
     EXPECT_EQ(App->Document->FindQueryFolder("Features")->Queries->Count(), 0);

@@ -35,19 +35,23 @@ private:
     }
     static const ole::MemberTable& Table() {
         static const ole::Members<TCommand> table{
-            {.Name = "Initialize", .Id = 1, .Params = 2,
+            {.Name = "Initialize",
+             .Id = 1,
+             .Params = 2,
              .Call = [](TCommand& c, ole::Args& a) -> ole::Variant {
                  // The application arrives, and no view listener.
                  const bool app = a[0].ToDispatchOrNull() && a[1].IsNothing();
                  c.Record(app ? "Initialize" : "Initialize with wrong arguments");
                  return {};
              }},
-            {.Name = "Activate", .Id = 2,
+            {.Name = "Activate",
+             .Id = 2,
              .Call = [](TCommand& c, ole::Args&) -> ole::Variant {
                  c.Record("Activate");
                  return {};
              }},
-            {.Name = "Terminate", .Id = 3,
+            {.Name = "Terminate",
+             .Id = 3,
              .Call = [](TCommand& c, ole::Args&) -> ole::Variant {
                  c.Record("Terminate");
                  return {};
@@ -97,7 +101,8 @@ protected:
         std::string id = progId;
         info->Create = [id] { return ole::ComPtr<ole::IUnknown>(ole::Make<TCommand>(id)); };
         ole::RegisterClasses("/nonexistent/libKVCommands.so", {info.get()});
-        FCookies.push_back(ole::RegisterClassObject(info->Clsid, ole::MakeClassFactory(info->Create)));
+        FCookies.push_back(
+            ole::RegisterClassObject(info->Clsid, ole::MakeClassFactory(info->Create)));
         FInfos.push_back(std::move(info));
     }
     void RegisterAll() {
@@ -126,15 +131,18 @@ TEST_F(SelectPathTest, EachCommandButtonRunsItsCommandByProgIdAndTheWindowStays)
     RegisterAll();
     std::vector<std::string> expected;
     std::string path;
-    ui::TModalResult r = Show("D:\\Symbole", [&](ui::Actor& a) {
-        for (const Button& b : Commands) {
-            a.Click(b.Control);
-            for (const char* call : {"Initialize", "Activate", "Terminate"})
-                expected.push_back(std::string(b.ProgId) + " " + call);
-            EXPECT_EQ(a.Get<ui::TEdit>("edPath").Text(), "D:\\Symbole");
-        }
-        a.Click("btOK");
-    }, &path);
+    ui::TModalResult r = Show(
+        "D:\\Symbole",
+        [&](ui::Actor& a) {
+            for (const Button& b : Commands) {
+                a.Click(b.Control);
+                for (const char* call : {"Initialize", "Activate", "Terminate"})
+                    expected.push_back(std::string(b.ProgId) + " " + call);
+                EXPECT_EQ(a.Get<ui::TEdit>("edPath").Text(), "D:\\Symbole");
+            }
+            a.Click("btOK");
+        },
+        &path);
     EXPECT_EQ(Calls, expected);
     EXPECT_EQ(Alive, 0);
     EXPECT_TRUE(User.Messages().empty()) << User.LogText();
@@ -162,7 +170,7 @@ TEST_F(SelectPathTest, AFailingCallIsShownStopsTheCommandAndReleasesIt) {
     FailIn = "Activate";
     Show("", [](ui::Actor& a) { a.Click("btExportQuery"); });
     EXPECT_EQ(Calls, (std::vector<std::string>{"GMQueryManager.SaveQuery Initialize",
-                                                "GMQueryManager.SaveQuery Activate"}));
+                                               "GMQueryManager.SaveQuery Activate"}));
     EXPECT_EQ(Alive, 0);
     ASSERT_EQ(User.Messages().size(), 1u);
     EXPECT_NE(User.Messages()[0].Text.find("the command failed in Activate"), std::string::npos);
@@ -178,10 +186,14 @@ TEST_F(SelectPathTest, BrowseOpensInTheTypedFolderAndTakesTheChosenFileSFolder) 
         return true;
     });
     std::string path;
-    EXPECT_EQ(Show("C:\\Alt\\Symbole\\natur.fsm", [](ui::Actor& a) {
-        a.Click("btBrowse");
-        a.Click("btOK");
-    }, &path), ui::mrOk);
+    EXPECT_EQ(Show(
+                  "C:\\Alt\\Symbole\\natur.fsm",
+                  [](ui::Actor& a) {
+                      a.Click("btBrowse");
+                      a.Click("btOK");
+                  },
+                  &path),
+              ui::mrOk);
     EXPECT_EQ(initialDir, "C:\\Alt\\Symbole\\");
     EXPECT_EQ(fileName, "Dummy.txt");
     EXPECT_EQ(path, "E:\\Neu\\Symbole\\");
@@ -195,13 +207,16 @@ TEST_F(SelectPathTest, CancelledBrowseEmptiesThePathAndAnEmptyBoxLeavesTheDefaul
             return false;
         });
     std::string path = "unchanged";
-    Show("", [](ui::Actor& a) {
-        a.Click("btBrowse"); // from an empty box
-        a.Type("edPath", "C:\\Alt\\");
-        a.Click("btBrowse");
-        EXPECT_EQ(a.Get<ui::TEdit>("edPath").Text(), "");
-        a.Click("btOK");
-    }, &path);
+    Show(
+        "",
+        [](ui::Actor& a) {
+            a.Click("btBrowse"); // from an empty box
+            a.Type("edPath", "C:\\Alt\\");
+            a.Click("btBrowse");
+            EXPECT_EQ(a.Get<ui::TEdit>("edPath").Text(), "");
+            a.Click("btOK");
+        },
+        &path);
     EXPECT_EQ(path, "");
     EXPECT_EQ(initialDirs, (std::vector<std::string>{"", "C:\\Alt\\"}));
 }

@@ -53,9 +53,7 @@ protected:
     kv::TGMApplication GeoMedia() const { return kv::TGMApplication(App.Get()); }
     ole::Dispatch AppDisp() const { return ole::Dispatch(static_cast<ole::IDispatch*>(App.Get())); }
     sim::TMapView& View() const { return *Map->MapView; }
-    void AddEntry(const ole::Dispatch& entry) {
-        View().Legend->Entries->Add(entry.Object());
-    }
+    void AddEntry(const ole::Dispatch& entry) { View().Legend->Entries->Add(entry.Object()); }
     static ole::Dispatch New(const char* progId) {
         return ole::Dispatch(sim::CreateHostObject(progId));
     }

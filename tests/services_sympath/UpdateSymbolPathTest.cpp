@@ -8,7 +8,9 @@ using namespace sympath;
 
 namespace {
 
-std::string File(const char* folder) { return std::string(folder) + "natur.fsm"; }
+std::string File(const char* folder) {
+    return std::string(folder) + "natur.fsm";
+}
 
 class UpdateSymbolPathTest : public SymPathFixture {
 protected:
@@ -43,16 +45,16 @@ protected:
     }
 
     // Version 6: a style definition with the given style properties.
-    static ole::Dispatch Definition(std::initializer_list<std::pair<const char*, ole::Variant>> props) {
+    static ole::Dispatch
+    Definition(std::initializer_list<std::pair<const char*, ole::Variant>> props) {
         ole::Dispatch d = New("GeoMedia.StyleDefinition");
         ole::Dispatch set = d.Get("StyleProperties");
         for (const auto& p : props) set.Call("Add", p.first, p.second);
         return d;
     }
     static ole::Dispatch SymbolDefinition(const std::string& source, const char* renderer = "FSM") {
-        return Definition({{"StyleType", "Symbol Style"},
-                           {"SymbolRendererName", renderer},
-                           {"Source", source}});
+        return Definition(
+            {{"StyleType", "Symbol Style"}, {"SymbolRendererName", renderer}, {"Source", source}});
     }
     static std::string Source(const ole::Dispatch& definition) {
         return ole::Dispatch(ole::Dispatch(definition.Get("StyleProperties")).Get("Item", "Source"))
@@ -174,7 +176,7 @@ TEST_F(UpdateSymbolPathTest, SourceValuesAreRewrittenWithFileAndSymbolName) {
         std::string Source, Expected;
     } cases[] = {
         {File(OldFolder) + ";Baum", File(NewFolder) + ";Baum"},
-        {File(OldFolder), File(NewFolder) + ";"},                  // no ";": empty symbol name
+        {File(OldFolder), File(NewFolder) + ";"},                   // no ";": empty symbol name
         {File(OldFolder) + ";Baum;alt", File(NewFolder) + ";Baum"}, // after a second ";": dropped
         {File(NewFolder) + ";Mast", File(NewFolder) + ";Mast"},     // already there
         {"C:\\NEU\\Symbole\\natur.fsm;Mast", File(NewFolder) + ";Mast"},
@@ -190,11 +192,13 @@ TEST_F(UpdateSymbolPathTest, SourceValuesAreRewrittenWithFileAndSymbolName) {
 TEST_F(UpdateSymbolPathTest, PatternsComponentsAndSubEntriesAreReachedAndOtherRenderersLeftAlone) {
     App->Version = "10.00";
     ole::Dispatch patternPoint = SymbolDefinition(File(OldFolder) + ";Baum");
-    ole::Dispatch fill = Definition({{"StyleType", "Pattern Fill Style"}, {"PointStyle", patternPoint}});
+    ole::Dispatch fill =
+        Definition({{"StyleType", "Pattern Fill Style"}, {"PointStyle", patternPoint}});
     Generic(fill);
 
     // A line pattern without its point style, and a component that is a symbol style.
-    ole::Dispatch line = Definition({{"StyleType", "Pattern Line Style"}, {"PointStyle", ole::Nothing}});
+    ole::Dispatch line =
+        Definition({{"StyleType", "Pattern Line Style"}, {"PointStyle", ole::Nothing}});
     ole::Dispatch component = SymbolDefinition(File(OldFolder) + ";Mast");
     line.Call("AddComponent", component);
     Generic(line);
@@ -294,7 +298,8 @@ TEST_F(UpdateSymbolPathTest, WithoutAnActiveMapWindowAConfirmedPathIsAClearError
             Run(NewFolder);
             ADD_FAILURE() << "no error";
         } catch (const kv::Error& e) {
-            EXPECT_STREQ(e.what(), "There is no active map window: the symbol paths were not updated.");
+            EXPECT_STREQ(e.what(),
+                         "There is no active map window: the symbol paths were not updated.");
         }
         // Aborting needs no map window at all.
         EXPECT_NO_THROW(Run(nullptr, false));

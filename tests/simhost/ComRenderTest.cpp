@@ -1,8 +1,8 @@
 // The map picture follows the map view's legend: each visible entry draws its
 // recordset's features in its style, thematic entries per class.
-#include "RenderFixture.h"
-#include "LegendSamples.h"
 #include "simhost/ComRender.h"
+#include "LegendSamples.h"
+#include "RenderFixture.h"
 #include "simhost/LegendModel.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,8 @@ constexpr int Red = 0x0000FF, Blue = 0xFF0000, Green = 0x00FF00, Grey = 0x404040
 class MapRenderFixture : public RenderFixture {
 protected:
     ole::Dispatch Rows(const std::string& table) {
-        return ole::Dispatch(ConnDisp().Get("Database")).Call("OpenRecordSet", "select * from " + table);
+        return ole::Dispatch(ConnDisp().Get("Database"))
+            .Call("OpenRecordSet", "select * from " + table);
     }
     ole::Dispatch Entry(const char* kind, const std::string& table, ole::Dispatch style) {
         ole::Dispatch e = NewHost(std::string("GeoMedia.") + kind);
@@ -62,19 +63,22 @@ size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-const std::string RedArea = "fill=\"#ff0000\" fill-opacity=\"1\" fill-rule=\"evenodd\" stroke=\"#404040\" stroke-width=\"2\"";
+const std::string RedArea = "fill=\"#ff0000\" fill-opacity=\"1\" fill-rule=\"evenodd\" "
+                            "stroke=\"#404040\" stroke-width=\"2\"";
 const std::string BlueArea = "fill=\"#0000ff\" fill-opacity=\"1\"";
 const std::string GreenArea = "fill=\"#00ff00\" fill-opacity=\"1\"";
 
 } // namespace
 
 TEST_F(MapRenderFixture, RecordEntryDrawsEachFeatureInItsStyleInsteadOfTheContentStyle) {
-    EXPECT_NE(MapSvg().find("<g id=\"DKM_GST\">"), std::string::npos); // no entries: drawn by content
+    EXPECT_NE(MapSvg().find("<g id=\"DKM_GST\">"),
+              std::string::npos); // no entries: drawn by content
 
     Add(Entry("RecordLegendEntry", "DKM_GST", AreaStyle(Red)));
     Map->MapView->AddHighlight(Square(1000, 5000, 10), AreaStyle(Blue).Object(), this);
     std::string svg = MapSvg();
-    EXPECT_EQ(Count(svg, RedArea), 3u) << svg; // colour, boundary colour and width on all three parcels
+    EXPECT_EQ(Count(svg, RedArea), 3u)
+        << svg; // colour, boundary colour and width on all three parcels
     EXPECT_EQ(svg.find("<g id=\"DKM_GST\">"), std::string::npos);
     // Highlights lie over the entries.
     size_t highlights = svg.find("<g id=\"highlights\">");
@@ -107,8 +111,9 @@ TEST_F(MapRenderFixture, ThematicEntriesDrawEachFeatureInTheStyleOfItsClass) {
     // KG: 72101, 72101, 72102; NUMMER: "123/4", "123/5", ".45".
     ole::Dispatch ranges = Entry("RangeLegendEntry", "DKM_GST", {});
     ranges.Put("AttributeFieldName", "KG");
-    for (auto [min, max, colour, include] : {std::tuple{72000, 72102, Blue, 1}, std::tuple{72102, 72200, Green, 1},
-                                             std::tuple{0, 100, Red, 1}}) {
+    for (auto [min, max, colour, include] :
+         {std::tuple{72000, 72102, Blue, 1}, std::tuple{72102, 72200, Green, 1},
+          std::tuple{0, 100, Red, 1}}) {
         ole::Dispatch r = NewHost("GeoMedia.Range");
         r.Call("_Put_RangeMinimum", min);
         r.Call("_put_RangeMaximum", max);
@@ -158,7 +163,8 @@ TEST_F(MapRenderFixture, ACopyAtScaleFactorTwoDrawsLargerSymbols) {
     Add(entry);
     Add(Entry("RecordLegendEntry", "DKM_GST", AreaStyle(Blue))); // keeps the extent
     // "Baum" is a circle of the symbol's half size: 3 * 4 / 2 pixels, then 6 * 4 / 2.
-    EXPECT_EQ(Count(MapSvg(), "r=\"6\" fill=\"none\" stroke=\"#ff0000\""), 1u); // the one address with a geometry
+    EXPECT_EQ(Count(MapSvg(), "r=\"6\" fill=\"none\" stroke=\"#ff0000\""),
+              1u); // the one address with a geometry
     entry.PutRef("Style", SymbolStyle(6));
     std::string svg = MapSvg();
     EXPECT_EQ(Count(svg, "r=\"6\" fill=\"none\""), 0u);

@@ -66,8 +66,9 @@ std::vector<Case> AllTypes() {
     Geometry arcCcw = MakeArc({10, 0, 0}, {0, 10, 0}, {0, 0, 0}, false);
     Geometry arcLarge = MakeArc({10, 0, 0}, {0, -10, 0}, {0, 0, 0}, false); // 270 degrees
     Geometry arcCw = MakeArc({0, 10, 0}, {10, 0, 0}, {0, 0, 0}, true);
-    Geometry compLine = MakeCompositePolyline(
-        {MakeLine({-10, 0, 0}, {10, 0, 0}), arcCcw, MakePolyline({{0, 10, 0}, {-5, 12, 0}, {-9, 11, 0}})});
+    Geometry compLine =
+        MakeCompositePolyline({MakeLine({-10, 0, 0}, {10, 0, 0}), arcCcw,
+                               MakePolyline({{0, 10, 0}, {-5, 12, 0}, {-9, 11, 0}})});
     Geometry compPoly = MakeCompositePolygon(
         {MakeLine({0, 0, 0}, {10, 0, 0}), MakeArc({10, 0, 0}, {0, 0, 0}, {5, 0, 0}, false)});
     return {
@@ -81,14 +82,21 @@ std::vector<Case> AllTypes() {
         {"arc cw", arcCw, true},
         {"composite polyline", compLine, true},
         {"composite polygon", compPoly, true},
-        {"boundary", MakeBoundary(MakePolygon(Square(0, 0, 10)), {MakePolygon(Square(1, 1, 2)), MakePolygon(Square(5, 5, 2))}), true},
-        {"boundary with curve ring", MakeBoundary(MakePolygon(Square(-20, -20, 40)), {compPoly}), true},
-        {"collection", MakeCollection({MakePoint(1, 2), MakePolygon(Square(0, 0, 1)), arcCw}), true},
+        {"boundary",
+         MakeBoundary(MakePolygon(Square(0, 0, 10)),
+                      {MakePolygon(Square(1, 1, 2)), MakePolygon(Square(5, 5, 2))}),
+         true},
+        {"boundary with curve ring", MakeBoundary(MakePolygon(Square(-20, -20, 40)), {compPoly}),
+         true},
+        {"collection", MakeCollection({MakePoint(1, 2), MakePolygon(Square(0, 0, 1)), arcCw}),
+         true},
         {"rectangle", MakeRectangle({5, 6, 0}, 2, 1, 30), false},
         {"oriented point", MakeOrientedPoint({1, 2, 3}, 0.6, 0.8), false},
         {"text point", MakeTextPoint({7, 8, 0}, "Grünland 'Au' 12a", 45.5, 3, 7), false},
-        {"boundary with rectangle hole", MakeBoundary(MakePolygon(Square(0, 0, 10)), {MakeRectangle({2, 2, 0}, 1, 1)}), false},
-        {"collection with text", MakeCollection({MakePoint(1, 1), MakeTextPoint({0, 0, 0}, "", 0)}), false},
+        {"boundary with rectangle hole",
+         MakeBoundary(MakePolygon(Square(0, 0, 10)), {MakeRectangle({2, 2, 0}, 1, 1)}), false},
+        {"collection with text", MakeCollection({MakePoint(1, 1), MakeTextPoint({0, 0, 0}, "", 0)}),
+         false},
     };
 }
 
@@ -145,8 +153,8 @@ TEST(GeometryBlob, NormalisationsOnReading) {
 
 TEST(GeometryBlob, ForeignWkbVariants) {
     // Big-endian multipolygon as other tools write it.
-    Blob wkb = {0, 0, 0, 0, 6, 0, 0, 0, 1,                         // multipolygon, 1 member
-                0, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 4};            // polygon, 1 ring, 4 points
+    Blob wkb = {0, 0, 0, 0, 6, 0, 0, 0, 1,              // multipolygon, 1 member
+                0, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 4}; // polygon, 1 ring, 4 points
     auto be = [&](double v) {
         std::uint64_t u;
         std::memcpy(&u, &v, 8);
@@ -161,9 +169,8 @@ TEST(GeometryBlob, ForeignWkbVariants) {
 }
 
 TEST(GeometryBlob, DamagedBlobsAreRefused) {
-    Blob good = EncodeGeometryBlob(MakeCollection({MakePolygon(Square(0, 0, 1)),
-                                                   MakeTextPoint({0, 0, 0}, "abc", 0)}),
-                                   0);
+    Blob good = EncodeGeometryBlob(
+        MakeCollection({MakePolygon(Square(0, 0, 1)), MakeTextPoint({0, 0, 0}, "abc", 0)}), 0);
     // Every truncation fails with the damage message, never reads past the end.
     for (size_t n = 0; n < good.size(); ++n) {
         try {
@@ -189,7 +196,8 @@ TEST(GeometryBlob, DamagedBlobsAreRefused) {
             DecodeGeometryBlob(b);
             ADD_FAILURE() << "accepted a coordinate " << bad;
         } catch (const kv::Error& e) {
-            EXPECT_NE(std::string(e.what()).find("not a finite number"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("not a finite number"), std::string::npos)
+                << e.what();
         }
         if (std::isinf(bad)) {
             EXPECT_THROW(BlobEnvelope(b.data(), b.size()), kv::Error);

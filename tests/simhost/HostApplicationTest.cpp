@@ -60,12 +60,12 @@ TEST_F(HostFixture, ActiveWindowIsMapDataOrNone) {
 }
 
 TEST_F(HostFixture, CreateServiceKnowsTheHostClassesOnly) {
-    for (const char* progId : {host::ProgId::MetadataService, host::ProgId::TableProperty,
-                               host::ProgId::FieldProperty, host::ProgId::GeometryStorageService,
-                               host::ProgId::GeometryEditService, host::ProgId::CSSTransformPipe,
-                               host::ProgId::HighlightLinearStyle, host::ProgId::HighlightAreaStyle,
-                               host::ProgId::HighlightAnyStyle, host::ProgId::PolygonGeometry,
-                               host::ProgId::Point})
+    for (const char* progId :
+         {host::ProgId::MetadataService, host::ProgId::TableProperty, host::ProgId::FieldProperty,
+          host::ProgId::GeometryStorageService, host::ProgId::GeometryEditService,
+          host::ProgId::CSSTransformPipe, host::ProgId::HighlightLinearStyle,
+          host::ProgId::HighlightAreaStyle, host::ProgId::HighlightAnyStyle,
+          host::ProgId::PolygonGeometry, host::ProgId::Point})
         EXPECT_TRUE(Create(progId)) << progId;
     try {
         Create("GeoMedia.NoSuchThing");

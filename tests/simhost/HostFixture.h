@@ -44,17 +44,25 @@ inline void WriteWarehouse(const std::string& path) {
     c->CreateFeatureTable("DKM_GST", "Geometry", sim::gtAreal, GkM31,
                           {{"KG", "INTEGER"}, {"NUMMER", "TEXT"}});
     auto gst = c->Prepare("INSERT INTO DKM_GST (Geometry, KG, NUMMER) VALUES (?1, ?2, ?3)");
-    gst.Bind(1, sim::EncodeGeometryBlob(Square(1000, 5000, 10), GkM31)).Bind(2, 72101LL)
-        .Bind(3, "123/4").Run();
-    gst.Bind(1, sim::EncodeGeometryBlob(Square(2000, 6000, 20), GkM31)).Bind(2, 72101LL)
-        .Bind(3, "123/5").Run();
-    gst.Bind(1, sim::EncodeGeometryBlob(Square(3000, 7000, 5), GkM31)).Bind(2, 72102LL)
-        .Bind(3, ".45").Run();
+    gst.Bind(1, sim::EncodeGeometryBlob(Square(1000, 5000, 10), GkM31))
+        .Bind(2, 72101LL)
+        .Bind(3, "123/4")
+        .Run();
+    gst.Bind(1, sim::EncodeGeometryBlob(Square(2000, 6000, 20), GkM31))
+        .Bind(2, 72101LL)
+        .Bind(3, "123/5")
+        .Run();
+    gst.Bind(1, sim::EncodeGeometryBlob(Square(3000, 7000, 5), GkM31))
+        .Bind(2, 72102LL)
+        .Bind(3, ".45")
+        .Run();
     c->CreateFeatureTable("GWR_ADRESSEN", "Geometry", sim::gtPoint, GkM31,
                           {{"SNAME", "TEXT"}, {"HNR", "TEXT"}});
     auto adr = c->Prepare("INSERT INTO GWR_ADRESSEN (Geometry, SNAME, HNR) VALUES (?1, ?2, ?3)");
-    adr.Bind(1, sim::EncodeGeometryBlob(sim::MakePoint(1005, 5005), GkM31)).Bind(2, "Hauptstraße")
-        .Bind(3, "12a").Run();
+    adr.Bind(1, sim::EncodeGeometryBlob(sim::MakePoint(1005, 5005), GkM31))
+        .Bind(2, "Hauptstraße")
+        .Bind(3, "12a")
+        .Run();
     adr.BindNull(1).Bind(2, "O'Brien-Gasse").Bind(3, "1").Run();
     c->CreateAttributeTable("AZ", {{"TYP", "TEXT"}, {"STICHTAG_RECHTSKRAFT", "DATE"}});
     c->Execute("INSERT INTO AZ (TYP, STICHTAG_RECHTSKRAFT) VALUES ('ÖROP 3', '2019-04-01'), "
@@ -85,7 +93,9 @@ protected:
         std::filesystem::remove_all(FDir, ec);
     }
     ole::Dispatch AppDisp() const { return ole::Dispatch(static_cast<ole::IDispatch*>(App.Get())); }
-    ole::Dispatch ConnDisp() const { return ole::Dispatch(static_cast<ole::IDispatch*>(Conn.Get())); }
+    ole::Dispatch ConnDisp() const {
+        return ole::Dispatch(static_cast<ole::IDispatch*>(Conn.Get()));
+    }
     ole::Dispatch Create(const char* progId) const { return AppDisp().Call(25, progId); }
 
     std::filesystem::path FDir;

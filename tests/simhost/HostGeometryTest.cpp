@@ -9,16 +9,23 @@ using namespace simtest;
 
 namespace {
 
-template <class I> bool Has(const ole::Dispatch& g) { return static_cast<bool>(g.TryAs<I>()); }
+template <class I> bool Has(const ole::Dispatch& g) {
+    return static_cast<bool>(g.TryAs<I>());
+}
 
 // Which of the twelve interfaces an object answers, as a bit per entry of this list.
 int Interfaces(const ole::Dispatch& g) {
-    bool has[] = {Has<host::DGMPointGeometry>(g), Has<host::DGMOrientedPointGeometry>(g),
-                  Has<host::DGMTextPointGeometry>(g), Has<host::DGMLineGeometry>(g),
-                  Has<host::DGMPolylineGeometry>(g), Has<host::DGMPolygonGeometry>(g),
-                  Has<host::DGMRectangleGeometry>(g), Has<host::DGMArcGeometry>(g),
+    bool has[] = {Has<host::DGMPointGeometry>(g),
+                  Has<host::DGMOrientedPointGeometry>(g),
+                  Has<host::DGMTextPointGeometry>(g),
+                  Has<host::DGMLineGeometry>(g),
+                  Has<host::DGMPolylineGeometry>(g),
+                  Has<host::DGMPolygonGeometry>(g),
+                  Has<host::DGMRectangleGeometry>(g),
+                  Has<host::DGMArcGeometry>(g),
                   Has<host::DGMCompositePolylineGeometry>(g),
-                  Has<host::DGMCompositePolygonGeometry>(g), Has<host::DGMBoundaryGeometry>(g),
+                  Has<host::DGMCompositePolygonGeometry>(g),
+                  Has<host::DGMBoundaryGeometry>(g),
                   Has<host::DGMGeometryCollection>(g)};
     int bits = 0;
     for (int i = 0; i < 12; ++i) bits |= has[i] ? 1 << i : 0;
@@ -30,7 +37,11 @@ int Interfaces(const ole::Dispatch& g) {
 TEST(HostGeometry, EachTypeAnswersItsTypeTextAndOnlyItsInterface) {
     using namespace sim;
     Geometry line = MakeLine({0, 0}, {1, 0});
-    struct Case { Geometry G; const char* Type; int Bit; };
+    struct Case {
+        Geometry G;
+        const char* Type;
+        int Bit;
+    };
     const Case cases[] = {
         {MakePoint(1, 2), "PointGeometry", 0},
         {MakeOrientedPoint({1, 2}, 0, 1), "OrientedPointGeometry", 1},
@@ -41,9 +52,11 @@ TEST(HostGeometry, EachTypeAnswersItsTypeTextAndOnlyItsInterface) {
         {MakeRectangle({0, 0}, 2, 1, 90), "RectangleGeometry", 6},
         {MakeArc({10, 0}, {0, 10}, {0, 0}, false), "ArcGeometry", 7},
         {MakeCompositePolyline({line, MakeLine({1, 0}, {1, 1})}), "CompositePolylineGeometry", 8},
-        {MakeCompositePolygon({MakeLine({0, 0}, {1, 0}), MakeLine({1, 0}, {0, 1}),
-                               MakeLine({0, 1}, {0, 0})}), "CompositePolygonGeometry", 9},
-        {MakeBoundary(Square(0, 0, 10), {Square(1, 1, 1), Square(5, 5, 1)}), "BoundaryGeometry", 10},
+        {MakeCompositePolygon(
+             {MakeLine({0, 0}, {1, 0}), MakeLine({1, 0}, {0, 1}), MakeLine({0, 1}, {0, 0})}),
+         "CompositePolygonGeometry", 9},
+        {MakeBoundary(Square(0, 0, 10), {Square(1, 1, 1), Square(5, 5, 1)}), "BoundaryGeometry",
+         10},
         {MakeCollection({Square(0, 0, 1), MakePoint(5, 5)}), "GeometryCollection", 11},
     };
     for (const Case& c : cases) {
@@ -74,8 +87,8 @@ TEST(HostGeometry, MembersDeliverWhatTheLoaderReads) {
     EXPECT_LT(ole::Dispatch(arc.Get("Normal")).Get("K").ToDouble(), 0);
     EXPECT_EQ(ole::Dispatch(arc.Get("Center")).Get("X").ToDouble(), 0.0);
 
-    ole::Dispatch boundary(MakeGeometryObject(
-        MakeBoundary(Square(0, 0, 10), {Square(1, 1, 1), Square(5, 5, 1)})));
+    ole::Dispatch boundary(
+        MakeGeometryObject(MakeBoundary(Square(0, 0, 10), {Square(1, 1, 1), Square(5, 5, 1)})));
     EXPECT_EQ(ole::Dispatch(boundary.Get("Exterior")).Get("Type").ToText(), "PolygonGeometry");
     EXPECT_EQ(ole::Dispatch(boundary.Get("Holes")).Get("Count").ToInt(), 2);
 
@@ -85,7 +98,8 @@ TEST(HostGeometry, MembersDeliverWhatTheLoaderReads) {
     EXPECT_EQ(text.Get("Format").ToInt(), 7);
 
     // Typed access gives the same as late-bound access.
-    auto typed = ole::Dispatch(MakeGeometryObject(MakeOrientedPoint({1, 2}, 0, 1))).As<host::DGMOrientedPointGeometry>();
+    auto typed = ole::Dispatch(MakeGeometryObject(MakeOrientedPoint({1, 2}, 0, 1)))
+                     .As<host::DGMOrientedPointGeometry>();
     ole::ComPtr<host::DGMVector> v;
     ole::Check(typed->get_Orientation(v));
     double j = 0;
@@ -119,7 +133,8 @@ TEST(HostGeometry, PointsOfAVertexListStayTheirOwn) {
     ole::Check(erster->put_X(99));
     erster = nullptr;
     EXPECT_EQ(X(Item(1)), 1.0);
-    EXPECT_EQ(ole::Dispatch(ole::Dispatch(poly.Get("Points")).Get("Item", 1)).Get("X").ToDouble(), 1.0);
+    EXPECT_EQ(ole::Dispatch(ole::Dispatch(poly.Get("Points")).Get("Item", 1)).Get("X").ToDouble(),
+              1.0);
 
     // Read vertex after vertex into one variable, the same object comes back refilled,
     // unless someone else holds it too.

@@ -39,13 +39,15 @@ TEST_F(HostFixture, HighlightStyleIsSetThroughTheTypedInterfaces) {
 }
 
 TEST_F(HostFixture, EditServiceDrawsOnItsMapViewUntilRemoved) {
-    ole::Dispatch view = ole::Dispatch(ole::Dispatch(AppDisp().Get(19)).Get("MapView")).Get("Dispatch");
+    ole::Dispatch view =
+        ole::Dispatch(ole::Dispatch(AppDisp().Get(19)).Get("MapView")).Get("Dispatch");
     ole::Dispatch edit = Create(host::ProgId::GeometryEditService);
     ole::Dispatch style = Create(host::ProgId::HighlightLinearStyle);
     ole::Dispatch g(sim::MakeGeometryObject(Square(0, 0, 1)));
     EXPECT_THROW(edit.Call("AddGeometry", g, style), ole::ComError); // not attached yet
     edit.PutRef("MapView", view);
-    EXPECT_TRUE(ole::SameObject(ole::Dispatch(edit.Get("MapView")).Object().Get(), view.Object().Get()));
+    EXPECT_TRUE(
+        ole::SameObject(ole::Dispatch(edit.Get("MapView")).Object().Get(), view.Object().Get()));
     edit.Call("AddGeometry", g, style);
     edit.Call("AddGeometry", g, style, ole::Missing);
     EXPECT_EQ(Map->MapView->Highlights.size(), 2u);
@@ -56,7 +58,7 @@ TEST_F(HostFixture, EditServiceDrawsOnItsMapViewUntilRemoved) {
     other.Call("AddGeometry", g, style);
     edit.Call("RemoveAllGeometries");
     EXPECT_EQ(Map->MapView->Highlights.size(), 1u); // only its own
-    other = ole::Dispatch();                          // released: its drawing goes too
+    other = ole::Dispatch();                        // released: its drawing goes too
     EXPECT_TRUE(Map->MapView->Highlights.empty());
 
     view.Call("ZoomArea", 10.0, 20.0, 0.0, 30.0, 50.0, 0.0);
@@ -66,10 +68,16 @@ TEST_F(HostFixture, EditServiceDrawsOnItsMapViewUntilRemoved) {
     EXPECT_EQ(Map->MapView->ZoomRect.MaxY, 50.0);
     EXPECT_EQ(Map->MapView->RefreshCount, 1);
     EXPECT_EQ(Map->MapView->UpdateCount, 1);
-    EXPECT_EQ(ole::Dispatch(ole::Dispatch(view.Get(host::MapViewDispId::Legend)).Get("LegendEntries"))
-                  .Get("Count").ToInt(), 0);
-    EXPECT_EQ(ole::Dispatch(ole::Dispatch(view.Get(host::MapViewDispId::CoordSystemsMgr))
-                                .Get("CoordSystem")).Get("EPSGCode").ToInt(), GkM31);
+    EXPECT_EQ(
+        ole::Dispatch(ole::Dispatch(view.Get(host::MapViewDispId::Legend)).Get("LegendEntries"))
+            .Get("Count")
+            .ToInt(),
+        0);
+    EXPECT_EQ(ole::Dispatch(
+                  ole::Dispatch(view.Get(host::MapViewDispId::CoordSystemsMgr)).Get("CoordSystem"))
+                  .Get("EPSGCode")
+                  .ToInt(),
+              GkM31);
 }
 
 TEST_F(HostFixture, MapPictureShowsLayersHighlightsAndZoom) {

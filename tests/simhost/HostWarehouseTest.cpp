@@ -15,7 +15,9 @@ namespace {
 std::vector<std::string> Texts(ole::Dispatch rs, int field) {
     std::vector<std::string> out;
     while (!rs.Get("EOF").ToBool()) {
-        out.push_back(ole::Dispatch(ole::Dispatch(rs.Get("GFields")).Get("Item", field)).Get("Value").ToText());
+        out.push_back(ole::Dispatch(ole::Dispatch(rs.Get("GFields")).Get("Item", field))
+                          .Get("Value")
+                          .ToText());
         rs.Call("MoveNext");
     }
     return out;
@@ -23,7 +25,8 @@ std::vector<std::string> Texts(ole::Dispatch rs, int field) {
 } // namespace
 
 TEST_F(HostFixture, ConnectionAnswersNameStatusTypeAndCoordinateSystem) {
-    ole::Dispatch conns = ole::Dispatch(AppDisp().Get(host::AppDispId::Document)).Get("Connections");
+    ole::Dispatch conns =
+        ole::Dispatch(AppDisp().Get(host::AppDispId::Document)).Get("Connections");
     ASSERT_EQ(conns.Get("Count").ToInt(), 1);
     ole::Dispatch c = conns.Get("Item", 1);
     EXPECT_EQ(c.Get("Name").ToText(), "Kataster");
@@ -38,7 +41,8 @@ TEST_F(HostFixture, ConnectionAnswersNameStatusTypeAndCoordinateSystem) {
 TEST_F(HostFixture, OpenRecordSetRunsSqlWithTheDesktopLike) {
     ole::Dispatch db = ConnDisp().Get("Database");
     EXPECT_EQ(Texts(db.Call("OpenRecordSet", "select NUMMER from DKM_GST where NUMMER like '123*' "
-                                             "order by NUMMER"), 0),
+                                             "order by NUMMER"),
+                    0),
               (std::vector<std::string>{"123/4", "123/5"}));
     EXPECT_EQ(Texts(db.Call("OpenRecordSet", "select TYP from AZ where TYP like 'örop*'"), 0),
               (std::vector<std::string>{"ÖROP 3"}));
@@ -64,7 +68,8 @@ TEST_F(HostFixture, ServerConnectionsKeepPercentWildcards) {
     ole::Dispatch db = ole::Dispatch(static_cast<ole::IDispatch*>(server.Get())).Get("Database");
     EXPECT_EQ(Texts(db.Call("OpenRecordSet", "select TYP from AZ where TYP like 'DKM%'"), 0),
               (std::vector<std::string>{"DKM 2020"}));
-    EXPECT_TRUE(Texts(db.Call("OpenRecordSet", "select TYP from AZ where TYP like 'DKM*'"), 0).empty());
+    EXPECT_TRUE(
+        Texts(db.Call("OpenRecordSet", "select TYP from AZ where TYP like 'DKM*'"), 0).empty());
 }
 
 TEST_F(HostFixture, MetadataServiceListsNamesBelowTheLastElement) {
@@ -78,7 +83,11 @@ TEST_F(HostFixture, MetadataServiceListsNamesBelowTheLastElement) {
     EXPECT_EQ(read, (std::vector<std::string>{"DKM_GST", "GWR_ADRESSEN", "AZ"}));
 
     ole::Dispatch table = Create(host::ProgId::TableProperty);
-    struct Case { const char* Table; int Type; const char* Geometry; };
+    struct Case {
+        const char* Table;
+        int Type;
+        const char* Geometry;
+    };
     for (Case c : {Case{"DKM_GST", 2, "Geometry"}, Case{"GWR_ADRESSEN", 10, "Geometry"},
                    Case{"AZ", -1, ""}}) {
         meta.Put("TableName", c.Table);
@@ -139,11 +148,13 @@ TEST_F(HostFixture, TransformPipeMovesGeometriesAsProjSays) {
     ole::Dispatch out = css.Get("OutputRecordset");
     EXPECT_EQ(ole::Dispatch(out.Call("GetExtension", "Name")).Get("Name").ToText(),
               "Kataster\tGWR_ADRESSEN");
-    ole::Variant stored = ole::Dispatch(ole::Dispatch(out.Get("GFields")).Get("Item", "Geometry")).Get("Value");
+    ole::Variant stored =
+        ole::Dispatch(ole::Dispatch(out.Get("GFields")).Get("Item", "Geometry")).Get("Value");
     ole::Dispatch storage = Create(host::ProgId::GeometryStorageService);
     ole::Dispatch g = storage.Call("StorageToGeometry", stored);
     ole::Dispatch origin = g.Get("Origin");
-    sim::Point3 expected = sim::CoordinateOperation(GkM31, 31287).Transform(sim::Point3{1005, 5005, 0});
+    sim::Point3 expected =
+        sim::CoordinateOperation(GkM31, 31287).Transform(sim::Point3{1005, 5005, 0});
     EXPECT_NEAR(origin.Get("X").ToDouble(), expected.X, 1e-6);
     EXPECT_NEAR(origin.Get("Y").ToDouble(), expected.Y, 1e-6);
     EXPECT_GT(std::abs(expected.X - 1005), 1000.0); // really moved
@@ -160,7 +171,8 @@ TEST_F(HostFixture, PipesRunTheirQueryOnceAndEofReportsFailures) {
     sqlite3_trace_v2(
         db, SQLITE_TRACE_STMT,
         [](unsigned, void* out, void*, void* sql) {
-            static_cast<std::vector<std::string>*>(out)->emplace_back(static_cast<const char*>(sql));
+            static_cast<std::vector<std::string>*>(out)->emplace_back(
+                static_cast<const char*>(sql));
             return 0;
         },
         &ran);
@@ -176,12 +188,12 @@ TEST_F(HostFixture, PipesRunTheirQueryOnceAndEofReportsFailures) {
     EXPECT_EQ(Texts(out, 3), (std::vector<std::string>{"12a"}));
     sqlite3_trace_v2(db, 0, nullptr, nullptr);
     const std::string query = "SELECT * FROM \"GWR_ADRESSEN\" WHERE HNR = '12a'";
-    EXPECT_EQ(std::count(ran.begin(), ran.end(), query), 1)
-        << ::testing::PrintToString(ran);
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), query), 1) << ::testing::PrintToString(ran);
 
     ole::ComPtr<host::GRecordset> rs;
     auto database = ole::Make<sim::TDatabase>(Conn->Warehouse());
-    ole::HRESULT hr = database->OpenRecordset("select TYP from AZ where TYP like 'a' escape '!'", rs);
+    ole::HRESULT hr =
+        database->OpenRecordset("select TYP from AZ where TYP like 'a' escape '!'", rs);
     bool eof = false;
     EXPECT_TRUE(!ole::Succeeded(hr) || !ole::Succeeded(rs->get_EOF(eof)));
 }
@@ -190,7 +202,8 @@ TEST_F(HostFixture, QueryFoldersTakeAppendedQueries) {
     auto queries = App->Document->AddQueryFolder(host::QueriesFolderName);
     queries->AddFolder("Unterordner");
     App->Document->AddQueryFolder(host::FeaturesFolderName);
-    ole::Dispatch folders = ole::Dispatch(ole::Dispatch(AppDisp().Get(3)).Get("Queries")).Get("QueryFolders");
+    ole::Dispatch folders =
+        ole::Dispatch(ole::Dispatch(AppDisp().Get(3)).Get("Queries")).Get("QueryFolders");
     ASSERT_EQ(folders.Get("Count").ToInt(), 2);
     ole::Dispatch features = folders.Get("Item", 2);
     EXPECT_EQ(features.Get("Name").ToText(), "Features");
@@ -201,5 +214,8 @@ TEST_F(HostFixture, QueryFoldersTakeAppendedQueries) {
     ole::Dispatch stored = ole::Dispatch(features.Get("Queries")).Get("Item", 1);
     EXPECT_EQ(stored.Get("Name").ToText(), "Kataster\tAZ");
     EXPECT_EQ(Texts(stored.Get("OutputRecordset"), 1).size(), 2u);
-    EXPECT_EQ(ole::Dispatch(ole::Dispatch(folders.Get("Item", 1)).Get("QueryFolders")).Get("Count").ToInt(), 1);
+    EXPECT_EQ(ole::Dispatch(ole::Dispatch(folders.Get("Item", 1)).Get("QueryFolders"))
+                  .Get("Count")
+                  .ToInt(),
+              1);
 }

@@ -57,7 +57,8 @@ protected:
 std::vector<std::string> Column(ole::Dispatch rs) {
     std::vector<std::string> out;
     for (; !rs.Get("EOF").ToBool(); rs.Call("MoveNext"))
-        out.push_back(ole::Dispatch(ole::Dispatch(rs.Get("GFields")).Get("Item", 0)).Get("Value").ToText());
+        out.push_back(
+            ole::Dispatch(ole::Dispatch(rs.Get("GFields")).Get("Item", 0)).Get("Value").ToText());
     return out;
 }
 
@@ -72,7 +73,9 @@ TEST_F(WorkspaceFileFixture, OpenedFileBecomesTheDocument) {
     EXPECT_EQ(doc.Get(host::DocDispId::Name).ToText(), "Gemeinde");
     EXPECT_EQ(doc.Get("Version").ToText(), "KVHost GeoWorkspace 1.0");
     EXPECT_EQ(ole::Dispatch(ole::Dispatch(doc.Get("CoordSystemsMgr")).Get("CoordSystem"))
-                  .Get("EPSGCode").ToInt(), GkM31);
+                  .Get("EPSGCode")
+                  .ToInt(),
+              GkM31);
 
     ole::Dispatch conns = doc.Get("Connections");
     ASSERT_EQ(conns.Get("Count").ToInt(), 2);
@@ -80,7 +83,9 @@ TEST_F(WorkspaceFileFixture, OpenedFileBecomesTheDocument) {
     EXPECT_EQ(server.Get("Type").ToText(), "KVGDO.OracleR");
     EXPECT_EQ(server.Get("Status").ToInt(), host::ConnectionStatus::Open);
     EXPECT_EQ(ole::Dispatch(ole::Dispatch(server.Get("CoordSystemsMgr")).Get("CoordSystem"))
-                  .Get("EPSGCode").ToInt(), 31287);
+                  .Get("EPSGCode")
+                  .ToInt(),
+              31287);
     // The server connection compares with % on the same file.
     ole::Dispatch db = server.Get("Database");
     EXPECT_EQ(Column(db.Call("OpenRecordSet", "select TYP from AZ where TYP like 'DKM%'")),
@@ -109,9 +114,13 @@ TEST_F(WorkspaceFileFixture, OpenedFileBecomesTheDocument) {
     ole::Dispatch q = ole::Dispatch(queries.Get("Queries")).Get("Item", 1);
     EXPECT_EQ(q.Get("Description").ToText(), "Parzellen einer KG");
     EXPECT_EQ(Column(q.Get("OutputRecordset")), (std::vector<std::string>{"123/4", "123/5"}));
-    ole::Dispatch features = ole::Dispatch(ole::Dispatch(folders.Get("Item", 2)).Get("Queries")).Get("Item", 1);
-    EXPECT_EQ(ole::Dispatch(ole::Dispatch(features.Get("OutputRecordset")).Call("GetExtension", "Name"))
-                  .Get("Name").ToText(), "Kataster\tAZ");
+    ole::Dispatch features =
+        ole::Dispatch(ole::Dispatch(folders.Get("Item", 2)).Get("Queries")).Get("Item", 1);
+    EXPECT_EQ(
+        ole::Dispatch(ole::Dispatch(features.Get("OutputRecordset")).Call("GetExtension", "Name"))
+            .Get("Name")
+            .ToText(),
+        "Kataster\tAZ");
 }
 
 TEST_F(WorkspaceFileFixture, BadFilesNameFilePlaceAndFault) {
@@ -120,19 +129,28 @@ TEST_F(WorkspaceFileFixture, BadFilesNameFilePlaceAndFault) {
         text.replace(text.find(from), from.size(), to);
         return text;
     };
-    struct Case { const char* File; std::string Text; const char* Place; const char* Fault; };
+    struct Case {
+        const char* File;
+        std::string Text;
+        const char* Place;
+        const char* Fault;
+    };
     const Case cases[] = {
         {"broken.gws", "{\"name\": ", "line", ""},
-        {"nogpkg.gws", without(kWorkspace, "\"path\": \"kataster.gpkg\", \"coordinateSystem\": 31287",
-                               "\"path\": \"fehlt.gpkg\", \"coordinateSystem\": 31287"),
+        {"nogpkg.gws",
+         without(kWorkspace, "\"path\": \"kataster.gpkg\", \"coordinateSystem\": 31287",
+                 "\"path\": \"fehlt.gpkg\", \"coordinateSystem\": 31287"),
          "/connections/1", "fehlt.gpkg"},
-        {"query.gws", without(kWorkspace, "\"connection\": \"Kataster\",\n                  \"sql\"",
-                              "\"connection\": \"Nirgends\",\n                  \"sql\""),
+        {"query.gws",
+         without(kWorkspace, "\"connection\": \"Kataster\",\n                  \"sql\"",
+                 "\"connection\": \"Nirgends\",\n                  \"sql\""),
          "/queryFolders/0/queries/0/connection", "no connection named \"Nirgends\""},
-        {"datawin.gws", without(kWorkspace, "\"connection\": \"Kataster\", \"table\": \"AZ\"},\n",
-                                "\"connection\": \"Kataster\", \"table\": \"AY\"},\n"),
+        {"datawin.gws",
+         without(kWorkspace, "\"connection\": \"Kataster\", \"table\": \"AZ\"},\n",
+                 "\"connection\": \"Kataster\", \"table\": \"AY\"},\n"),
          "/windows/2/table", "table AY not found"},
-        {"table.gws", without(kWorkspace, "\"table\": \"AZ\"}]}", "\"table\": \"AZ; drop table AZ\"}]}"),
+        {"table.gws",
+         without(kWorkspace, "\"table\": \"AZ\"}]}", "\"table\": \"AZ; drop table AZ\"}]}"),
          "/queryFolders/1/queries/0/table", "not a valid table name"},
     };
     for (const Case& c : cases) {
@@ -159,12 +177,14 @@ TEST_F(HostFixture, HostClassesAreCreatableThroughThePlatform) {
     // The lower-case spelling of the highlight styles is the same class.
     EXPECT_EQ(ole::ClsidFromProgId(host::ProgId::HighlightAreaStyle),
               sim::HostClassId(host::ProgId::AreaStyle));
-    EXPECT_EQ(ole::Dispatch(ole::CreateOleObject(host::ProgId::HighlightAnyStyle)).Get("Type").ToText(),
-              "AnyStyle");
+    EXPECT_EQ(
+        ole::Dispatch(ole::CreateOleObject(host::ProgId::HighlightAnyStyle)).Get("Type").ToText(),
+        "AnyStyle");
     EXPECT_TRUE(ole::CreateOleObject(host::ProgId::Application).TryAs<host::DGMApplication>());
 
     // A class added later is registered by the next call, and made through member 25 as well.
-    sim::AddHostClass("GeoMedia.TestThing", [] { return sim::CreateHostObject(host::ProgId::Point); });
+    sim::AddHostClass("GeoMedia.TestThing",
+                      [] { return sim::CreateHostObject(host::ProgId::Point); });
     EXPECT_THROW(ole::CreateOleObject("GeoMedia.TestThing"), ole::ComError);
     sim::RegisterHostClasses();
     EXPECT_TRUE(ole::CreateOleObject("GeoMedia.TestThing"));

@@ -71,8 +71,11 @@ TEST_F(CommandFixture, LegendEntriesGoToAFileAndComeBackWithTheirStyles) {
     ASSERT_EQ(Legend().Entries->Count(), 11);
     ole::Dispatch generic = Legend().Entries->At(9);
     EXPECT_EQ(generic.Get("Type").ToText(), "LegendEntry");
-    EXPECT_EQ(ole::Dispatch(ole::Dispatch(generic.Get("PropertySet")).Get("Item", "LegendEntryType")).Get("Value").ToText(),
-              "Range Thematic");
+    EXPECT_EQ(
+        ole::Dispatch(ole::Dispatch(generic.Get("PropertySet")).Get("Item", "LegendEntryType"))
+            .Get("Value")
+            .ToText(),
+        "Range Thematic");
     EXPECT_EQ(ole::Dispatch(generic.Get("SubEntries")).Get("Count").ToInt(), 2);
 }
 
@@ -112,16 +115,19 @@ TEST_F(CommandFixture, QueriesAreImportedCheckedAndExportedAgain) {
     EXPECT_EQ(saved.QueryFolders[0].Queries[1].Description, "alle");
 
     // Names that would change what the query does are refused before anything is added.
-    std::ofstream(file) << R"({"queries":[{"name":"x","connection":"Kataster","table":"DKM_GST; drop table AZ"}]})";
+    std::ofstream(file)
+        << R"({"queries":[{"name":"x","connection":"Kataster","table":"DKM_GST; drop table AZ"}]})";
     User.ChooseFile(file);
     EXPECT_THROW(Run("GMQueryManager.LoadQuery"), ole::ComError);
-    std::ofstream(file) << R"({"queries":[{"name":"x","connection":"Grundbuch","table":"DKM_GST"}]})";
+    std::ofstream(file)
+        << R"({"queries":[{"name":"x","connection":"Grundbuch","table":"DKM_GST"}]})";
     User.ChooseFile(file);
     try {
         Run("GMQueryManager.LoadQuery");
         ADD_FAILURE();
     } catch (const ole::ComError& e) {
-        EXPECT_NE(std::string(e.what()).find("/queries/0: no connection named \"Grundbuch\""), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("/queries/0: no connection named \"Grundbuch\""),
+                  std::string::npos);
     }
     EXPECT_EQ(folder->Queries->Count(), 2);
 }
@@ -147,7 +153,9 @@ TEST_F(CommandFixture, ASecondHostOpensAGeoWorkspaceWithItsLegendsAndQuits) {
     EXPECT_EQ(secondDoc.Get(host::DocDispId::Name).ToText(), "Nachbargemeinde");
     ole::Dispatch named = ole::Dispatch(secondDoc.Get(host::DocDispId::Legends)).Get("Item", 1);
     EXPECT_EQ(named.Get("Name").ToText(), "Bestand");
-    EXPECT_EQ(ole::Dispatch(ole::Dispatch(named.Get("LegendEntries")).Get("Item", 1)).Get("Title").ToText(),
+    EXPECT_EQ(ole::Dispatch(ole::Dispatch(named.Get("LegendEntries")).Get("Item", 1))
+                  .Get("Title")
+                  .ToText(),
               "Parzellen");
     second.Call(host::AppDispId::Quit);
     EXPECT_NE(App->Document->Name, "Nachbargemeinde"); // the own host keeps its document

@@ -12,7 +12,9 @@ using namespace simtest;
 
 namespace {
 
-ole::Dispatch New(const char* progId) { return ole::Dispatch(sim::CreateLegendObject(progId)); }
+ole::Dispatch New(const char* progId) {
+    return ole::Dispatch(sim::CreateLegendObject(progId));
+}
 
 struct KindCase {
     const char* ProgId;
@@ -104,9 +106,9 @@ TEST(LegendModel, RangeCollectionsInsertAtTheGivenPositions) {
         return r;
     };
     ranges.Call("Append", range("b"));
-    ranges.Call("Append", range("a"), 1);                  // before the first
-    ranges.Call("Append", range("c"), ole::Missing, 2);    // after the second
-    ranges.Call("Append", range("a2"), ole::Missing, 1);   // after the first
+    ranges.Call("Append", range("a"), 1);                // before the first
+    ranges.Call("Append", range("c"), ole::Missing, 2);  // after the second
+    ranges.Call("Append", range("a2"), ole::Missing, 1); // after the first
     std::string order;
     for (int i = 1; i <= ranges.Get("Count").ToInt(); ++i)
         order += ole::Dispatch(ranges.Get("Item", i)).Get("Description").ToText() + " ";
@@ -228,7 +230,9 @@ TEST_F(HostFixture, TheDocumentAndMapViewsOfferTheirLegends) {
     EXPECT_EQ(sim::HostImpl<sim::TEntryCommon>(entry.Object().Get())->LoadDataCalls, 1);
     view.Call(host::MapViewDispId::Update, false);
     EXPECT_EQ(App->Document->ActiveWindow->MapView->UpdateCount, 1);
-    EXPECT_EQ(sim::EpsgOf(ole::Dispatch(view.Get(host::MapViewDispId::CoordSystemsMgr)).Object().Get()), GkM31);
+    EXPECT_EQ(
+        sim::EpsgOf(ole::Dispatch(view.Get(host::MapViewDispId::CoordSystemsMgr)).Object().Get()),
+        GkM31);
 
     ole::Dispatch doc = AppDisp().Get(host::AppDispId::Document);
     ole::Dispatch named = doc.Get(host::DocDispId::Legends);
@@ -237,5 +241,6 @@ TEST_F(HostFixture, TheDocumentAndMapViewsOfferTheirLegends) {
     legendB->Name = "Planung";
     App->Document->Legends->Add(sim::AsDispatch(legendB));
     EXPECT_EQ(ole::Dispatch(named.Get("Item", "Planung")).Get("Name").ToText(), "Planung");
-    EXPECT_EQ(ole::Dispatch(doc.Get(host::DocDispId::MasterLegend)).Get("Name").ToText(), "Master Legend");
+    EXPECT_EQ(ole::Dispatch(doc.Get(host::DocDispId::MasterLegend)).Get("Name").ToText(),
+              "Master Legend");
 }

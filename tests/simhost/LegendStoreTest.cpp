@@ -1,9 +1,9 @@
 // The legend world kept in GeoWorkspace files: whole legends round-trip, entries
 // stay bound to their queries, and damaged parts name their place.
+#include "simhost/LegendStore.h"
 #include "HostFixture.h"
 #include "LegendSamples.h"
 #include "simhost/ComWorkspaceFile.h"
-#include "simhost/LegendStore.h"
 #include "simhost/data/WorkspaceFile.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,9 @@ ole::ComPtr<sim::TLegend> SampleLegend() {
     return legend;
 }
 
-ole::Dispatch Entry(const sim::TLegend& legend, int i) { return ole::Dispatch(legend.Entries->At(i)); }
+ole::Dispatch Entry(const sim::TLegend& legend, int i) {
+    return ole::Dispatch(legend.Entries->At(i));
+}
 
 } // namespace
 
@@ -42,18 +44,26 @@ TEST(LegendStore, EveryKindOfEntryAndStyleRoundTrips) {
     EXPECT_DOUBLE_EQ(boundary.Get("Width").ToDouble(), 0.5);
     ole::Dispatch range2 = ole::Dispatch(Entry(*back, 3).Get("Ranges")).Get("Item", 2);
     EXPECT_DOUBLE_EQ(range2.Get("RangeMaximum").ToDouble(), 1000.0);
-    ole::Dispatch any = ole::Dispatch(ole::Dispatch(Entry(*back, 4).Get("UniqueValues")).Get("Item", 1)).Get("Style");
+    ole::Dispatch any =
+        ole::Dispatch(ole::Dispatch(Entry(*back, 4).Get("UniqueValues")).Get("Item", 1))
+            .Get("Style");
     EXPECT_EQ(any.Get("StyleTypes").ToInt(), 0x1111);
     ole::Dispatch line = any.Get("LinearStyle");
     EXPECT_DOUBLE_EQ(line.Get("Sequence").Array().Get(2).ToDouble(), 2.0);
     EXPECT_EQ(ole::Dispatch(line.Get("SymbolStyle")).Get("FontName").ToText(), "Wingdings");
     ole::Dispatch font = ole::Dispatch(any.Get("TextStyle")).Get("Font");
     EXPECT_DOUBLE_EQ(font.Get(ole::DISPID_FONT_SIZE).ToDouble(), 12.0);
-    EXPECT_EQ(ole::Dispatch(ole::Dispatch(any.Get("PointStyle")).Get("Symbol")).Get("Name").ToText(), "Baum");
+    EXPECT_EQ(
+        ole::Dispatch(ole::Dispatch(any.Get("PointStyle")).Get("Symbol")).Get("Name").ToText(),
+        "Baum");
     ole::Dispatch def = Entry(*back, 5).Get("Style");
     ole::Dispatch fill = def.Get("ComponentStyleDefinition", 0);
-    ole::Dispatch inner = ole::Dispatch(ole::Dispatch(fill.Get("StyleProperties")).Get("Item", "PointStyle")).Get("Value");
-    EXPECT_EQ(ole::Dispatch(ole::Dispatch(inner.Get("StyleProperties")).Get("Item", "Source")).Get("Value").ToText(),
+    ole::Dispatch inner =
+        ole::Dispatch(ole::Dispatch(fill.Get("StyleProperties")).Get("Item", "PointStyle"))
+            .Get("Value");
+    EXPECT_EQ(ole::Dispatch(ole::Dispatch(inner.Get("StyleProperties")).Get("Item", "Source"))
+                  .Get("Value")
+                  .ToText(),
               "C:\\Orvana\\Symbols\\natur.fsm;Baum");
 }
 
@@ -63,9 +73,12 @@ TEST(LegendStore, DamagedLegendsNameTheirPlace) {
         const char* Json;
         const char* Message;
     } cases[] = {
-        {R"({"entries":[{"Type":"FancyLegendEntry"}]})", "x.gws: /entries/0: unknown object type \"FancyLegendEntry\""},
-        {R"({"entries":[{"Type":"RecordLegendEntry","Visible":"ja"}]})", "x.gws: /entries/0/Visible: "},
-        {R"({"entries":[{"Type":"RecordLegendEntry","Style":{"Size":1}}]})", "x.gws: /entries/0/Style: an object without \"Type\""},
+        {R"({"entries":[{"Type":"FancyLegendEntry"}]})",
+         "x.gws: /entries/0: unknown object type \"FancyLegendEntry\""},
+        {R"({"entries":[{"Type":"RecordLegendEntry","Visible":"ja"}]})",
+         "x.gws: /entries/0/Visible: "},
+        {R"({"entries":[{"Type":"RecordLegendEntry","Style":{"Size":1}}]})",
+         "x.gws: /entries/0/Style: an object without \"Type\""},
         {R"({"entries":[)", "x.gws, line 1, column 13: syntax error"},
     };
     for (const Case& c : cases) {
@@ -104,7 +117,8 @@ TEST_F(HostFixture, LegendsSurviveSavingAndOpeningTheGeoWorkspace) {
     for (ole::Dispatch e : SampleEntries()) entries.Call("Append", e);
     ole::Dispatch(entries.Get("Item", 1)).PutRef("RecordSet", query.Get("OutputRecordset"));
     // An entry bound to a feature class through a pipe, as the legend manager binds its copies.
-    ole::Dispatch pipe = ole::Dispatch(doc->FindConnection("Kataster").Get()).Call("CreateOriginatingPipe");
+    ole::Dispatch pipe =
+        ole::Dispatch(doc->FindConnection("Kataster").Get()).Call("CreateOriginatingPipe");
     pipe.Put("Table", "DKM_GST");
     ole::Dispatch(entries.Get("Item", 2)).PutRef("RecordSet", pipe.Get("OutputRecordset"));
     doc->Legends->Add(sim::AsDispatch(SampleLegend()));
@@ -121,7 +135,9 @@ TEST_F(HostFixture, LegendsSurviveSavingAndOpeningTheGeoWorkspace) {
     ole::Dispatch piped = view2->Legend->Entries->At(2);
     piped.Put("GeometryFieldName", "Geometry");
     EXPECT_TRUE(piped.Call("ValidateSource").ToBool()); // bound to its feature class again
-    EXPECT_EQ(sim::HostImpl<sim::TWindow>(again->Windows->At(1).Get())->MapView->Legend->Entries->Count(), 0);
+    EXPECT_EQ(
+        sim::HostImpl<sim::TWindow>(again->Windows->At(1).Get())->MapView->Legend->Entries->Count(),
+        0);
     ASSERT_EQ(again->Legends->Count(), 1);
     EXPECT_EQ(ole::Dispatch(again->Legends->At(1)).Get("Name").ToText(), "Planung");
     EXPECT_EQ(again->MasterLegend->Entries->Count(), 1);

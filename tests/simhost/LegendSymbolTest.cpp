@@ -47,7 +47,8 @@ TEST(SymbolFile, DamagedFilesNameFileLineAndFault) {
         {"", "a.fsm: not a symbol file (it is empty)"},
         {"FSM 2\n", "a.fsm, line 1: not a symbol file (expected 'FSM 1')"},
         {"FSM 1\nline 0 0 1 1\n", "a.fsm, line 2: 'line' outside a symbol"},
-        {"FSM 1\nsymbol A\nline 0 0 1\nend\n", "a.fsm, line 3: wrong number of coordinates for 'line'"},
+        {"FSM 1\nsymbol A\nline 0 0 1\nend\n",
+         "a.fsm, line 3: wrong number of coordinates for 'line'"},
         {"FSM 1\nsymbol A\ncircle 0 x 1\nend\n", "a.fsm, line 3: 'x' is not a number"},
         {"FSM 1\nsymbol A\nend\nsymbol A\nend\n", "a.fsm, line 4: symbol 'A' is defined twice"},
         {"FSM 1\nsymbol A\nline 0 0 1 1\n", "a.fsm: symbol 'A' lacks its 'end'"},
@@ -66,8 +67,8 @@ TEST(SymbolFile, DamagedFilesNameFileLineAndFault) {
 // A FIFO or a device under a symbol file's name is no symbol file: refused at once,
 // never waited on (opening a FIFO blocks until someone writes to it).
 TEST(SymbolFile, OnlyRegularFilesAreRead) {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("kvfifo" + std::to_string(::getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kvfifo" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::string fifo = (dir / "pipe.fsm").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -102,15 +103,17 @@ TEST(SymbolFileService, LoadsByWindowsPathAndHandsOutSymbols) {
         service.Call("GetSymbol", "Laterne");
         ADD_FAILURE();
     } catch (const ole::ComError& e) {
-        EXPECT_NE(std::string(e.what()).find("symbol 'Laterne' not found in C:\\Orvana\\Symbols\\natur.fsm"),
+        EXPECT_NE(std::string(e.what()).find(
+                      "symbol 'Laterne' not found in C:\\Orvana\\Symbols\\natur.fsm"),
                   std::string::npos);
     }
     try {
         service.Call("Load", "C:\\Orvana\\Symbols\\fehlt.fsm");
         ADD_FAILURE();
     } catch (const ole::ComError& e) {
-        EXPECT_NE(std::string(e.what()).find("symbol file not found: C:\\Orvana\\Symbols\\fehlt.fsm"),
-                  std::string::npos);
+        EXPECT_NE(
+            std::string(e.what()).find("symbol file not found: C:\\Orvana\\Symbols\\fehlt.fsm"),
+            std::string::npos);
     }
     kv::ResetDriveFolders();
     std::filesystem::remove_all(dir);

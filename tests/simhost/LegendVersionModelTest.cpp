@@ -21,7 +21,8 @@ nlohmann::json Json(const std::vector<ole::ComPtr<ole::IDispatch>>& entries) {
 }
 
 ole::Variant StyleProperty(ole::Dispatch definition, const char* name) {
-    return ole::Dispatch(ole::Dispatch(definition.Get("StyleProperties")).Get("Item", name)).Get("Value");
+    return ole::Dispatch(ole::Dispatch(definition.Get("StyleProperties")).Get("Item", name))
+        .Get("Value");
 }
 
 std::vector<ole::ComPtr<ole::IDispatch>> Classic() {
@@ -38,8 +39,10 @@ TEST(LegendVersionModel, MajorVersionFromTheFirstTwoCharacters) {
         const char* Version;
         bool Generic;
     } cases[] = {{"05.01.00.00", false}, {"04", false}, {"06.01.00.01", true}, {"12.0", true}};
-    for (const Case& c : cases) EXPECT_EQ(sim::UsesGenericLegendModel(c.Version), c.Generic) << c.Version;
-    for (const char* bad : {"5.01", "", "V6"}) EXPECT_THROW(sim::UsesGenericLegendModel(bad), ole::ComError) << bad;
+    for (const Case& c : cases)
+        EXPECT_EQ(sim::UsesGenericLegendModel(c.Version), c.Generic) << c.Version;
+    for (const char* bad : {"5.01", "", "V6"})
+        EXPECT_THROW(sim::UsesGenericLegendModel(bad), ole::ComError) << bad;
 }
 
 TEST(LegendVersionModel, ClassicEntriesOfEveryKindSurviveTheGenericModel) {
@@ -66,29 +69,36 @@ TEST(LegendVersionModel, GenericEntriesCarryWhatTheSymbolPathUpdaterAndCopierRea
     ole::Dispatch range = sim::ToGenericEntry(classic[2].Get());
     ole::Dispatch unique = sim::ToGenericEntry(classic[3].Get());
     auto type = [](ole::Dispatch e) {
-        return ole::Dispatch(ole::Dispatch(e.Get("PropertySet")).Get("Item", "LegendEntryType")).Get("Value").ToText();
+        return ole::Dispatch(ole::Dispatch(e.Get("PropertySet")).Get("Item", "LegendEntryType"))
+            .Get("Value")
+            .ToText();
     };
     EXPECT_EQ(record.Get("Type").ToText(), "LegendEntry");
     EXPECT_EQ(type(record), "Standard");
     EXPECT_EQ(type(raster), "Standard");
     EXPECT_EQ(type(range), "Range Thematic");
     EXPECT_EQ(type(unique), "Unique Value Thematic");
-    EXPECT_EQ(ole::Dispatch(ole::Dispatch(range.Get("PropertySet")).Get("Item", "Thematic Attribute Field"))
-                  .Get("Value").ToText(),
+    EXPECT_EQ(ole::Dispatch(
+                  ole::Dispatch(range.Get("PropertySet")).Get("Item", "Thematic Attribute Field"))
+                  .Get("Value")
+                  .ToText(),
               "FLAECHE");
 
     // Ranges become class sub-entries with type, bounds, title and visibility.
     ole::Dispatch classes = range.Get("SubEntries");
     ASSERT_EQ(classes.Get("Count").ToInt(), 2);
     ole::Dispatch second = ole::Dispatch(classes.Get("Item", 2)).Get("PropertySet");
-    EXPECT_EQ(ole::Dispatch(second.Get("Item", "Class Type")).Get("Value").ToInt(), sim::ClassType::Range);
+    EXPECT_EQ(ole::Dispatch(second.Get("Item", "Class Type")).Get("Value").ToInt(),
+              sim::ClassType::Range);
     EXPECT_EQ(ole::Dispatch(second.Get("Item", "Title")).Get("Value").ToText(), "groß");
-    EXPECT_DOUBLE_EQ(ole::Dispatch(second.Get("Item", "Class")).Get("Value").Array().Get(1).ToDouble(), 1000.0);
+    EXPECT_DOUBLE_EQ(
+        ole::Dispatch(second.Get("Item", "Class")).Get("Value").Array().Get(1).ToDouble(), 1000.0);
     EXPECT_EQ(StyleProperty(record.Get("Style"), "StyleType").ToText(), "Area Style");
 
     // Symbols become "Source" texts of FSM symbol styles, reached from patterned styles
     // through "PointStyle"; the any style's sub-styles are its components.
-    ole::Dispatch any = ole::Dispatch(ole::Dispatch(unique.Get("SubEntries")).Get("Item", 1)).Get("Style");
+    ole::Dispatch any =
+        ole::Dispatch(ole::Dispatch(unique.Get("SubEntries")).Get("Item", 1)).Get("Style");
     EXPECT_EQ(StyleProperty(any, "StyleType").ToText(), "Compound Style");
     ASSERT_EQ(any.Get("ComponentCount").ToInt(), 4);
     ole::Dispatch point = any.Get("ComponentStyleDefinition", 0);
@@ -97,7 +107,9 @@ TEST(LegendVersionModel, GenericEntriesCarryWhatTheSymbolPathUpdaterAndCopierRea
     EXPECT_EQ(StyleProperty(point, "Source").ToText(), "C:\\Orvana\\Symbols\\natur.fsm;Baum");
     ole::Dispatch line = any.Get("ComponentStyleDefinition", 1);
     EXPECT_EQ(StyleProperty(line, "StyleType").ToText(), "Pattern Line Style");
-    EXPECT_EQ(StyleProperty(ole::Dispatch(StyleProperty(line, "PointStyle")), "SymbolRendererName").ToText(), "Font");
+    EXPECT_EQ(StyleProperty(ole::Dispatch(StyleProperty(line, "PointStyle")), "SymbolRendererName")
+                  .ToText(),
+              "Font");
     ole::Dispatch fill = any.Get("ComponentStyleDefinition", 2);
     EXPECT_EQ(StyleProperty(fill, "StyleType").ToText(), "Pattern Fill Style");
     EXPECT_EQ(StyleProperty(ole::Dispatch(StyleProperty(fill, "PointStyle")), "Source").ToText(),
@@ -138,15 +150,17 @@ TEST_F(HostFixture, TheOpeningHostShowsTheFilesLegendsInItsOwnModel) {
         app->Version = version;
         app->OpenGeoWorkspace(path);
         std::vector<std::string> types;
-        ole::Dispatch entries = ole::Dispatch(ole::Dispatch(ole::Dispatch(app->Document->Windows->At(1)).Get("MapView"))
-                                                  .Get("Legend")).Get("LegendEntries");
+        ole::Dispatch entries =
+            ole::Dispatch(ole::Dispatch(ole::Dispatch(app->Document->Windows->At(1)).Get("MapView"))
+                              .Get("Legend"))
+                .Get("LegendEntries");
         for (int i = 1; i <= entries.Get("Count").ToInt(); ++i)
             types.push_back(ole::Dispatch(entries.Get("Item", i)).Get("Type").ToText());
         return types;
     };
     using V = std::vector<std::string>;
-    EXPECT_EQ(entryTypes("05.01.00.00"),
-              (V{"RecordLegendEntry", "RasterLegendEntry", "RangeLegendEntry", "UniqueValueLegendEntry"}));
+    EXPECT_EQ(entryTypes("05.01.00.00"), (V{"RecordLegendEntry", "RasterLegendEntry",
+                                            "RangeLegendEntry", "UniqueValueLegendEntry"}));
     EXPECT_EQ(entryTypes("06.01.00.01"), V(4, "LegendEntry"));
 }
 
@@ -155,21 +169,26 @@ TEST_F(HostFixture, LinearStylesOfAHostWithoutSequencesRefuseThem) {
     auto seq = ole::SafeArray::Variants(2);
     seq.Put(0, 1.0);
     seq.Put(1, 2.0);
-    for (const char* name : {"Sequence", "BackSequence", "ForeSequence"}) line.Put(name, ole::Variant(seq));
+    for (const char* name : {"Sequence", "BackSequence", "ForeSequence"})
+        line.Put(name, ole::Variant(seq));
     EXPECT_DOUBLE_EQ(line.Get("ForeSequence").Array().Get(1).ToDouble(), 2.0);
     ole::Variant typed;
     ASSERT_EQ(line.Object().As<host::DGMLinearStyle>()->get_BackSequence(typed), ole::S_OK);
     EXPECT_TRUE(typed.IsArray());
 
     App->LinearStyleSequences = false;
-    for (const char* progId : {"GeoMedia.LinearStyle", "GeoMedia.AreaStyle", "GeoMedia.PatternedAreaStyle"}) {
+    for (const char* progId :
+         {"GeoMedia.LinearStyle", "GeoMedia.AreaStyle", "GeoMedia.PatternedAreaStyle"}) {
         ole::Dispatch style = Create(progId);
-        ole::Dispatch old = std::string(progId) == "GeoMedia.LinearStyle" ? style : ole::Dispatch(style.Get("Boundary"));
+        ole::Dispatch old = std::string(progId) == "GeoMedia.LinearStyle"
+                                ? style
+                                : ole::Dispatch(style.Get("Boundary"));
         for (const char* name : {"Sequence", "BackSequence", "ForeSequence"}) {
             EXPECT_THROW(old.Get(name), ole::ComError) << progId << " " << name;
             EXPECT_THROW(old.Put(name, ole::Variant(seq)), ole::ComError) << progId << " " << name;
         }
-        EXPECT_TRUE(ole::Failed(old.Object().As<host::DGMLinearStyle>()->put_ForeSequence(ole::Variant(seq))));
+        EXPECT_TRUE(ole::Failed(
+            old.Object().As<host::DGMLinearStyle>()->put_ForeSequence(ole::Variant(seq))));
         old.Put("Width", 0.5); // everything else as before
     }
 }

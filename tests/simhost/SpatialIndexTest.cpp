@@ -50,7 +50,9 @@ protected:
                 continue;
             }
             double x = at(rnd) + 20000, y = at(rnd) + 5000, s = size(rnd);
-            ins.Bind(1, EncodeGeometryBlob(MakePolygon({{x, y, 0}, {x + s, y, 0}, {x + s, y + s, 0}, {x, y, 0}}), 31255))
+            ins.Bind(1, EncodeGeometryBlob(
+                            MakePolygon({{x, y, 0}, {x + s, y, 0}, {x + s, y + s, 0}, {x, y, 0}}),
+                            31255))
                 .Bind(2, static_cast<long long>(i))
                 .Run();
         }
@@ -91,7 +93,8 @@ TEST_F(SpatialIndexTest, GivesTheRowsOfAFullScanForRandomBoxes) {
     size_t nonEmpty = 0;
     for (int i = 0; i < 60; ++i) {
         double x = at(rnd) + 20000, y = at(rnd) + 5000;
-        Rect box = i == 0 ? Box(x, y, x, y) : Box(x, y, x + size(rnd), y + size(rnd)); // a point box too
+        Rect box =
+            i == 0 ? Box(x, y, x, y) : Box(x, y, x + size(rnd), y + size(rnd)); // a point box too
         std::set<long long> scan = Rows(box, false);
         EXPECT_EQ(Rows(box, true), scan) << "box " << i;
         nonEmpty += !scan.empty();
@@ -114,10 +117,13 @@ TEST_F(SpatialIndexTest, TriggersKeepTheIndexCurrent) {
     C->Execute("DELETE FROM GST WHERE NR = 5");
     C->Execute("UPDATE GST SET fid = 100000 WHERE NR = 3");
     EXPECT_EQ(Count(indexed), withGeometry - 2);
-    EXPECT_EQ(Count("SELECT count(*) FROM rtree_GST_GEOM WHERE id = 100000 AND minx <= 1 AND maxx >= 0"), 1);
-    EXPECT_EQ(Count("SELECT count(*) FROM gpkg_extensions WHERE extension_name = 'gpkg_rtree_index' "
-                    "AND table_name = 'GST' AND column_name = 'GEOM'"),
-              1);
+    EXPECT_EQ(
+        Count("SELECT count(*) FROM rtree_GST_GEOM WHERE id = 100000 AND minx <= 1 AND maxx >= 0"),
+        1);
+    EXPECT_EQ(
+        Count("SELECT count(*) FROM gpkg_extensions WHERE extension_name = 'gpkg_rtree_index' "
+              "AND table_name = 'GST' AND column_name = 'GEOM'"),
+        1);
 }
 
 TEST_F(SpatialIndexTest, AddedToATableWithRowsItHoldsThemAll) {
@@ -131,7 +137,8 @@ TEST_F(SpatialIndexTest, AddedToATableWithRowsItHoldsThemAll) {
     std::set<long long> scan = Rows(box, false);
     CreateSpatialIndex(*C, "GST", "GEOM");
     CreateSpatialIndex(*C, "GST", "GEOM"); // a second call finds it there
-    EXPECT_EQ(Count("SELECT count(*) FROM rtree_GST_GEOM"), Count("SELECT count(*) FROM GST WHERE GEOM NOT NULL"));
+    EXPECT_EQ(Count("SELECT count(*) FROM rtree_GST_GEOM"),
+              Count("SELECT count(*) FROM GST WHERE GEOM NOT NULL"));
     EXPECT_EQ(Rows(box, true), scan);
     EXPECT_FALSE(scan.empty());
 }
@@ -144,7 +151,8 @@ TEST_F(SpatialIndexTest, ABoxInAnotherSystemIsTransformedFirst) {
     std::set<long long> inside = Rows(gk, false);
     std::set<long long> candidates;
     auto rs = OpenTableInside(*C, "GST", "NR >= 0", lambert, 3416);
-    for (int nr = rs->FieldIndex("NR"); !rs->Eof(); rs->MoveNext()) candidates.insert(std::get<long long>(rs->GetValue(nr)));
+    for (int nr = rs->FieldIndex("NR"); !rs->Eof(); rs->MoveNext())
+        candidates.insert(std::get<long long>(rs->GetValue(nr)));
     for (long long n : inside) EXPECT_TRUE(candidates.count(n)) << n;
     EXPECT_LT(candidates.size(), 300u);
 }

@@ -47,7 +47,9 @@ protected:
                 long long Kg;
                 const char* Nr;
                 double X;
-            } rows[] = {{45101, "123/4", 0}, {45101, ".45", 100}, {45101, "50%", 200},
+            } rows[] = {{45101, "123/4", 0},
+                        {45101, ".45", 100},
+                        {45101, "50%", 200},
                         {45102, "123/4", 300}};
             for (auto& r : rows) {
                 Geometry g = MakePolygon(
@@ -197,7 +199,8 @@ TEST_P(WarehouseBackendTest, DrawingReadsOnlyWhatTheBoxMeets) {
     c->ForEachGeometry("DKM_GST", "GEOM", "NUMMER", box,
                        [&](const std::uint8_t* p, size_t n, std::string_view text) {
                            Geometry g = DecodeGeometryBlob(p, n);
-                           seen.push_back(std::string(text) + "@" + std::to_string(int(g.Points[0].X)));
+                           seen.push_back(std::string(text) + "@" +
+                                          std::to_string(int(g.Points[0].X)));
                        });
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, (std::vector<std::string>{".45@100", "50%@200"}));

@@ -36,9 +36,11 @@ protected:
             long long Kg;
             const char* Nr;
             double X;
-        } rows[] = {{45101, "123/4", 0}, {45101, ".45", 10}, {45101, "50%", 20}, {45102, "123/4", 30}};
+        } rows[] = {
+            {45101, "123/4", 0}, {45101, ".45", 10}, {45101, "50%", 20}, {45102, "123/4", 30}};
         for (auto& r : rows) {
-            Geometry g = MakePolygon({{r.X, 0, 0}, {r.X + 10, 0, 0}, {r.X + 10, 10, 0}, {r.X, 0, 0}});
+            Geometry g =
+                MakePolygon({{r.X, 0, 0}, {r.X + 10, 0, 0}, {r.X + 10, 10, 0}, {r.X, 0, 0}});
             ins.Bind(1, EncodeGeometryBlob(g, 31255)).Bind(2, r.Kg).Bind(3, r.Nr).Bind(4, 50.5);
             ins.Run();
         }
@@ -71,8 +73,11 @@ TEST_F(WarehouseTest, TableMetadataCarriesHostCodes) {
     struct {
         const char* Name;
         int Type, SubType;
-    } want[] = {{"fid", ftLong, 0}, {"GEOM", ftSpatial, gtAreal}, {"KG", ftLong, 0},
-                {"NUMMER", ftText, 0}, {"FLAECHE", ftDouble, 0}};
+    } want[] = {{"fid", ftLong, 0},
+                {"GEOM", ftSpatial, gtAreal},
+                {"KG", ftLong, 0},
+                {"NUMMER", ftText, 0},
+                {"FLAECHE", ftDouble, 0}};
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(t.Fields[i].Name, want[i].Name);
         EXPECT_EQ(t.Fields[i].Type, want[i].Type) << want[i].Name;
@@ -164,10 +169,18 @@ TEST(DesktopLike, Patterns) {
         const char* Text;
         bool Match;
     } cases[] = {
-        {"*", "", true},          {"", "", true},          {"?", "", false},
-        {"a*b*c", "aXXbYc", true}, {"a*b*c", "aXXbYcZ", false}, {"*straße", "HAUPTSTRASSE", false},
-        {"*straße", "Hauptstraße", true}, {"mühl*", "MÜHLGASSE", true}, {"12?", "12a", true},
-        {"12?", "12", false},     {"D'Or*", "D'Orsaygasse", true}, {"**a", "a", true},
+        {"*", "", true},
+        {"", "", true},
+        {"?", "", false},
+        {"a*b*c", "aXXbYc", true},
+        {"a*b*c", "aXXbYcZ", false},
+        {"*straße", "HAUPTSTRASSE", false},
+        {"*straße", "Hauptstraße", true},
+        {"mühl*", "MÜHLGASSE", true},
+        {"12?", "12a", true},
+        {"12?", "12", false},
+        {"D'Or*", "D'Orsaygasse", true},
+        {"**a", "a", true},
     };
     for (auto& c : cases)
         EXPECT_EQ(DesktopLike(c.Pattern, c.Text), c.Match) << c.Pattern << " ~ " << c.Text;
@@ -266,7 +279,8 @@ TEST_F(WarehouseTest, FileIsAGeoPackage) {
     EXPECT_EQ(Column(*c, "SELECT srs_id FROM gpkg_spatial_ref_sys ORDER BY srs_id"),
               (std::vector<std::string>{"-1", "0", "4326", "31255"}));
     c->UpdateExtent("DKM_GST");
-    rs = c->OpenRecordset("SELECT min_x, max_x, max_y FROM gpkg_contents WHERE table_name = 'DKM_GST'");
+    rs = c->OpenRecordset(
+        "SELECT min_x, max_x, max_y FROM gpkg_contents WHERE table_name = 'DKM_GST'");
     EXPECT_EQ(std::get<double>(rs->GetValue(0)), 0);
     EXPECT_EQ(std::get<double>(rs->GetValue(1)), 40);
     EXPECT_EQ(std::get<double>(rs->GetValue(2)), 10);

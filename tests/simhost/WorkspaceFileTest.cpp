@@ -139,14 +139,15 @@ TEST(WorkspaceFile, HostileNestingAndNumbersAreRefusedWithFileAndPlace) {
         std::string Text;
         const char* Message;
     } cases[] = {
-        {R"({"name": "x", "junk": )" + Nested("[", "]", 100000) + "}",
-         "w.gws, line 1, column "},
+        {R"({"name": "x", "junk": )" + Nested("[", "]", 100000) + "}", "w.gws, line 1, column "},
         {R"({"name": "x", "queryFolders": [)" + Folders(10000) + "]}", "w.gws, line 1, column "},
         {R"({"name": "x", "windows": [{"type": "MapWindow", "mapView": {"legend": )" +
              Nested("[", "]", 100000) + "}}]}",
          "w.gws, line 1, column "},
-        {"{\"name\": \"x\",\n \"coordinateSystem\": 1e999}", "w.gws, line 2, column 22: the number 1e999 is out of range"},
-        {"{\"name\": \"x\", \"windows\": [{\"type\": \"MapWindow\", \"mapView\": {\"zoom\": [0, 0, -1e400, 1]}}]}",
+        {"{\"name\": \"x\",\n \"coordinateSystem\": 1e999}",
+         "w.gws, line 2, column 22: the number 1e999 is out of range"},
+        {"{\"name\": \"x\", \"windows\": [{\"type\": \"MapWindow\", \"mapView\": {\"zoom\": [0, 0, "
+         "-1e400, 1]}}]}",
          "w.gws, line 1, column 76: the number -1e400 is out of range"},
     };
     for (auto& c : cases) {
@@ -159,5 +160,6 @@ TEST(WorkspaceFile, HostileNestingAndNumbersAreRefusedWithFileAndPlace) {
         }
     }
     // Nesting a real workspace uses stays readable.
-    EXPECT_NO_THROW(ParseWorkspace(R"({"name": "x", "queryFolders": [)" + Folders(20) + "]}", "w.gws"));
+    EXPECT_NO_THROW(
+        ParseWorkspace(R"({"name": "x", "queryFolders": [)" + Folders(20) + "]}", "w.gws"));
 }

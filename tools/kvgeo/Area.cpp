@@ -57,8 +57,7 @@ int Area(const std::vector<std::string>& args, Ein& ein) {
         if (a == "--rings") {
             ringe = true;
         } else if (a == "--decimals" && i + 1 < args.size()) {
-            if (!LiesDezimalen("area", args[++i], dezimalen, ein.err))
-                return cAufrufFehler;
+            if (!LiesDezimalen("area", args[++i], dezimalen, ein.err)) return cAufrufFehler;
         } else if ((a == "--snap" || a == "--arc-tolerance") && i + 1 < args.size()) {
             double wert = 0;
             if (!ParseZahl(args[++i], wert) || wert < 0 || (a != "--snap" && wert == 0)) {
@@ -112,11 +111,16 @@ int Area(const std::vector<std::string>& args, Ein& ein) {
     return ergebnis;
 }
 
-const bool registriert = RegistriereKommando(
-    {"area", "signed and absolute area and orientation of WKT rings and polygons", cHilfe, &Area,
-     {{"--decimals", "N", ""}, {"--rings", "", "", kv::cli::Option::Flag}, {"--snap", "T", ""},
-      {"--arc-tolerance", "T", ""}},
-     "echo 'POLYGON((0 0,10 0,10 10,0 10,0 0))' | kvgeo area"});
+const bool registriert =
+    RegistriereKommando({"area",
+                         "signed and absolute area and orientation of WKT rings and polygons",
+                         cHilfe,
+                         &Area,
+                         {{"--decimals", "N", ""},
+                          {"--rings", "", "", kv::cli::Option::Flag},
+                          {"--snap", "T", ""},
+                          {"--arc-tolerance", "T", ""}},
+                         "echo 'POLYGON((0 0,10 0,10 10,0 10,0 0))' | kvgeo area"});
 
 } // namespace
 

@@ -68,7 +68,8 @@ int Centre(const std::vector<std::string>& args, Ein& ein) {
             const char* wie = "grid";
             if (!polys.FindeZentrumOptimal(k, static_cast<std::int32_t>(teiler), abstand, r, h)) {
                 wie = "edge";
-                // The edge search takes the inside to lie right of the edges: outer rings clockwise.
+                // The edge search takes the inside to lie right of the edges: outer rings
+                // clockwise.
                 const TPolyArrayPoly& p = polys.Poly(k);
                 polys.SetzePolyRechtsdrehend(p.Anfang, p.Ende, p.HatArc);
                 if (!polys.FindeZentrum(k, abstand, r, h)) wie = nullptr;
@@ -92,10 +93,13 @@ int Centre(const std::vector<std::string>& args, Ein& ein) {
     return ergebnis;
 }
 
-const bool registriert =
-    RegistriereKommando({"centre", "a label point inside each WKT polygon", cHilfe, &Centre,
-                         {{"--distance", "D", ""}, {"--max-divisor", "N", ""}, {"--decimals", "N", ""}},
-                         "kvgeo centre --distance 2 parcels.wkt"});
+const bool registriert = RegistriereKommando(
+    {"centre",
+     "a label point inside each WKT polygon",
+     cHilfe,
+     &Centre,
+     {{"--distance", "D", ""}, {"--max-divisor", "N", ""}, {"--decimals", "N", ""}},
+     "kvgeo centre --distance 2 parcels.wkt"});
 
 } // namespace
 

@@ -10,14 +10,12 @@ namespace kv::kvgeo {
 
 namespace {
 
-std::vector<Kommando>& Tabelle()
-{
+std::vector<Kommando>& Tabelle() {
     static std::vector<Kommando> tabelle; // filled during static initialisation
     return tabelle;
 }
 
-void Uebersicht(std::ostream& out)
-{
+void Uebersicht(std::ostream& out) {
     out << "usage: kvgeo COMMAND [ARGS]\n"
            "The geometry engine on the command line.\n\ncommands:\n";
     for (const Kommando& k : Kommandos())
@@ -28,39 +26,36 @@ void Uebersicht(std::ostream& out)
         << kv::cli::ExitCodesText();
 }
 
-cli::Spec SpecVon(const Kommando& k)
-{
-    cli::Spec spec{"kvgeo " + k.name, k.hilfe,
+cli::Spec SpecVon(const Kommando& k) {
+    cli::Spec spec{"kvgeo " + k.name,
+                   k.hilfe,
                    {{"FILE", "input files, read one after another (none or '-': standard input)",
                      false, true}},
-                   k.optionen, k.beispiel};
+                   k.optionen,
+                   k.beispiel};
     return spec;
 }
 
 // The help of a command: its own text, then what every kvgeo command shares.
-std::string Hilfe(const Kommando& k)
-{
+std::string Hilfe(const Kommando& k) {
     std::string text = k.hilfe;
     text += "\nFILE...  input files, read one after another as one input (none or '-':\n"
             "         standard input)\n"
             "-q, --quiet  no status lines    -h, --help  this text    --version  the build\n";
-    if (!k.beispiel.empty())
-        text += "\nexample:\n  " + k.beispiel + "\n";
+    if (!k.beispiel.empty()) text += "\nexample:\n  " + k.beispiel + "\n";
     return text + "\n" + kv::cli::ExitCodesText("3 when an input file was not found");
 }
 
 // The options again as the command's own loop reads them, in the order given.
 std::vector<std::string> Optionen(const Kommando& k, const std::vector<std::string>& args,
-                                  const cli::Parsed& p)
-{
+                                  const cli::Parsed& p) {
     std::vector<std::string> aus;
     for (size_t i = 0; i < args.size(); ++i) {
         for (const cli::Option& o : k.optionen) {
             const std::string lang = o.Name.substr(o.Name.rfind(',') + 1);
             if (args[i] == lang && p.Has(lang)) {
                 aus.push_back(lang);
-                if (o.Type != cli::Option::Flag && i + 1 < args.size())
-                    aus.push_back(args[++i]);
+                if (o.Type != cli::Option::Flag && i + 1 < args.size()) aus.push_back(args[++i]);
             } else if (args[i].rfind(lang + "=", 0) == 0) {
                 aus.push_back(lang);
                 aus.push_back(args[i].substr(lang.size() + 1));
@@ -72,16 +67,16 @@ std::vector<std::string> Optionen(const Kommando& k, const std::vector<std::stri
 
 } // namespace
 
-bool RegistriereKommando(Kommando k)
-{
+bool RegistriereKommando(Kommando k) {
     Tabelle().push_back(std::move(k));
     return true;
 }
 
-const std::vector<Kommando>& Kommandos() { return Tabelle(); }
+const std::vector<Kommando>& Kommandos() {
+    return Tabelle();
+}
 
-int KvGeoMain(const std::vector<std::string>& args, Ein& ein)
-{
+int KvGeoMain(const std::vector<std::string>& args, Ein& ein) {
     if (args.empty()) {
         Uebersicht(ein.err);
         return cAufrufFehler;
@@ -91,15 +86,13 @@ int KvGeoMain(const std::vector<std::string>& args, Ein& ein)
         return cErfolg;
     }
     std::vector<std::string> zeile = args;
-    if (zeile[0] == "help" && zeile.size() > 1)
-        zeile = {zeile[1], "--help"};
+    if (zeile[0] == "help" && zeile.size() > 1) zeile = {zeile[1], "--help"};
     if (zeile[0] == "--help" || zeile[0] == "-h" || zeile[0] == "help") {
         Uebersicht(ein.out);
         return cErfolg;
     }
     for (const Kommando& k : Kommandos()) {
-        if (k.name != zeile[0])
-            continue;
+        if (k.name != zeile[0]) continue;
         const std::vector<std::string> rest(zeile.begin() + 1, zeile.end());
         for (const std::string& a : rest)
             if (a == "--help" || a == "-h") {
@@ -107,8 +100,7 @@ int KvGeoMain(const std::vector<std::string>& args, Ein& ein)
                 return cErfolg;
             }
         cli::Parsed p;
-        if (auto code = cli::Parse(SpecVon(k), rest, p, ein.out, ein.err))
-            return *code;
+        if (auto code = cli::Parse(SpecVon(k), rest, p, ein.out, ein.err)) return *code;
         // Files named on the line: read one after another as one input.
         std::vector<std::string> dateien = p.Args();
         if (dateien.empty() || (dateien.size() == 1 && dateien[0] == "-"))
@@ -127,8 +119,7 @@ int KvGeoMain(const std::vector<std::string>& args, Ein& ein)
             eingabe << datei.rdbuf();
             // A last line without its line end must not run into the next file's first.
             const std::string& bisher = eingabe.str();
-            if (!bisher.empty() && bisher.back() != '\n')
-                eingabe << '\n';
+            if (!bisher.empty() && bisher.back() != '\n') eingabe << '\n';
         }
         Ein mitDateien{eingabe, ein.out, ein.err};
         return k.ausfuehren(Optionen(k, rest, p), mitDateien);
@@ -138,36 +129,29 @@ int KvGeoMain(const std::vector<std::string>& args, Ein& ein)
     return cAufrufFehler;
 }
 
-bool ParseZahl(std::string_view text, double& wert)
-{
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    if (text.empty() || text.front() == '+')
-        return false;
+bool ParseZahl(std::string_view text, double& wert) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || text.front() == '+') return false;
     const char* ende = text.data() + text.size();
     const auto [p, fehler] = std::from_chars(text.data(), ende, wert);
     return fehler == std::errc{} && p == ende && std::isfinite(wert);
 }
 
-bool ParseGanzzahl(std::string_view text, long long& wert)
-{
+bool ParseGanzzahl(std::string_view text, long long& wert) {
     const char* ende = text.data() + text.size();
     const auto [p, fehler] = std::from_chars(text.data(), ende, wert);
     return !text.empty() && fehler == std::errc{} && p == ende;
 }
 
 bool LiesDezimalen(std::string_view kommando, std::string_view text, long long& dezimalen,
-                   std::ostream& err)
-{
-    if (ParseGanzzahl(text, dezimalen) && dezimalen >= 0 && dezimalen <= 18)
-        return true;
+                   std::ostream& err) {
+    if (ParseGanzzahl(text, dezimalen) && dezimalen >= 0 && dezimalen <= 18) return true;
     err << "kvgeo " << kommando << ": --decimals must be a whole number 0..18, not '" << text
         << "'\n";
     return false;
 }
 
-void SchreibeZahl(std::string& ziel, double wert, int dezimalen)
-{
+void SchreibeZahl(std::string& ziel, double wert, int dezimalen) {
     char text[400];
     const auto [ende, fehler] =
         std::to_chars(text, text + sizeof text, wert, std::chars_format::fixed, dezimalen);
@@ -177,8 +161,8 @@ void SchreibeZahl(std::string& ziel, double wert, int dezimalen)
     }
     // A small negative value rounded to zero is zero: "-0.000" is no number people write.
     const char* anfang = text;
-    if (*anfang == '-' && std::string_view(text + 1, ende).find_first_not_of("0.") ==
-                              std::string_view::npos)
+    if (*anfang == '-' &&
+        std::string_view(text + 1, ende).find_first_not_of("0.") == std::string_view::npos)
         ++anfang;
     ziel.append(anfang, static_cast<size_t>(ende - anfang));
 }

@@ -95,16 +95,20 @@ int Locate(const std::vector<std::string>& args, Ein& ein) {
         SchreibeZahl(aus, o.Rechts, komma);
         aus += '\t';
         SchreibeZahl(aus, o.Hoch, komma);
-        aus += '\t' + std::to_string(k < 0 ? -1 : nummer[static_cast<std::size_t>(k)]) + '\t' + wo + '\n';
+        aus += '\t' + std::to_string(k < 0 ? -1 : nummer[static_cast<std::size_t>(k)]) + '\t' + wo +
+               '\n';
     }
     ein.out << aus;
     return ergebnis;
 }
 
-const bool registriert = RegistriereKommando(
-    {"locate", "the WKT polygon that contains each point, or -1", cHilfe, &Locate,
-     {{"--tolerance", "T", ""}, {"--decimals", "N", ""}},
-     "kvgeo locate --tolerance 0.01 parcels.wkt points.txt"});
+const bool registriert =
+    RegistriereKommando({"locate",
+                         "the WKT polygon that contains each point, or -1",
+                         cHilfe,
+                         &Locate,
+                         {{"--tolerance", "T", ""}, {"--decimals", "N", ""}},
+                         "kvgeo locate --tolerance 0.01 parcels.wkt points.txt"});
 
 } // namespace
 

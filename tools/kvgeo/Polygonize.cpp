@@ -24,7 +24,8 @@ const char* const cHilfe =
     "its hole links, KIND 'outer', 'hole' or 'error' (LOCHINDEX is then the error code:\n"
     "-999999991 no continuation, -999999992 dangling end, -999999993 crossing itself or\n"
     "the same ring on both sides). For a hole, LOCHINDEX -999999990 marks the last hole\n"
-    "of its outer ring's chain, or a hole whose outer ring was not found. WKT is the polygon with its holes for an outer ring,\n"
+    "of its outer ring's chain, or a hole whose outer ring was not found. WKT is the polygon with "
+    "its holes for an outer ring,\n"
     "the ring alone for a hole, and the walk as a LINESTRING for an error. Empty lines\n"
     "and lines starting with '#' are skipped; a bad line is reported on standard error\n"
     "with its number (exit status 1).\n"
@@ -42,7 +43,8 @@ void SchreibeRing(std::string& aus, const TPolyArray& polys, int i, int komma) {
     const TPolyArrayPoly& p = polys.Poly(i);
     aus += '(';
     for (int pos = p.Anfang; pos <= p.Ende; ++pos) {
-        const auto& pt = polys.PunktArray()->Punkt(polys.PunktTab().Item<TPunktTabEintrag>(pos).Pkt);
+        const auto& pt =
+            polys.PunktArray()->Punkt(polys.PunktTab().Item<TPunktTabEintrag>(pos).Pkt);
         if (pos > p.Anfang) aus += ',';
         SchreibeZahl(aus, pt.Rechts, komma);
         aus += ' ';
@@ -104,7 +106,8 @@ int Polygonize(const std::vector<std::string>& args, Ein& ein) {
     });
 
     TPolyArray polys(sizeof(TPolyArrayPoly), 1000);
-    vektoren.BildePolygon(&polys, true, true, openGIS, static_cast<std::int8_t>(fliegende), schnitt);
+    vektoren.BildePolygon(&polys, true, true, openGIS, static_cast<std::int8_t>(fliegende),
+                          schnitt);
     const int komma = static_cast<int>(dezimalen);
     std::string aus;
     for (int i = 1; i <= polys.ArrayGr(); ++i) {
@@ -140,13 +143,18 @@ int Polygonize(const std::vector<std::string>& args, Ein& ein) {
     return ergebnis;
 }
 
-const bool registriert = RegistriereKommando(
-    {"polygonize", "faces of WKT linework as polygons with hole links and ring error codes", cHilfe,
-     &Polygonize,
-     {{"--mode", "N", ""}, {"--snap", "T", ""}, {"--dangles", "N", ""},
-      {"--opengis", "", "", kv::cli::Option::Flag},
-      {"--check-crossings", "", "", kv::cli::Option::Flag}, {"--decimals", "N", ""}},
-     "kvgeo polygonize --snap 0.01 lines.wkt"});
+const bool registriert =
+    RegistriereKommando({"polygonize",
+                         "faces of WKT linework as polygons with hole links and ring error codes",
+                         cHilfe,
+                         &Polygonize,
+                         {{"--mode", "N", ""},
+                          {"--snap", "T", ""},
+                          {"--dangles", "N", ""},
+                          {"--opengis", "", "", kv::cli::Option::Flag},
+                          {"--check-crossings", "", "", kv::cli::Option::Flag},
+                          {"--decimals", "N", ""}},
+                         "kvgeo polygonize --snap 0.01 lines.wkt"});
 
 } // namespace
 

@@ -28,16 +28,15 @@ const char* const cHilfe =
     "Northings of the strips are reduced by 5000000.\n"
     "--decimals N  decimals of the result, 0..18 (default 3)\n";
 
-bool IstLeer(char c) { return c == ' ' || c == '\t'; }
+bool IstLeer(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // The next blank- or tab-separated field of zeile from pos on.
-std::string_view NaechstesFeld(std::string_view zeile, size_t& pos)
-{
-    while (pos < zeile.size() && IstLeer(zeile[pos]))
-        ++pos;
+std::string_view NaechstesFeld(std::string_view zeile, size_t& pos) {
+    while (pos < zeile.size() && IstLeer(zeile[pos])) ++pos;
     const size_t anfang = pos;
-    while (pos < zeile.size() && !IstLeer(zeile[pos]))
-        ++pos;
+    while (pos < zeile.size() && !IstLeer(zeile[pos])) ++pos;
     return zeile.substr(anfang, pos - anfang);
 }
 
@@ -49,16 +48,13 @@ struct EpsgCode {
 constexpr EpsgCode cEpsg[] = {{31254, 28},  {31255, 31},  {31256, 34}, {31257, 128},
                               {31258, 131}, {31259, 134}, {31287, 47}};
 
-bool LiesCode(const std::string& textEin, std::uint8_t& code)
-{
+bool LiesCode(const std::string& textEin, std::uint8_t& code) {
     std::string_view text = textEin;
-    const bool epsgVorsatz = text.size() > 5 && (text.substr(0, 5) == "EPSG:" ||
-                                                 text.substr(0, 5) == "epsg:");
-    if (epsgVorsatz)
-        text.remove_prefix(5);
+    const bool epsgVorsatz =
+        text.size() > 5 && (text.substr(0, 5) == "EPSG:" || text.substr(0, 5) == "epsg:");
+    if (epsgVorsatz) text.remove_prefix(5);
     long long wert = 0;
-    if (!ParseGanzzahl(text, wert))
-        return false;
+    if (!ParseGanzzahl(text, wert)) return false;
     for (const EpsgCode& e : cEpsg)
         if (e.epsg == wert) {
             code = e.intern;
@@ -71,8 +67,7 @@ bool LiesCode(const std::string& textEin, std::uint8_t& code)
     return true;
 }
 
-int Transform(const std::vector<std::string>& args, Ein& ein)
-{
+int Transform(const std::vector<std::string>& args, Ein& ein) {
     std::uint8_t von = 0, nach = 0;
     bool hatVon = false, hatNach = false;
     long long dezimalen = 3;
@@ -81,8 +76,7 @@ int Transform(const std::vector<std::string>& args, Ein& ein)
         if ((a == "--from" || a == "--to" || a == "--decimals") && i + 1 < args.size()) {
             const std::string& wert = args[++i];
             if (a == "--decimals") {
-                if (!LiesDezimalen("transform", wert, dezimalen, ein.err))
-                    return cAufrufFehler;
+                if (!LiesDezimalen("transform", wert, dezimalen, ein.err)) return cAufrufFehler;
             } else if (!LiesCode(wert, a == "--from" ? von : nach)) {
                 ein.err << "kvgeo transform: unknown coordinate system '" << wert
                         << "' (known: 28 31 34 128 131 134 47, or EPSG:31254-31259, "
@@ -108,8 +102,7 @@ int Transform(const std::vector<std::string>& args, Ein& ein)
     while (std::getline(ein.in, zeile)) {
         ++nummer;
         std::string_view z = zeile;
-        if (!z.empty() && z.back() == '\r')
-            z.remove_suffix(1);
+        if (!z.empty() && z.back() == '\r') z.remove_suffix(1);
         size_t pos = 0;
         const std::string_view erstes = NaechstesFeld(z, pos);
         if (erstes.empty() || erstes.front() == '#') {
@@ -135,8 +128,7 @@ int Transform(const std::vector<std::string>& args, Ein& ein)
         SchreibeZahl(aus, r, komma);
         aus += ' ';
         SchreibeZahl(aus, h, komma);
-        while (pos < z.size() && IstLeer(z[pos]))
-            ++pos;
+        while (pos < z.size() && IstLeer(z[pos])) ++pos;
         if (pos < z.size()) {
             aus += ' ';
             aus.append(z.substr(pos));
@@ -152,7 +144,10 @@ int Transform(const std::vector<std::string>& args, Ein& ein)
 }
 
 const bool registriert = RegistriereKommando(
-    {"transform", "convert \"Rechts Hoch\" pairs between the Austrian grids", cHilfe, &Transform,
+    {"transform",
+     "convert \"Rechts Hoch\" pairs between the Austrian grids",
+     cHilfe,
+     &Transform,
      {{"--from", "CODE", "the system of the input"},
       {"--to", "CODE", "the system of the output"},
       {"--decimals", "N", "decimals of the result"}},

@@ -53,8 +53,8 @@ private:
     double Zahl() {
         Leer();
         std::size_t ende = pos;
-        while (ende < t.size() && !std::isspace(static_cast<unsigned char>(t[ende])) && t[ende] != ',' &&
-               t[ende] != ')' && t[ende] != '(')
+        while (ende < t.size() && !std::isspace(static_cast<unsigned char>(t[ende])) &&
+               t[ende] != ',' && t[ende] != ')' && t[ende] != '(')
             ++ende;
         double wert = 0;
         if (!ParseZahl(t.substr(pos, ende - pos), wert)) Fehler("expected a number");
@@ -79,12 +79,13 @@ private:
         } while (Zeichen(','));
         Erwarte(')');
     }
-
 };
 
 } // namespace
 
-std::vector<TWktLinie> LiesWktLinien(std::string_view text) { return Leser(text).Linien(); }
+std::vector<TWktLinie> LiesWktLinien(std::string_view text) {
+    return Leser(text).Linien();
+}
 
 bool LiesWktPunkt(std::string_view text, TWktPunkt& punkt) {
     try {

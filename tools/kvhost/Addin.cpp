@@ -49,7 +49,8 @@ int Addin(const kv::cli::Parsed& a, Streams& io) {
 }
 
 const bool registered = RegisterCommand(
-    {"addin", "creates an add-in by ProgID and runs Initialize, CanEnable, Terminate",
+    {"addin",
+     "creates an add-in by ProgID and runs Initialize, CanEnable, Terminate",
      {"kvhost addin",
       "Opens the GeoWorkspace, creates the add-in object of the registered ProgID (see\n"
       "'kvhost register'), hands it the application with Initialize, asks CanEnable N times\n"

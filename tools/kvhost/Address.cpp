@@ -10,7 +10,8 @@ namespace sim::kvhost {
 namespace {
 
 // Picks `value` from a list of the window; a value that is not listed fails naming the list.
-void ChooseListed(ui::Actor& window, const char* box, const std::string& value, const std::string& what) {
+void ChooseListed(ui::Actor& window, const char* box, const std::string& value,
+                  const std::string& what) {
     const ui::TStrings& items = window.Get<ui::TComboBox>(box).Items();
     if (items.IndexOf(value) >= 0) {
         window.Choose(box, value);
@@ -57,7 +58,8 @@ int Address(const kv::cli::Parsed& args, Streams& io) {
 }
 
 const bool registered = RegisterCommand(
-    {"address", "address search of the viewer tools: marker and zoom",
+    {"address",
+     "address search of the viewer tools: marker and zoom",
      {"kvhost address",
       "Opens the search window of the registered viewer tools from the tool bar, chooses the\n"
       "page \"Adresse\", picks the street and the house number from the window's lists and\n"
@@ -66,7 +68,8 @@ const bool registered = RegisterCommand(
       {WorkspaceArg()},
       {{"--street", "S", "the street, as the window lists it", {}, true},
        {"--number", "N", "the house number, as the window lists it", {}, true},
-       MapOption("with the marker"), SnapshotsOption()},
+       MapOption("with the marker"),
+       SnapshotsOption()},
       "./kv run address --street Hauptstraße --number 1 --map out/address.svg"},
      &Address});
 

@@ -13,7 +13,6 @@
 
 namespace sim::kvhost {
 
-
 namespace {
 
 bool HasDisplay() {
@@ -27,7 +26,8 @@ bool HasDisplay() {
 int Gui(const kv::cli::Parsed& parsed, Streams& io) {
     const std::vector<std::string>& args = parsed.Args();
     if (!HasDisplay()) {
-        io.err << "kvhost gui: no display; start it in a desktop session, under Xvfb (xvfb-run kvhost gui ...), "
+        io.err << "kvhost gui: no display; start it in a desktop session, under Xvfb (xvfb-run "
+                  "kvhost gui ...), "
                   "or with QT_QPA_PLATFORM=offscreen\n";
         return ExitFailed;
     }
@@ -57,7 +57,8 @@ int Gui(const kv::cli::Parsed& parsed, Streams& io) {
 }
 
 const bool registered = RegisterCommand(
-    {"gui", "opens a GeoWorkspace in the stand-in host's main window",
+    {"gui",
+     "opens a GeoWorkspace in the stand-in host's main window",
      {"kvhost gui",
       "Shows the GeoWorkspace's map windows, each drawn from its legend: drag to pan, the\n"
       "wheel to zoom, Shift-drag to zoom to a rectangle; the legend panel toggles entries.\n"

@@ -47,8 +47,8 @@ void ListFolder(const TQueryFolder& folder, const std::string& indent, std::ostr
         if (auto* sub = HostImpl<TQueryFolder>(item.Get())) ListFolder(*sub, indent + "  ", out);
     for (const auto& item : folder.Queries->Items())
         if (auto* q = HostImpl<TQuery>(item.Get()))
-            out << indent << "  " << q->Name << (q->Description.empty() ? "" : "  (" + q->Description + ")")
-                << "\n";
+            out << indent << "  " << q->Name
+                << (q->Description.empty() ? "" : "  (" + q->Description + ")") << "\n";
 }
 
 // The GeoPackages of the file's connections that are not there. The host cannot open
@@ -99,7 +99,8 @@ int Info(const kv::cli::Parsed& args, Streams& io) {
         if (!open) continue;
         for (const std::string& t : c->Warehouse()->TableNames()) {
             TableInfo info = c->Warehouse()->Table(t);
-            auto rs = c->Warehouse()->OpenRecordset("SELECT count(*) FROM " + c->Warehouse()->QuoteName(t));
+            auto rs = c->Warehouse()->OpenRecordset("SELECT count(*) FROM " +
+                                                    c->Warehouse()->QuoteName(t));
             tables.push_back({c->Name, info.Name, KindName(info.GeometryType),
                               info.PrimaryGeometryField, ValueToText(rs->GetValue(0))});
         }
@@ -131,7 +132,8 @@ int Info(const kv::cli::Parsed& args, Streams& io) {
 }
 
 const bool registered = RegisterCommand(
-    {"info", "connections, tables, windows and queries of a GeoWorkspace",
+    {"info",
+     "connections, tables, windows and queries of a GeoWorkspace",
      {"kvhost info",
       "Opens the GeoWorkspace and lists its connections (type, status, coordinate system,\n"
       "GeoPackage; a connection whose GeoPackage is missing is listed as \"missing\"), their\n"

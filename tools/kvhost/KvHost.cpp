@@ -117,7 +117,9 @@ bool RegisterCommand(Command command) {
     return true;
 }
 
-const std::vector<Command>& Commands() { return Table(); }
+const std::vector<Command>& Commands() {
+    return Table();
+}
 
 std::ostream& Streams::Status() {
     static std::ostream nowhere(nullptr); // a stream without buffer drops what it is given
@@ -173,7 +175,9 @@ int KvHostMain(const std::vector<std::string>& argsIn, Streams& io) {
     }
 }
 
-Session::Session() : App(ole::Make<TApplication>()) { RegisterHostClasses(); }
+Session::Session() : App(ole::Make<TApplication>()) {
+    RegisterHostClasses();
+}
 
 Session::Session(const std::string& workspaceFile) : Session() {
     if (!VersionChosen()) {
@@ -199,8 +203,7 @@ void Session::Save(const std::string& pathIn) const {
     if (fs::exists(path, ec)) {
         // The previous file stays as NAME.gws.bak, so one save too many costs nothing.
         fs::copy_file(path, path + ".bak", fs::copy_options::overwrite_existing, ec);
-        if (ec)
-            throw kv::Error(path + ".bak: the backup cannot be written (" + ec.message() + ")");
+        if (ec) throw kv::Error(path + ".bak: the backup cannot be written (" + ec.message() + ")");
     }
     doc.HostVersion = App->Version;
     // Written beside the target and renamed over it: the old or the new file stays whole.
@@ -243,14 +246,17 @@ void SaveIfAsked(const kv::cli::Parsed& args, const Session& session, bool chang
     io.Status() << "saved: " << target << "\n";
 }
 
-kv::cli::Positional WorkspaceArg() { return {"WORKSPACE", "the GeoWorkspace file (.gws)"}; }
+kv::cli::Positional WorkspaceArg() {
+    return {"WORKSPACE", "the GeoWorkspace file (.gws)"};
+}
 
 kv::cli::Option SnapshotsOption() {
     return {"--snapshots", "DIR", "SVG snapshots of the tool bar and of each window as it\ncloses"};
 }
 
 kv::cli::Option MapOption(const std::string& what) {
-    return {"--map", "OUT.svg", "the map window " + what + ", as an SVG picture (its folder\nis made when missing)"};
+    return {"--map", "OUT.svg",
+            "the map window " + what + ", as an SVG picture (its folder\nis made when missing)"};
 }
 
 std::vector<kv::cli::Option> Join(std::vector<kv::cli::Option> a,

@@ -43,8 +43,8 @@ namespace sim::kvhost {
 // The streams of one run, so that tests drive commands in-process.
 struct Streams {
     std::istream& in;
-    std::ostream& out; // results only: `-` as an output file writes here
-    std::ostream& err; // errors and status lines
+    std::ostream& out;  // results only: `-` as an output file writes here
+    std::ostream& err;  // errors and status lines
     bool Quiet = false; // -q: status lines are dropped
     // Where status lines go: the error stream, or nowhere with -q.
     std::ostream& Status();

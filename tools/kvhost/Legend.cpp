@@ -14,7 +14,8 @@ namespace {
 
 std::string FileNameOf(const std::string& title) {
     std::string out;
-    for (char c : title) out += (std::isalnum(static_cast<unsigned char>(c)) || (c & 0x80)) ? c : '_';
+    for (char c : title)
+        out += (std::isalnum(static_cast<unsigned char>(c)) || (c & 0x80)) ? c : '_';
     return out.empty() ? "legend" : out;
 }
 
@@ -36,7 +37,8 @@ int Legend(const kv::cli::Parsed& args, Streams& io) {
         io.Status() << "written: " << path << "\n";
     };
     for (const auto& item : doc.Windows->Items())
-        if (auto* w = HostImpl<TWindow>(item.Get()); w && w->MapView) write(*w->MapView->Legend, w->Caption);
+        if (auto* w = HostImpl<TWindow>(item.Get()); w && w->MapView)
+            write(*w->MapView->Legend, w->Caption);
     for (const auto& item : doc.Legends->Items())
         if (auto* l = HostImpl<TLegend>(item.Get())) write(*l, l->Name);
     write(*doc.MasterLegend, "Master Legend");
@@ -44,7 +46,8 @@ int Legend(const kv::cli::Parsed& args, Streams& io) {
 }
 
 const bool registered = RegisterCommand(
-    {"legend", "every legend of a GeoWorkspace: entries, styles, symbol paths",
+    {"legend",
+     "every legend of a GeoWorkspace: entries, styles, symbol paths",
      {"kvhost legend",
       "Lists the legends of the map windows, the named legends and the master legend with\n"
       "their entries, kinds and styles as an indented tree, with the symbol files the styles\n"

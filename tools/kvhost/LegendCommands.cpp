@@ -77,7 +77,8 @@ std::string PathName(const std::vector<TreeLine>& lines, size_t at) {
     for (size_t j = at + 1; j < lines.size() && lines[j].Depth > lines[at].Depth; ++j)
         if (lines[j].Depth == lines[at].Depth + 1)
             for (const char* named : {"Title = ", "Value = "})
-                if (lines[j].Text.rfind(named, 0) == 0) return label + " " + lines[j].Text.substr(std::strlen(named));
+                if (lines[j].Text.rfind(named, 0) == 0)
+                    return label + " " + lines[j].Text.substr(std::strlen(named));
     return label + " " + kind;
 }
 
@@ -87,7 +88,8 @@ std::vector<LegendChange> ChangedLegendLines(const std::string& before, const st
     const std::vector<TreeLine> a = TreeLines(before), b = TreeLines(after);
     bool same = a.size() == b.size();
     for (size_t i = 0; same && i < a.size(); ++i)
-        same = a[i].Depth == b[i].Depth && LabelAndValue(a[i].Text).first == LabelAndValue(b[i].Text).first;
+        same = a[i].Depth == b[i].Depth &&
+               LabelAndValue(a[i].Text).first == LabelAndValue(b[i].Text).first;
     if (!same) throw kv::Error("the legends changed their shape, not only their values");
 
     std::vector<LegendChange> changes;
@@ -120,7 +122,8 @@ std::vector<LegendChange> ChangedLegendLines(const std::string& before, const st
 std::string EntrySizes(const std::string& tree, const std::string& heading, int position) {
     const std::vector<TreeLine> lines = TreeLines(tree);
     size_t i = 0;
-    while (i < lines.size() && !(lines[i].Depth == 0 && WithoutCount(lines[i].Text) == heading)) ++i;
+    while (i < lines.size() && !(lines[i].Depth == 0 && WithoutCount(lines[i].Text) == heading))
+        ++i;
     const std::string number = std::to_string(position);
     for (++i; i < lines.size() && lines[i].Depth > 0; ++i)
         if (lines[i].Depth == 1 && LabelAndValue(lines[i].Text).first == number) break;

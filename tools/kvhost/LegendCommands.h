@@ -32,8 +32,8 @@ struct LegendChange {
 // same legends with the same objects (a kv::Error otherwise).
 std::vector<LegendChange> ChangedLegendLines(const std::string& before, const std::string& after);
 
-// The sizes in the styles of entry `position` (not its title fonts) of the legend headed `heading` (e.g.
-// `Map window "Karte"`) in a DescribeLegends text: "Size 6, font Arial 16 pt", each once.
+// The sizes in the styles of entry `position` (not its title fonts) of the legend headed `heading`
+// (e.g. `Map window "Karte"`) in a DescribeLegends text: "Size 6, font Arial 16 pt", each once.
 std::string EntrySizes(const std::string& tree, const std::string& heading, int position);
 
 // The message boxes a scripted user answered since log entry `from`, one line each.

@@ -75,8 +75,8 @@ int IndexOfText(const ui::TStrings& items, const std::string& text) {
 void ChooseListed(ui::Actor& window, const char* box, const std::string& text, const char* what) {
     const ui::TStrings& items = window.Get<ui::TComboBox>(box).Items();
     if (IndexOfText(items, text) < 0)
-        throw kv::Error("the window offers no " + std::string(what) + " '" + text + "' (it offers: " +
-                        Listed(items) + ")");
+        throw kv::Error("the window offers no " + std::string(what) + " '" + text +
+                        "' (it offers: " + Listed(items) + ")");
     window.Choose(box, text);
 }
 
@@ -129,7 +129,8 @@ void DriveLegendManager(ui::Actor& window, ui::ScriptedUser& user, const CopyArg
 
     auto queue = [&](int showings) {
         for (int i = 0; i < showings; ++i)
-            user.OnModal("frmLMNeu", [&](ui::Actor& w) { answers.push_back(AnswerNewEntry(w, c)); });
+            user.OnModal("frmLMNeu",
+                         [&](ui::Actor& w) { answers.push_back(AnswerNewEntry(w, c)); });
     };
     if (c.Titles.empty()) {
         if (entries.Count() == 0) throw kv::Error("the legend '" + c.From + "' has no entries");
@@ -169,7 +170,8 @@ std::string PropertyText(const ole::Dispatch& propertySet, const char* name) {
 std::string EntryKind(const ole::Dispatch& entry) {
     const std::string type = TextOr(entry, "Type", "?");
     if (type != "LegendEntry") return type;
-    const std::string sub = PropertyText(entry.Get("PropertySet"), host::LegendProperty::LegendEntryType);
+    const std::string sub =
+        PropertyText(entry.Get("PropertySet"), host::LegendProperty::LegendEntryType);
     return sub.empty() ? type : type + " (" + sub + ")";
 }
 
@@ -238,8 +240,8 @@ int LegendCopy(const kv::cli::Parsed& args, Streams& io) {
            << (c.Scale.empty() ? "" : ", scale factor " + c.Scale) << "\n";
     for (const Answer& a : answers)
         io.out << "  \"" << a.SourceTitle << "\" -> "
-               << (a.Problem.empty() ? "\"" + a.Title + "\" on " + c.Connection + " / " + c.Feature +
-                                           (a.Field.empty() ? "" : ", field " + a.Field)
+               << (a.Problem.empty() ? "\"" + a.Title + "\" on " + c.Connection + " / " +
+                                           c.Feature + (a.Field.empty() ? "" : ", field " + a.Field)
                                      : "aborted: " + a.Problem)
                << "\n";
 
@@ -255,10 +257,11 @@ int LegendCopy(const kv::cli::Parsed& args, Streams& io) {
         const ole::ComPtr<ole::IDispatch>& e = target.Entries->At(i);
         if (old.count(e.Get())) continue;
         const ole::Dispatch entry(e.Get());
-        rows.push_back({std::to_string(i), TextOr(entry, "Title", ""), EntryKind(entry), StyleKind(entry),
-                        EntrySizes(tree, heading, i)});
+        rows.push_back({std::to_string(i), TextOr(entry, "Title", ""), EntryKind(entry),
+                        StyleKind(entry), EntrySizes(tree, heading, i)});
     }
-    io.out << "\n" << rows.size() << (rows.size() == 1 ? " new entry" : " new entries")
+    io.out << "\n"
+           << rows.size() << (rows.size() == 1 ? " new entry" : " new entries")
            << " in the legend of the active map window\n";
     if (!rows.empty()) io.out << FormatTable({"Position", "Title", "Kind", "Style", "Sizes"}, rows);
     if (!map.empty()) {
@@ -288,8 +291,7 @@ int LegendCopy(const kv::cli::Parsed& args, Streams& io) {
         if (!a.Problem.empty()) reason(a.Problem, a.SourceTitle);
     if (!reasons.empty()) {
         std::string text = "not every entry was copied";
-        for (const auto& [why, titles] : reasons)
-        {
+        for (const auto& [why, titles] : reasons) {
             std::string who;
             for (const std::string& t : titles) who += (who.empty() ? "" : ", ") + t;
             text += "; " + (who.empty() ? why : who + ": " + why);
@@ -301,7 +303,8 @@ int LegendCopy(const kv::cli::Parsed& args, Streams& io) {
 }
 
 const bool registered = RegisterCommand(
-    {"legend-copy", "legend manager: copies legend entries into the active map window",
+    {"legend-copy",
+     "legend manager: copies legend entries into the active map window",
      {"kvhost legend-copy",
       "Creates the registered legend manager (KVLegendManager.LegendManager) and, in its\n"
       "window, picks the source legend LEGEND (a map window's caption, a named legend or\n"
@@ -320,7 +323,8 @@ const bool registered = RegisterCommand(
             {"--feature", "NAME", "the feature class (or query) of the copies", {}, true},
             {"--field", "NAME", "the attribute field of thematic copies"},
             {"--scale", "FACTOR", "the scale factor for text and symbol sizes (2, 1.5 or 1,5)"},
-            MapOption("afterwards"), SnapshotsOption()},
+            MapOption("afterwards"),
+            SnapshotsOption()},
            SaveOptions()),
       "./kv run legend-copy --from Kataster --entries Vermessungspunkte --connection Adressen \\\n"
       "    --feature GWR_ADRESSEN --scale 2 --save"},

@@ -35,7 +35,8 @@ int Unregister(const kv::cli::Parsed& args, Streams& io) {
 }
 
 const bool registeredRegister =
-    RegisterCommand({"register", "enters an add-in module's classes in the registry",
+    RegisterCommand({"register",
+                     "enters an add-in module's classes in the registry",
                      {"kvhost register",
                       "Loads the module and calls its DllRegisterServer: its classes, ProgIDs\n"
                       "and type library go into the registry file, with the module's full path.",
@@ -45,8 +46,10 @@ const bool registeredRegister =
                       "libKVViewerTools.so"},
                      &Register});
 const bool registeredUnregister =
-    RegisterCommand({"unregister", "removes an add-in module's classes from the registry",
-                     {"kvhost unregister", "Loads the module and calls its DllUnregisterServer.",
+    RegisterCommand({"unregister",
+                     "removes an add-in module's classes from the registry",
+                     {"kvhost unregister",
+                      "Loads the module and calls its DllUnregisterServer.",
                       {{"MODULE", "the add-in module (.so)"}},
                       {},
                       "kvhost --registry out/registry unregister build/default/bin/"

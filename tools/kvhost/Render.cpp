@@ -45,7 +45,8 @@ int Render(const kv::cli::Parsed& args, Streams& io) {
 }
 
 const bool registered = RegisterCommand(
-    {"render", "draws the active map view into an SVG, PNG or PDF file",
+    {"render",
+     "draws the active map view into an SVG, PNG or PDF file",
      {"kvhost render",
       "Draws the active map window (or the first map window) of the GeoWorkspace: the\n"
       "visible entries of its map view's legend, bottom entry first, each with its style\n"
@@ -57,7 +58,9 @@ const bool registered = RegisterCommand(
       "with its style (line widths and colours, area fills and boundaries, point symbols\n"
       "from their symbol files, text sizes). A symbol file that cannot be found is drawn\n"
       "as \"?\" and named on standard error.",
-      {WorkspaceArg(), {"OUT", "the picture to write, its kind by extension: .svg, .png or .pdf\n('-': SVG on standard output, nothing else goes there)"}},
+      {WorkspaceArg(),
+       {"OUT", "the picture to write, its kind by extension: .svg, .png or .pdf\n('-': SVG on "
+               "standard output, nothing else goes there)"}},
       {{"--width", "PIXELS", "the map's width, 100 to 20000 (default 1000); the legend\nadds 380"}},
       "kvhost --drive C=out/demo/C --drive D=out/demo/D render out/demo/demo.gws out/map.svg\n"
       "kvhost render out/demo/demo.gws - --width 400 > map.svg",

@@ -29,7 +29,6 @@ std::string ControlNames(const ui::TForm& form) {
     return names.empty() ? "none" : names;
 }
 
-
 // Runs the steps on the form in front: the tool bar first, then each modal window as it
 // opens, until it is closed; the lines that follow act on the window below again.
 class ScriptRun {
@@ -54,8 +53,7 @@ private:
             } catch (const std::exception& e) {
                 FError = FFile + ":" + std::to_string(step.Line) + ": " + e.what();
                 // A misspelt control: the names the window has are the quickest help.
-                if (!step.Control.empty() &&
-                    std::string(e.what()).rfind("no control '", 0) == 0)
+                if (!step.Control.empty() && std::string(e.what()).rfind("no control '", 0) == 0)
                     FError += " (controls of " + actor.Form().Name() + ": " +
                               ControlNames(actor.Form()) + ")";
                 return;
@@ -77,7 +75,8 @@ private:
     }
     std::string OutputPath(const std::string& name) const {
         std::filesystem::path p(name);
-        return (p.is_relative() && !FFolder.empty() ? std::filesystem::path(FFolder) / p : p).string();
+        return (p.is_relative() && !FFolder.empty() ? std::filesystem::path(FFolder) / p : p)
+            .string();
     }
     void Do(ui::Actor& actor, const Step& s) {
         switch (s.Action) {
@@ -130,7 +129,8 @@ int Script(const kv::cli::Parsed& parsed, Streams& io) {
 }
 
 const bool registered = RegisterCommand(
-    {"script", "runs a scripted session with the viewer tools",
+    {"script",
+     "runs a scripted session with the viewer tools",
      {"kvhost script",
       "Opens the GeoWorkspace, creates the registered viewer tools and runs the script, one\n"
       "action per line, on the window in front: the tool bar first, then each window that\n"

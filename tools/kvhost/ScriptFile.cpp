@@ -17,9 +17,9 @@ struct VerbInfo {
     bool NeedsText;    // the rest of the line is required
 };
 const VerbInfo Verbs[] = {
-    {"click", Verb::Click, true, false},   {"type", Verb::Type, true, false},
-    {"choose", Verb::Choose, true, true},  {"leave", Verb::Leave, true, false},
-    {"page", Verb::Page, true, true},      {"answer", Verb::Answer, false, true},
+    {"click", Verb::Click, true, false},       {"type", Verb::Type, true, false},
+    {"choose", Verb::Choose, true, true},      {"leave", Verb::Leave, true, false},
+    {"page", Verb::Page, true, true},          {"answer", Verb::Answer, false, true},
     {"snapshot", Verb::Snapshot, false, true}, {"close", Verb::Close, false, false},
     {"map", Verb::Map, false, true},
 };
@@ -67,13 +67,14 @@ std::vector<Step> ParseScript(const std::string& source, const std::string& file
         if (info->Action == Verb::Answer) {
             bool known = false;
             for (const Answer& a : Answers) known = known || kv::SameText(a.Name, step.Text);
-            if (!known) fail("unknown answer '" + step.Text + "' (OK, Cancel, Yes, No, Abort, Retry, Ignore, Close)");
+            if (!known)
+                fail("unknown answer '" + step.Text +
+                     "' (OK, Cancel, Yes, No, Abort, Retry, Ignore, Close)");
         }
         steps.push_back(std::move(step));
     }
     return steps;
 }
-
 
 std::vector<Step> ReadScript(const std::string& file) {
     std::ifstream in(file, std::ios::binary);

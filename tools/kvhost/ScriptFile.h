@@ -21,10 +21,10 @@ struct Answer {
     const char* Name;
     ui::TModalResult Result;
 };
-inline constexpr Answer Answers[] = {
-    {"ok", ui::mrOk},         {"cancel", ui::mrCancel}, {"yes", ui::mrYes},
-    {"no", ui::mrNo},         {"abort", ui::mrAbort},   {"retry", ui::mrRetry},
-    {"ignore", ui::mrIgnore}, {"close", ui::mrClose}};
+inline constexpr Answer Answers[] = {{"ok", ui::mrOk},         {"cancel", ui::mrCancel},
+                                     {"yes", ui::mrYes},       {"no", ui::mrNo},
+                                     {"abort", ui::mrAbort},   {"retry", ui::mrRetry},
+                                     {"ignore", ui::mrIgnore}, {"close", ui::mrClose}};
 
 // The steps of a script text; kv::Error "FILE:LINE: what is wrong" at the first fault.
 std::vector<Step> ParseScript(const std::string& text, const std::string& file);

@@ -20,7 +20,8 @@ std::string TextLiteral(const std::string& text) {
 // The parcels the window's filter selects, read with the window's live assignment (its
 // settings window's connection, feature class and fields), so the list shows what was
 // highlighted. Names are quoted as identifiers and values go in as literals only.
-std::vector<std::vector<std::string>> FoundParcels(const Session& session, const std::string& kgText,
+std::vector<std::vector<std::string>> FoundParcels(const Session& session,
+                                                   const std::string& kgText,
                                                    const std::string& pattern,
                                                    std::vector<std::string>& header) {
     const std::string einst = "frmGSTSucheEinst";
@@ -73,9 +74,8 @@ int Search(const kv::cli::Parsed& args, Streams& io) {
         window.Click("btSucheGST");
 
         const std::string kg = window.Get<ui::TComboBox>("cbKGNummern").Text();
-        io.out << "Parcel search: KG " << kg << " "
-               << window.Get<ui::TComboBox>("cbKGNamen").Text() << ", GST \"" << parcel.Pattern
-               << "\"\n";
+        io.out << "Parcel search: KG " << kg << " " << window.Get<ui::TComboBox>("cbKGNamen").Text()
+               << ", GST \"" << parcel.Pattern << "\"\n";
         std::vector<std::string> header;
         auto rows = FoundParcels(viewer.Host(), kg, parcel.Pattern, header);
         if (!rows.empty()) io.out << FormatTable(header, rows);
@@ -88,7 +88,8 @@ int Search(const kv::cli::Parsed& args, Streams& io) {
 }
 
 const bool registered = RegisterCommand(
-    {"search", "parcel search of the viewer tools: highlight and zoom",
+    {"search",
+     "parcel search of the viewer tools: highlight and zoom",
      {"kvhost search",
       "Opens the GeoWorkspace, creates the registered viewer tools (KVViewerTools.KVManager),\n"
       "clicks the tool bar's search button, picks the cadastral community by number or name,\n"

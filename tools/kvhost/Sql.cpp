@@ -77,14 +77,16 @@ int Sql(const kv::cli::Parsed& parsed, Streams& io) {
 }
 
 const bool registered = RegisterCommand(
-    {"sql", "runs an SQL text on a connection and prints the rows",
+    {"sql",
+     "runs an SQL text on a connection and prints the rows",
      {"kvhost sql",
       "Runs the SQL text as given on the connection's GeoPackage, in the connection's LIKE\n"
       "dialect (file warehouses: * and ?; server types: % and _), and prints the rows as a\n"
       "table: numbers with '.', dates as ISO text, geometries as their type and size. The\n"
       "GeoPackage is opened read-only: a statement that changes data fails unless --write\n"
       "is given.",
-      {WorkspaceArg(), {"CONNECTION", "the connection's name"},
+      {WorkspaceArg(),
+       {"CONNECTION", "the connection's name"},
        {"SQL", "one SQL statement ('-': read from standard input)"}},
       {{"--max-rows", "N", "print at most N rows (default 1000); all are counted"},
        {"--write", "", "allow statements that change data", kv::cli::Option::Flag}},

@@ -30,7 +30,8 @@ int Stand(const kv::cli::Parsed& args, Streams& io) {
 }
 
 const bool registered = RegisterCommand(
-    {"stand", "data status window of the viewer tools",
+    {"stand",
+     "data status window of the viewer tools",
      {"kvhost stand",
       "Opens the search window of the registered viewer tools from the tool bar and clicks\n"
       "\"Stand\": prints the metadata table the window found and its two lists, the zoning\n"

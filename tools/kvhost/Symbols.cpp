@@ -55,7 +55,8 @@ int Symbols(const kv::cli::Parsed& args, Streams& io) {
 }
 
 const bool registered = RegisterCommand(
-    {"symbols", "symbol path updater of the viewer tools: re-points symbol files",
+    {"symbols",
+     "symbol path updater of the viewer tools: re-points symbol files",
      {"kvhost symbols",
       "Opens the GeoWorkspace, creates the registered viewer tools\n"
       "(KVViewerTools.KVManager), clicks the tool bar's legend button and answers its\n"
@@ -65,7 +66,8 @@ const bool registered = RegisterCommand(
       "reference that was re-pointed, before and after.",
       {WorkspaceArg()},
       Join({{"--path", "FOLDER", "the folder of the symbol files", {}, true},
-            MapOption("afterwards"), SnapshotsOption()},
+            MapOption("afterwards"),
+            SnapshotsOption()},
            SaveOptions()),
       "./kv run symbols --path 'D:\\Symbole\\' --save-as out/symbols.gws"},
      &Symbols});

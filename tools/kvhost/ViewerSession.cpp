@@ -170,10 +170,13 @@ void EnterParcel(ui::Actor& window, const std::string& kg, const std::string& pa
 }
 
 std::vector<kv::cli::Option> ParcelOptions() {
-    return {{"--kg", "NUMBER|NAME", "the cadastral community, by number or by name", {}, true},
-            {"--gst", "PATTERN",
-             "the parcel number, a pattern in the connection's wildcards\n(* and ? on file warehouses)",
-             {}, true}};
+    return {
+        {"--kg", "NUMBER|NAME", "the cadastral community, by number or by name", {}, true},
+        {"--gst",
+         "PATTERN",
+         "the parcel number, a pattern in the connection's wildcards\n(* and ? on file warehouses)",
+         {},
+         true}};
 }
 
 ParcelArgs ParcelArgsOf(const kv::cli::Parsed& args) {

@@ -49,7 +49,8 @@ int Zoning(const kv::cli::Parsed& args, Streams& io) {
 }
 
 const bool registered = RegisterCommand(
-    {"zoning", "zoning list of parcels and what \"copy Wi\" copies",
+    {"zoning",
+     "zoning list of parcels and what \"copy Wi\" copies",
      {"kvhost zoning",
       "Opens the search window of the registered viewer tools from the tool bar, picks the\n"
       "cadastral community, types the parcel number pattern and clicks \"zeige Widmung\":\n"

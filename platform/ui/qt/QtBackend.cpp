@@ -276,8 +276,9 @@ protected:
         return true;
     }
     void keyPressEvent(QKeyEvent* e) override {
-        if (Model && gQt && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ||
-                             e->key() == Qt::Key_Escape)) {
+        if (Model && gQt &&
+            (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ||
+             e->key() == Qt::Key_Escape)) {
             gQt->FormKey(*Model, e->key());
             return;
         }
@@ -309,48 +310,30 @@ void ScreenUser::RunModal(TForm& form) {
 
 QMessageBox::Icon ToQIcon(MessageIcon i) {
     switch (i) {
-    case MessageIcon::Error:
-        return QMessageBox::Critical;
-    case MessageIcon::Warning:
-        return QMessageBox::Warning;
-    case MessageIcon::Information:
-        return QMessageBox::Information;
-    case MessageIcon::Question:
-        return QMessageBox::Question;
-    default:
-        return QMessageBox::NoIcon;
+    case MessageIcon::Error: return QMessageBox::Critical;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Question: return QMessageBox::Question;
+    default: return QMessageBox::NoIcon;
     }
 }
 
 // Captions of the platform's message-box buttons in the user's language.
 QString ButtonText(TModalResult r) {
     switch (r) {
-    case mrOk:
-        return "OK";
-    case mrCancel:
-        return "Abbrechen";
-    case mrAbort:
-        return "&Abbrechen";
-    case mrRetry:
-        return "&Wiederholen";
-    case mrIgnore:
-        return "&Ignorieren";
-    case mrYes:
-        return "&Ja";
-    case mrNo:
-        return "&Nein";
-    case mrAll:
-        return "&Alle";
-    case mrNoToAll:
-        return "N&ein für alle";
-    case mrYesToAll:
-        return "Ja für &alle";
-    case mrHelp:
-        return "&Hilfe";
-    case mrClose:
-        return "&Schließen";
-    default:
-        return Q(ModalResultName(r));
+    case mrOk: return "OK";
+    case mrCancel: return "Abbrechen";
+    case mrAbort: return "&Abbrechen";
+    case mrRetry: return "&Wiederholen";
+    case mrIgnore: return "&Ignorieren";
+    case mrYes: return "&Ja";
+    case mrNo: return "&Nein";
+    case mrAll: return "&Alle";
+    case mrNoToAll: return "N&ein für alle";
+    case mrYesToAll: return "Ja für &alle";
+    case mrHelp: return "&Hilfe";
+    case mrClose: return "&Schließen";
+    default: return Q(ModalResultName(r));
     }
 }
 
@@ -360,19 +343,14 @@ QMessageBox::ButtonRole RoleOf(TModalResult r) {
     case mrYes:
     case mrYesToAll:
     case mrAll:
-    case mrRetry:
-        return QMessageBox::AcceptRole;
+    case mrRetry: return QMessageBox::AcceptRole;
     case mrNo:
-    case mrNoToAll:
-        return QMessageBox::NoRole;
-    case mrHelp:
-        return QMessageBox::HelpRole;
+    case mrNoToAll: return QMessageBox::NoRole;
+    case mrHelp: return QMessageBox::HelpRole;
     case mrCancel:
     case mrAbort:
-    case mrClose:
-        return QMessageBox::RejectRole;
-    default:
-        return QMessageBox::ActionRole;
+    case mrClose: return QMessageBox::RejectRole;
+    default: return QMessageBox::ActionRole;
     }
 }
 
@@ -412,7 +390,8 @@ TModalResult ScreenUser::AnswerMessage(const MessageBoxInfo& box) {
     if (auto* e = peer.Box.escapeButton())
         for (auto& [b, r] : peer.Buttons)
             if (b == e) cancel = r;
-    return peer.Result(std::find(box.Buttons.begin(), box.Buttons.end(), cancel) != box.Buttons.end()
+    return peer.Result(std::find(box.Buttons.begin(), box.Buttons.end(), cancel) !=
+                               box.Buttons.end()
                            ? cancel
                            : box.Default);
 }
@@ -437,7 +416,8 @@ bool ScreenUser::AnswerOpenDialog(TOpenDialog& d) {
         dlg.selectNameFilter(filters[d.FilterIndex - 1]);
     if (!d.DefaultExt.empty()) dlg.setDefaultSuffix(Q(d.DefaultExt));
     if (!d.FileName.empty()) dlg.selectFile(Q(d.FileName));
-    dlg.setFileMode((d.Options & ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dlg.setFileMode((d.Options & ofFileMustExist) ? QFileDialog::ExistingFile
+                                                  : QFileDialog::AnyFile);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
     d.FileName = U(dlg.selectedFiles().front());
     d.FilterIndex = static_cast<int>(filters.indexOf(dlg.selectedNameFilter())) + 1;
@@ -474,8 +454,7 @@ QtBackend::~QtBackend() {
         if (dynamic_cast<FormPeer*>(w)) forms.push_back(w);
     FPeers.clear();
     FModels.clear();
-    for (QWidget* w : forms)
-        delete w;
+    for (QWidget* w : forms) delete w;
 }
 
 void QtBackend::Register(QWidget* peer, TControl& c) {
@@ -514,19 +493,14 @@ QWidget* QtBackend::Create(TControl& c, QWidget* parent) {
     if (auto* f = dynamic_cast<TForm*>(&c)) {
         Qt::WindowFlags flags = Qt::Window;
         switch (f->BorderStyle) {
-        case TFormBorderStyle::bsNone:
-            flags = Qt::Tool | Qt::FramelessWindowHint;
-            break;
+        case TFormBorderStyle::bsNone: flags = Qt::Tool | Qt::FramelessWindowHint; break;
         case TFormBorderStyle::bsToolWindow:
-        case TFormBorderStyle::bsSizeToolWin:
-            flags = Qt::Tool;
-            break;
+        case TFormBorderStyle::bsSizeToolWin: flags = Qt::Tool; break;
         case TFormBorderStyle::bsDialog:
         case TFormBorderStyle::bsSingle:
             flags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
             break;
-        default:
-            break;
+        default: break;
         }
         if (f->IsTopMost()) flags |= Qt::WindowStaysOnTopHint;
         auto* peer = new FormPeer(*f, WindowParent(*f), flags);
@@ -669,7 +643,8 @@ void QtBackend::SyncForm(TForm& f) {
     if (TWinControl* a = f.ActiveControl()) {
         QWidget* p = Peer(a);
         if (auto* cb = qobject_cast<QComboBox*>(p); cb && cb->lineEdit()) p = cb->lineEdit();
-        if (p && p->isVisible() && p->window()->focusWidget() != p) p->setFocus(Qt::OtherFocusReason);
+        if (p && p->isVisible() && p->window()->focusWidget() != p)
+            p->setFocus(Qt::OtherFocusReason);
     }
     --FSyncing;
 }
@@ -693,8 +668,8 @@ void QtBackend::PushForm(TForm& f, QWidget* w) {
     if (w->pos() != QPoint(f.Left(), f.Top())) w->move(f.Left(), f.Top());
     if (w->size() != QSize(f.ClientWidth(), f.ClientHeight()))
         w->resize(f.ClientWidth(), f.ClientHeight());
-    const bool fixed = f.BorderStyle == TFormBorderStyle::bsDialog ||
-                       f.BorderStyle == TFormBorderStyle::bsSingle;
+    const bool fixed =
+        f.BorderStyle == TFormBorderStyle::bsDialog || f.BorderStyle == TFormBorderStyle::bsSingle;
     if (fixed && w->minimumSize() != w->size()) w->setFixedSize(w->size());
     const Qt::WindowModality modality = f.Modal() ? Qt::ApplicationModal : Qt::NonModal;
     if (w->windowModality() != modality) {
@@ -732,12 +707,10 @@ void QtBackend::Push(TControl& c, QWidget* w) {
     } else if (auto* cb = dynamic_cast<TComboBox*>(&c)) {
         auto* q = static_cast<QComboBox*>(w);
         bool same = q->count() == cb->Items().Count();
-        for (int i = 0; same && i < q->count(); ++i)
-            same = q->itemText(i) == Q(cb->Items()[i]);
+        for (int i = 0; same && i < q->count(); ++i) same = q->itemText(i) == Q(cb->Items()[i]);
         if (!same) {
             q->clear();
-            for (const std::string& s : cb->Items())
-                q->addItem(Q(s));
+            for (const std::string& s : cb->Items()) q->addItem(Q(s));
             // The list shows whole entries, however narrow the box.
             q->view()->setMinimumWidth(q->view()->sizeHintForColumn(0) + 24);
         }
@@ -752,15 +725,14 @@ void QtBackend::Push(TControl& c, QWidget* w) {
     } else if (auto* lb = dynamic_cast<TListBox*>(&c)) {
         auto* q = static_cast<QListWidget*>(w);
         bool same = q->count() == lb->Items().Count();
-        for (int i = 0; same && i < q->count(); ++i)
-            same = q->item(i)->text() == Q(lb->Items()[i]);
+        for (int i = 0; same && i < q->count(); ++i) same = q->item(i)->text() == Q(lb->Items()[i]);
         if (!same) {
             q->clear();
-            for (const std::string& s : lb->Items())
-                q->addItem(Q(s));
+            for (const std::string& s : lb->Items()) q->addItem(Q(s));
         }
         for (int i = 0; i < q->count(); ++i)
-            if (q->item(i)->isSelected() != lb->Selected(i)) q->item(i)->setSelected(lb->Selected(i));
+            if (q->item(i)->isSelected() != lb->Selected(i))
+                q->item(i)->setSelected(lb->Selected(i));
         if (q->currentRow() != lb->ItemIndex())
             q->setCurrentRow(lb->ItemIndex(), QItemSelectionModel::NoUpdate);
     } else if (auto* g = dynamic_cast<TStringGrid*>(&c)) {
@@ -783,9 +755,8 @@ void QtBackend::Push(TControl& c, QWidget* w) {
                     changed = true;
                 }
                 const bool fixed = col < g->FixedCols || row < g->FixedRows;
-                const bool selected =
-                    !fixed && row >= sel.Top && row <= sel.Bottom &&
-                    (rowSelect || (col >= sel.Left && col <= sel.Right));
+                const bool selected = !fixed && row >= sel.Top && row <= sel.Bottom &&
+                                      (rowSelect || (col >= sel.Left && col <= sel.Right));
                 const QBrush back = fixed      ? QBrush(ToQColor(clBtnFace))
                                     : selected ? QBrush(ToQColor(clHighlight))
                                                : QBrush(ToQColor(clWindow));
@@ -809,15 +780,15 @@ void QtBackend::Push(TControl& c, QWidget* w) {
     } else if (auto* pc = dynamic_cast<TPageControl*>(&c)) {
         auto* tabs = w->findChild<QTabBar*>("tabs");
         auto* frame = w->findChild<QFrame*>("frame");
-        while (tabs->count() > pc->PageCount())
-            tabs->removeTab(tabs->count() - 1);
+        while (tabs->count() > pc->PageCount()) tabs->removeTab(tabs->count() - 1);
         for (int i = 0; i < pc->PageCount(); ++i) {
             const QString text = Q(pc->Pages(i)->Caption());
             if (i >= tabs->count()) tabs->addTab(text);
             if (tabs->tabText(i) != text) tabs->setTabText(i, text);
             tabs->setTabVisible(i, pc->Pages(i)->TabVisible);
         }
-        if (tabs->currentIndex() != pc->ActivePageIndex()) tabs->setCurrentIndex(pc->ActivePageIndex());
+        if (tabs->currentIndex() != pc->ActivePageIndex())
+            tabs->setCurrentIndex(pc->ActivePageIndex());
         tabs->setFont(font);
         tabs->setGeometry(0, 0, c.Width(), pc->TabHeight + 4);
         frame->setGeometry(0, pc->TabHeight + 2, c.Width(), c.Height() - pc->TabHeight - 2);
@@ -851,9 +822,9 @@ void QtBackend::Push(TControl& c, QWidget* w) {
             a = st->Alignment;
             autoSize = st->AutoSize;
             q->setFrameShape(st->BorderStyle == TStaticBorderStyle::sbsNone ? QFrame::NoFrame
-                                                                          : QFrame::Panel);
+                                                                            : QFrame::Panel);
             q->setFrameShadow(st->BorderStyle == TStaticBorderStyle::sbsSunken ? QFrame::Sunken
-                                                                             : QFrame::Plain);
+                                                                               : QFrame::Plain);
         }
         const Qt::Alignment align = (a == TAlignment::taCenter         ? Qt::AlignHCenter
                                      : a == TAlignment::taRightJustify ? Qt::AlignRight
@@ -870,7 +841,8 @@ void QtBackend::Push(TControl& c, QWidget* w) {
     } else if (auto* panel = dynamic_cast<TPanel*>(&c)) {
         auto* q = static_cast<QFrame*>(w);
         q->setFrameShape(panel->BevelOuter == TBevelCut::bvNone ? QFrame::NoFrame : QFrame::Panel);
-        q->setFrameShadow(panel->BevelOuter == TBevelCut::bvLowered ? QFrame::Sunken : QFrame::Raised);
+        q->setFrameShadow(panel->BevelOuter == TBevelCut::bvLowered ? QFrame::Sunken
+                                                                    : QFrame::Raised);
     }
     if (w->font() != font) w->setFont(font);
     if (w->geometry() != bounds) w->setGeometry(bounds);
@@ -1020,7 +992,8 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
             if (auto* le = qobject_cast<QLineEdit*>(watched)) {
-                if (auto* e = dynamic_cast<TEdit*>(c)) e->SetSelStart(le->cursorPositionAt(m->pos()));
+                if (auto* e = dynamic_cast<TEdit*>(c))
+                    e->SetSelStart(le->cursorPositionAt(m->pos()));
             }
         }
         if (auto* tabs = qobject_cast<QTabBar*>(watched)) {
@@ -1076,8 +1049,7 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event) {
         SyncAll();
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -1109,9 +1081,7 @@ bool QtBackend::Send(const UserInput& in) {
     } done{FSending};
     switch (in.What) {
     case UserInput::Press:
-    case UserInput::Click:
-        Click(w, w->rect().center());
-        break;
+    case UserInput::Click: Click(w, w->rect().center()); break;
     case UserInput::DoubleClick:
         // On a list or grid a press picks an entry, which the script's double click does not.
         if (qobject_cast<QAbstractItemView*>(w)) return false;
@@ -1172,9 +1142,7 @@ bool QtBackend::Send(const UserInput& in) {
         Click(q->viewport(), q->visualItemRect(q->item(in.Row, in.Index)).center());
         break;
     }
-    case UserInput::Close:
-        w->close();
-        break;
+    case UserInput::Close: w->close(); break;
     }
     SyncAll();
     return true;

@@ -46,9 +46,9 @@ private:
              .Id = 1,
              .Get = [](TCounter& c, Args&) -> Variant { return c.FCount; },
              .Put = [](TCounter& c, const Variant& v, Args&) { c.FCount = v.ToInt(); }},
-            {.Name = "Caption", .Id = 2, .Get = [](TCounter& c, Args&) -> Variant {
-                 return c.FCaption;
-             }},
+            {.Name = "Caption",
+             .Id = 2,
+             .Get = [](TCounter& c, Args&) -> Variant { return c.FCaption; }},
             // Item(i): an indexed property, 1-based.
             {.Name = "Item",
              .Id = 3,
@@ -56,9 +56,10 @@ private:
              .Get = [](TCounter& c, Args& a) -> Variant {
                  return c.FItems.at(static_cast<size_t>(a[0].ToInt() - 1));
              },
-             .Put = [](TCounter& c, const Variant& v, Args& a) {
-                 c.FItems.at(static_cast<size_t>(a[0].ToInt() - 1)) = v.ToText();
-             }},
+             .Put =
+                 [](TCounter& c, const Variant& v, Args& a) {
+                     c.FItems.at(static_cast<size_t>(a[0].ToInt() - 1)) = v.ToText();
+                 }},
             // Append(text, [times], [separator])
             {.Name = "Append",
              .Id = 4,
@@ -67,12 +68,13 @@ private:
              .Call = [](TCounter& c, Args& a) -> Variant {
                  int times = a.Has(1) ? a[1].ToInt() : 1;
                  std::string sep = a.Has(2) ? a[2].ToText() : "";
-                 for (int i = 0; i < times; ++i) c.FCaption += (c.FCaption.empty() ? "" : sep) + a[0].ToText();
+                 for (int i = 0; i < times; ++i)
+                     c.FCaption += (c.FCaption.empty() ? "" : sep) + a[0].ToText();
                  return c.FCaption;
              }},
-            {.Name = "Boom", .Id = 5, .Call = [](TCounter&, Args&) -> Variant {
-                 throw kv::Error("Kein MapWindow aktiv!");
-             }},
+            {.Name = "Boom",
+             .Id = 5,
+             .Call = [](TCounter&, Args&) -> Variant { throw kv::Error("Kein MapWindow aktiv!"); }},
             {.Name = "Swap",
              .Id = 6,
              .Params = 2,
@@ -231,9 +233,8 @@ TEST(Protect, TurnsEveryExceptionIntoAStatusWithErrorInfo) {
     // And Check brings it back as a ComError.
     Protect([] { throw kv::Error("Keine Geometrie gefunden!"); });
     EXPECT_EQ("Keine Geometrie gefunden!", FailureText(E_FAIL, [] { Check(E_FAIL); }));
-    EXPECT_EQ("Invalid index: Item", FailureText(DISP_E_BADINDEX, [] {
-                  Check(DISP_E_BADINDEX, "Item");
-              }));
+    EXPECT_EQ("Invalid index: Item",
+              FailureText(DISP_E_BADINDEX, [] { Check(DISP_E_BADINDEX, "Item"); }));
 }
 
 TEST(TypedInterface, QueryInterfaceFindsItAndCountsReferences) {

@@ -44,17 +44,17 @@ protected:
 
 TEST_F(ServerTest, RoundTripThroughRegistryAndModule) {
     const std::string module = ModulePath();
-    std::string msg = FailureText(REGDB_E_CLASSNOTREG,
-                                  [] { CreateOleObject(testserver::PROGID_Thing); });
+    std::string msg =
+        FailureText(REGDB_E_CLASSNOTREG, [] { CreateOleObject(testserver::PROGID_Thing); });
     EXPECT_EQ("Class not registered: 'KVTestServer.Thing'", msg);
 
     RegisterServerModule(module);
     const std::string clsid = testserver::CLSID_Thing.ToString();
     const std::string libid = testserver::LIBID.ToString();
     EXPECT_EQ(module, ReadDefault("CLSID\\" + clsid + "\\InprocServer32"));
-    EXPECT_EQ("Apartment", reg::Key::Open(reg::Hive::ClassesRoot,
-                                          "CLSID\\" + clsid + "\\InprocServer32")
-                               ->ReadString("ThreadingModel"));
+    EXPECT_EQ("Apartment",
+              reg::Key::Open(reg::Hive::ClassesRoot, "CLSID\\" + clsid + "\\InprocServer32")
+                  ->ReadString("ThreadingModel"));
     EXPECT_EQ("Thing Objekt", ReadDefault("CLSID\\" + clsid));
     EXPECT_EQ("KVTestServer.Thing", ReadDefault("CLSID\\" + clsid + "\\ProgID"));
     EXPECT_EQ(libid, ReadDefault("CLSID\\" + clsid + "\\TypeLib"));
@@ -62,9 +62,8 @@ TEST_F(ServerTest, RoundTripThroughRegistryAndModule) {
     EXPECT_EQ("KVTestServer Bibliothek", ReadDefault("TypeLib\\" + libid + "\\1.0"));
     EXPECT_EQ(module, ReadDefault("TypeLib\\" + libid + "\\1.0\\0\\win32"));
     // The single-threaded class carries no threading model.
-    EXPECT_FALSE(reg::Key::Open(reg::Hive::ClassesRoot, "CLSID\\" +
-                                                            testserver::CLSID_Plain.ToString() +
-                                                            "\\InprocServer32")
+    EXPECT_FALSE(reg::Key::Open(reg::Hive::ClassesRoot,
+                                "CLSID\\" + testserver::CLSID_Plain.ToString() + "\\InprocServer32")
                      ->ValueExists("ThreadingModel"));
 
     {
@@ -79,14 +78,12 @@ TEST_F(ServerTest, RoundTripThroughRegistryAndModule) {
         // Errors cross the module boundary as status plus error info.
         EXPECT_EQ("Keine Geometrie gefunden!", FailureText(E_FAIL, [&] { thing.Call("Fail"); }));
         ComPtr<testserver::IThing> typed = thing.As<testserver::IThing>();
-        EXPECT_EQ("Keine Geometrie gefunden!",
-                  FailureText(E_FAIL, [&] { Check(typed->Fail()); }));
+        EXPECT_EQ("Keine Geometrie gefunden!", FailureText(E_FAIL, [&] { Check(typed->Fail()); }));
         std::string title;
         Check(typed->GetTitle(title));
         EXPECT_EQ("Plan", title);
-        EXPECT_EQ("Unknown name: 'Missing'", FailureText(DISP_E_UNKNOWNNAME, [&] {
-                      thing.Get("Missing");
-                  }));
+        EXPECT_EQ("Unknown name: 'Missing'",
+                  FailureText(DISP_E_UNKNOWNNAME, [&] { thing.Get("Missing"); }));
         FailureText(DISP_E_BADPARAMCOUNT, [&] { thing.Call("Add"); });
 
         // Out parameters filled by the module.
@@ -151,9 +148,8 @@ TEST_F(ServerTest, LoadFailuresAreClear) {
 
 TEST_F(ServerTest, InProcessClassObjectsComeFirstAndCanBeRevoked) {
     const Guid clsid = Guid::Create();
-    int cookie = RegisterClassObject(clsid, MakeClassFactory([] {
-                                         return ComPtr<IUnknown>(CreateFont());
-                                     }));
+    int cookie =
+        RegisterClassObject(clsid, MakeClassFactory([] { return ComPtr<IUnknown>(CreateFont()); }));
     Dispatch font = CreateOleObject(clsid.ToString());
     EXPECT_EQ(VT_CY, font.Get(DISPID_FONT_SIZE).Type());
     void* out = nullptr;

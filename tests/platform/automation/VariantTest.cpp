@@ -28,12 +28,12 @@ TEST(Guid, ParsesAndPrintsInUpperCase) {
 TEST(Guid, MalformedTextIsAClearError) {
     const char* bad[] = {
         "",
-        "D8172C2C-6296-11D1-BC6B-080036D10B03",     // no braces
-        "{D8172C2C-6296-11D1-BC6B-080036D10B0}",    // short
-        "{D8172C2C-6296-11D1-BC6B-080036D10B033}",  // long
-        "{D8172C2C-6296-11D1-BC6B-080036D10BG3}",   // not hex
-        "{D8172C2C+6296-11D1-BC6B-080036D10B03}",   // wrong separator
-        "{D8172C2C-6296-11D1BC6B--080036D10B03}",   // separator misplaced
+        "D8172C2C-6296-11D1-BC6B-080036D10B03",    // no braces
+        "{D8172C2C-6296-11D1-BC6B-080036D10B0}",   // short
+        "{D8172C2C-6296-11D1-BC6B-080036D10B033}", // long
+        "{D8172C2C-6296-11D1-BC6B-080036D10BG3}",  // not hex
+        "{D8172C2C+6296-11D1-BC6B-080036D10B03}",  // wrong separator
+        "{D8172C2C-6296-11D1BC6B--080036D10B03}",  // separator misplaced
     };
     for (const char* text : bad) {
         Guid g;

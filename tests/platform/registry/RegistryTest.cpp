@@ -136,10 +136,12 @@ TEST_F(RegistryTest, DamagedFileIsReportedAndNeverReplaced) {
         {"", "(line 0): the file is empty"},
         {"something else\n", "(line 1): the first line must be 'KVREGISTRY 1'"},
         {"KVREGISTRY 1\n\"v\"=\"1\"\n", "(line 2): a value appears before any [key] line"},
-        {"KVREGISTRY 1\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"open\n", "(line 3): a quoted text is not closed"},
+        {"KVREGISTRY 1\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"open\n",
+         "(line 3): a quoted text is not closed"},
         {"KVREGISTRY 1\n[HKEY_LOCAL_MACHINE\\A]\n", "(line 2): unknown hive 'HKEY_LOCAL_MACHINE'"},
         {"KVREGISTRY 1\n[HKEY_CURRENT_USER\\A]\n\"v\"=dword:xyz\n", "(line 3): 'dword:'"},
-        {"KVREGISTRY 1\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"1\"\n\"V\"=\"2\"\n", "(line 4): the value 'V' appears twice"},
+        {"KVREGISTRY 1\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"1\"\n\"V\"=\"2\"\n",
+         "(line 4): the value 'V' appears twice"},
         {"KVREGISTRY 1\n[HKEY_CURRENT_USER\\A\n", "(line 2): a key line must end with ']'"},
     };
     for (const Case& c : cases) {
@@ -198,7 +200,8 @@ TEST_F(RegistryTest, KeyNamesAndDepthsBeyondThePlatformsLimitsAreRefused) {
         KeyExists(Hive::CurrentUser, "A");
         ADD_FAILURE() << "a file 600 levels deep was read";
     } catch (const kv::Error& e) {
-        EXPECT_NE(std::string::npos, std::string(e.what()).find("(line 2): Invalid registry key path"))
+        EXPECT_NE(std::string::npos,
+                  std::string(e.what()).find("(line 2): Invalid registry key path"))
             << e.what();
     }
 }

@@ -78,8 +78,9 @@ TEST(SnapshotFitTest, LongCaptionsAndCellsAreFittedShortOnesLeftAlone) {
         EXPECT_NE(end, std::string::npos) << text;
         return svg.substr(svg.rfind("<text", end), end - svg.rfind("<text", end));
     };
-    EXPECT_NE(textOf("GST Nummer:").find("textLength=\"" + std::to_string(longLabel->Width()) + "\""),
-              std::string::npos);
+    EXPECT_NE(
+        textOf("GST Nummer:").find("textLength=\"" + std::to_string(longLabel->Width()) + "\""),
+        std::string::npos);
     EXPECT_NE(textOf("15.03.2021").find("textLength=\"60\""), std::string::npos);
     EXPECT_EQ(textOf("KG:").find("textLength"), std::string::npos);
 }

@@ -84,7 +84,9 @@ public:
         cb->OnClick = Note("cb click");
         cb->OnChange = [this](TObject*) { Log.push_back("cb change " + cb->Text()); };
         cbList->OnChange = [this](TObject*) { Log.push_back("cbList change " + cbList->Text()); };
-        lb->OnClick = [this](TObject*) { Log.push_back("lb click " + std::to_string(lb->ItemIndex())); };
+        lb->OnClick = [this](TObject*) {
+            Log.push_back("lb click " + std::to_string(lb->ItemIndex()));
+        };
         grid->OnSelectCell = [this](TObject*, int c, int r, bool&) {
             Log.push_back("grid select " + std::to_string(c) + "," + std::to_string(r));
         };
@@ -115,7 +117,8 @@ std::vector<std::string> Then(std::vector<std::string> a, const std::vector<std:
 }
 
 const OrderCase Cases[] = {
-    {"TypingRunsKeyThenChangePerCharacter", {},
+    {"TypingRunsKeyThenChangePerCharacter",
+     {},
      [](Actor& a) { a.Type("ed2", "a1b"); },
      Then({"ed1 exit", "ed2 enter", "ed2 key a", "ed2 change a", "ed2 key 1", "ed2 key b",
            "ed2 change ab"},
@@ -128,7 +131,8 @@ const OrderCase Cases[] = {
          a.Paste("ed1", "12");
      },
      Then({"ed1 change xyz!", "ed1 change xyz", "ed1 change xyz12"}, Closing), mrCancel},
-    {"ClickRunsExitThenEnterThenClick", {},
+    {"ClickRunsExitThenEnterThenClick",
+     {},
      [](Actor& a) { a.Click("btOK"); },
      {"ed1 exit", "btOK enter", "btOK click", "closequery", "close", "deactivate", "hide",
       "destroy"},
@@ -146,7 +150,8 @@ const OrderCase Cases[] = {
          a.Form().Tag = a.Form().ActiveControl() == &a.Get<TEdit>("ed1") ? 1 : 0;
      },
      Then({"ed1 exit refused", "ed1 exit refused"}, Closing), mrCancel},
-    {"ComboPickThenTyping", {},
+    {"ComboPickThenTyping",
+     {},
      [](Actor& a) {
          a.Choose("cb", "linz");
          a.Type("cb", "Wi");
@@ -154,13 +159,16 @@ const OrderCase Cases[] = {
      Then({"ed1 exit", "cb enter", "cb click", "cb change Linz", "cb change W", "cb change Wi"},
           Closing),
      mrCancel},
-    {"PickListJumpsByLetter", {},
+    {"PickListJumpsByLetter",
+     {},
      [](Actor& a) {
          a.Key("cbList", U'g');
          a.Choose("cbList", 1);
      },
-     Then({"ed1 exit", "cbList change Grünland", "cbList change Bauland"}, Closing), mrCancel},
-    {"ListGridAndPages", {},
+     Then({"ed1 exit", "cbList change Grünland", "cbList change Bauland"}, Closing),
+     mrCancel},
+    {"ListGridAndPages",
+     {},
      [](Actor& a) {
          a.Choose("lb", 2);
          a.SelectCell("grid", 2, 1);
@@ -169,21 +177,27 @@ const OrderCase Cases[] = {
      Then({"ed1 exit", "lb click 2", "grid select 2,1", "grid click", "pc changing", "pc change"},
           Closing),
      mrCancel},
-    {"TabMovesTheFocusInTabOrder", {},
+    {"TabMovesTheFocusInTabOrder",
+     {},
      [](Actor& a) {
          a.Tab();
          a.Tab();
      },
-     Then({"ed1 exit", "ed2 enter", "ed2 exit", "cb enter"}, Closing), mrCancel},
-    {"ReturnPressesTheDefaultButton", {},
+     Then({"ed1 exit", "ed2 enter", "ed2 exit", "cb enter"}, Closing),
+     mrCancel},
+    {"ReturnPressesTheDefaultButton",
+     {},
      [](Actor& a) {
          a.Type("ed1", "a");
          a.PressReturn();
      },
-     {"ed1 change a", "btOK click", "closequery", "close", "deactivate", "hide", "destroy"}, mrOk},
-    {"EscapePressesTheCancelButton", {},
+     {"ed1 change a", "btOK click", "closequery", "close", "deactivate", "hide", "destroy"},
+     mrOk},
+    {"EscapePressesTheCancelButton",
+     {},
      [](Actor& a) { a.PressEscape(); },
-     Then({"btCancel click"}, Closing), mrCancel},
+     Then({"btCancel click"}, Closing),
+     mrCancel},
     {"CloseBoxAsksTheForm",
      [](TOrderForm& f) {
          int* asked = new int(0);
@@ -198,7 +212,8 @@ const OrderCase Cases[] = {
          };
      },
      [](Actor& a) { a.Close(); },
-     {"closequery", "refused", "closequery", "close", "deactivate", "hide", "destroy"}, mrCancel},
+     {"closequery", "refused", "closequery", "close", "deactivate", "hide", "destroy"},
+     mrCancel},
 };
 
 class EventOrderTest : public testing::TestWithParam<std::tuple<uiqt::Kind, int>> {};
@@ -221,8 +236,8 @@ TEST_P(EventOrderTest, SameOrderOnBothBackends) {
         if (kind == uiqt::Kind::Qt && a.Form().Tag == 1) {
             // The refused exit put the focus back into the first edit's real widget too.
             ui::qt::Sync();
-            focusOnEd1Peer = ui::qt::PeerOf(*form->ed1)->window()->focusWidget() ==
-                             ui::qt::PeerOf(*form->ed1);
+            focusOnEd1Peer =
+                ui::qt::PeerOf(*form->ed1)->window()->focusWidget() == ui::qt::PeerOf(*form->ed1);
         }
     });
     const TModalResult result = form->ShowModal();
@@ -234,17 +249,18 @@ TEST_P(EventOrderTest, SameOrderOnBothBackends) {
     if (std::string(tc.Name) == "TypingRunsKeyThenChangePerCharacter") {
         EXPECT_EQ(user.Beeps(), 1);
     }
-    if (kind == uiqt::Kind::Qt && std::string(tc.Name) == "RefusedExitKeepsTheFocusAndLosesTheClick") {
+    if (kind == uiqt::Kind::Qt &&
+        std::string(tc.Name) == "RefusedExitKeepsTheFocusAndLosesTheClick") {
         EXPECT_TRUE(focusOnEd1Peer);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Backends, EventOrderTest,
-    testing::Combine(testing::Values(uiqt::Kind::Headless, uiqt::Kind::Qt),
-                     testing::Range(0, int(std::size(Cases)))),
-    [](const testing::TestParamInfo<std::tuple<uiqt::Kind, int>>& info) {
-        return uiqt::KindName(std::get<0>(info.param)) + "_" + Cases[std::get<1>(info.param)].Name;
-    });
+INSTANTIATE_TEST_SUITE_P(Backends, EventOrderTest,
+                         testing::Combine(testing::Values(uiqt::Kind::Headless, uiqt::Kind::Qt),
+                                          testing::Range(0, int(std::size(Cases)))),
+                         [](const testing::TestParamInfo<std::tuple<uiqt::Kind, int>>& info) {
+                             return uiqt::KindName(std::get<0>(info.param)) + "_" +
+                                    Cases[std::get<1>(info.param)].Name;
+                         });
 
 } // namespace

@@ -34,9 +34,7 @@ protected:
     template <class T> T* Add(const char* name, int left, int top, int width = 0, int height = 0) {
         return Place<T>(form.get(), name, left, top, width, height);
     }
-    template <class W> W* Peer(const TControl* c) {
-        return qobject_cast<W*>(ui::qt::PeerOf(*c));
-    }
+    template <class W> W* Peer(const TControl* c) { return qobject_cast<W*>(ui::qt::PeerOf(*c)); }
 };
 
 TEST_F(QtWidgetsTest, PersonTypesAndClicksThroughTheRealWidgets) {
@@ -150,8 +148,8 @@ TEST_F(QtWidgetsTest, RealWindowIsPicturedAsPng) {
     form->SetClientHeight(80);
     Add<TButton>("btOK", 10, 10)->SetCaption("OK");
     form->Show();
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("kvgrab-" + std::to_string(::getpid()) + ".png");
+    const auto path =
+        std::filesystem::temp_directory_path() / ("kvgrab-" + std::to_string(::getpid()) + ".png");
     Act(*form).Snapshot(path.string());
     QImage img(QString::fromStdString(path.string()));
     EXPECT_EQ(img.size(), QSize(200, 80));

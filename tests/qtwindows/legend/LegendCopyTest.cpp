@@ -27,7 +27,8 @@ TEST_F(QtWindowsTest, LegendEntryCopiedAtScaleTwo) {
         a.Click("btHinzuAlle");
     });
     EXPECT_EQ(scale, "2");
-    ASSERT_EQ(legendtest::Titles(Target()), (std::vector<std::string>{"DKM_GST"})) << User.LogText();
+    ASSERT_EQ(legendtest::Titles(Target()), (std::vector<std::string>{"DKM_GST"}))
+        << User.LogText();
     ole::Dispatch copy(Target().Entries->At(1));
     EXPECT_DOUBLE_EQ(ole::Dispatch(copy.Get("Style")).Get("Size").ToDouble(), 3.0);
     EXPECT_TRUE(User.Problems().empty()) << User.LogText();

@@ -4,8 +4,8 @@
 // hides an entry.
 #include "simhost/gui/MainWindow.h"
 
-#include "../RenderFixture.h"
 #include "../LegendSamples.h"
+#include "../RenderFixture.h"
 #include "simhost/gui/MapWidget.h"
 
 #include <QApplication>
@@ -44,7 +44,8 @@ protected:
         RenderFixture::SetUp();
         ole::Dispatch e = NewHost("GeoMedia.RecordLegendEntry");
         e.Put("Title", "Parzellen");
-        e.PutRef("RecordSet", ole::Dispatch(ConnDisp().Get("Database")).Call("OpenRecordSet", "select * from DKM_GST"));
+        e.PutRef("RecordSet", ole::Dispatch(ConnDisp().Get("Database"))
+                                  .Call("OpenRecordSet", "select * from DKM_GST"));
         e.Put("GeometryFieldName", "Geometry");
         e.PutRef("Style", Filled(0x0000FF));
         Legend().Entries->Add(e.Object());
@@ -101,7 +102,8 @@ TEST_F(MainWindowTest, WheelZoomsAboutTheMouseAndDragPans) {
     const sim::Rect before = map.View();
     QPointF centre(map.width() / 2.0, (map.height() - 30) / 2.0);
     QPointF under = map.WorldAt(centre);
-    QWheelEvent wheel(centre, map.mapToGlobal(centre), {}, {0, 120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(centre, map.mapToGlobal(centre), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(&map, &wheel);
     EXPECT_NEAR(map.View().Width(), before.Width() / 1.25, before.Width() * 1e-9);
     EXPECT_NEAR(map.WorldAt(centre).x(), under.x(), 1e-6); // the point under the mouse stays put
@@ -110,9 +112,12 @@ TEST_F(MainWindowTest, WheelZoomsAboutTheMouseAndDragPans) {
     const sim::Rect zoomed = map.View();
     const double perPixel = zoomed.Width() / map.width();
     QPointF from(100, 100), to(160, 80);
-    QMouseEvent press(QEvent::MouseButtonPress, from, map.mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent move(QEvent::MouseMove, to, map.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, to, map.mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, from, map.mapToGlobal(from), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, to, map.mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, map.mapToGlobal(to), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&map, &press);
     QApplication::sendEvent(&map, &move);
     QApplication::sendEvent(&map, &release);

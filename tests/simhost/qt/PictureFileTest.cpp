@@ -3,8 +3,8 @@
 // it, and a file that cannot be written is reported.
 #include "simhost/qt/PictureFile.h"
 
-#include "../RenderFixture.h"
 #include "../LegendSamples.h"
+#include "../RenderFixture.h"
 #include "platform/base/Error.h"
 #include "simhost/ComRender.h"
 
@@ -35,7 +35,8 @@ protected:
         fill.Put("BackColor", 0x0000FF);
         ole::Dispatch e = NewHost("GeoMedia.RecordLegendEntry");
         e.Put("Title", "Parzellen");
-        e.PutRef("RecordSet", ole::Dispatch(ConnDisp().Get("Database")).Call("OpenRecordSet", "select * from DKM_GST"));
+        e.PutRef("RecordSet", ole::Dispatch(ConnDisp().Get("Database"))
+                                  .Call("OpenRecordSet", "select * from DKM_GST"));
         e.Put("GeometryFieldName", "Geometry");
         e.PutRef("Style", fill);
         Legend().Entries->Add(e.Object());
@@ -53,10 +54,12 @@ protected:
 
 TEST_F(PictureFileTest, EveryFormatIsWrittenAndValid) {
     sim::MapPicture picture = sim::PictureOfActiveMap(*App->Document);
-    for (const char* name : {"m.svg", "m.PNG", "m.pdf"}) sim::WritePicture(picture, (FDir / name).string(), 600);
+    for (const char* name : {"m.svg", "m.PNG", "m.pdf"})
+        sim::WritePicture(picture, (FDir / name).string(), 600);
 
     std::string svg = ReadAll(FDir / "m.svg");
-    EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"980\"", 0), 0u) << svg.substr(0, 200);
+    EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"980\"", 0), 0u)
+        << svg.substr(0, 200);
     EXPECT_NE(svg.find("<g class=\"entry\" data-title=\"Parzellen\">"), std::string::npos);
     EXPECT_NE(svg.find("<svg x=\"600\""), std::string::npos); // the legend beside the map
     EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");

@@ -24,12 +24,12 @@ Ergebnis Area(const std::vector<std::string>& args, const std::string& eingabe) 
 
 TEST(KvGeoArea, PrintsSignedAreaAreaAndOrientationPerLine) {
     // The test main runs with a decimal-comma locale: output keeps the ".".
-    const Ergebnis e = Area({"--decimals", "4"},
-                            "POLYGON((0 0,0 1,1 1,1 0,0 0))\n"
-                            "# Kommentar\n\n"
-                            "POLYGON((0 0,10 0,10 10,0 10,0 0),(1 1,1 3,3 3,3 1,1 1))\r\n"
-                            "CIRCULARSTRING(1 0,-1 0,1 0)\n"
-                            "LINESTRING(0 0,1 0,2 0,0 0)\n");
+    const Ergebnis e =
+        Area({"--decimals", "4"}, "POLYGON((0 0,0 1,1 1,1 0,0 0))\n"
+                                  "# Kommentar\n\n"
+                                  "POLYGON((0 0,10 0,10 10,0 10,0 0),(1 1,1 3,3 3,3 1,1 1))\r\n"
+                                  "CIRCULARSTRING(1 0,-1 0,1 0)\n"
+                                  "LINESTRING(0 0,1 0,2 0,0 0)\n");
     EXPECT_EQ(e.code, cErfolg);
     EXPECT_EQ(e.err, "");
     EXPECT_EQ(e.out, "-1.0000\t1.0000\tclockwise\n"
@@ -47,7 +47,8 @@ TEST(KvGeoArea, RingsOptionListsEveryRing) {
 }
 
 TEST(KvGeoArea, BadLinesAreReportedByNumber) {
-    const Ergebnis e = Area({}, "POLYGON((0 0,1 0,1 1))\nPOLYGON((0 0,0 2,2 2,2 0,0 0))\nPOINT(1 2)\n");
+    const Ergebnis e =
+        Area({}, "POLYGON((0 0,1 0,1 1))\nPOLYGON((0 0,0 2,2 2,2 0,0 0))\nPOINT(1 2)\n");
     EXPECT_EQ(e.code, cEingabeFehler);
     EXPECT_EQ(e.out, "-4.000000\t4.000000\tclockwise\n");
     EXPECT_NE(e.err.find("line 1: the ring is not closed"), std::string::npos) << e.err;
@@ -57,7 +58,10 @@ TEST(KvGeoArea, BadLinesAreReportedByNumber) {
 
 TEST(KvGeoArea, UsageErrors) {
     const std::vector<std::string> faelle[] = {
-        {"--decimals", "x"}, {"--decimals", "19"}, {"--snap", "-1"}, {"--arc-tolerance", "0"},
+        {"--decimals", "x"},
+        {"--decimals", "19"},
+        {"--snap", "-1"},
+        {"--arc-tolerance", "0"},
     };
     for (const auto& args : faelle) {
         const Ergebnis e = Area(args, "");

@@ -17,8 +17,7 @@ struct Lauf {
     std::string out, err;
 };
 
-Lauf Starte(const std::vector<std::string>& args, const std::string& eingabe = "")
-{
+Lauf Starte(const std::vector<std::string>& args, const std::string& eingabe = "") {
     std::istringstream in(eingabe);
     std::ostringstream out, err;
     Ein ein{in, out, err};
@@ -27,16 +26,13 @@ Lauf Starte(const std::vector<std::string>& args, const std::string& eingabe = "
 }
 
 // The first option of a command that takes a value.
-std::string WertOption(const Kommando& k)
-{
+std::string WertOption(const Kommando& k) {
     for (const kv::cli::Option& o : k.optionen)
-        if (o.Type == kv::cli::Option::Single)
-            return o.Name;
+        if (o.Type == kv::cli::Option::Single) return o.Name;
     return {};
 }
 
-TEST(KvGeoCommandLine, EveryCommandAnswersTheSameWay)
-{
+TEST(KvGeoCommandLine, EveryCommandAnswersTheSameWay) {
     ASSERT_FALSE(Kommandos().empty());
     for (const Kommando& k : Kommandos()) {
         SCOPED_TRACE(k.name);
@@ -72,8 +68,7 @@ TEST(KvGeoCommandLine, EveryCommandAnswersTheSameWay)
     EXPECT_EQ(hilfe.out.rfind("usage: kvgeo area", 0), 0u) << hilfe.out;
 }
 
-TEST(KvGeoCommandLine, EpsgCodesAreTheInternalSystems)
-{
+TEST(KvGeoCommandLine, EpsgCodesAreTheInternalSystems) {
     const std::string punkte = "-35000.5 5250000.25 P1\n12000 5301000\n";
     const struct {
         const char* epsg;
@@ -93,21 +88,20 @@ TEST(KvGeoCommandLine, EpsgCodesAreTheInternalSystems)
     EXPECT_NE(unbekannt.err.find("EPSG:31287"), std::string::npos) << unbekannt.err;
 }
 
-TEST(KvGeoCommandLine, FilesOnTheLineAreReadOneAfterAnother)
-{
-    const auto ordner = std::filesystem::temp_directory_path() /
-                        ("kvgeo-cli-" + std::to_string(::getpid()));
+TEST(KvGeoCommandLine, FilesOnTheLineAreReadOneAfterAnother) {
+    const auto ordner =
+        std::filesystem::temp_directory_path() / ("kvgeo-cli-" + std::to_string(::getpid()));
     std::filesystem::create_directories(ordner);
     const std::string a = (ordner / "a.txt").string(), b = (ordner / "b.txt").string();
     std::ofstream(a) << "450000 300000"; // no line end: must not run into the next file
     std::ofstream(b) << "450010 300010\n";
-    const Lauf beide = Starte({"transform", "--from", "131", "--to", "131", "--decimals", "0", a, b});
+    const Lauf beide =
+        Starte({"transform", "--from", "131", "--to", "131", "--decimals", "0", a, b});
     EXPECT_EQ(beide.code, cErfolg) << beide.err;
     EXPECT_EQ(beide.out, "450000 300000\n450010 300010\n");
     // "-" is standard input, in its place among the files.
-    const Lauf mitte = Starte({"transform", "--from", "131", "--to", "131", "--decimals", "0", a,
-                               "-", b},
-                              "1 2\n");
+    const Lauf mitte = Starte(
+        {"transform", "--from", "131", "--to", "131", "--decimals", "0", a, "-", b}, "1 2\n");
     EXPECT_EQ(mitte.out, "450000 300000\n1 2\n450010 300010\n");
     const Lauf fehlt = Starte({"transform", "--from", "31", "--to", "47", (ordner / "x").string()});
     EXPECT_EQ(fehlt.code, cNichtGefunden);
@@ -116,11 +110,9 @@ TEST(KvGeoCommandLine, FilesOnTheLineAreReadOneAfterAnother)
     std::filesystem::remove_all(ordner);
 }
 
-TEST(KvGeoCommandLine, NoNegativeZeroIsWritten)
-{
+TEST(KvGeoCommandLine, NoNegativeZeroIsWritten) {
     std::string aus;
-    for (double wert : {-0.0, -0.0004, -1e-12})
-        SchreibeZahl(aus, wert, 3);
+    for (double wert : {-0.0, -0.0004, -1e-12}) SchreibeZahl(aus, wert, 3);
     EXPECT_EQ(aus, "0.0000.0000.000");
     aus.clear();
     SchreibeZahl(aus, -0.0006, 3);

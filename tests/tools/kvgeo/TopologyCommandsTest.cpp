@@ -22,18 +22,20 @@ Lauf Starte(std::vector<std::string> args, const std::string& eingabe) {
 }
 
 TEST(KvGeoPolygonize, FacesWithHoleLinksAndAreas) {
-    const Lauf l = Starte({"polygonize", "--decimals", "1"},
-                          "LINESTRING(0 0,0 10,10 10,10 0,0 0)\n"
-                          "# a building\n"
-                          "POLYGON((4 4,6 4,6 6,4 6,4 4))\n"
-                          "MULTILINESTRING((0 0,2 2),(10 10,20 10))\n");
+    const Lauf l =
+        Starte({"polygonize", "--decimals", "1"}, "LINESTRING(0 0,0 10,10 10,10 0,0 0)\n"
+                                                  "# a building\n"
+                                                  "POLYGON((4 4,6 4,6 6,4 6,4 4))\n"
+                                                  "MULTILINESTRING((0 0,2 2),(10 10,20 10))\n");
     EXPECT_EQ(l.code, cErfolg);
     EXPECT_EQ(l.err, "");
-    EXPECT_EQ(l.out, "1\t96.0\t3\t-1\touter\tPOLYGON((0.0 0.0,0.0 10.0,10.0 10.0,10.0 0.0,0.0 0.0),"
-                     "(4.0 4.0,6.0 4.0,6.0 6.0,4.0 6.0,4.0 4.0))\n"
-                     "2\t100.0\t-999999990\t-1\thole\tPOLYGON((10.0 10.0,0.0 10.0,0.0 0.0,10.0 0.0,10.0 10.0))\n"
-                     "3\t4.0\t-999999990\t1\thole\tPOLYGON((4.0 4.0,6.0 4.0,6.0 6.0,4.0 6.0,4.0 4.0))\n"
-                     "4\t4.0\t0\t-1\touter\tPOLYGON((6.0 6.0,6.0 4.0,4.0 4.0,4.0 6.0,6.0 6.0))\n");
+    EXPECT_EQ(
+        l.out,
+        "1\t96.0\t3\t-1\touter\tPOLYGON((0.0 0.0,0.0 10.0,10.0 10.0,10.0 0.0,0.0 0.0),"
+        "(4.0 4.0,6.0 4.0,6.0 6.0,4.0 6.0,4.0 4.0))\n"
+        "2\t100.0\t-999999990\t-1\thole\tPOLYGON((10.0 10.0,0.0 10.0,0.0 0.0,10.0 0.0,10.0 10.0))\n"
+        "3\t4.0\t-999999990\t1\thole\tPOLYGON((4.0 4.0,6.0 4.0,6.0 6.0,4.0 6.0,4.0 4.0))\n"
+        "4\t4.0\t0\t-1\touter\tPOLYGON((6.0 6.0,6.0 4.0,4.0 4.0,4.0 6.0,6.0 6.0))\n");
 }
 
 TEST(KvGeoPolygonize, DanglingLinesKeptGiveRingErrorsAndBadLinesAreNamed) {
@@ -43,13 +45,17 @@ TEST(KvGeoPolygonize, DanglingLinesKeptGiveRingErrorsAndBadLinesAreNamed) {
     EXPECT_EQ(l.code, cEingabeFehler);
     EXPECT_NE(l.err.find("line 3: unsupported geometry type 'POINT'"), std::string::npos) << l.err;
     EXPECT_NE(l.err.find("line 4: a line needs at least two points"), std::string::npos) << l.err;
-    EXPECT_NE(l.out.find("\t-999999992\t-1\terror\tLINESTRING(3 3,0 0,0 10,10 10,10 0,0 0,3 3)\n"), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("\t-999999992\t-1\terror\tLINESTRING(3 3,0 0,0 10,10 10,10 0,0 0,3 3)\n"),
+              std::string::npos)
+        << l.out;
 }
 
 TEST(KvGeoPolygonize, CrossingLinesAreIntersectedUnlessModeZero) {
-    const std::string kreuz = "LINESTRING(0 0,10 10)\nLINESTRING(0 10,10 0)\nLINESTRING(0 0,0 10,10 10,10 0,0 0)\n";
+    const std::string kreuz =
+        "LINESTRING(0 0,10 10)\nLINESTRING(0 10,10 0)\nLINESTRING(0 0,0 10,10 10,10 0,0 0)\n";
     const Lauf mit = Starte({"polygonize", "--decimals", "2"}, kreuz);
-    EXPECT_EQ(std::count(mit.out.begin(), mit.out.end(), '\n'), 5) << mit.out; // four triangles, one outer ring
+    EXPECT_EQ(std::count(mit.out.begin(), mit.out.end(), '\n'), 5)
+        << mit.out; // four triangles, one outer ring
     EXPECT_NE(mit.out.find("\t25.00\t0\t"), std::string::npos);
     EXPECT_EQ(Starte({"polygonize", "--mode", "5"}, kreuz).code, cAufrufFehler);
 }
@@ -57,8 +63,8 @@ TEST(KvGeoPolygonize, CrossingLinesAreIntersectedUnlessModeZero) {
 TEST(KvGeoLocate, ContainingPolygonHolesAndTolerance) {
     const std::string polygone = "POLYGON((0 0,0 10,10 10,10 0,0 0),(4 4,6 4,6 6,4 6,4 4))\n"
                                  "POLYGON((10 0,10 10,20 10,20 0,10 0))\n";
-    const Lauf l = Starte({"locate", "--decimals", "2"},
-                          polygone + "POINT(1 1)\n5 5\n15 5\n10 5\n30 30\n");
+    const Lauf l =
+        Starte({"locate", "--decimals", "2"}, polygone + "POINT(1 1)\n5 5\n15 5\n10 5\n30 30\n");
     EXPECT_EQ(l.code, cErfolg);
     EXPECT_EQ(l.out, "1.00\t1.00\t1\tinside\n"
                      "5.00\t5.00\t-1\toutside\n"
@@ -85,7 +91,7 @@ TEST(KvGeoLocate, BadLinesAndPolygonsAfterPoints) {
 TEST(KvGeoCentre, GridPointEdgePointOrNone) {
     const Lauf l = Starte({"centre", "--distance", "1", "--decimals", "1"},
                           "POLYGON((0 0,0 10,10 10,10 0,0 0))\n"
-                          "POLYGON((0 0,10 0,10 3,0 3,0 0))\n"  // counter-clockwise, narrow
+                          "POLYGON((0 0,10 0,10 3,0 3,0 0))\n" // counter-clockwise, narrow
                           "POLYGON((0 0,0 1,1 1,1 0,0 0))\n"
                           "POLYGON((0 0,1 0))\n");
     EXPECT_EQ(l.code, cEingabeFehler);

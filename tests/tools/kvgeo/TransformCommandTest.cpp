@@ -13,8 +13,7 @@ struct Lauf {
     std::string out, err;
 };
 
-Lauf Starte(const std::vector<std::string>& args, const std::string& eingabe = "")
-{
+Lauf Starte(const std::vector<std::string>& args, const std::string& eingabe = "") {
     std::istringstream in(eingabe);
     std::ostringstream out, err;
     Ein ein{in, out, err};
@@ -22,8 +21,7 @@ Lauf Starte(const std::vector<std::string>& args, const std::string& eingabe = "
     return {code, out.str(), err.str()};
 }
 
-TEST(KvGeoTransform, ConvertsLinesLikeTheEngine)
-{
+TEST(KvGeoTransform, ConvertsLinesLikeTheEngine) {
     // The test main runs with a decimal-comma locale: input and output keep the ".".
     const Lauf l = Starte({"transform", "--from", "131", "--to", "47", "--decimals", "2"},
                           "450000 300000\n# Vermessungspunkte\n\n\t512345.678\t-12.5\tP 17\r\n");
@@ -38,8 +36,7 @@ TEST(KvGeoTransform, ConvertsLinesLikeTheEngine)
     EXPECT_EQ(l.out, erwartet); // snprintf: the C locale, nothing here changes it
 }
 
-TEST(KvGeoTransform, BadLinesAreReportedByNumberAndTheRestConverted)
-{
+TEST(KvGeoTransform, BadLinesAreReportedByNumberAndTheRestConverted) {
     const Lauf l = Starte({"transform", "--from", "31", "--to", "131", "--decimals", "1"},
                           "1 2\n12,5 3\nabc\n7\n3 4\n1e999 5\n");
     EXPECT_EQ(l.code, cEingabeFehler);
@@ -50,8 +47,7 @@ TEST(KvGeoTransform, BadLinesAreReportedByNumberAndTheRestConverted)
     EXPECT_EQ(l.err.find("line 5:"), std::string::npos);
 }
 
-TEST(KvGeoTransform, UsageErrors)
-{
+TEST(KvGeoTransform, UsageErrors) {
     const std::vector<std::string> faelle[] = {
         {"transform", "--from", "31"},
         {"transform", "--from", "31", "--to", "47x"},
@@ -68,8 +64,7 @@ TEST(KvGeoTransform, UsageErrors)
     }
 }
 
-TEST(KvGeoTransform, Help)
-{
+TEST(KvGeoTransform, Help) {
     Lauf l = Starte({"--help"});
     EXPECT_EQ(l.code, cErfolg);
     EXPECT_NE(l.out.find("transform"), std::string::npos);

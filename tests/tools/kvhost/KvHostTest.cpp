@@ -1,6 +1,6 @@
 // kvhost's commands, run in-process on a small fixture GeoWorkspace.
-#include "tests/tools/KvHostRunner.h"
 #include "tools/kvhost/KvHost.h"
+#include "tests/tools/KvHostRunner.h"
 
 #include "platform/automation/ComServer.h"
 #include "platform/registry/Registry.h"
@@ -56,26 +56,30 @@ void ExpectOneLineError(int code, int expected, const std::ostringstream& out,
 TEST_F(KvHostTest, InfoListsConnectionsTablesWindowsAndQueries) {
     ASSERT_EQ(Run({"info", Ws}), 0) << Err.str();
     std::string out = Out.str();
-    for (const char* line : {"Kataster  KVGDO.Access     open    EPSG:31255",
-                             "Server    KVGDO.SQLServer  open",
-                             "Kataster    DKM_GST       areal     Geometry        3",
-                             "Kataster    GWR_ADRESSEN  point     Geometry        2",
-                             "Kataster    AZ            none                      2",
-                             "        DataWindow  AZ",
-                             "*       MapWindow   Karte    all feature classes, zoom 990.00 4990.00",
-                             "    Bauplätze"})
+    for (const char* line :
+         {"Kataster  KVGDO.Access     open    EPSG:31255", "Server    KVGDO.SQLServer  open",
+          "Kataster    DKM_GST       areal     Geometry        3",
+          "Kataster    GWR_ADRESSEN  point     Geometry        2",
+          "Kataster    AZ            none                      2", "        DataWindow  AZ",
+          "*       MapWindow   Karte    all feature classes, zoom 990.00 4990.00", "    Bauplätze"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 }
 
 TEST_F(KvHostTest, SqlPrintsAnAlignedTableInTheConnectionsDialect) {
-    ASSERT_EQ(Run({"sql", Ws, "Kataster", "SELECT KG, NUMMER, Geometry FROM DKM_GST WHERE NUMMER LIKE '123*' ORDER BY NUMMER"}), 0)
+    ASSERT_EQ(
+        Run({"sql", Ws, "Kataster",
+             "SELECT KG, NUMMER, Geometry FROM DKM_GST WHERE NUMMER LIKE '123*' ORDER BY NUMMER"}),
+        0)
         << Err.str();
     EXPECT_EQ(Out.str(), "KG     NUMMER  Geometry\n"
                          "-----  ------  ---------------------------\n"
                          "72101  123/4   PolygonGeometry (133 bytes)\n"
                          "72101  123/5   PolygonGeometry (133 bytes)\n"
                          "(2 rows)\n");
-    ASSERT_EQ(Run({"sql", Ws, "Server", "SELECT SNAME, HNR, Geometry FROM GWR_ADRESSEN WHERE SNAME LIKE 'O''%' ", "--max-rows", "5"}), 0);
+    ASSERT_EQ(Run({"sql", Ws, "Server",
+                   "SELECT SNAME, HNR, Geometry FROM GWR_ADRESSEN WHERE SNAME LIKE 'O''%' ",
+                   "--max-rows", "5"}),
+              0);
     EXPECT_NE(Out.str().find("O'Brien-Gasse  1    NULL"), std::string::npos) << Out.str();
     ASSERT_EQ(Run({"sql", Ws, "Kataster", "SELECT TYP FROM AZ", "--max-rows", "1"}), 0);
     EXPECT_NE(Out.str().find("(2 rows, the first 1 shown)"), std::string::npos) << Out.str();
@@ -92,8 +96,8 @@ TEST_F(KvHostTest, SqlChangesDataOnlyWithWrite) {
     };
     const std::string before = rows();
     ASSERT_NE(before.find("\n2\n"), std::string::npos) << before;
-    for (const char* change : {"DELETE FROM AZ", "UPDATE AZ SET TYP = 'x'",
-                               "DROP TABLE AZ", "INSERT INTO AZ (TYP) VALUES ('y')"})
+    for (const char* change : {"DELETE FROM AZ", "UPDATE AZ SET TYP = 'x'", "DROP TABLE AZ",
+                               "INSERT INTO AZ (TYP) VALUES ('y')"})
         ExpectOneLineError(Run({"sql", Ws, "Kataster", change}), 1, Out, Err, "--write");
     EXPECT_EQ(rows(), before);
     ASSERT_EQ(Run({"sql", Ws, "Kataster", "DELETE FROM AZ", "--write"}), 0) << Err.str();
@@ -116,7 +120,8 @@ TEST_F(KvHostTest, RenderWritesTheActiveMapView) {
     std::string svg = (FDir / "karte.svg").string();
     ASSERT_EQ(Run({"render", Ws, svg, "--width", "300"}), 0) << Err.str();
     // The status line goes to the error stream, the picture into its file.
-    EXPECT_NE(Err.str().find("Gemeinde – Karte, 4 feature classes"), std::string::npos) << Err.str();
+    EXPECT_NE(Err.str().find("Gemeinde – Karte, 4 feature classes"), std::string::npos)
+        << Err.str();
     EXPECT_EQ(Out.str(), "");
     std::stringstream text;
     text << std::ifstream(svg).rdbuf();
@@ -142,7 +147,11 @@ TEST_F(KvHostTest, UsageAndFailuresAreClear) {
         EXPECT_EQ(Run({c.Name, "--help"}), 0) << c.Name;
         EXPECT_EQ(Out.str().find("usage: kvhost"), 0u) << c.Name;
     }
-    struct Case { std::vector<std::string> Args; int Code; const char* Part; };
+    struct Case {
+        std::vector<std::string> Args;
+        int Code;
+        const char* Part;
+    };
     const Case cases[] = {
         {{"paint"}, 2, "unknown command 'paint'"},
         {{"info"}, 2, "missing WORKSPACE"},

@@ -19,10 +19,12 @@ class LegendCommand : public ::testing::Test, protected KvHostRunner {
 protected:
     using KvHostRunner::Run; // not the test base's own Run
     void SetUp() override {
-        FDir = std::filesystem::temp_directory_path() / ("kvhost-legend-" + std::to_string(::getpid()));
+        FDir = std::filesystem::temp_directory_path() /
+               ("kvhost-legend-" + std::to_string(::getpid()));
         std::filesystem::create_directories(FDir / "C" / "Symbole");
         simtest::WriteWarehouse((FDir / "kataster.gpkg").string());
-        std::ofstream(FDir / "C" / "Symbole" / "natur.fsm") << "FSM 1\nsymbol Baum\n  circle 0 0 1\nend\n";
+        std::ofstream(FDir / "C" / "Symbole" / "natur.fsm")
+            << "FSM 1\nsymbol Baum\n  circle 0 0 1\nend\n";
         Ws = (FDir / "gemeinde.gws").string();
         std::ofstream(Ws) << R"({"name": "Gemeinde", "coordinateSystem": 31255,
   "connections": [{"name": "Kataster", "type": "KVGDO.Access", "path": "kataster.gpkg"}],
@@ -46,9 +48,12 @@ protected:
 
 TEST_F(LegendCommand, ListsTheLegendsAndDrawsThem) {
     std::string svg = (FDir / "bilder").string();
-    ASSERT_EQ(Run({"legend", Ws, "--svg", svg, "--drive", "C=" + (FDir / "C").string()}), 0) << Err.str();
+    ASSERT_EQ(Run({"legend", Ws, "--svg", svg, "--drive", "C=" + (FDir / "C").string()}), 0)
+        << Err.str();
     std::string text = Out.str();
-    EXPECT_NE(text.find("Map window \"Karte\" (1 entries)\n  1: RecordLegendEntry\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Map window \"Karte\" (1 entries)\n  1: RecordLegendEntry\n"),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("Symbol: Symbol C:\\Symbole\\natur.fsm ; Baum"), std::string::npos) << text;
     EXPECT_NE(text.find("Legend \"Planung\" (1 entries)"), std::string::npos) << text;
     std::ifstream in(FDir / "bilder" / "Karte.svg");
@@ -62,7 +67,9 @@ TEST_F(LegendCommand, ListsTheLegendsAndDrawsThem) {
 
 TEST_F(LegendCommand, RenderDrawsTheMapViewsLegendBesideTheMap) {
     std::string svg = (FDir / "karte.svg").string();
-    ASSERT_EQ(Run({"render", Ws, svg, "--width", "300", "--drive", "C=" + (FDir / "C").string()}), 0) << Err.str();
+    ASSERT_EQ(Run({"render", Ws, svg, "--width", "300", "--drive", "C=" + (FDir / "C").string()}),
+              0)
+        << Err.str();
     EXPECT_NE(Err.str().find(", legend beside the map\n"), std::string::npos) << Err.str();
     EXPECT_EQ(Err.str().find("not found"), std::string::npos) << Err.str();
     std::ifstream in(svg);
@@ -88,11 +95,13 @@ TEST_F(LegendCommand, HostVersionChoosesTheModelAndOnlySaveWritesTheFile) {
     // Without an option the host is the one that wrote the file...
     ASSERT_EQ(Run({"legend", Ws}), 0) << Err.str();
     EXPECT_NE(Out.str().find("host version 06.01.00.01\n"), std::string::npos) << Out.str();
-    EXPECT_NE(Out.str().find("Source = \"C:\\Symbole\\natur.fsm;Baum\""), std::string::npos) << Out.str();
+    EXPECT_NE(Out.str().find("Source = \"C:\\Symbole\\natur.fsm;Baum\""), std::string::npos)
+        << Out.str();
     // ...and an older host shows the classic entries again, symbol included.
     ASSERT_EQ(Run({"legend", Ws, "--host-version", "05.00.00.00"}), 0) << Err.str();
     EXPECT_NE(Out.str().find("1: RecordLegendEntry\n"), std::string::npos) << Out.str();
-    EXPECT_NE(Out.str().find("Symbol: Symbol C:\\Symbole\\natur.fsm ; Baum"), std::string::npos) << Out.str();
+    EXPECT_NE(Out.str().find("Symbol: Symbol C:\\Symbole\\natur.fsm ; Baum"), std::string::npos)
+        << Out.str();
 
     EXPECT_EQ(Run({"legend", Ws, "--host-version", "V6"}), 2);
     EXPECT_NE(Err.str().find("two digits"), std::string::npos) << Err.str();

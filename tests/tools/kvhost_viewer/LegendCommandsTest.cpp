@@ -34,13 +34,15 @@ std::string Json(const std::string& text) {
 std::string TreeEntry(const std::string& title, const std::string& folder) {
     return R"({"Type": "RecordLegendEntry", "Title": ")" + title +
            R"(", "Style": {"Type": "PointSymbolStyle", "Size": 3.5, "Symbol": {"Type": "Symbol",
-              "Filename": ")" + Json(folder) + R"(natur.fsm", "Name": "Baum"}}})";
+              "Filename": ")" +
+           Json(folder) + R"(natur.fsm", "Name": "Baum"}}})";
 }
 // The same in the generic model: a symbol style definition whose "Source" names the file.
 std::string GenericTreeEntry(const std::string& source) {
     return R"({"Type": "LegendEntry", "Title": "Bäume", "PropertySet": [["LegendEntryType", "Standard"]],
       "Style": {"Type": "StyleDefinition", "StyleProperties": [["StyleType", "Symbol Style"],
-                ["SymbolRendererName", "FSM"], ["Source", ")" + Json(source) + R"("]], "Components": []}})";
+                ["SymbolRendererName", "FSM"], ["Source", ")" +
+           Json(source) + R"("]], "Components": []}})";
 }
 
 class LegendCommandsTest : public ::testing::Test, protected KvHostRunner {
@@ -84,7 +86,6 @@ protected:
         return ws;
     }
 
-
     // The entries of the active map window's legend as the GeoWorkspace file holds them.
     static std::vector<ole::Dispatch> SavedMapLegend(const std::string& ws) {
         sim::kvhost::Session session(ws);
@@ -94,7 +95,9 @@ protected:
         return out;
     }
     static std::string SymbolFile(const ole::Dispatch& entry) {
-        return ole::Dispatch(ole::Dispatch(entry.Get("Style")).Get("Symbol")).Get("Filename").ToText();
+        return ole::Dispatch(ole::Dispatch(entry.Get("Style")).Get("Symbol"))
+            .Get("Filename")
+            .ToText();
     }
 
     fs::path Dir;
@@ -135,20 +138,22 @@ TEST_F(LegendCommandsTest, SymbolsRepointsTheReferencesOfBothModelsAndSavesOnlyO
 }
 
 TEST_F(LegendCommandsTest, SymbolsFailsClearlyAndSavesNothingWhenASymbolFileIsMissing) {
-    const std::string ws =
-        Workspace("05.00.00.00", TreeEntry("Bäume", "C:\\Alt\\") + "," + TreeEntry("Eichen", "C:\\Alt\\"));
+    const std::string ws = Workspace("05.00.00.00", TreeEntry("Bäume", "C:\\Alt\\") + "," +
+                                                        TreeEntry("Eichen", "C:\\Alt\\"));
     fs::remove(Dir / "C" / "Neu" / "natur.fsm");
     EXPECT_EQ(Run({"symbols", ws, "--path", "C:\\Neu\\", "--save"}), 1);
     EXPECT_NE(Err.str().find("natur.fsm"), std::string::npos) << Err.str();
     EXPECT_EQ(Err.str().find('\n'), Err.str().size() - 1) << Err.str(); // one line
     EXPECT_TRUE(Says("0 symbol references re-pointed")) << Out.str();
-    for (const ole::Dispatch& e : SavedMapLegend(ws)) EXPECT_EQ(SymbolFile(e), "C:\\Alt\\natur.fsm");
+    for (const ole::Dispatch& e : SavedMapLegend(ws))
+        EXPECT_EQ(SymbolFile(e), "C:\\Alt\\natur.fsm");
 
     EXPECT_EQ(Run({"symbols", ws}), 2); // no --path
     EXPECT_NE(Err.str().find("--path"), std::string::npos) << Err.str();
     reg::UseMemoryRegistry();
     EXPECT_EQ(Run({"symbols", ws, "--path", "C:\\Neu\\"}), 1);
-    EXPECT_NE(Err.str().find("kvhost register libKVViewerTools.so"), std::string::npos) << Err.str();
+    EXPECT_NE(Err.str().find("kvhost register libKVViewerTools.so"), std::string::npos)
+        << Err.str();
 }
 
 TEST_F(LegendCommandsTest, LegendCopyCopiesInSourceOrderWithTheScaleFactorAndSavesOnRequest) {
@@ -163,7 +168,8 @@ TEST_F(LegendCommandsTest, LegendCopyCopiesInSourceOrderWithTheScaleFactorAndSav
     EXPECT_TRUE(Says("scale factor 1,5")) << Out.str(); // typed as the Austrian user reads it
     EXPECT_TRUE(Says("2 new entries in the legend of the active map window")) << Out.str();
     EXPECT_TRUE(Says("RecordLegendEntry  PointSymbolStyle  Size 5.25\n")) << Out.str();
-    EXPECT_TRUE(Says("\"DKM_GST by Sträucher\" -> \"DKM_GST by Sträucher\" on Kataster / DKM_GST")) << Out.str();
+    EXPECT_TRUE(Says("\"DKM_GST by Sträucher\" -> \"DKM_GST by Sträucher\" on Kataster / DKM_GST"))
+        << Out.str();
     EXPECT_TRUE(fs::exists(map));
 
     const std::vector<ole::Dispatch> saved = SavedMapLegend(ws);
@@ -185,9 +191,10 @@ TEST_F(LegendCommandsTest, LegendCopyCopiesInSourceOrderWithTheScaleFactorAndSav
 TEST_F(LegendCommandsTest, LegendCopyWithinTheTargetLegendKeepsTheSourceOrder) {
     // Each copy goes to the top of the legend it is read from, so the entries still to be
     // copied move down by one with every copy.
-    const std::string ws = Workspace("05.00.00.00", TreeEntry("DKM_GST by A", "C:\\Alt\\") + "," +
-                                                        TreeEntry("DKM_GST by B", "C:\\Alt\\") + "," +
-                                                        TreeEntry("DKM_GST by C", "C:\\Alt\\"));
+    const std::string ws =
+        Workspace("05.00.00.00", TreeEntry("DKM_GST by A", "C:\\Alt\\") + "," +
+                                     TreeEntry("DKM_GST by B", "C:\\Alt\\") + "," +
+                                     TreeEntry("DKM_GST by C", "C:\\Alt\\"));
     ASSERT_EQ(Run({"legend-copy", ws, "--from", "Karte", "--entries", "DKM_GST by C,DKM_GST by A",
                    "--connection", "Kataster", "--feature", "DKM_GST", "--save"}),
               0)
@@ -199,8 +206,8 @@ TEST_F(LegendCommandsTest, LegendCopyWithinTheTargetLegendKeepsTheSourceOrder) {
 }
 
 TEST_F(LegendCommandsTest, LegendCopyRefusesBadInputInOneLine) {
-    const std::string ws =
-        Workspace("05.00.00.00", TreeEntry("Linden", "C:\\Alt\\"), TreeEntry("DKM_GST by Bäume", "C:\\Alt\\"));
+    const std::string ws = Workspace("05.00.00.00", TreeEntry("Linden", "C:\\Alt\\"),
+                                     TreeEntry("DKM_GST by Bäume", "C:\\Alt\\"));
     // The connection and feature class that a case does not name itself (an option given
     // twice is a usage error of its own).
     const std::vector<std::pair<std::string, std::string>> base = {{"--connection", "Kataster"},
@@ -210,14 +217,19 @@ TEST_F(LegendCommandsTest, LegendCopyRefusesBadInputInOneLine) {
         int Code;
         const char* Part;
     } cases[] = {
-        {{"--from", "Nirgends", "--all"}, 1, "no legend 'Nirgends' (it offers: Karte, Planung, Master Legende)"},
-        {{"--from", "Planung", "--entries", "Eschen"}, 1, "has no entry 'Eschen' (its entries: DKM_GST by Bäume)"},
+        {{"--from", "Nirgends", "--all"},
+         1,
+         "no legend 'Nirgends' (it offers: Karte, Planung, Master Legende)"},
+        {{"--from", "Planung", "--entries", "Eschen"},
+         1,
+         "has no entry 'Eschen' (its entries: DKM_GST by Bäume)"},
         {{"--from", "Planung", "--all", "--connection", "Nirgends"}, 1, "no connection 'Nirgends'"},
         {{"--from", "Planung", "--all", "--feature", "WIDMUNG"}, 1, "no feature class 'WIDMUNG'"},
         {{"--from", "Planung"}, 2, "either --entries"},
         {{"--from", "Planung", "--all", "--entries", "Linden"}, 2, "either --entries"},
         {{"--all"}, 2, "--from"},
-        {{"--from", "Planung", "--all", "--connection", "A", "--connection", "B"}, 2,
+        {{"--from", "Planung", "--all", "--connection", "A", "--connection", "B"},
+         2,
          "--connection was given more than once"},
         {{"--from", "Planung", "--all", "--scale", "zwei"}, 2, "--scale"},
         {{"--from", "Planung", "--all", "--scale", "-1"}, 2, "--scale"},
@@ -240,7 +252,8 @@ TEST_F(LegendCommandsTest, LegendCopyRefusesBadInputInOneLine) {
     EXPECT_EQ(Run({"legend-copy", ws, "--from", "Planung", "--all", "--connection", "Kataster",
                    "--feature", "DKM_GST"}),
               1);
-    EXPECT_NE(Err.str().find("kvhost register libKVLegendManager.so"), std::string::npos) << Err.str();
+    EXPECT_NE(Err.str().find("kvhost register libKVLegendManager.so"), std::string::npos)
+        << Err.str();
 }
 
 } // namespace

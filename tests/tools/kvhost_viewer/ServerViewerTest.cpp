@@ -140,9 +140,10 @@ TEST_F(ServerViewerTest, LegendCopiesWithATransformationPipe) {
         const fs::path copy = *Base / "demo" / ("copy-" + std::to_string(ws == ServerWs) + ".gws");
         fs::copy_file(*ws, copy);
         const std::string drive = "C=" + (*Base / "demo" / "C").string();
-        ASSERT_EQ(Run({"--drive", drive, "legend-copy", copy.string(), "--from", "Karte Ortszentrum", "--all",
-                       "--connection", "DKM", "--feature", "DKM_GST", "--scale", "2", "--save"}),
-                  0)
+        ASSERT_EQ(
+            Run({"--drive", drive, "legend-copy", copy.string(), "--from", "Karte Ortszentrum",
+                 "--all", "--connection", "DKM", "--feature", "DKM_GST", "--scale", "2", "--save"}),
+            0)
             << Err.str() << Out.str();
         ASSERT_EQ(Run({"legend", copy.string()}), 0) << Err.str();
     }
@@ -169,8 +170,9 @@ TEST_F(ServerViewerTest, HostileInputRunsOnlyTheIntendedSelects) {
     };
     const long long before = count();
     const std::string kg = std::to_string(Demo->SampleKg);
-    for (const char* typed : {"1'; DELETE FROM DKM_GST; --", "%' OR '1'='1", "1\\'; DROP TABLE AZ; --",
-                              "1/1' UNION SELECT NULL, NULL, NULL, NULL --"}) {
+    for (const char* typed :
+         {"1'; DELETE FROM DKM_GST; --", "%' OR '1'='1", "1\\'; DROP TABLE AZ; --",
+          "1/1' UNION SELECT NULL, NULL, NULL, NULL --"}) {
         SCOPED_TRACE(typed);
         Run({"search", hostile, "--kg", kg, "--gst", typed});
         EXPECT_FALSE(Says("highlighted in the map window")) << Out.str();

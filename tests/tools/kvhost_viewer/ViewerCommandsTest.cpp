@@ -67,13 +67,14 @@ protected:
     }
     void TearDown() override { reg::UseMemoryRegistry(); }
 
-
     // The joint extent of the parcels of a community whose number matches a GLOB pattern,
     // and how many there are, read straight from the warehouse.
     static std::pair<sim::Rect, int> Parcels(long long kg, const std::string& glob) {
-        auto c = sim::Connection::Open((*Base / "demo" / "dkm.gpkg").string(), "KVGDO.SQLServer", true);
-        auto rs = c->OpenRecordset("SELECT GEOMETRIE FROM DKM_GST WHERE KG = " + std::to_string(kg) +
-                                   " AND NUMMER GLOB '" + glob + "'");
+        auto c =
+            sim::Connection::Open((*Base / "demo" / "dkm.gpkg").string(), "KVGDO.SQLServer", true);
+        auto rs =
+            c->OpenRecordset("SELECT GEOMETRIE FROM DKM_GST WHERE KG = " + std::to_string(kg) +
+                             " AND NUMMER GLOB '" + glob + "'");
         sim::Rect r;
         int n = 0;
         for (; !rs->Eof(); rs->MoveNext(), ++n) r.Widen(sim::Envelope(*rs->GetGeometry(0)));
@@ -130,8 +131,7 @@ TEST_F(ViewerCommandsTest, CommunityByNameAndHostileOrUnknownInput) {
     EXPECT_TRUE(Says("(1 parcel found, 1 highlighted")) << Out.str();
 
     // A quote in the number is a literal: nothing found, nothing changed, no error.
-    ASSERT_EQ(Run({"search", Ws, "--kg", std::to_string(Demo->SampleKg), "--gst",
-                   "1' OR '1'='1"}),
+    ASSERT_EQ(Run({"search", Ws, "--kg", std::to_string(Demo->SampleKg), "--gst", "1' OR '1'='1"}),
               0)
         << Err.str();
     EXPECT_TRUE(Says("(0 parcels found, 0 highlighted")) << Out.str();
@@ -142,11 +142,17 @@ TEST_F(ViewerCommandsTest, CommunityByNameAndHostileOrUnknownInput) {
         int Code;
         const char* Part;
     } bad[] = {
-        {{"search", Ws, "--kg", "99999", "--gst", "1"}, 1, "lists no cadastral community number '99999'"},
+        {{"search", Ws, "--kg", "99999", "--gst", "1"},
+         1,
+         "lists no cadastral community number '99999'"},
         {{"search", Ws, "--kg", "Nirgendwo", "--gst", "1"}, 1, "named 'Nirgendwo'"},
         {{"search", Ws, "--kg", "45101"}, 2, "missing --gst"},
-        {{"search", Ws, "--kg", "45101", "--gst", "1", "--gst", "2"}, 2, "--gst was given more than once"},
-        {{"address", Ws, "--street", "Keine Gasse", "--number", "1"}, 1, "lists no street 'Keine Gasse'"},
+        {{"search", Ws, "--kg", "45101", "--gst", "1", "--gst", "2"},
+         2,
+         "--gst was given more than once"},
+        {{"address", Ws, "--street", "Keine Gasse", "--number", "1"},
+         1,
+         "lists no street 'Keine Gasse'"},
         {{"zoning", Ws, "--gst", "1"}, 2, "missing --kg"},
     };
     for (const Bad& b : bad) {
@@ -157,28 +163,34 @@ TEST_F(ViewerCommandsTest, CommunityByNameAndHostileOrUnknownInput) {
     // Without the registration the host cannot create the add-in.
     ole::UnregisterServerModule(ModulePath());
     EXPECT_EQ(Run({"stand", Ws}), 1);
-    EXPECT_NE(Err.str().find("KVViewerTools.KVManager is not registered"), std::string::npos) << Err.str();
+    EXPECT_NE(Err.str().find("KVViewerTools.KVManager is not registered"), std::string::npos)
+        << Err.str();
 }
 
 TEST_F(ViewerCommandsTest, ZoningListAndItsCopy) {
     const std::string mother = Demo->SampleNummer.substr(0, Demo->SampleNummer.find('/'));
-    ASSERT_EQ(Run({"zoning", Ws, "--kg", std::to_string(Demo->SampleKg), "--gst", mother + "/*"}), 0)
+    ASSERT_EQ(Run({"zoning", Ws, "--kg", std::to_string(Demo->SampleKg), "--gst", mother + "/*"}),
+              0)
         << Err.str();
     EXPECT_TRUE(Says("GStNr")) << Out.str();
     EXPECT_TRUE(Says("Widmungsart")) << Out.str();
     // The copy: the KG column first, tab-separated, one line per grid row with the header.
     EXPECT_TRUE(Says("  KG\\tGStNr\\tWidmungsart\\tFläche\\tseit\\r\\n")) << Out.str();
-    EXPECT_TRUE(Says("  " + std::to_string(Demo->SampleKg) + "\\t" + mother + "/1\\t")) << Out.str();
+    EXPECT_TRUE(Says("  " + std::to_string(Demo->SampleKg) + "\\t" + mother + "/1\\t"))
+        << Out.str();
     EXPECT_FALSE(Says("(0 rows)")) << Out.str();
 }
 
 TEST_F(ViewerCommandsTest, AddressIsMarkedAndZoomedWithAMargin) {
-    auto c = sim::Connection::Open((*Base / "demo" / "adressen.gpkg").string(), "KVGDO.Access", true);
+    auto c =
+        sim::Connection::Open((*Base / "demo" / "adressen.gpkg").string(), "KVGDO.Access", true);
     auto rs = c->OpenRecordset("SELECT SNAME, HNR FROM GWR_ADRESSEN WHERE SNAME IS NOT NULL "
                                "GROUP BY SNAME, HNR HAVING count(*) = 1 LIMIT 1");
-    const std::string street = sim::ValueToText(rs->GetValue(0)), number = sim::ValueToText(rs->GetValue(1));
+    const std::string street = sim::ValueToText(rs->GetValue(0)),
+                      number = sim::ValueToText(rs->GetValue(1));
     const fs::path map = Dir / "adresse.svg";
-    ASSERT_EQ(Run({"address", Ws, "--street", street, "--number", number, "--map", map.string()}), 0)
+    ASSERT_EQ(Run({"address", Ws, "--street", street, "--number", number, "--map", map.string()}),
+              0)
         << Err.str() << Out.str();
     EXPECT_TRUE(Says("Address search: " + street + " " + number)) << Out.str();
     EXPECT_TRUE(Says("1 address marked in the map window")) << Out.str();
@@ -223,7 +235,8 @@ TEST_F(ViewerCommandsTest, ScriptRunsAWorkflowAcrossWindowsAndNamesItsFaults) {
     const fs::path shots = Dir / "shots";
     ASSERT_EQ(Run({"script", Ws, script.string(), "--snapshots", shots.string()}), 0)
         << Err.str() << Out.str();
-    for (const char* f : {"karte.svg", "einst.svg", "suche.svg"}) EXPECT_TRUE(fs::exists(shots / f)) << f;
+    for (const char* f : {"karte.svg", "einst.svg", "suche.svg"})
+        EXPECT_TRUE(fs::exists(shots / f)) << f;
     EXPECT_TRUE(Says("click")) << Out.str();
     EXPECT_NE(ReadFile(shots / "einst.svg").find("Einstellungen"), std::string::npos);
     EXPECT_NE(ReadFile(shots / "suche.svg").find("Grundstückssuche"), std::string::npos);

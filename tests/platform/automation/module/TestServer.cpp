@@ -42,7 +42,9 @@ private:
              .Call = [](TThing&, Args& a) -> Variant {
                  return a[0].ToInt() + (a.Has(1) ? a[1].ToInt() : 10);
              }},
-            {.Name = "Fail", .Id = 3, .Call = [](TThing&, Args&) -> Variant {
+            {.Name = "Fail",
+             .Id = 3,
+             .Call = [](TThing&, Args&) -> Variant {
                  throw kv::Error("Keine Geometrie gefunden!");
              }},
             // FillNames(count: by reference, names: by reference): names becomes an
