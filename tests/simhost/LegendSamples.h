@@ -2,6 +2,7 @@
 // Legend entries of every kind with styles of every kind, built through the
 // host's objects as an add-in would, for the store, command and render tests.
 #include "platform/automation/Font.h"
+#include "simhost/ComApplication.h"
 #include "simhost/ComLegend.h"
 
 #include <string>

@@ -1,6 +1,10 @@
 // kvhost gui: the GeoWorkspace in the stand-in host's main window, for a person.
 #include "tools/kvhost/KvHost.h"
 
+#include "tools/kvhost/ViewerSession.h"
+
+#include "platform/automation/ComServer.h"
+#include "platform/ui/qt/QtBackend.h"
 #include "simhost/ComApplication.h"
 #include "simhost/gui/MainWindow.h"
 
@@ -36,10 +40,24 @@ int Gui(const kv::cli::Parsed& parsed, Streams& io) {
     static int argc = 1;
     static char name[] = "kvhost";
     static char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    // The add-ins' windows become real windows with the person at the screen as their
+    // user (a backend chosen by KV_UI for the scripted commands is replaced).
+    if (ui::qt::Installed()) ui::qt::UninstallBackend();
+    ui::qt::InstallBackend(argc, argv);
+
+    // The viewer tools, once started from the Add-ins menu: Initialize with the host
+    // application and the first CanEnable poll, which puts the tool bar over the window.
+    ole::Dispatch viewer;
+    auto endViewer = [&viewer] {
+        if (!viewer) return;
+        ole::Dispatch ending = std::move(viewer);
+        viewer = ole::Dispatch();
+        ending.Call("Terminate");
+    };
     MainWindow::Hooks hooks;
-    hooks.Open = [&session](const std::string& path) -> TGeoWorkspace& {
+    hooks.Open = [&session, &endViewer](const std::string& path) -> TGeoWorkspace& {
         auto opened = std::make_unique<Session>(path);
+        endViewer();
         session = std::move(opened);
         return session->Document();
     };
@@ -47,13 +65,34 @@ int Gui(const kv::cli::Parsed& parsed, Streams& io) {
         if (!session) throw kv::Error("no GeoWorkspace is open");
         session->Save();
     };
+    hooks.AddIns.push_back({"Viewer tools (KVViewerTools)", [&session, &viewer] {
+                                if (!session) throw kv::Error("Open a GeoWorkspace first.");
+                                if (viewer) return;
+                                ole::Dispatch addin(ole::CreateOleObject(ViewerToolsProgId));
+                                addin.Call("Initialize", session->AppDispatch(), ole::Nothing);
+                                addin.Get("CanEnable");
+                                viewer = std::move(addin);
+                            }});
     MainWindow window(std::move(hooks));
-    // >>> Toolkit backend: the Qt backend of the window toolkit is installed here and
-    // told the main window (ui::qt::SetHostMainWindow(&window)), so that the add-ins'
-    // forms become real windows and the viewer tools' tool bar follows this window.
+    // The host's main window: the tool bar is parented to its handle and follows it; the
+    // host polls its add-ins whenever the window moves, as it does while it runs.
+    ui::qt::SetHostMainWindow(&window, session ? session->App->MainWindowHandle : 0,
+                              [&session, &window, &viewer] {
+                                  if (!session) return;
+                                  session->App->Left = window.x();
+                                  session->App->Top = window.y();
+                                  if (viewer) viewer.Get("CanEnable");
+                              });
     if (session) window.Show(session->Document());
     window.show();
-    return app.exec() == 0 ? ExitOk : ExitFailed;
+    const int code = qApp->exec();
+    try {
+        endViewer();
+    } catch (const std::exception& e) {
+        io.err << "kvhost gui: " << e.what() << "\n";
+    }
+    ui::qt::SetHostMainWindow(nullptr, 0);
+    return code == 0 ? ExitOk : ExitFailed;
 }
 
 const bool registered = RegisterCommand(
