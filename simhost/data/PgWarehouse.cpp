@@ -796,13 +796,14 @@ bool ServerTextHasPassword(std::string_view server) {
     return found;
 }
 
-const char kPasswordRefused[] =
-    "a password is never kept in a GeoWorkspace file; remove it and let libpq's password "
-    "file (~/.pgpass), service file or PGPASSWORD supply it";
+const char* PasswordRefused() {
+    return "a password is never kept in a GeoWorkspace file; remove it and let libpq's "
+           "password file (~/.pgpass), service file or PGPASSWORD supply it";
+}
 
 void RequireNoPassword(std::string_view server, std::string_view where) {
     if (ServerTextHasPassword(server))
-        throw kv::Error(std::string(where) + ": " + kPasswordRefused);
+        throw kv::Error(std::string(where) + ": " + PasswordRefused());
 }
 
 std::unique_ptr<Connection> OpenWarehouse(const std::string& workspaceFile,

@@ -37,7 +37,7 @@ std::unique_ptr<Connection> OpenWarehouse(const std::string& workspaceFile,
                                           const ConnectionDef& def, bool readOnly = false);
 
 // Why a password in a server text is refused.
-extern const char kPasswordRefused[];
+const char* PasswordRefused();
 // True when a server text carries a password (key "password" or one in an address).
 bool ServerTextHasPassword(std::string_view server);
 // Throws kv::Error when the server text carries a password: a password is never stored

@@ -168,7 +168,7 @@ ConnectionDef ReadConnection(Reader& r) {
     if (!c.Server.empty()) {
         if (LikeDialectOf(c.Type) != LikeDialect::Server)
             r.Fail("server", "a server is named only by a server connection type, not " + c.Type);
-        if (ServerTextHasPassword(c.Server)) r.Fail("server", kPasswordRefused);
+        if (ServerTextHasPassword(c.Server)) r.Fail("server", PasswordRefused());
     }
     c.CoordinateSystem = r.Epsg("coordinateSystem");
     c.Description = r.Text("description");

@@ -96,6 +96,10 @@ MainWindow::MainWindow(Hooks hooks, QWidget* parent)
 
 MainWindow::~MainWindow() {
     Detach();
+    // The map area and the legend outlive this part of the window while the base class
+    // takes them down: their signals must no longer reach its members.
+    FArea->disconnect(this);
+    FLegend->disconnect(this);
 }
 
 void MainWindow::Detach() {
