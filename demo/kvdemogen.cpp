@@ -14,7 +14,7 @@
 
 namespace {
 
-const kv::cli::Spec kSpec{
+const kv::cli::Syntax kSyntax{
     "kvdemogen",
     "Writes a synthetic municipality: dkm.gpkg (DKM_KAT_GEM, DKM_GST, AZ), widmung.gpkg\n"
     "(WIDMUNG), adressen.gpkg (GWR_ADRESSEN, ETRS89 / Austria Lambert) and the GeoWorkspace\n"
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     kv::cli::Parsed a;
     try {
-        if (auto code = kv::cli::Parse(kSpec, args, a, std::cout, std::cerr)) return *code;
+        if (auto code = kv::cli::Parse(kSyntax, args, a, std::cout, std::cerr)) return *code;
         demo::Options o;
         o.Parcels = static_cast<int>(a.Number("--parcels", o.Parcels, 50, 2000000));
         o.Seed = static_cast<unsigned long long>(

@@ -22,18 +22,18 @@ std::string LongName(const std::string& names) {
     return comma == std::string::npos ? names : names.substr(comma + 1);
 }
 
-std::string UsageLine(const Spec& spec) {
-    std::string line = "usage: " + spec.Program;
-    for (const Positional& p : spec.Args) {
+std::string UsageLine(const Syntax& syntax) {
+    std::string line = "usage: " + syntax.Program;
+    for (const Positional& p : syntax.Args) {
         std::string a = p.Name + (p.Many ? "..." : "");
         line += " " + (p.Required ? a : "[" + a + "]");
     }
-    for (const Option& o : spec.Options) {
+    for (const Option& o : syntax.Options) {
         if (!o.Required) continue;
         line += " " + LongName(o.Name) + " " + o.Value;
     }
     bool optional = false;
-    for (const Option& o : spec.Options) optional |= !o.Required;
+    for (const Option& o : syntax.Options) optional |= !o.Required;
     return line + (optional ? " [OPTIONS]" : "") + "\n";
 }
 
@@ -77,7 +77,7 @@ std::string Explain(const CLI::ParseError& e) {
 
 } // namespace
 
-Option::Kind Spec::Kind(const std::string& name) const {
+Option::Kind Syntax::Kind(const std::string& name) const {
     for (const Option& o : Options)
         if (LongName(o.Name) == name) return o.Type;
     return Option::Single;
@@ -123,18 +123,18 @@ std::string ExitCodesText(const std::string& notes) {
            (notes.empty() ? std::string() : "\n             " + notes) + "\n";
 }
 
-std::string Help(const Spec& spec) {
-    std::string out = UsageLine(spec);
-    out += spec.Description;
+std::string Help(const Syntax& syntax) {
+    std::string out = UsageLine(syntax);
+    out += syntax.Description;
     if (!out.empty() && out.back() != '\n') out += "\n";
     std::vector<std::pair<std::string, std::string>> items;
-    for (const Positional& p : spec.Args) items.push_back({p.Name, p.Help});
+    for (const Positional& p : syntax.Args) items.push_back({p.Name, p.Help});
     if (!items.empty()) {
         out += "\narguments:\n";
         Column(out, items);
     }
     items.clear();
-    for (const Option& o : spec.Options) {
+    for (const Option& o : syntax.Options) {
         std::string name = o.Name;
         for (size_t c; (c = name.find(',')) != std::string::npos;) name.replace(c, 1, ", ");
         if (!o.Value.empty()) name += " " + o.Value;
@@ -147,12 +147,12 @@ std::string Help(const Spec& spec) {
     items.push_back({"--version", "the version and the build's git revision"});
     out += "\noptions:\n";
     Column(out, items);
-    if (!spec.Footer.empty()) out += "\n" + spec.Footer;
+    if (!syntax.Footer.empty()) out += "\n" + syntax.Footer;
     if (!out.empty() && out.back() != '\n') out += "\n";
-    if (!spec.Example.empty()) {
+    if (!syntax.Example.empty()) {
         out += "\nexample:\n";
         std::string line;
-        for (char ch : spec.Example + "\n") {
+        for (char ch : syntax.Example + "\n") {
             if (ch != '\n') {
                 line += ch;
                 continue;
@@ -161,20 +161,20 @@ std::string Help(const Spec& spec) {
             line.clear();
         }
     }
-    return out + "\n" + ExitCodesText(spec.ExitNotes);
+    return out + "\n" + ExitCodesText(syntax.ExitNotes);
 }
 
-std::optional<int> Parse(const Spec& spec, const std::vector<std::string>& args, Parsed& parsed,
+std::optional<int> Parse(const Syntax& syntax, const std::vector<std::string>& args, Parsed& parsed,
                          std::ostream& out, std::ostream& err) {
     parsed = Parsed();
     for (const std::string& a : args) {
         if (a == "--") break;
         if (a == "-h" || a == "--help") {
-            out << Help(spec);
+            out << Help(syntax);
             return ExitOk;
         }
         if (a == "--version") {
-            out << VersionText(spec.Program.substr(0, spec.Program.find(' ')));
+            out << VersionText(syntax.Program.substr(0, syntax.Program.find(' ')));
             return ExitOk;
         }
     }
@@ -184,7 +184,7 @@ std::optional<int> Parse(const Spec& spec, const std::vector<std::string>& args,
         if (a.size() < 2 || a[0] != '-' || (a[1] >= '0' && a[1] <= '9') || a[1] == '.') continue;
         const std::string name = a.substr(0, a.find('='));
         bool known = name == "-q" || name == "--quiet";
-        for (const Option& o : spec.Options)
+        for (const Option& o : syntax.Options)
             for (size_t from = 0; !known && from <= o.Name.size();) {
                 const size_t comma = std::min(o.Name.find(',', from), o.Name.size());
                 known =
@@ -192,7 +192,7 @@ std::optional<int> Parse(const Spec& spec, const std::vector<std::string>& args,
                 from = comma + 1;
             }
         if (!known) {
-            err << spec.Program << ": unknown option '" << name << "' (see " << spec.Program
+            err << syntax.Program << ": unknown option '" << name << "' (see " << syntax.Program
                 << " --help)\n";
             return ExitUsage;
         }
@@ -202,7 +202,7 @@ std::optional<int> Parse(const Spec& spec, const std::vector<std::string>& args,
     app.allow_extras(false);
     app.add_flag("-q,--quiet", parsed.Quiet);
     std::map<std::string, CLI::Option*> options;
-    for (const Option& o : spec.Options) {
+    for (const Option& o : syntax.Options) {
         CLI::Option* opt = nullptr;
         if (o.Type == Option::Flag) {
             opt = app.add_flag(o.Name);
@@ -218,7 +218,7 @@ std::optional<int> Parse(const Spec& spec, const std::vector<std::string>& args,
         options[LongName(o.Name)] = opt;
     }
     std::vector<CLI::Option*> positionals;
-    for (const Positional& p : spec.Args) {
+    for (const Positional& p : syntax.Args) {
         CLI::Option* opt = app.add_option(p.Name);
         if (p.Many) opt->expected(-1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         if (p.Required) opt->required();
@@ -234,16 +234,16 @@ std::optional<int> Parse(const Spec& spec, const std::vector<std::string>& args,
                 // "--kg --gst 1": the next option is no value (a negative number is).
                 if (v.size() > 1 && v[0] == '-' && v[1] == '-')
                     throw UsageError(name + " needs a value");
-            parsed.FValues[name] =
-                spec.Kind(name) == Option::Flag ? std::vector<std::string>{""} : std::move(values);
+            parsed.FValues[name] = syntax.Kind(name) == Option::Flag ? std::vector<std::string>{""}
+                                                                     : std::move(values);
         }
         for (CLI::Option* p : positionals)
             for (const std::string& v : p->results()) parsed.FArgs.push_back(v);
     } catch (const CLI::ParseError& e) {
-        err << spec.Program << ": " << Explain(e) << " (see " << spec.Program << " --help)\n";
+        err << syntax.Program << ": " << Explain(e) << " (see " << syntax.Program << " --help)\n";
         return ExitUsage;
     } catch (const UsageError& e) {
-        err << spec.Program << ": " << e.what() << " (see " << spec.Program << " --help)\n";
+        err << syntax.Program << ": " << e.what() << " (see " << syntax.Program << " --help)\n";
         return ExitUsage;
     }
     return std::nullopt;

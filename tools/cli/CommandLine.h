@@ -1,17 +1,17 @@
 #pragma once
 // One command-line convention for kvhost, kvgeo and kvdemogen.
 //
-// A command describes its arguments in a Spec; Parse() reads a command line against it and
+// A command describes its arguments in a Syntax; Parse() reads a command line against it and
 // answers --help (usage, options, an example, the exit codes), --version (with the build's
 // git revision) and every usage error in the same words for all tools. The parser library
 // stays inside CommandLine.cpp, so no other file pays for compiling it.
 //
-//     const kv::cli::Spec spec{"kvhost render", "draws the active map view ...",
+//     const kv::cli::Syntax syntax{"kvhost render", "draws the active map view ...",
 //                              {{"WORKSPACE", "the GeoWorkspace file"}},
 //                              {{"--width", "PIXELS", "the map's width (default 1000)"}},
 //                              "kvhost render demo.gws map.svg"};
 //     kv::cli::Parsed a;
-//     if (auto code = kv::cli::Parse(spec, args, a, out, err)) return *code;
+//     if (auto code = kv::cli::Parse(syntax, args, a, out, err)) return *code;
 //     const long long width = a.Number("--width", 1000, 100, 20000);
 #include "platform/base/Error.h"
 
@@ -49,7 +49,7 @@ struct Option {
     bool Required = false;
 };
 
-struct Spec {
+struct Syntax {
     std::string Program;     // "kvhost render": the prefix of every message
     std::string Description; // what the command does (may span lines)
     std::vector<Positional> Args;
@@ -75,20 +75,20 @@ public:
     bool Quiet = false; // -q: no status lines
 
 private:
-    friend std::optional<int> Parse(const Spec&, const std::vector<std::string>&, Parsed&,
+    friend std::optional<int> Parse(const Syntax&, const std::vector<std::string>&, Parsed&,
                                     std::ostream&, std::ostream&);
     std::vector<std::string> FArgs;
     std::map<std::string, std::vector<std::string>> FValues;
 };
 
-// Reads `args` (without program and command name) against `spec`. Returns the exit code
+// Reads `args` (without program and command name) against `syntax`. Returns the exit code
 // when the run ends here: 0 after --help or --version (printed on `out`), 2 after a usage
 // error (one line on `err` naming the option, with a hint to --help).
-std::optional<int> Parse(const Spec& spec, const std::vector<std::string>& args, Parsed& parsed,
+std::optional<int> Parse(const Syntax& syntax, const std::vector<std::string>& args, Parsed& parsed,
                          std::ostream& out, std::ostream& err);
 
 // The --help text of a command.
-std::string Help(const Spec& spec);
+std::string Help(const Syntax& syntax);
 // "kvhost 1.0 (git v1.0-12-gabcdef)": the version and the git revision the build came from.
 std::string VersionText(const std::string& program);
 // The lines on the exit status shared by every --help.

@@ -26,14 +26,15 @@ void Uebersicht(std::ostream& out) {
         << kv::cli::ExitCodesText();
 }
 
-cli::Spec SpecVon(const Kommando& k) {
-    cli::Spec spec{"kvgeo " + k.name,
-                   k.hilfe,
-                   {{"FILE", "input files, read one after another (none or '-': standard input)",
-                     false, true}},
-                   k.optionen,
-                   k.beispiel};
-    return spec;
+cli::Syntax SyntaxVon(const Kommando& k) {
+    cli::Syntax syntax{
+        "kvgeo " + k.name,
+        k.hilfe,
+        {{"FILE", "input files, read one after another (none or '-': standard input)", false,
+          true}},
+        k.optionen,
+        k.beispiel};
+    return syntax;
 }
 
 // The help of a command: its own text, then what every kvgeo command shares.
@@ -100,7 +101,7 @@ int KvGeoMain(const std::vector<std::string>& args, Ein& ein) {
                 return cErfolg;
             }
         cli::Parsed p;
-        if (auto code = cli::Parse(SpecVon(k), rest, p, ein.out, ein.err)) return *code;
+        if (auto code = cli::Parse(SyntaxVon(k), rest, p, ein.out, ein.err)) return *code;
         // Files named on the line: read one after another as one input.
         std::vector<std::string> dateien = p.Args();
         if (dateien.empty() || (dateien.size() == 1 && dateien[0] == "-"))

@@ -14,7 +14,7 @@
 //          &Info});
 //     }
 //
-// Adding an option is one line in the command's Spec and one read of args.Value("--name")
+// Adding an option is one line in the command's Syntax and one read of args.Value("--name")
 // (args.Has for a flag, args.Number for a whole number).
 // `kvhost --help` lists the commands; `kvhost CMD --help` or `kvhost help CMD` describes one.
 // Global options, anywhere on the line:
@@ -62,8 +62,8 @@ using CommandFunction = int (*)(const kv::cli::Parsed& args, Streams& io);
 
 struct Command {
     std::string Name;
-    std::string Summary; // one line for the command list
-    kv::cli::Spec Line;  // its command line: arguments, options, help text
+    std::string Summary;  // one line for the command list
+    kv::cli::Syntax Line; // its command line: arguments, options, help text
     CommandFunction Run;
 };
 
@@ -120,7 +120,7 @@ private:
 kv::cli::Positional WorkspaceArg();                 // WORKSPACE
 kv::cli::Option SnapshotsOption();                  // --snapshots DIR
 kv::cli::Option MapOption(const std::string& what); // --map OUT.svg
-// a followed by b, for a Spec's options.
+// a followed by b, for a Syntax's options.
 std::vector<kv::cli::Option> Join(std::vector<kv::cli::Option> a,
                                   const std::vector<kv::cli::Option>& b);
 
