@@ -5,6 +5,7 @@
 #include "geometry/Wkt.h"
 #include "platform/base/Error.h"
 #include "tools/kvgeo/KvGeo.h"
+#include "tools/kvgeo/WktLinien.h"
 
 #include <cmath>
 #include <istream>
@@ -21,15 +22,18 @@ const char* const cHilfe =
     "CURVEPOLYGON, or a single closed ring as LINEARRING, LINESTRING, CIRCULARSTRING or\n"
     "COMPOUNDCURVE (two coordinates a point, '.' as decimal separator). For each it\n"
     "writes one line\n"
-    "    SIGNED<TAB>AREA<TAB>ORIENTATION\n"
+    "    SIGNED<TAB>AREA<TAB>ORIENTATION[<TAB>FIELDS]\n"
     "where AREA is the area with the holes taken out, SIGNED carries the sign of the\n"
     "exterior ring (positive = counter-clockwise) and ORIENTATION is that ring's\n"
     "(clockwise, counter-clockwise or degenerate). Circular arcs count exactly.\n"
+    "FIELDS are the fields after the geometry on its line (an identifier, say), passed on\n"
+    "unchanged.\n"
     "Empty lines and lines starting with '#' are skipped. A bad line is reported on\n"
     "standard error with its number; the command then ends with exit status 1.\n"
     "\n"
     "--decimals N        decimals of the areas, 0..18 (default 6)\n"
-    "--rings             also one line per ring: ring<TAB>K<TAB>SIGNED<TAB>AREA<TAB>ORIENTATION\n"
+    "--rings             also one line per ring:\n"
+    "                    ring<TAB>K<TAB>SIGNED<TAB>AREA<TAB>ORIENTATION[<TAB>FIELDS]\n"
     "--snap T            vertices closer than T become one point (default 0: exact)\n"
     "--arc-tolerance T   chord tolerance for stroking arcs (default 0.001)\n";
 
@@ -39,12 +43,14 @@ const char* Drehsinn(double signiert) {
     return "degenerate";
 }
 
-void SchreibeFlaeche(std::string& aus, double signiert, double flaeche, int dezimalen) {
+void SchreibeFlaeche(std::string& aus, double signiert, double flaeche, int dezimalen,
+                     std::string_view weitere) {
     SchreibeZahl(aus, signiert, dezimalen);
     aus += '\t';
     SchreibeZahl(aus, flaeche, dezimalen);
     aus += '\t';
     aus += Drehsinn(signiert);
+    HaengeWeitereAn(aus, weitere);
     aus += '\n';
 }
 
@@ -88,16 +94,19 @@ int Area(const std::vector<std::string>& args, Ein& ein) {
         if (anfang == std::string::npos || zeile[anfang] == '#') continue;
         try {
             polys.Clear(); // also empties the point array and the arc table
-            const int aussen = LadeWktPolygon(LiesWktPolygon(zeile), polys, 1, bogenToleranz);
+            const TZeilenTeile teile = TeileZeile(zeile);
+            const int aussen =
+                LadeWktPolygon(LiesWktPolygon(teile.geometrie), polys, 1, bogenToleranz);
             const TPolyArrayPoly& p = polys.Poly(aussen);
             const double signiert = polys.BerechneFlaecheDrehung(p.Anfang, p.Ende, true);
-            SchreibeFlaeche(aus, signiert < 0 ? -p.Flaeche : p.Flaeche, p.Flaeche, komma);
+            SchreibeFlaeche(aus, signiert < 0 ? -p.Flaeche : p.Flaeche, p.Flaeche, komma,
+                            teile.weitere);
             if (ringe) {
                 for (int i = 1; i <= polys.ArrayGr(); ++i) {
                     const TPolyArrayPoly& r = polys.Poly(i);
                     const double s = polys.BerechneFlaecheDrehung(r.Anfang, r.Ende, true);
                     aus += "ring\t" + std::to_string(i) + '\t';
-                    SchreibeFlaeche(aus, s, std::abs(s), komma);
+                    SchreibeFlaeche(aus, s, std::abs(s), komma, teile.weitere);
                 }
             }
         } catch (const Error& e) {

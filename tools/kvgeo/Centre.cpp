@@ -17,12 +17,13 @@ const char* const cHilfe =
     "usage: kvgeo centre [--distance D] [--max-divisor N] [--decimals N] [FILE...]\n"
     "Reads polygons, one a line, as well-known text (POLYGON, CURVEPOLYGON or a closed\n"
     "ring; '.' as decimal separator) and writes for each\n"
-    "    X<TAB>Y<TAB>HOW\n"
+    "    X<TAB>Y<TAB>HOW[<TAB>FIELDS]\n"
     "a point inside the polygon (outside its holes) at least D from its boundary. HOW\n"
     "is 'grid' when a grid of growing density over the polygon's rectangle found it,\n"
     "'edge' when only the search beside the edges did, and the line is '-<TAB>-<TAB>none'\n"
     "when neither found one. Empty lines and lines starting with '#' are skipped; a bad\n"
-    "line is reported on standard error with its number (exit status 1).\n"
+    "line is reported on standard error with its number (exit status 1). FIELDS are the\n"
+    "fields after the geometry on its line (an identifier, say), passed on unchanged.\n"
     "\n"
     "--distance D      least distance from the boundary in metres (default 1)\n"
     "--max-divisor N   finest grid: the rectangle divided N times (default 0: up to 50,\n"
@@ -63,7 +64,8 @@ int Centre(const std::vector<std::string>& args, Ein& ein) {
         std::string aus;
         try {
             polys.Clear(); // also empties the point array and the arc table
-            const int k = LadeWktPolygon(LiesWktPolygon(zeile), polys, 1);
+            const TZeilenTeile teile = TeileZeile(zeile);
+            const int k = LadeWktPolygon(LiesWktPolygon(teile.geometrie), polys, 1);
             double r = 0, h = 0;
             const char* wie = "grid";
             if (!polys.FindeZentrumOptimal(k, static_cast<std::int32_t>(teiler), abstand, r, h)) {
@@ -75,15 +77,16 @@ int Centre(const std::vector<std::string>& args, Ein& ein) {
                 if (!polys.FindeZentrum(k, abstand, r, h)) wie = nullptr;
             }
             if (wie == nullptr) {
-                aus = "-\t-\tnone\n";
+                aus = "-\t-\tnone";
             } else {
                 SchreibeZahl(aus, r, komma);
                 aus += '\t';
                 SchreibeZahl(aus, h, komma);
                 aus += '\t';
                 aus += wie;
-                aus += '\n';
             }
+            HaengeWeitereAn(aus, teile.weitere);
+            aus += '\n';
             ein.out << aus;
         } catch (const Error& e) {
             ein.err << "kvgeo centre: line " << n << ": " << e.what() << "\n";

@@ -18,11 +18,13 @@ const char* const cHilfe =
     "Reads polygons, one a line, as well-known text (POLYGON, CURVEPOLYGON or a closed\n"
     "ring), then points, one a line, as POINT(x y) or 'x y' ('.' as decimal separator).\n"
     "For each point it writes\n"
-    "    X<TAB>Y<TAB>K<TAB>WHERE\n"
-    "K is the number of the polygon (counted from 1 in input order) and WHERE 'inside';\n"
+    "    X<TAB>Y<TAB>K<TAB>WHERE[<TAB>FIELDS]\n"
+    "K is the polygon's identifier, the fields after its geometry on its line, or its\n"
+    "number (counted from 1 in input order) when it has none; WHERE is 'inside';\n"
     "a point within T of a polygon's boundary gives that polygon and 'boundary'; a point\n"
     "in no polygon gives -1 and 'outside'. Empty lines and lines starting with '#' are\n"
     "skipped; a bad line is reported on standard error with its number (exit status 1).\n"
+    "FIELDS are the fields after the point on its line, passed on unchanged.\n"
     "\n"
     "--tolerance T   boundary tolerance in metres (default 0: only exact containment)\n"
     "--decimals N    decimals of the coordinates written, 0..18 (default 3)\n";
@@ -50,22 +52,30 @@ int Locate(const std::vector<std::string>& args, Ein& ein) {
     TPolyArray polys(sizeof(TPolyArrayPoly), 1000);
     polys.SetPunktArray(&punkte);
     polys.SetBogenTab(&boegen);
-    std::vector<int> nummer(1, -1); // polygon index -> input number of its polygon
-    int polygone = 0;
-    std::vector<TWktPunkt> orte;
+    std::vector<int> nummer(1, -1);            // polygon index -> input number of its polygon
+    std::vector<std::string> kennung(1, "-1"); // input number -> what K shows
+    struct Ort {
+        TWktPunkt p;
+        std::string weitere;
+    };
+    std::vector<Ort> orte;
     int ergebnis = cErfolg;
     JedeZeile(ein.in, [&](const std::string& zeile, long long n) {
+        const TZeilenTeile teile = TeileZeile(zeile);
         TWktPunkt p{};
-        if (LiesWktPunkt(zeile, p)) {
-            orte.push_back(p);
+        if (LiesWktPunkt(teile.geometrie, p)) {
+            orte.push_back({p, std::string(teile.weitere)});
             return;
         }
         try {
             if (!orte.empty()) throw Error("polygons must come before the points");
-            const TWktPolygon wkt = LiesWktPolygon(zeile);
-            LadeWktPolygon(wkt, polys, ++polygone);
+            const TWktPolygon wkt = LiesWktPolygon(teile.geometrie);
+            const int polygon = static_cast<int>(kennung.size());
+            kennung.push_back(teile.weitere.empty() ? std::to_string(polygon)
+                                                    : std::string(teile.weitere));
+            LadeWktPolygon(wkt, polys, polygon);
             // All rings of the polygon answer with its input number.
-            nummer.resize(static_cast<std::size_t>(polys.ArrayGr()) + 1, polygone);
+            nummer.resize(static_cast<std::size_t>(polys.ArrayGr()) + 1, polygon);
         } catch (const Error& e) {
             ein.err << "kvgeo locate: line " << n << ": " << e.what() << "\n";
             ergebnis = cEingabeFehler;
@@ -76,7 +86,7 @@ int Locate(const std::vector<std::string>& args, Ein& ein) {
     const int komma = static_cast<int>(dezimalen);
     std::string aus;
     TPolyArray::TSuchSerie serie(polys);
-    for (const TWktPunkt& o : orte) {
+    for (const auto& [o, weitere] : orte) {
         int k = polys.Suche(o.Rechts, o.Hoch, false);
         const char* wo = "inside";
         if (k < 0 && toleranz > 0) {
@@ -95,8 +105,12 @@ int Locate(const std::vector<std::string>& args, Ein& ein) {
         SchreibeZahl(aus, o.Rechts, komma);
         aus += '\t';
         SchreibeZahl(aus, o.Hoch, komma);
-        aus += '\t' + std::to_string(k < 0 ? -1 : nummer[static_cast<std::size_t>(k)]) + '\t' + wo +
-               '\n';
+        aus += '\t';
+        aus += kennung[k < 0 ? 0 : static_cast<std::size_t>(nummer[static_cast<std::size_t>(k)])];
+        aus += '\t';
+        aus += wo;
+        HaengeWeitereAn(aus, weitere);
+        aus += '\n';
     }
     ein.out << aus;
     return ergebnis;

@@ -95,4 +95,39 @@ bool LiesWktPunkt(std::string_view text, TWktPunkt& punkt) {
     }
 }
 
+TZeilenTeile TeileZeile(std::string_view zeile) {
+    auto leer = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!zeile.empty() && leer(zeile.back())) zeile.remove_suffix(1);
+    std::size_t pos = 0;
+    while (pos < zeile.size() && leer(zeile[pos])) ++pos;
+    std::size_t ende = std::string_view::npos;
+    if (pos < zeile.size() && !std::isalpha(static_cast<unsigned char>(zeile[pos]))) {
+        // A bare pair: two fields.
+        ende = pos;
+        for (int feld = 0; feld < 2; ++feld) {
+            while (ende < zeile.size() && leer(zeile[ende])) ++ende;
+            while (ende < zeile.size() && !leer(zeile[ende])) ++ende;
+        }
+    } else if (const std::size_t auf = zeile.find('('); auf != std::string_view::npos) {
+        int tiefe = 0;
+        for (std::size_t i = auf; i < zeile.size(); ++i) {
+            if (zeile[i] == '(') ++tiefe;
+            if (zeile[i] == ')' && --tiefe == 0) {
+                ende = i + 1;
+                break;
+            }
+        }
+    }
+    if (ende == std::string_view::npos || ende >= zeile.size()) return {zeile, {}};
+    std::size_t weiter = ende;
+    while (weiter < zeile.size() && leer(zeile[weiter])) ++weiter;
+    return {zeile.substr(0, ende), zeile.substr(weiter)};
+}
+
+void HaengeWeitereAn(std::string& aus, std::string_view weitere) {
+    if (weitere.empty()) return;
+    aus += '\t';
+    aus.append(weitere);
+}
+
 } // namespace kv::kvgeo

@@ -16,6 +16,18 @@ std::vector<TWktLinie> LiesWktLinien(std::string_view text);
 // POINT(x y) or "x y"; false if the text is neither.
 bool LiesWktPunkt(std::string_view text, TWktPunkt& punkt);
 
+// A line of input split into its geometry and the fields after it, which area, centre and
+// locate pass on unchanged as transform does (an identifier, a name). The geometry ends with
+// the parenthesis that closes its first one, or after two fields when it is a bare pair of
+// numbers; the further fields start after the blanks or tabs that follow it. A line whose
+// parentheses never close is all geometry, so that the reader names the fault.
+struct TZeilenTeile {
+    std::string_view geometrie, weitere;
+};
+TZeilenTeile TeileZeile(std::string_view zeile);
+// Appends "\tweitere" when there are further fields.
+void HaengeWeitereAn(std::string& aus, std::string_view weitere);
+
 } // namespace kv::kvgeo
 
 #include <iosfwd>

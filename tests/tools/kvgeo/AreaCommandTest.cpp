@@ -1,4 +1,4 @@
-#include "tools/kvgeo/KvGeo.h"
+#include "tests/tools/kvgeo/KvGeoLauf.h"
 
 #include <gtest/gtest.h>
 
@@ -7,24 +7,15 @@
 namespace kv::kvgeo {
 namespace {
 
-struct Ergebnis {
-    int code;
-    std::string out, err;
-};
-
-Ergebnis Area(const std::vector<std::string>& args, const std::string& eingabe) {
-    std::istringstream in(eingabe);
-    std::ostringstream out, err;
-    Ein ein{in, out, err};
+Lauf Area(const std::vector<std::string>& args, const std::string& eingabe) {
     std::vector<std::string> alle{"area"};
     alle.insert(alle.end(), args.begin(), args.end());
-    const int code = KvGeoMain(alle, ein);
-    return {code, out.str(), err.str()};
+    return Starte(alle, eingabe);
 }
 
 TEST(KvGeoArea, PrintsSignedAreaAreaAndOrientationPerLine) {
     // The test main runs with a decimal-comma locale: output keeps the ".".
-    const Ergebnis e =
+    const Lauf e =
         Area({"--decimals", "4"}, "POLYGON((0 0,0 1,1 1,1 0,0 0))\n"
                                   "# Kommentar\n\n"
                                   "POLYGON((0 0,10 0,10 10,0 10,0 0),(1 1,1 3,3 3,3 1,1 1))\r\n"
@@ -39,16 +30,15 @@ TEST(KvGeoArea, PrintsSignedAreaAreaAndOrientationPerLine) {
 }
 
 TEST(KvGeoArea, RingsOptionListsEveryRing) {
-    const Ergebnis e = Area({"--rings", "--decimals", "1"},
-                            "POLYGON((0 0,0 10,10 10,10 0,0 0),(1 1,3 1,3 3,1 3,1 1))\n");
+    const Lauf e = Area({"--rings", "--decimals", "1"},
+                        "POLYGON((0 0,0 10,10 10,10 0,0 0),(1 1,3 1,3 3,1 3,1 1))\n");
     EXPECT_EQ(e.out, "-96.0\t96.0\tclockwise\n"
                      "ring\t1\t-100.0\t100.0\tclockwise\n"
                      "ring\t2\t4.0\t4.0\tcounter-clockwise\n");
 }
 
 TEST(KvGeoArea, BadLinesAreReportedByNumber) {
-    const Ergebnis e =
-        Area({}, "POLYGON((0 0,1 0,1 1))\nPOLYGON((0 0,0 2,2 2,2 0,0 0))\nPOINT(1 2)\n");
+    const Lauf e = Area({}, "POLYGON((0 0,1 0,1 1))\nPOLYGON((0 0,0 2,2 2,2 0,0 0))\nPOINT(1 2)\n");
     EXPECT_EQ(e.code, cEingabeFehler);
     EXPECT_EQ(e.out, "-4.000000\t4.000000\tclockwise\n");
     EXPECT_NE(e.err.find("line 1: the ring is not closed"), std::string::npos) << e.err;
@@ -64,7 +54,7 @@ TEST(KvGeoArea, UsageErrors) {
         {"--arc-tolerance", "0"},
     };
     for (const auto& args : faelle) {
-        const Ergebnis e = Area(args, "");
+        const Lauf e = Area(args, "");
         EXPECT_EQ(e.code, cAufrufFehler) << args[0];
         EXPECT_NE(e.err.find("kvgeo area"), std::string::npos);
     }

@@ -1,6 +1,6 @@
 // kvgeo's command lines: every command answers --help, --version and bad lines the same way,
 // reads files named on the line, and takes EPSG codes beside its own.
-#include "tools/kvgeo/KvGeo.h"
+#include "tests/tools/kvgeo/KvGeoLauf.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +11,6 @@
 
 namespace kv::kvgeo {
 namespace {
-
-struct Lauf {
-    int code;
-    std::string out, err;
-};
-
-Lauf Starte(const std::vector<std::string>& args, const std::string& eingabe = "") {
-    std::istringstream in(eingabe);
-    std::ostringstream out, err;
-    Ein ein{in, out, err};
-    const int code = KvGeoMain(args, ein);
-    return {code, out.str(), err.str()};
-}
 
 // The first option of a command that takes a value.
 std::string WertOption(const Kommando& k) {

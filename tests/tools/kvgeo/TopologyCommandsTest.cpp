@@ -1,5 +1,5 @@
 // kvgeo polygonize, locate and centre.
-#include "tools/kvgeo/KvGeo.h"
+#include "tests/tools/kvgeo/KvGeoLauf.h"
 
 #include <gtest/gtest.h>
 
@@ -7,19 +7,6 @@
 
 namespace kv::kvgeo {
 namespace {
-
-struct Lauf {
-    int code;
-    std::string out, err;
-};
-
-Lauf Starte(std::vector<std::string> args, const std::string& eingabe) {
-    std::istringstream in(eingabe);
-    std::ostringstream out, err;
-    Ein ein{in, out, err};
-    const int code = KvGeoMain(args, ein);
-    return {code, out.str(), err.str()};
-}
 
 TEST(KvGeoPolygonize, FacesWithHoleLinksAndAreas) {
     const Lauf l =
@@ -99,6 +86,40 @@ TEST(KvGeoCentre, GridPointEdgePointOrNone) {
                      "1.1\t1.5\tedge\n" // too narrow for the grid
                      "-\t-\tnone\n");
     EXPECT_NE(l.err.find("line 4:"), std::string::npos);
+}
+
+// Fields after a geometry (an identifier, a name) come back at the end of its result line,
+// as transform passes on the fields after a pair; in locate a polygon's fields name it in K.
+TEST(KvGeoCommands, FieldsAfterTheGeometryArePassedOn) {
+    const std::string quadrat = "POLYGON((0 0,10 0,10 10,0 10,0 0),(4 4,4 6,6 6,6 4,4 4))";
+    struct Fall {
+        std::vector<std::string> args;
+        std::string eingabe, aus;
+    };
+    const Fall faelle[] = {
+        {{"area", "--decimals", "1"},
+         quadrat + "\t4711/2 Hauptplatz\r\n" + quadrat + "\n",
+         "96.0\t96.0\tcounter-clockwise\t4711/2 Hauptplatz\n96.0\t96.0\tcounter-clockwise\n"},
+        {{"area", "--decimals", "0"},
+         "CURVEPOLYGON(COMPOUNDCURVE((0 0,2 0),CIRCULARSTRING(2 0,1 1,0 0))) 7\n",
+         "2\t2\tcounter-clockwise\t7\n"},
+        {{"centre", "--decimals", "1"},
+         "POLYGON((0 0,0 10,10 10,10 0,0 0))  A 1\nPOLYGON((0 0,0 1,1 1,1 0,0 0)) B\n",
+         "6.0\t6.0\tgrid\tA 1\n-\t-\tnone\tB\n"},
+        {{"locate", "--decimals", "0"},
+         "POLYGON((0 0,0 10,10 10,10 0,0 0))\t35/1\nPOLYGON((10 0,10 10,20 10,20 0,10 0))\n"
+         "POINT(1 1) Kirchgasse 3\n15 5\tSchulweg 1\n30 30\n",
+         "1\t1\t35/1\tinside\tKirchgasse 3\n15\t5\t2\tinside\tSchulweg 1\n30\t30\t-1\toutside\n"},
+    };
+    for (const Fall& f : faelle) {
+        const Lauf l = Starte(f.args, f.eingabe);
+        EXPECT_EQ(l.code, cErfolg) << f.args[0] << ": " << l.err;
+        EXPECT_EQ(l.out, f.aus) << f.args[0];
+    }
+    // A geometry whose parentheses never close is still named as the bad line.
+    const Lauf kaputt = Starte({"area"}, "POLYGON((0 0,1 0,1 1,0 0) 4711\n");
+    EXPECT_EQ(kaputt.code, cEingabeFehler);
+    EXPECT_NE(kaputt.err.find("line 1:"), std::string::npos);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "geometry/Geometrie.h"
-#include "tools/kvgeo/KvGeo.h"
+#include "tests/tools/kvgeo/KvGeoLauf.h"
 
 #include <gtest/gtest.h>
 
@@ -7,19 +7,6 @@
 
 namespace kv::kvgeo {
 namespace {
-
-struct Lauf {
-    int code;
-    std::string out, err;
-};
-
-Lauf Starte(const std::vector<std::string>& args, const std::string& eingabe = "") {
-    std::istringstream in(eingabe);
-    std::ostringstream out, err;
-    Ein ein{in, out, err};
-    const int code = KvGeoMain(args, ein);
-    return {code, out.str(), err.str()};
-}
 
 TEST(KvGeoTransform, ConvertsLinesLikeTheEngine) {
     // The test main runs with a decimal-comma locale: input and output keep the ".".
