@@ -136,7 +136,8 @@ std::string Help(const Syntax& syntax) {
     items.clear();
     for (const Option& o : syntax.Options) {
         std::string name = o.Name;
-        for (size_t c; (c = name.find(',')) != std::string::npos;) name.replace(c, 1, ", ");
+        for (size_t c = 0; (c = name.find(',', c)) != std::string::npos; c += 2)
+            name.replace(c, 1, ", ");
         if (!o.Value.empty()) name += " " + o.Value;
         std::string help = o.Help;
         if (o.Type == Option::Repeat) help += " (repeatable)";
