@@ -3,6 +3,7 @@
 
 #include "host/HostIds.h"
 #include "simhost/data/CoordSystem.h"
+#include "simhost/data/PgWarehouse.h"
 #include "simhost/data/WorkspaceFile.h"
 
 #include <filesystem>
@@ -51,34 +52,48 @@ void ListFolder(const TQueryFolder& folder, const std::string& indent, std::ostr
                 << (q->Description.empty() ? "" : "  (" + q->Description + ")") << "\n";
 }
 
-// The GeoPackages of the file's connections that are not there. The host cannot open
-// such a GeoWorkspace, but what it holds can still be shown from the file.
-std::vector<std::vector<std::string>> MissingConnections(const std::string& file,
-                                                         const Workspace& ws) {
+// The connections of the file that cannot be opened: a GeoPackage that is not there, a
+// server that does not answer. The host cannot open such a GeoWorkspace, but what it holds
+// can still be shown from the file; reasons collects why each server is down.
+std::vector<std::vector<std::string>> UnreachableConnections(const std::string& file,
+                                                             const Workspace& ws,
+                                                             std::vector<std::string>& reasons) {
     std::vector<std::vector<std::string>> rows;
-    bool missing = false;
+    bool unreachable = false;
     for (const ConnectionDef& c : ws.Connections) {
-        const std::string path = ResolveConnectionPath(file, c);
-        std::error_code ec;
-        const bool there = std::filesystem::is_regular_file(path, ec);
-        missing |= !there;
-        rows.push_back({c.Name, c.Type, there ? "not opened" : "missing",
-                        SystemText(c.CoordinateSystem), path});
+        std::string status = "not opened", place;
+        if (c.Server.empty()) {
+            place = ResolveConnectionPath(file, c);
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(place, ec)) status = "missing";
+        } else {
+            place = c.Server;
+            try {
+                OpenWarehouse(file, c, /*readOnly=*/true);
+            } catch (const kv::Error& e) {
+                status = "down";
+                reasons.push_back(e.Text());
+            }
+        }
+        unreachable |= status != "not opened";
+        rows.push_back({c.Name, c.Type, status, SystemText(c.CoordinateSystem), place});
     }
-    if (!missing) rows.clear();
+    if (!unreachable) rows.clear();
     return rows;
 }
 
 int Info(const kv::cli::Parsed& args, Streams& io) {
     const Workspace file = LoadWorkspace(args.Arg(0));
-    if (auto rows = MissingConnections(args.Arg(0), file); !rows.empty()) {
+    std::vector<std::string> reasons;
+    if (auto rows = UnreachableConnections(args.Arg(0), file, reasons); !rows.empty()) {
         io.out << "GeoWorkspace      " << file.Name << "\n"
                << "File              " << args.Arg(0) << "\n"
                << "Version           " << file.Version << "\n"
                << "Coordinate system " << SystemText(file.CoordinateSystem) << "\n\nConnections\n"
                << FormatTable({"name", "type", "status", "coordinate system", "GeoPackage"}, rows);
-        io.err << "kvhost info: a GeoPackage of the GeoWorkspace is missing; its tables, windows "
-                  "and queries cannot be listed until it is back\n";
+        for (const std::string& r : reasons) io.err << "kvhost info: " << r << "\n";
+        io.err << "kvhost info: a GeoPackage of the GeoWorkspace is missing or its server is "
+                  "down; its tables, windows and queries cannot be listed until it is back\n";
         return ExitNotFound;
     }
     Session session(args.Arg(0));
@@ -136,13 +151,14 @@ const bool registered = RegisterCommand(
      "connections, tables, windows and queries of a GeoWorkspace",
      {"kvhost info",
       "Opens the GeoWorkspace and lists its connections (type, status, coordinate system,\n"
-      "GeoPackage; a connection whose GeoPackage is missing is listed as \"missing\"), their\n"
+      "GeoPackage or server; a connection whose GeoPackage is missing is listed as\n"
+      "\"missing\", one whose server does not answer as \"down\"), their\n"
       "tables (geometry kind and field, row count), its windows (the active one marked *,\n"
       "map views with their zoom rectangle) and its query folders.",
       {WorkspaceArg()},
       {},
       "kvhost info out/demo/demo.gws",
-      "3 when the GeoPackage of a connection is missing"},
+      "3 when the GeoPackage of a connection is missing or its server is down"},
      &Info});
 
 } // namespace

@@ -116,6 +116,19 @@ TEST_F(KvHostTest, InfoListsAMissingGeoPackageAsMissing) {
     EXPECT_NE(Err.str().find("missing"), std::string::npos) << Err.str();
 }
 
+// A server connection whose server does not answer is listed as down with the reason, as a
+// missing GeoPackage is listed as missing: the rest of the file is still shown.
+TEST_F(KvHostTest, InfoListsAServerThatDoesNotAnswerAsDown) {
+    sim::Workspace ws = sim::LoadWorkspace(Ws);
+    ASSERT_FALSE(ws.Connections.empty());
+    ws.Connections[0].Type = "KVGDO.SQLServer";
+    ws.Connections[0].Server = "host=" + (FDir / "no-server").string() + " dbname=kv";
+    sim::SaveWorkspace(ws, Ws);
+    EXPECT_EQ(Run({"info", Ws}), 3);
+    EXPECT_NE(Out.str().find("Kataster  KVGDO.SQLServer  down"), std::string::npos) << Out.str();
+    EXPECT_NE(Err.str().find("server connection \"Kataster\""), std::string::npos) << Err.str();
+}
+
 TEST_F(KvHostTest, RenderWritesTheActiveMapView) {
     std::string svg = (FDir / "karte.svg").string();
     ASSERT_EQ(Run({"render", Ws, svg, "--width", "300"}), 0) << Err.str();
