@@ -231,16 +231,29 @@ std::vector<EntryFeature> ReadEntry(const EntryLayer& layer,
         if (!blob || blob->empty()) continue;
         int cls = ClassOf(layer, attribute >= 0 ? &rows->GetValue(attribute) : nullptr);
         if (cls < 0) continue;
+        Rect envelope;
         try {
-            Rect envelope = BlobEnvelope(blob->data(), blob->size());
-            int srs = HeaderSrsId(*blob);
-            if (srs <= 0) srs = fieldSrs;
-            if (!keep || keep(envelope, srs)) features.push_back({*blob, envelope, srs, cls});
+            envelope = BlobEnvelope(blob->data(), blob->size());
         } catch (const kv::Error&) {
             // A damaged geometry is left out of the picture; the rest is drawn.
+            continue;
         }
+        int srs = HeaderSrsId(*blob);
+        if (srs <= 0) srs = fieldSrs;
+        // A view that cannot be carried into the feature's system ends the picture with
+        // that error, once, instead of being tried again for every feature.
+        if (!keep || keep(envelope, srs)) features.push_back({*blob, envelope, srs, cls});
     }
     return features;
+}
+
+// A zoom rectangle near the ends of the number range widens to a view without a finite
+// size: it has no scale and would reach the warehouse's index as "inf".
+void RequireFiniteView(const Rect& view) {
+    if (!std::isfinite(view.Width()) || !std::isfinite(view.Height()))
+        throw kv::Error("the map cannot be drawn: its view (" + SvgNumber(view.MinX) + ", " +
+                        SvgNumber(view.MinY) + ") – (" + SvgNumber(view.MaxX) + ", " +
+                        SvgNumber(view.MaxY) + ") has no finite size");
 }
 
 } // namespace
@@ -278,6 +291,7 @@ MapRenderer::Size MapRenderer::Prepare(int widthPx) {
     if (viewKnown) {
         // Features outside the view are not even kept.
         view = settle(view);
+        RequireFiniteView(view);
         auto inView = [&](const Rect& envelope, int srs) {
             return envelope.Intersects(queryIn(srs, view));
         };
@@ -299,6 +313,7 @@ MapRenderer::Size MapRenderer::Prepare(int widthPx) {
         for (auto& h : m.Highlights) view.Widen(Envelope(h.G));
         view = settle(view);
     }
+    RequireFiniteView(view);
     if (widthPx < 100) widthPx = 100;
     m.Shown = view;
     m.Width = widthPx;
