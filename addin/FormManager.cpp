@@ -118,11 +118,10 @@ void TfrmManager::btLegendeClick(ui::TObject*) {
 }
 
 void TfrmManager::btGSTSucheClick(ui::TObject*) {
-    ole::Dispatch app(FGeoMedia);
-    app.Call(host::AppDispId::BeginModal);
-    try {
+    RunInModalBracket(FGeoMedia, [&] {
         if (!FfrmGSTSuche) {
             // Kept only once it is whole, so a failed first opening is tried afresh next time.
+            ole::Dispatch app(FGeoMedia);
             ui::Ptr<TfrmGSTSuche> form = ui::Make<TfrmGSTSuche>(nullptr);
             form->SetGeoMedia(FGeoMedia);
             form->SetLeft(app.Get(host::AppDispId::Left).ToInt());
@@ -130,16 +129,7 @@ void TfrmManager::btGSTSucheClick(ui::TObject*) {
             FfrmGSTSuche = std::move(form);
         }
         FfrmGSTSuche->ShowModal();
-    } catch (...) {
-        // The host leaves its modal state also when the window failed; the first error
-        // is the one the user sees.
-        try {
-            app.Call(host::AppDispId::EndModal);
-        } catch (...) {
-        }
-        throw;
-    }
-    app.Call(host::AppDispId::EndModal);
+    });
 }
 
 } // namespace kv

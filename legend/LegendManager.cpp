@@ -1,10 +1,8 @@
 #include "legend/LegendManager.h"
 
 #include "host/AddinMembers.h"
-#include "host/HostIds.h"
 #include "legend/LMFormHaupt.h"
-
-#include <exception>
+#include "services/GMUtilities.h"
 
 namespace kv {
 
@@ -44,23 +42,11 @@ ole::HRESULT TLegendManager::Activate() {
 }
 
 void TLegendManager::DoActivate() {
-    ole::Dispatch app(FGeoMedia);
-    app.Call(host::AppDispId::BeginModal);
-    std::exception_ptr failure;
-    try {
+    RunInModalBracket(FGeoMedia, [&] {
         ui::Ptr<TfrmLMHaupt> form(ui::New<TfrmLMHaupt>(nullptr));
         form->FApplication1 = FGeoMedia;
         form->ShowModal();
-    } catch (...) {
-        // The window is gone already (its holder freed it); the bracket is closed below.
-        failure = std::current_exception();
-    }
-    try {
-        app.Call(host::AppDispId::EndModal);
-    } catch (...) {
-        if (!failure) failure = std::current_exception();
-    }
-    if (failure) std::rethrow_exception(failure);
+    });
 }
 
 ole::HRESULT TLegendManager::Terminate() {

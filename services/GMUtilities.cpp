@@ -6,6 +6,8 @@
 #include "platform/base/Text.h"
 #include "platform/ui/Forms.h"
 
+#include <exception>
+
 namespace kv {
 
 namespace {
@@ -544,6 +546,24 @@ void FillFieldList(const TGMApplication& app, ui::TComboBox* connections, ui::TC
     RequireList(tables, "die Tabellen");
     RequireList(fields, "die Felder");
     FillFields(app, connections, tables, includeGeometry, FieldTarget{fields->Items(), *fields});
+}
+
+void RunInModalBracket(const TGMApplication& app, const std::function<void()>& body) {
+    ole::Dispatch host(app);
+    host.Call(host::AppDispId::BeginModal);
+    std::exception_ptr failure;
+    try {
+        body();
+    } catch (...) {
+        // The host leaves its modal state also when the window failed.
+        failure = std::current_exception();
+    }
+    try {
+        host.Call(host::AppDispId::EndModal);
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 } // namespace kv

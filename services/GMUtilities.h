@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -133,6 +134,14 @@ void FillFieldList(const TGMApplication& app, ui::TComboBox* connections, ui::TC
                    bool includeGeometry, ui::TComboBox* fields);
 void FillFieldList(const TGMApplication& app, ui::TComboBox* connections, ui::TComboBox* tables,
                    bool includeGeometry, ui::TListBox* fields);
+
+// --- modal windows --------------------------------------------------------------------
+
+// Runs `body` (which shows an add-in window modally) between the host's BeginModal and
+// EndModal. The bracket is closed on every path, also when the window fails; the first
+// error is the one that propagates (the window's before a failing EndModal). Nothing runs
+// when BeginModal fails.
+void RunInModalBracket(const TGMApplication& app, const std::function<void()>& body);
 
 // --- form owner -------------------------------------------------------------------------
 

@@ -51,8 +51,9 @@ struct MapPicture {
     std::vector<Mark> Marks;
     Rect Zoom; // invalid: none
     // What the styles refer to but cannot be found (symbol files), each once: drawn as
-    // "?", so a caller can say why.
-    std::vector<std::string> Problems;
+    // "?", so a caller can say why. Drawing the picture adds what it left out (damaged
+    // geometries by table and row), hence mutable: it is a record of the drawing.
+    mutable std::vector<std::string> Problems;
 };
 
 // The picture of `window` (a map window of `ws`): the entries of its legend in their
@@ -69,6 +70,8 @@ void RenderSvg(const MapPicture& picture, std::ostream& out, int widthPx = 1000)
 // The map of `picture` set up for drawing (its layers, entries, highlights, zoom).
 class MapRenderer;
 std::unique_ptr<MapRenderer> RendererOf(const MapPicture& picture);
+// Adds what the renderer left out of `picture` to its problems, each once.
+void TakeNotes(const MapPicture& picture, const MapRenderer& renderer);
 // The view a map window opens with: its zoom rectangle with a margin, else everything.
 Rect StartViewOf(const MapPicture& picture);
 

@@ -40,6 +40,13 @@ std::unique_ptr<MapRenderer> RendererOf(const MapPicture& picture) {
     return r;
 }
 
+void TakeNotes(const MapPicture& picture, const MapRenderer& renderer) {
+    for (const std::string& note : renderer.Notes())
+        if (std::find(picture.Problems.begin(), picture.Problems.end(), note) ==
+            picture.Problems.end())
+            picture.Problems.push_back(note);
+}
+
 Rect StartViewOf(const MapPicture& picture) {
     if (picture.Zoom.Valid) {
         Rect v = picture.Zoom;
@@ -65,6 +72,7 @@ void RenderSvg(const MapPicture& picture, std::ostream& out, int widthPx) {
     if (picture.LegendSvg.empty()) {
         SvgPainter p(out);
         r->Paint(p);
+        TakeNotes(picture, *r);
         return;
     }
     // The map is streamed into place beside the legend: only the legend is held.
@@ -76,6 +84,7 @@ void RenderSvg(const MapPicture& picture, std::ostream& out, int widthPx) {
     out << frame.str();
     SvgPainter inner(out, " x=\"0\" y=\"0\"");
     r->Paint(inner);
+    TakeNotes(picture, *r);
     size_t after = legend.find("<svg") + 4;
     out.write(legend.data(), static_cast<std::streamsize>(after));
     out << " x=\"" << map.Width << "\" y=\"0\"";

@@ -186,7 +186,12 @@ ole::HRESULT TField::get_Value(ole::Variant& v) {
     return ole::Protect([&] {
         if (!FRows) HostFail("the field '" + FInfo.Name + "' of a table definition has no value");
         if (FRows->Rows().Eof()) HostFail("no current record (end of the recordset)");
-        v = ToVariant(FRows->Rows().GetValue(FIndex), FInfo);
+        const Value& value = FRows->Rows().GetValue(FIndex);
+        // A damaged geometry is refused here, where its table and row are still known,
+        // not later by whoever turns the bytes into a geometry.
+        if (const Blob* blob = std::get_if<Blob>(&value); blob && FInfo.IsGeometry())
+            DecodeRowGeometry(FRows->Rows(), FIndex, *blob);
+        v = ToVariant(value, FInfo);
     });
 }
 

@@ -6,6 +6,7 @@
 #include "platform/ui/Forms.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace ui {
 
@@ -37,44 +38,110 @@ int Length(std::string_view s) {
     return static_cast<int>(Decode(s).size());
 }
 
+// The text's length in characters and whether it is well-formed UTF-8 (every character
+// encodes back to the bytes it came from).
+TextPositions Measure(std::string_view s) {
+    TextPositions p;
+    p.Bytes = s.size();
+    p.Plain = true;
+    std::string again;
+    for (size_t pos = 0; pos < s.size(); ++p.Chars) {
+        const size_t from = pos;
+        const char32_t c = kv::DecodeUtf8(s, pos);
+        if (p.Plain && c >= 0x80) {
+            again.clear();
+            kv::AppendUtf8(again, c);
+            p.Plain = s.substr(from, pos - from) == again;
+        }
+    }
+    return p;
+}
+
 // The text-editing part shared by the edit box and the edit part of a combo box: one
 // character or control key applied to the text, caret and selection. Returns true when
 // the text changed.
+//
+// Typing must cost what the key changes, not the length of the text: the text is edited
+// in place as UTF-8, and character positions are found from the nearest known one (start,
+// end, or the caret after the last edit) kept in `Positions`.
 struct EditState {
     std::string& Text;
     int& SelStart;
     int& SelLength;
     bool ReadOnly;
     int MaxLength;
+    TextPositions& Positions;
+
+    int Chars() {
+        if (Positions.Bytes != Text.size()) Positions = Measure(Text);
+        return Positions.Chars;
+    }
 
     void Normalise(int len) {
         SelStart = std::clamp(SelStart, 0, len);
         SelLength = std::clamp(SelLength, 0, len - SelStart);
     }
 
-    bool Replace(std::u32string_view with) {
-        std::u32string t = Decode(Text);
-        Normalise(static_cast<int>(t.size()));
-        std::u32string n = t.substr(0, SelStart);
-        n += with;
-        n += t.substr(size_t(SelStart + SelLength));
-        if (MaxLength > 0 && static_cast<int>(n.size()) > MaxLength) {
-            // The platform cuts what does not fit.
-            size_t keep = with.size() - std::min(with.size(), n.size() - size_t(MaxLength));
-            n = t.substr(0, SelStart);
-            n += with.substr(0, keep);
-            n += t.substr(size_t(SelStart + SelLength));
-            with = with.substr(0, keep);
+    // The byte offset of character `ch` (0..Chars()), walked to from the nearest of the
+    // start, the remembered position and the end (backwards only in well-formed text).
+    size_t ByteOf(int ch) {
+        const TextPositions& p = Positions;
+        int at = 0;
+        size_t pos = 0;
+        auto nearer = [&](int c, size_t b) {
+            if ((c <= ch || p.Plain) && std::abs(ch - c) < std::abs(ch - at)) at = c, pos = b;
+        };
+        if (p.AtChar <= p.Chars && p.AtByte <= Text.size()) nearer(p.AtChar, p.AtByte);
+        nearer(p.Chars, Text.size());
+        for (; at < ch; ++at) kv::DecodeUtf8(Text, pos);
+        for (; at > ch; --at) {
+            do --pos;
+            while (pos > 0 && (static_cast<unsigned char>(Text[pos]) & 0xC0) == 0x80);
         }
+        return pos;
+    }
+
+    bool Replace(std::u32string_view with) {
+        const int len = Chars();
+        Normalise(len);
+        if (MaxLength > 0 && len - SelLength + static_cast<int>(with.size()) > MaxLength) {
+            // The platform cuts what does not fit.
+            size_t over = size_t(len - SelLength) + with.size() - size_t(MaxLength);
+            with = with.substr(0, with.size() - std::min(with.size(), over));
+        }
+        const size_t from = ByteOf(SelStart);
+        size_t to = from;
+        for (int i = 0; i < SelLength; ++i) kv::DecodeUtf8(Text, to);
+        std::string bytes = Encode(with);
+        const int removed = SelLength;
         SelStart += static_cast<int>(with.size());
         SelLength = 0;
-        if (n == t) return false;
-        Text = Encode(n);
+        if (std::string_view(Text).substr(from, to - from) == bytes) {
+            Positions.AtChar = SelStart;
+            Positions.AtByte = from + bytes.size();
+            return false;
+        }
+        if (!Positions.Plain) {
+            // Bytes that are no UTF-8 become U+FFFD once the text is edited, as they always
+            // did: the text is written anew from its characters.
+            std::u32string t = Decode(Text);
+            t.replace(size_t(SelStart) - with.size(), size_t(removed), with);
+            Text = Encode(t);
+            Positions = Measure(Text);
+            Positions.AtChar = SelStart;
+            Positions.AtByte = ByteOf(SelStart);
+            return true;
+        }
+        Text.replace(from, to - from, bytes);
+        Positions.Bytes = Text.size();
+        Positions.Chars = len - removed + static_cast<int>(with.size());
+        Positions.AtChar = SelStart;
+        Positions.AtByte = from + bytes.size();
         return true;
     }
 
     bool Key(char32_t key) {
-        const int len = Length(Text);
+        const int len = Chars();
         Normalise(len);
         switch (key) {
         case 1: // ^A
@@ -101,13 +168,17 @@ struct EditState {
             return Replace(U"");
         default:
             if (key < 32 || ReadOnly) return false;
-            return Replace(std::u32string(1, key));
+            const char32_t one[] = {key};
+            return Replace(std::u32string_view(one, 1));
         }
     }
 
-    std::string Selected() const {
-        std::u32string t = Decode(Text);
-        return Encode(std::u32string_view(t).substr(size_t(SelStart), size_t(SelLength)));
+    std::string Selected() {
+        Normalise(Chars());
+        size_t from = ByteOf(SelStart), to = from;
+        for (int i = 0; i < SelLength; ++i) kv::DecodeUtf8(Text, to);
+        if (Positions.Plain) return Text.substr(from, to - from);
+        return Encode(Decode(std::string_view(Text).substr(from, to - from)));
     }
 };
 
@@ -333,6 +404,7 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
 
 void TEdit::SetText(std::string text) {
     TWinControl::SetText(std::move(text));
+    FPositions = {};
     FSelStart = Length(FText);
     FSelLength = 0;
 }
@@ -354,7 +426,8 @@ void TEdit::SelectAll() {
 std::string TEdit::SelText() const {
     std::string text = FText;
     int s = FSelStart, l = FSelLength;
-    return EditState{text, s, l, true, 0}.Selected();
+    TextPositions positions = FPositions;
+    return EditState{text, s, l, true, 0, positions}.Selected();
 }
 
 void TEdit::CopyToClipboard() const {
@@ -375,11 +448,11 @@ void TEdit::DoEnter() {
 }
 
 void TEdit::HandleChar(char32_t key) {
-    if (EditState{FText, FSelStart, FSelLength, FReadOnly, MaxLength}.Key(key)) Change();
+    if (EditState{FText, FSelStart, FSelLength, FReadOnly, MaxLength, FPositions}.Key(key)) Change();
 }
 
 void TEdit::ReplaceSelection(const std::u32string& with) {
-    if (EditState{FText, FSelStart, FSelLength, FReadOnly, MaxLength}.Replace(with)) Change();
+    if (EditState{FText, FSelStart, FSelLength, FReadOnly, MaxLength, FPositions}.Replace(with)) Change();
 }
 
 void TEdit::Change() {
@@ -397,6 +470,7 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner) {
         if (change == 0) {
             FItemIndex = -1;
             FText.clear();
+            FPositions = {};
             SetCaretToEnd();
         } else if (FItemIndex >= 0) {
             if (change > 0 && index <= FItemIndex)
@@ -414,6 +488,7 @@ void TComboBox::SetItemIndex(int index) {
         throw kv::Error("Listenindex überschreitet das Maximum (" + std::to_string(index) + ")");
     FItemIndex = index;
     FText = index < 0 ? std::string() : FItems[index];
+    FPositions = {};
     SetCaretToEnd();
 }
 
@@ -426,6 +501,7 @@ void TComboBox::SetText(std::string text) {
     }
     FItemIndex = index;
     FText = std::move(text);
+    FPositions = {};
     SetCaretToEnd();
 }
 
@@ -453,7 +529,7 @@ void TComboBox::HandleChar(char32_t key) {
         }
         return;
     }
-    if (EditState{FText, FSelStart, FSelLength, false, 0}.Key(key)) {
+    if (EditState{FText, FSelStart, FSelLength, false, 0, FPositions}.Key(key)) {
         FItemIndex = -1;
         Change();
     }

@@ -178,6 +178,18 @@ protected:
     int FBorderWidth = 0;
 };
 
+// Where typing finds its place in an edit's UTF-8 text without walking all of it for
+// every key: the text's length in characters and one character position with its byte
+// offset (the caret after the last edit). It holds for the text of `Bytes` bytes it was
+// taken from; every other change of the text forgets it.
+struct TextPositions {
+    size_t Bytes = static_cast<size_t>(-1); // -1: nothing known
+    bool Plain = false; // the text is well-formed UTF-8, so it can be walked backwards too
+    int Chars = 0;
+    int AtChar = 0;
+    size_t AtByte = 0;
+};
+
 // Single-line edit box.
 class TEdit : public TWinControl {
 public:
@@ -211,6 +223,7 @@ protected:
 
     bool FReadOnly = false;
     int FSelStart = 0, FSelLength = 0;
+    TextPositions FPositions;
 };
 
 enum class TComboBoxStyle { csDropDown, csSimple, csDropDownList };
@@ -255,6 +268,7 @@ protected:
     TStrings FItems;
     int FItemIndex = -1;
     int FSelStart = 0, FSelLength = 0; // caret and selection of the edit part
+    TextPositions FPositions;
 };
 
 class TListBox : public TWinControl {

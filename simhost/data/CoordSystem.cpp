@@ -213,6 +213,8 @@ public:
     const FieldInfo& Field(int index) const override {
         return index == FField ? FInfo : FIn->Field(index);
     }
+    std::string TableOf(int index) const override { return FIn->TableOf(index); }
+    int KeyField() const override { return FIn->KeyField(); }
     bool Eof() const override { return FIn->Eof(); }
     void MoveNext() override {
         FIn->MoveNext();
@@ -227,7 +229,7 @@ public:
                 FValue = v;
             } else {
                 int srs = 0;
-                Geometry g = DecodeGeometryBlob(*b, &srs);
+                Geometry g = DecodeRowGeometry(*FIn, FField, *b, &srs);
                 if (srs <= 0) srs = FIn->Field(FField).SrsId;
                 if (srs > 0 && srs != FTarget) {
                     OperationFor(srs).Transform(g);

@@ -80,6 +80,7 @@ struct MapRenderer::Impl {
     int Width = 0, Height = 0;
     std::vector<std::vector<EntryFeature>> EntryFeatures;
     std::map<int, Rect> QueryBySystem; // the view in the system of a layer's geometries
+    std::vector<std::string> Notes;    // what the picture left out, and why
 
     const Rect& QueryIn(int srs, const Rect& view) {
         auto q = QueryBySystem.find(srs);
@@ -98,6 +99,9 @@ struct MapRenderer::Impl {
         return it->second;
     }
     bool Transforms(int srs) const { return srs > 0 && MapEpsg > 0 && srs != MapEpsg; }
+
+    void NoteDamagedEntry(const EntryLayer& e);
+    void NoteDamagedLayer(const Layer& l);
 };
 
 MapRenderer::MapRenderer(int mapEpsg) : FImpl(std::make_unique<Impl>()) {
@@ -212,7 +216,7 @@ int ClassOf(const EntryLayer& layer, const Value* v) {
 // the warehouse's spatial index.
 std::vector<EntryFeature> ReadEntry(const EntryLayer& layer,
                                     const std::function<bool(const Rect&, int)>& keep,
-                                    const Rect* view = nullptr, int mapEpsg = 0) {
+                                    bool& damaged, const Rect* view = nullptr, int mapEpsg = 0) {
     std::vector<EntryFeature> features;
     if (!layer.Open) return features;
     std::unique_ptr<Recordset> rows;
@@ -231,19 +235,81 @@ std::vector<EntryFeature> ReadEntry(const EntryLayer& layer,
         if (!blob || blob->empty()) continue;
         int cls = ClassOf(layer, attribute >= 0 ? &rows->GetValue(attribute) : nullptr);
         if (cls < 0) continue;
+        Rect envelope;
         try {
-            Rect envelope = BlobEnvelope(blob->data(), blob->size());
-            int srs = HeaderSrsId(*blob);
-            if (srs <= 0) srs = fieldSrs;
-            if (!keep || keep(envelope, srs)) features.push_back({*blob, envelope, srs, cls});
+            envelope = BlobEnvelope(blob->data(), blob->size());
         } catch (const kv::Error&) {
-            // A damaged geometry is left out of the picture; the rest is drawn.
+            // A damaged geometry is left out of the picture (and named); the rest is drawn.
+            damaged = true;
+            continue;
         }
+        int srs = HeaderSrsId(*blob);
+        if (srs <= 0) srs = fieldSrs;
+        // A view that cannot be carried into the feature's system ends the picture with
+        // that error, once, instead of being tried again for every feature.
+        if (!keep || keep(envelope, srs)) features.push_back({*blob, envelope, srs, cls});
     }
     return features;
 }
 
+// Names the damaged geometries of `rows` (field `geometry`) that the picture left out.
+// It runs only once one was met, so a sound table is read once, as before.
+void NoteDamaged(Recordset& rows, int geometry, const std::string& source,
+                 std::vector<std::string>& notes) {
+    if (geometry < 0) return;
+    for (int n = 1; !rows.Eof(); rows.MoveNext(), ++n) {
+        const auto* blob = std::get_if<Blob>(&rows.GetValue(geometry));
+        if (!blob || blob->empty()) continue;
+        try {
+            DecodeRowGeometry(rows, geometry, *blob);
+        } catch (const kv::Error& e) {
+            std::string note = source + ": " +
+                               (rows.RowPlace(geometry).empty() ? "row " + std::to_string(n) + ": "
+                                                                : std::string()) +
+                               e.what() + " (left out of the map)";
+            if (std::find(notes.begin(), notes.end(), note) == notes.end())
+                notes.push_back(std::move(note));
+        }
+    }
+}
+
+// A zoom rectangle near the ends of the number range widens to a view without a finite
+// size: it has no scale and would reach the warehouse's index as "inf".
+void RequireFiniteView(const Rect& view) {
+    if (!std::isfinite(view.Width()) || !std::isfinite(view.Height()))
+        throw kv::Error("the map cannot be drawn: its view (" + SvgNumber(view.MinX) + ", " +
+                        SvgNumber(view.MinY) + ") – (" + SvgNumber(view.MaxX) + ", " +
+                        SvgNumber(view.MaxY) + ") has no finite size");
+}
+
 } // namespace
+
+void MapRenderer::Impl::NoteDamagedEntry(const EntryLayer& e) {
+    const std::string source = "legend entry '" + e.Title + "'";
+    try {
+        std::unique_ptr<Recordset> rows = e.Open();
+        NoteDamaged(*rows,
+                    e.GeometryField.empty() ? rows->GeometryFieldIndex()
+                                            : rows->FieldIndex(e.GeometryField),
+                    source, Notes);
+    } catch (const kv::Error& x) {
+        Notes.push_back(source + ": damaged geometries left out of the map (" + x.what() + ")");
+    }
+}
+
+void MapRenderer::Impl::NoteDamagedLayer(const Layer& l) {
+    const std::string source = "map layer " + l.Table;
+    try {
+        std::unique_ptr<Recordset> rows = l.Conn->OpenTable(l.Table);
+        NoteDamaged(*rows, rows->FieldIndex(l.GeometryField), source, Notes);
+    } catch (const kv::Error& x) {
+        Notes.push_back(source + ": damaged geometries left out of the map (" + x.what() + ")");
+    }
+}
+
+const std::vector<std::string>& MapRenderer::Notes() const {
+    return FImpl->Notes;
+}
 
 MapRenderer::Size MapRenderer::Prepare(int widthPx) {
     Impl& m = *FImpl;
@@ -266,6 +332,8 @@ MapRenderer::Size MapRenderer::Prepare(int widthPx) {
     Rect view;
     std::vector<std::vector<EntryFeature>>& entryFeatures = m.EntryFeatures;
     entryFeatures.clear();
+    m.Notes.clear();
+    std::vector<char> damaged(m.Entries.size(), 0);
     const bool viewKnown = m.View || (m.Zoom && m.Zoom->Valid);
     if (m.View) {
         view = *m.View;
@@ -278,13 +346,21 @@ MapRenderer::Size MapRenderer::Prepare(int widthPx) {
     if (viewKnown) {
         // Features outside the view are not even kept.
         view = settle(view);
+        RequireFiniteView(view);
         auto inView = [&](const Rect& envelope, int srs) {
             return envelope.Intersects(queryIn(srs, view));
         };
-        for (const EntryLayer& e : m.Entries)
-            entryFeatures.push_back(ReadEntry(e, inView, &view, m.MapEpsg));
+        for (size_t i = 0; i < m.Entries.size(); ++i) {
+            bool hit = false;
+            entryFeatures.push_back(ReadEntry(m.Entries[i], inView, hit, &view, m.MapEpsg));
+            damaged[i] = hit;
+        }
     } else {
-        for (const EntryLayer& e : m.Entries) entryFeatures.push_back(ReadEntry(e, nullptr));
+        for (size_t i = 0; i < m.Entries.size(); ++i) {
+            bool hit = false;
+            entryFeatures.push_back(ReadEntry(m.Entries[i], nullptr, hit));
+            damaged[i] = hit;
+        }
         for (auto& l : m.Layers) {
             Rect r = l.Conn->StoredExtent(l.Table);
             if (r.Valid)
@@ -299,6 +375,9 @@ MapRenderer::Size MapRenderer::Prepare(int widthPx) {
         for (auto& h : m.Highlights) view.Widen(Envelope(h.G));
         view = settle(view);
     }
+    RequireFiniteView(view);
+    for (size_t i = 0; i < m.Entries.size(); ++i)
+        if (damaged[i]) m.NoteDamagedEntry(m.Entries[i]);
     if (widthPx < 100) widthPx = 100;
     m.Shown = view;
     m.Width = widthPx;
@@ -323,12 +402,18 @@ void MapRenderer::Paint(Painter& out) {
 
     for (auto& l : m.Layers) {
         out.BeginGroup(l.Table);
-        bool transform = m.Transforms(l.SrsId);
+        bool transform = m.Transforms(l.SrsId), damagedLayer = false;
         const Rect& query = queryIn(l.SrsId, view);
         l.Conn->ForEachGeometry(l.Table, l.GeometryField, l.TintField, viewKnown ? query : Rect{},
                                 [&](const std::uint8_t* p, size_t n, std::string_view tint) {
+                                    Geometry g;
                                     try {
-                                        Geometry g = DecodeGeometryBlob(p, n);
+                                        g = DecodeGeometryBlob(p, n);
+                                    } catch (const kv::Error&) {
+                                        damagedLayer = true; // named below
+                                        return;
+                                    }
+                                    try {
                                         if (transform) m.OperationFrom(l.SrsId).Transform(g);
                                         DrawStyle s = l.Style;
                                         if (!l.TintField.empty()) {
@@ -337,11 +422,12 @@ void MapRenderer::Paint(Painter& out) {
                                         }
                                         cv.Draw(g, s, out);
                                     } catch (const kv::Error&) {
-                                        // A damaged geometry is left out of the picture; the rest
-                                        // is drawn.
+                                        // A geometry the map's system cannot hold is left out
+                                        // of the picture; the rest is drawn.
                                     }
                                 });
         out.EndGroup();
+        if (damagedLayer) m.NoteDamagedLayer(l);
     }
     // The scale of the picture on a screen of 96 pixels per inch, for the entries'
     // display scale ranges.
@@ -351,18 +437,26 @@ void MapRenderer::Paint(Painter& out) {
         if ((e.MinScale > 0 && scale < e.MinScale) || (e.MaxScale > 0 && scale > e.MaxScale))
             continue;
         out.BeginGroup({}, "entry", e.Title);
+        bool damagedEntry = false;
         for (const EntryFeature& f : entryFeatures[i]) {
             if (out.Cancelled()) break;
             bool transform = m.Transforms(f.SrsId);
             if (!f.Envelope.Intersects(queryIn(f.SrsId, view))) continue;
+            Geometry g;
             try {
-                Geometry g = DecodeGeometryBlob(f.Shape);
+                g = DecodeGeometryBlob(f.Shape);
+            } catch (const kv::Error&) {
+                damagedEntry = true; // named below
+                continue;
+            }
+            try {
                 if (transform) m.OperationFrom(f.SrsId).Transform(g);
                 cv.Draw(g, e.Classes[static_cast<size_t>(f.Class)].Style, out);
             } catch (const kv::Error&) {
             }
         }
         out.EndGroup();
+        if (damagedEntry) m.NoteDamagedEntry(e);
     }
     if (!m.Highlights.empty()) {
         out.BeginGroup("highlights");

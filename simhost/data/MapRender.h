@@ -55,6 +55,9 @@ public:
     Rect Shown() const;
     // Draws the picture Prepare settled; stops early when the painter is cancelled.
     void Paint(Painter& out);
+    // What the last Prepare and Paint left out and why, each once: damaged geometries by
+    // their table and row ("map layer DKM_GST: table DKM_GST, row 17: ...").
+    const std::vector<std::string>& Notes() const;
     // Prepare and Paint as SVG text.
     std::string RenderSvg(int widthPx = 1000);
     void RenderSvg(std::ostream& out, int widthPx = 1000);

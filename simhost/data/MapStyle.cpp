@@ -10,6 +10,12 @@ namespace sim {
 std::string SvgNumber(double v) {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+    // Beyond 1e28 the fixed form does not fit: the shortest form does, and it has no
+    // fraction to trim (the buffer must never be read where to_chars wrote nothing).
+    if (r.ec != std::errc()) {
+        r = std::to_chars(buf, buf + sizeof buf, v);
+        return std::string(buf, r.ptr);
+    }
     std::string s(buf, r.ptr);
     // Trim the zeros of the fraction: shorter files, same picture.
     if (s.find('.') != std::string::npos) {

@@ -206,17 +206,12 @@ class SqlRecordset : public Recordset {
 public:
     // `eager` reads the first row at once: expressions have no declared type, so the
     // first row's values must tell it, and a statement that writes runs when opened.
-    SqlRecordset(std::shared_ptr<Database> db, sqlite3_stmt* st, std::string sql,
+    SqlRecordset(std::shared_ptr<Database> db, SqliteStatement st, std::string sql,
                  std::vector<FieldInfo> fields, bool eager)
-        : FDb(std::move(db)), FStmt(st), FSql(std::move(sql)), FFields(std::move(fields)) {
+        : FDb(std::move(db)), FStmt(std::move(st)), FSql(std::move(sql)),
+          FFields(std::move(fields)) {
         if (!eager) return;
-        try {
-            Start();
-        } catch (...) {
-            // A failing first step ends the recordset before it exists: no destructor runs.
-            sqlite3_finalize(FStmt);
-            throw;
-        }
+        Start(); // a failing first step: the statement's owner finalizes it
         for (size_t i = 0; i < FFields.size(); ++i) {
             if (FFields[i].Type != 0) continue;
             int t = FEof ? SQLITE_NULL : ColumnTypeOfRow(i);
@@ -226,7 +221,6 @@ public:
                                                   : ftText;
         }
     }
-    ~SqlRecordset() override { sqlite3_finalize(FStmt); }
     int FieldCount() const override { return static_cast<int>(FFields.size()); }
     const FieldInfo& Field(int index) const override {
         if (index < 0 || index >= FieldCount())
@@ -246,6 +240,27 @@ public:
         Field(index);
         return FRow[static_cast<size_t>(index)];
     }
+    std::string TableOf(int index) const override {
+        Field(index);
+        const char* table = sqlite3_column_table_name(FStmt.get(), index);
+        return table ? table : "";
+    }
+    int KeyField() const override {
+        // A field is the key when it is the integer primary key of the table it comes from.
+        for (int i = 0; i < FieldCount(); ++i) {
+            const char* table = sqlite3_column_table_name(FStmt.get(), i);
+            const char* column = sqlite3_column_origin_name(FStmt.get(), i);
+            const char* type = nullptr;
+            int key = 0;
+            if (table && column &&
+                sqlite3_table_column_metadata(FDb->Db, sqlite3_column_database_name(FStmt.get(), i),
+                                              table, column, &type, nullptr, nullptr, &key,
+                                              nullptr) == SQLITE_OK &&
+                key && type && kv::SameText(type, "INTEGER"))
+                return i;
+        }
+        return -1;
+    }
 
 private:
     void Start() const {
@@ -254,11 +269,11 @@ private:
         Step();
     }
     void Step() const {
-        int rc = sqlite3_step(FStmt);
+        int rc = sqlite3_step(FStmt.get());
         if (rc == SQLITE_ROW) {
             FRow.resize(FFields.size());
             for (size_t i = 0; i < FFields.size(); ++i)
-                FRow[i] = ReadColumn(FStmt, static_cast<int>(i), FFields[i].Type);
+                FRow[i] = ReadColumn(FStmt.get(), static_cast<int>(i), FFields[i].Type);
             return;
         }
         FEof = true;
@@ -267,7 +282,7 @@ private:
         if (rc != SQLITE_DONE)
             failure = std::string(sqlite3_errmsg(FDb->Db)) + " (SQL: " + FSql + ")";
         // Done or failed: the statement gives up its cursors now, not when it is destroyed.
-        sqlite3_reset(FStmt);
+        sqlite3_reset(FStmt.get());
         if (rc != SQLITE_DONE) throw kv::Error(failure);
     }
     // The SQLite type of column i in the current row, from the values already read.
@@ -280,7 +295,7 @@ private:
         return SQLITE_TEXT;
     }
     std::shared_ptr<Database> FDb;
-    sqlite3_stmt* FStmt;
+    SqliteStatement FStmt;
     std::string FSql;
     std::vector<FieldInfo> FFields;
     mutable std::vector<Value> FRow;
@@ -288,46 +303,43 @@ private:
     mutable bool FEof = false;
 };
 
-// A small RAII statement for the connection's own queries.
+// A statement for the connection's own queries, stepped row by row.
 class Query {
 public:
-    Query(sqlite3* db, std::string_view sql) : FDb(db), FSql(sql) {
-        if (sqlite3_prepare_v2(db, FSql.data(), static_cast<int>(FSql.size()), &FStmt, nullptr) !=
-            SQLITE_OK)
-            SqlError(db, FSql);
-    }
-    ~Query() { sqlite3_finalize(FStmt); }
-    Query(const Query&) = delete;
-    Query& operator=(const Query&) = delete;
+    Query(sqlite3* db, std::string_view sql)
+        : FDb(db), FSql(sql), FStmt(PrepareStatement(db, FSql)) {}
     Query& Bind(int i, std::string_view s) {
-        sqlite3_bind_text(FStmt, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        Check(sqlite3_bind_text(Raw(), i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT));
         return *this;
     }
     Query& Bind(int i, double v) {
-        sqlite3_bind_double(FStmt, i, v);
+        Check(sqlite3_bind_double(Raw(), i, v));
         return *this;
     }
     Query& Bind(int i, long long v) {
-        sqlite3_bind_int64(FStmt, i, v);
+        Check(sqlite3_bind_int64(Raw(), i, v));
         return *this;
     }
     bool Next() {
-        int rc = sqlite3_step(FStmt);
+        int rc = sqlite3_step(Raw());
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
         SqlError(FDb, FSql);
     }
     std::string Text(int i) const {
-        const unsigned char* s = sqlite3_column_text(FStmt, i);
+        const unsigned char* s = sqlite3_column_text(Raw(), i);
         return s ? reinterpret_cast<const char*>(s) : "";
     }
-    long long Int(int i) const { return sqlite3_column_int64(FStmt, i); }
-    sqlite3_stmt* Raw() const { return FStmt; }
+    long long Int(int i) const { return sqlite3_column_int64(Raw(), i); }
+    sqlite3_stmt* Raw() const { return FStmt.get(); }
 
 private:
+    void Check(int rc) {
+        if (rc != SQLITE_OK) SqlError(FDb, FSql);
+    }
     sqlite3* FDb;
     std::string FSql;
-    sqlite3_stmt* FStmt = nullptr;
+    SqliteStatement FStmt;
 };
 
 const char* const kGpkgSchema = R"SQL(
@@ -466,7 +478,27 @@ std::optional<Geometry> Recordset::GetGeometry(int index) const {
     if (IsNull(v)) return std::nullopt;
     const Blob* b = std::get_if<Blob>(&v);
     if (!b) throw kv::Error("field " + Field(index).Name + " holds no geometry");
-    return DecodeGeometryBlob(*b);
+    return DecodeRowGeometry(*this, index, *b);
+}
+
+Geometry DecodeRowGeometry(const Recordset& rows, int index, const Blob& blob, int* srsId) {
+    try {
+        return DecodeGeometryBlob(blob, srsId);
+    } catch (const kv::Error& e) {
+        // One damaged row among many: the message says which, so it can be mended.
+        const std::string place = rows.RowPlace(index);
+        if (place.empty()) throw;
+        throw kv::Error(place + ": " + e.what());
+    }
+}
+
+std::string Recordset::RowPlace(int index) const {
+    std::string place = TableOf(index);
+    if (!place.empty()) place = "table " + place;
+    const int key = KeyField();
+    if (key >= 0 && !Eof() && !IsNull(GetValue(key)))
+        place += (place.empty() ? "row " : ", row ") + ValueToText(GetValue(key));
+    return place;
 }
 
 MemoryRecordset::MemoryRecordset(std::vector<FieldInfo> fields,
@@ -495,53 +527,58 @@ const Value& MemoryRecordset::GetValue(int index) const {
 
 // ---- statements ---------------------------------------------------------------
 
-Statement::Statement(std::shared_ptr<Database> db, sqlite3_stmt* stmt, std::string sql)
-    : FDb(std::move(db)), FStmt(stmt), FSql(std::move(sql)) {}
-
-Statement::Statement(Statement&& o) noexcept
-    : FDb(std::move(o.FDb)), FStmt(o.FStmt), FSql(std::move(o.FSql)) {
-    o.FStmt = nullptr;
+void SqliteStatementFree::operator()(sqlite3_stmt* stmt) const noexcept {
+    sqlite3_finalize(stmt);
 }
 
-Statement::~Statement() {
-    sqlite3_finalize(FStmt);
+SqliteStatement PrepareStatement(sqlite3* db, std::string_view sql, const char** tail) {
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &st, tail);
+    SqliteStatement owned(st); // SQLite may hand out a statement also when it fails
+    if (rc != SQLITE_OK) SqlError(db, sql);
+    return owned;
 }
+
+Statement::Statement(std::shared_ptr<Database> db, SqliteStatement stmt, std::string sql)
+    : FDb(std::move(db)), FStmt(std::move(stmt)), FSql(std::move(sql)) {}
+
+Statement::~Statement() = default;
 
 void Statement::Check(int rc) {
     if (rc != SQLITE_OK) SqlError(FDb->Db, FSql);
 }
 
 Statement& Statement::Bind(int i, long long v) {
-    Check(sqlite3_bind_int64(FStmt, i, v));
+    Check(sqlite3_bind_int64(FStmt.get(), i, v));
     return *this;
 }
 
 Statement& Statement::Bind(int i, double v) {
-    Check(sqlite3_bind_double(FStmt, i, v));
+    Check(sqlite3_bind_double(FStmt.get(), i, v));
     return *this;
 }
 
 Statement& Statement::Bind(int i, std::string_view v) {
-    Check(sqlite3_bind_text(FStmt, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+    Check(sqlite3_bind_text(FStmt.get(), i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
     return *this;
 }
 
 Statement& Statement::Bind(int i, const Blob& v) {
-    Check(sqlite3_bind_blob(FStmt, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+    Check(sqlite3_bind_blob(FStmt.get(), i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
     return *this;
 }
 
 Statement& Statement::BindNull(int i) {
-    Check(sqlite3_bind_null(FStmt, i));
+    Check(sqlite3_bind_null(FStmt.get(), i));
     return *this;
 }
 
 void Statement::Run() {
     int rc;
-    while ((rc = sqlite3_step(FStmt)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(FStmt.get())) == SQLITE_ROW) {
     }
-    sqlite3_reset(FStmt);
-    sqlite3_clear_bindings(FStmt);
+    sqlite3_reset(FStmt.get());
+    sqlite3_clear_bindings(FStmt.get());
     if (rc != SQLITE_DONE) SqlError(FDb->Db, FSql);
 }
 
@@ -626,12 +663,9 @@ void GpkgConnection::Execute(std::string_view sql) {
 }
 
 Statement GpkgConnection::Prepare(std::string_view sql) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(FDb->Db, sql.data(), static_cast<int>(sql.size()), &st, nullptr) !=
-        SQLITE_OK)
-        SqlError(FDb->Db, sql);
+    SqliteStatement st = PrepareStatement(FDb->Db, sql);
     FGeometryColumnsStale = true;
-    return Statement(FDb, st, std::string(sql));
+    return Statement(FDb, std::move(st), std::string(sql));
 }
 
 void GpkgConnection::LoadGeometryColumns() {
@@ -677,45 +711,37 @@ std::string StoredTableName(sqlite3* db, std::string_view name) {
 } // namespace
 
 std::unique_ptr<Recordset> GpkgConnection::OpenRecordset(std::string_view sql) {
-    sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(FDb->Db, sql.data(), static_cast<int>(sql.size()), &st, &tail) !=
-        SQLITE_OK)
-        SqlError(FDb->Db, sql);
+    SqliteStatement owned = PrepareStatement(FDb->Db, sql, &tail);
+    sqlite3_stmt* st = owned.get();
     if (!st) throw kv::Error("the SQL text holds no statement (SQL: " + std::string(sql) + ")");
     // One statement per recordset: a second one would run unseen.
     if (tail && !kv::Trim(std::string_view(tail, sql.data() + sql.size() - tail)).empty() &&
-        kv::Trim(std::string_view(tail, sql.data() + sql.size() - tail)) != ";") {
-        sqlite3_finalize(st);
+        kv::Trim(std::string_view(tail, sql.data() + sql.size() - tail)) != ";")
         throw kv::Error("only one SQL statement is allowed (SQL: " + std::string(sql) + ")");
-    }
     bool readOnly = sqlite3_stmt_readonly(st);
     std::vector<FieldInfo> fields;
-    try {
-        int n = sqlite3_column_count(st);
-        for (int i = 0; i < n; ++i) {
-            FieldInfo f;
-            f.Name = sqlite3_column_name(st, i);
-            const char* table = sqlite3_column_table_name(st, i);
-            const char* origin = sqlite3_column_origin_name(st, i);
-            const GeometryColumn* g = table && origin ? FindGeometryColumn(table, origin) : nullptr;
-            if (g) {
-                f = GeometryField(f.Name, g->HostType, g->SrsId);
-            } else {
-                const char* decl = sqlite3_column_decltype(st, i);
-                f.Type = decl ? FieldTypeOfDecl(decl) : 0;
-            }
-            fields.push_back(std::move(f));
+    int n = sqlite3_column_count(st);
+    for (int i = 0; i < n; ++i) {
+        FieldInfo f;
+        f.Name = sqlite3_column_name(st, i);
+        const char* table = sqlite3_column_table_name(st, i);
+        const char* origin = sqlite3_column_origin_name(st, i);
+        const GeometryColumn* g = table && origin ? FindGeometryColumn(table, origin) : nullptr;
+        if (g) {
+            f = GeometryField(f.Name, g->HostType, g->SrsId);
+        } else {
+            const char* decl = sqlite3_column_decltype(st, i);
+            f.Type = decl ? FieldTypeOfDecl(decl) : 0;
         }
-    } catch (...) {
-        sqlite3_finalize(st);
-        throw;
+        fields.push_back(std::move(f));
     }
     // Rows are read on demand only when nothing needs the first row now.
     bool eager =
         !readOnly || fields.empty() ||
         std::any_of(fields.begin(), fields.end(), [](const FieldInfo& f) { return f.Type == 0; });
-    auto rs = std::make_unique<SqlRecordset>(FDb, st, std::string(sql), std::move(fields), eager);
+    auto rs = std::make_unique<SqlRecordset>(FDb, std::move(owned), std::string(sql),
+                                             std::move(fields), eager);
     if (!readOnly) FGeometryColumnsStale = true;
     return rs;
 }

@@ -93,9 +93,23 @@ public:
     int RequireField(std::string_view name) const;
     // The first geometry field, or -1.
     int GeometryFieldIndex() const;
-    // The geometry of field `index` in the current row; nothing for a null value.
+    // The geometry of field `index` in the current row; nothing for a null value. A damaged
+    // blob throws kv::Error naming its place (see RowPlace).
     std::optional<Geometry> GetGeometry(int index) const;
+
+    // The table field `index` comes from ("" when the recordset does not know).
+    virtual std::string TableOf(int /*index*/) const { return {}; }
+    // The field holding the table's integer key, or -1 when none is among the fields.
+    virtual int KeyField() const { return -1; }
+    // Where the current row's field `index` lies, for messages: "table DKM_GST, row 17"
+    // (the row by its key), as much of it as is known; "" when nothing is.
+    std::string RowPlace(int index) const;
 };
+
+// The geometry of `blob`, a value of field `index` in the current row of `rows`; a
+// damaged blob throws kv::Error naming its place ("table DKM_GST, row 17: ...").
+Geometry DecodeRowGeometry(const Recordset& rows, int index, const Blob& blob,
+                           int* srsId = nullptr);
 
 // Rows held in memory, for pipes that produce their own results.
 class MemoryRecordset : public Recordset {
@@ -128,10 +142,19 @@ struct ColumnDef {
     std::string SqlType; // GeoPackage type: INTEGER, DOUBLE, TEXT, DATE, BOOLEAN, BLOB, ...
 };
 
+// The one owner of an SQLite statement: finalized when the owner goes, on every path.
+struct SqliteStatementFree {
+    void operator()(sqlite3_stmt* stmt) const noexcept;
+};
+using SqliteStatement = std::unique_ptr<sqlite3_stmt, SqliteStatementFree>;
+// The one prepare of the GeoPackage warehouse: throws kv::Error with SQLite's message and
+// the SQL text. `tail`, when given, receives where the first statement ends.
+SqliteStatement PrepareStatement(sqlite3* db, std::string_view sql, const char** tail = nullptr);
+
 // A prepared statement for writing many rows; parameters count from 1.
 class Statement {
 public:
-    Statement(Statement&& other) noexcept;
+    Statement(Statement&& other) noexcept = default;
     Statement& operator=(Statement&&) = delete;
     ~Statement();
     Statement& Bind(int index, long long v);
@@ -144,10 +167,10 @@ public:
 
 private:
     friend class GpkgConnection;
-    Statement(std::shared_ptr<Database> db, sqlite3_stmt* stmt, std::string sql);
+    Statement(std::shared_ptr<Database> db, SqliteStatement stmt, std::string sql);
     void Check(int rc);
     std::shared_ptr<Database> FDb;
-    sqlite3_stmt* FStmt;
+    SqliteStatement FStmt;
     std::string FSql;
 };
 

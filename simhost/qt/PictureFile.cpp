@@ -43,6 +43,7 @@ void PaintPicture(const MapPicture& picture, MapRenderer& r, QPainter& q, int ma
     q.save();
     q.setClipRect(QRectF(0, 0, mapWidth, height));
     r.Paint(p);
+    TakeNotes(picture, r);
     q.restore();
     if (picture.DrawLegend) {
         q.save();

@@ -504,4 +504,47 @@ TEST(GMFormOwnerTest, OwnedComponentsSeeTheHandleGoneWhenDestroyed) {
     EXPECT_EQ(seen, 0);
 }
 
+// --- modal bracket ---------------------------------------------------------------------
+
+// What the window does inside the bracket, and what the caller must see: the bracket is
+// closed on every path and the first error wins.
+struct ModalCase {
+    const char* Name;
+    bool ClosesBracketItself; // makes the bracket's own EndModal fail
+    bool Throws;
+    const char* Error; // expected text, nullptr for none
+};
+
+TEST(GMModalBracketTest, ClosedOnEveryPathAndTheFirstErrorWins) {
+    static const ModalCase cases[] = {
+        {"window closes normally", false, false, nullptr},
+        {"window fails", false, true, "Fenster kaputt"},
+        {"EndModal fails", true, false, "EndModal without BeginModal"},
+        {"window fails, then EndModal", true, true, "Fenster kaputt"},
+    };
+    for (const ModalCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto app = ole::Make<sim::TApplication>();
+        kv::TGMApplication gm(app.Get());
+        int depthInside = -1;
+        std::string error;
+        try {
+            kv::RunInModalBracket(gm, [&] {
+                depthInside = app->ModalDepth;
+                if (c.ClosesBracketItself) ole::Dispatch(gm).Call(host::AppDispId::EndModal);
+                if (c.Throws) throw kv::Error("Fenster kaputt");
+            });
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(depthInside, 1);
+        EXPECT_EQ(app->ModalCalls, 1);
+        EXPECT_EQ(app->ModalDepth, 0);
+        if (c.Error)
+            EXPECT_NE(error.find(c.Error), std::string::npos) << error;
+        else
+            EXPECT_EQ(error, "");
+    }
+}
+
 } // namespace

@@ -170,3 +170,52 @@ TEST_F(MapRenderFixture, ACopyAtScaleFactorTwoDrawsLargerSymbols) {
     EXPECT_EQ(Count(svg, "r=\"6\" fill=\"none\""), 0u);
     EXPECT_EQ(Count(svg, "r=\"12\" fill=\"none\" stroke=\"#ff0000\""), 1u);
 }
+
+// Damaged geometries among sound ones: the sound ones are drawn, the damaged ones are
+// named by table and row on the picture's problems, and a search that reads one through
+// the host's field is told which row it is.
+TEST_F(MapRenderFixture, DamagedGeometriesAreLeftOutAndNamedByTableAndRow) {
+    {
+        auto w = sim::Connection::Open(FPath);
+        sim::Blob sound = sim::EncodeGeometryBlob(Square(1500, 5500, 10), GkM31);
+        sim::Blob cut(sound.begin(), sound.end() - 9); // envelope intact, body cut short
+        auto ins = w->Prepare("INSERT INTO DKM_GST (fid, Geometry, KG, NUMMER) "
+                              "VALUES (?1, ?2, 72101, 'kaputt')");
+        ins.Bind(1, 17LL).Bind(2, cut).Run();
+        ins.Bind(1, 18LL).Bind(2, sim::Blob{'G', 'P', 0, 1}).Run(); // not even a header
+    }
+    auto damagedRows = [](const std::vector<std::string>& problems) {
+        std::string all;
+        for (const std::string& p : problems) all += p + "\n";
+        return all;
+    };
+    // Drawn by content, then through a legend entry.
+    for (bool entry : {false, true}) {
+        SCOPED_TRACE(entry ? "legend entry" : "map layer");
+        if (entry) Add(Entry("RecordLegendEntry", "DKM_GST", AreaStyle(Red)));
+        sim::MapPicture p = sim::PictureOfActiveMap(*App->Document);
+        std::string svg = sim::RenderSvg(p, 600);
+        if (entry) {
+            EXPECT_EQ(Count(MapSvg(), RedArea), 3u) << svg; // the three sound parcels
+        }
+        std::string problems = damagedRows(p.Problems);
+        for (const char* row : {"table DKM_GST, row 17: geometry blob is damaged",
+                                "table DKM_GST, row 18: geometry blob is damaged"})
+            EXPECT_NE(problems.find(row), std::string::npos) << problems;
+        EXPECT_NE(problems.find(entry ? "legend entry 'DKM_GST'" : "map layer DKM_GST"),
+                  std::string::npos)
+            << problems;
+        EXPECT_EQ(p.Problems.size(), 2u) << problems; // each once
+    }
+
+    ole::Dispatch rs = Rows("DKM_GST WHERE fid = 17");
+    try {
+        ole::Dispatch(ole::Dispatch(rs.Get("GFields")).Get("Item", "Geometry")).Get("Value");
+        ADD_FAILURE() << "a damaged geometry was handed out";
+    } catch (const ole::ComError& e) {
+        EXPECT_NE(std::string(e.what()).find("table DKM_GST, row 17: geometry blob is damaged"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+

@@ -3,6 +3,7 @@
 
 #include "host/HostIds.h"
 #include "host/Styles.h"
+#include "platform/base/Error.h"
 #include "simhost/ComGeometry.h"
 #include "simhost/ComRender.h"
 #include "simhost/ComStyles.h"
@@ -108,4 +109,45 @@ TEST_F(HostFixture, MapPictureShowsLayersHighlightsAndZoom) {
     App->Document->ActiveWindow.Reset(); // the first map window is taken then
     App->Document->Windows->Clear();
     EXPECT_THROW(sim::PictureOfActiveMap(*App->Document), ole::ComError);
+}
+
+// Zoom rectangles far outside what the map's system can follow: each ends in a picture
+// with readable numbers or in an error that says why, never in a hang or in stray bytes.
+TEST_F(HostFixture, MapPictureOfAZoomRectangleOutsideTheMapsReach) {
+    struct Case {
+        const char* Name;
+        int MapEpsg;
+        double MinX, MinY, MaxX, MaxY;
+        const char* Error; // nullptr: a picture
+    };
+    static const Case cases[] = {
+        {"huge but finite", GkM31, -1e300, -1e300, 1e300, 1e300, nullptr},
+        {"inverted and huge", GkM31, 1e300, 1e300, -1e300, -1e300, nullptr},
+        {"no finite size", GkM31, -1e308, -1e308, 1e308, 1e308, "has no finite size"},
+        {"where WGS 84 ends", 4326, 1e9, 1e9, 1e9 + 100, 1e9 + 100, "cannot be transformed"},
+        {"beyond the pole", 4326, 10, 89, 20, 95, "cannot be transformed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Map->MapView->Epsg = c.MapEpsg;
+        sim::Rect zoom;
+        zoom.Widen(c.MinX, c.MinY);
+        zoom.Widen(c.MaxX, c.MaxY);
+        Map->MapView->ZoomRect = zoom;
+        sim::MapPicture p = sim::PictureOfActiveMap(*App->Document);
+        try {
+            std::string svg = sim::RenderSvg(p, 400);
+            EXPECT_EQ(c.Error, nullptr) << "a picture where an error was due";
+            // The scale bar's caption: a number and its unit, nothing else.
+            size_t unit = svg.find(" m</text>");
+            ASSERT_NE(unit, std::string::npos);
+            size_t start = svg.rfind('>', unit) + 1;
+            EXPECT_EQ(svg.substr(start, unit - start).find_first_not_of("0123456789.e+-"),
+                      std::string::npos)
+                << svg.substr(start, unit - start);
+        } catch (const kv::Error& e) {
+            ASSERT_NE(c.Error, nullptr) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.Error), std::string::npos) << e.what();
+        }
+    }
 }

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 using namespace sim;
@@ -270,6 +271,47 @@ TEST_F(WarehouseTest, FailingFirstRowNamesTheSql) {
         EXPECT_TRUE(rs->Eof()); // a failed recordset stays at its end
     }
     EXPECT_EQ(RunningStatements(*c), 0);
+}
+
+// Every statement the connection has prepared, running or not.
+int PreparedStatements(Connection& c) {
+    int n = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(c.Handle(), nullptr); s;
+         s = sqlite3_next_stmt(c.Handle(), s))
+        ++n;
+    return n;
+}
+
+// Each statement has one owner that finalizes it on every path: after each failure the
+// connection holds no statement, and the error names the SQL.
+TEST_F(WarehouseTest, FailuresLeaveNoStatementBehind) {
+    auto c = Connection::Open(File);
+    const std::function<void()> failures[] = {
+        [&] { c->OpenRecordset("SELEKT 1"); },                  // prepare fails
+        [&] { c->OpenRecordset("SELECT 1; SELECT 2"); },        // a second statement
+        [&] { c->OpenRecordset("INSERT INTO AZ (fid) VALUES (1)"); }, // the first step fails
+        [&] { c->Prepare("INSERT INTO NOPE VALUES (?1)"); },
+        [&] { c->Prepare("INSERT INTO AZ (fid) VALUES (?1)").Bind(1, 1LL).Run(); },
+        [&] { c->Prepare("INSERT INTO AZ (fid) VALUES (?1)").Bind(7, 1LL); },
+        [&] { c->OpenTable("AZ", "NOPE = 1"); },
+    };
+    for (const auto& fail : failures) {
+        try {
+            fail();
+            ADD_FAILURE() << "no error";
+        } catch (const kv::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("(SQL: "), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(PreparedStatements(*c), 0);
+    }
+    {
+        auto held = c->OpenTable("AZ");
+        auto moved = c->Prepare("SELECT 1");
+        auto owner = std::move(moved); // the statement moves with its owner, finalized once
+        owner.Run();
+        EXPECT_EQ(PreparedStatements(*c), 2);
+    }
+    EXPECT_EQ(PreparedStatements(*c), 0);
 }
 
 TEST_F(WarehouseTest, FileIsAGeoPackage) {

@@ -25,7 +25,8 @@ int Render(const kv::cli::Parsed& args, Streams& io) {
         MakeParentFolder(args.Arg(1));
         WritePicture(picture, args.Arg(1), width);
     }
-    // Symbols that could not be found are drawn as "?": say why, once each.
+    // Symbols that could not be found are drawn as "?", damaged geometries are left out:
+    // say why, once each.
     for (const std::string& problem : picture.Problems)
         io.Status() << "kvhost render: " << problem
                     << (problem.find(":\\") != std::string::npos

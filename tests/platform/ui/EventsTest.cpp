@@ -2,6 +2,9 @@
 // actions fire them in the platform's order, and handler exceptions are shown, not fatal.
 #include "UiFixture.h"
 
+#include <functional>
+#include <string_view>
+
 using namespace ui;
 using uitest::TDemoForm;
 
@@ -48,6 +51,105 @@ TEST_F(EventsTest, TypingReplacesTheTextAppendGoesToTheEnd) {
     EXPECT_EQ(form->ed1->Text(), "neuer");
     Act(*form).Key("ed1", U'\b');
     EXPECT_EQ(form->ed1->Text(), "neue");
+}
+
+// Editing works on the UTF-8 text in place and remembers where the caret was: the text,
+// caret and change events must be those of the plain rule "characters before the
+// selection + typed + characters after", also with multi-byte characters, a text set
+// anew between keys, a length limit and bytes that are no UTF-8.
+TEST_F(EventsTest, EditingKeepsTextCaretAndChangesWithMultiByteCharacters) {
+    struct Case {
+        const char* Name;
+        std::function<void(TEdit&)> Do;
+        std::string Text;
+        int SelStart;
+        int Changes;
+    };
+    auto keys = [](TEdit& e, std::u32string_view k) {
+        for (char32_t c : k) e.UserKey(c);
+    };
+    const Case cases[] = {
+        {"typed at the end", [&](TEdit& e) { keys(e, U"Grünfläche €𝄞"); }, "Grünfläche €𝄞", 13,
+         13},
+        {"typed in the middle",
+         [&](TEdit& e) {
+             e.SetText("Grünfläche");
+             e.SetSelStart(3);
+             keys(e, U"ßé");
+         },
+         "Grüßénfläche", 5, 2},
+        {"backspace over four-byte and two-byte characters",
+         [&](TEdit& e) {
+             e.SetText("a𝄞ü€");
+             keys(e, U"\b\b");
+             e.SetSelStart(1);
+             keys(e, U"\b\bx");
+         },
+         "x𝄞", 1, 4},
+        {"a text of the same size set between keys",
+         [&](TEdit& e) {
+             keys(e, U"ää");
+             e.SetText("abcd"); // four bytes as before, four characters instead of two
+             keys(e, U"X");
+             e.SetSelStart(2);
+             keys(e, U"\b");
+         },
+         "acdX", 1, 4},
+        {"selection replaced, cut and pasted",
+         [&](TEdit& e) {
+             e.SetText("Flächenwidmung");
+             e.SetSelStart(2);
+             e.SetSelLength(5);
+             keys(e, U"\x18"); // ^X
+             e.SetSelStart(7);
+             keys(e, U"\x16"); // ^V
+         },
+         "Flwidmuächenng", 12, 2},
+        {"the limit cuts what does not fit",
+         [&](TEdit& e) {
+             e.MaxLength = 4;
+             keys(e, U"äöüßx");
+             e.SetSelStart(1);
+             e.SetSelLength(2);
+             keys(e, U"\x16"); // ^V of "Fläche": two characters fit
+         },
+         "äFlß", 3, 5},
+        {"bytes that are no UTF-8 become U+FFFD when edited, not before",
+         [&](TEdit& e) {
+             e.SetText("a\xff" "b");
+             keys(e, U"\x01"); // ^A changes nothing
+             e.SetSelStart(3);
+             keys(e, U"ü");
+         },
+         "a\xef\xbf\xbd" "bü", 4, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Clipboard().SetAsText("Fläche");
+        Ptr<TEdit> e = Make<TEdit>(nullptr);
+        int changes = 0;
+        e->OnChange = [&](TObject*) { ++changes; };
+        c.Do(*e);
+        EXPECT_EQ(e->Text(), c.Text);
+        EXPECT_EQ(e->SelStart(), c.SelStart);
+        EXPECT_EQ(changes, c.Changes);
+        EXPECT_EQ(e->SelText(), "");
+    }
+}
+
+TEST_F(EventsTest, ComboEditPartTypesMultiByteCharactersInPlace) {
+    form->cb->Items().Assign({"Grünland", "Bauland"});
+    int changes = 0;
+    form->cb->OnChange = [&](TObject*) { ++changes; };
+    Act(*form).Type("cb", "Grün");
+    form->cb->SetSelection(2, 0);
+    for (char32_t c : std::u32string_view(U"\bü€")) form->cb->UserKey(c);
+    EXPECT_EQ(form->cb->Text(), "Gü€ün");
+    EXPECT_EQ(form->cb->SelStart(), 3);
+    EXPECT_EQ(changes, 7);
+    form->cb->SetItemIndex(1); // a text of its own: the edit starts afresh
+    form->cb->UserKey(U'ß');
+    EXPECT_EQ(form->cb->Text(), "Baulandß");
 }
 
 TEST_F(EventsTest, PasteAndReadOnly) {
