@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -124,6 +125,34 @@ void WhenShown(const std::string& name, std::function<void(ui::Actor&)> act,
     timer->start();
 }
 
+// Message boxes that appear during the walk: nobody at the screen answers them, so each is
+// noted and closed (as Escape would), and the walk reports them as what went wrong.
+class MessageWatch {
+public:
+    MessageWatch() {
+        FTimer.setInterval(50);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                FSeen.push_back(box->text().toStdString());
+                box->reject();
+            }
+        });
+        FTimer.start();
+    }
+    // Throws kv::Error naming the messages shown since the last call during `what`.
+    void Check(const std::string& what) {
+        if (FSeen.empty()) return;
+        std::string text;
+        for (const std::string& m : FSeen) text += (text.empty() ? "\"" : "; \"") + m + "\"";
+        FSeen.clear();
+        throw kv::Error(what + ": the windows said " + text);
+    }
+
+private:
+    QTimer FTimer;
+    std::vector<std::string> FSeen;
+};
+
 // The main window with the windows over it (tool windows, dialogs) where they stand, as
 // the screen shows them, the top-most ones last; the picture reaches as far as they do.
 void Picture(MainWindow& window, const std::string& path) {
@@ -168,12 +197,17 @@ void WalkThroughWindows(MainWindow& window, TGeoWorkspace& doc, const WalkSettin
     TMapView& view = *mapWindow.MapView;
     MapWidget* map = window.ActiveMap();
     if (!map) throw kv::Error("the main window shows no map window");
+    MessageWatch messages;
     int draws = 0;
-    QObject::connect(map, &MapWidget::Drawn, [&draws] { ++draws; });
+    struct Link {
+        QMetaObject::Connection C;
+        ~Link() { QObject::disconnect(C); }
+    } counting{QObject::connect(map, &MapWidget::Drawn, map, [&draws] { ++draws; })};
     Settle(map);
 
     // The viewer tools from the Add-ins menu: their tool bar over the main window.
     RunMenu(window, "Add-ins", "Viewer tools (KVViewerTools)");
+    messages.Check("the viewer tools");
     ui::TForm* bar = nullptr;
     if (!WaitFor([&bar] {
             bar = ViewerSession::FindForm("frmManager");
@@ -210,6 +244,7 @@ void WalkThroughWindows(MainWindow& window, TGeoWorkspace& doc, const WalkSettin
         },
         failure);
     ui::Act(*bar).Click("btGSTSuche");
+    messages.Check("the parcel search");
     if (failure) std::rethrow_exception(failure);
     out << "Parcel search: KG " << walk.Kg << ", GST \"" << walk.Gst << "\": " << highlighted
         << " highlighted, zoomed to " << Text(zoom) << "; the map window showed " << Text(shown)
@@ -252,6 +287,7 @@ void WalkThroughWindows(MainWindow& window, TGeoWorkspace& doc, const WalkSettin
         },
         failure);
     RunMenu(window, "Add-ins", "Legend manager (KVLegendManager)");
+    messages.Check("the legend copy");
     if (failure) std::rethrow_exception(failure);
     const int entriesAfter = view.Legend->Entries->Count();
     if (entriesAfter == entriesBefore)

@@ -113,6 +113,16 @@ TEST_F(KvHostGuiTest, AWalkThroughTheRealWindowsSearchesCopiesAndTakesPictures) 
     }
 }
 
+TEST_F(KvHostGuiTest, AMessageBoxOnTheWayEndsTheWalkWithItsText) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // A registry without the add-ins: the Add-ins menu's command fails in a message box.
+    Registry = (Dir / "empty-registry").string();
+    EXPECT_EQ(Run(Gui({Demo.WorkspaceFile, "--pictures", (Dir / "pictures").string()})), 1);
+    EXPECT_NE(Err.str().find("the viewer tools: the windows said \""), std::string::npos)
+        << Err.str();
+    EXPECT_FALSE(fs::exists(Dir / "pictures" / "main-window-search.png"));
+}
+
 TEST_F(KvHostGuiTest, WithoutADisplayItSaysTheWayOut) {
     const char* vars[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
     std::vector<std::pair<std::string, std::string>> kept;
