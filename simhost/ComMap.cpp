@@ -106,6 +106,8 @@ const ole::MemberTable& TMapView::Table() {
          .Optional = 1,
          .Call = [](V& v, ole::Args&) -> ole::Variant {
              ++v.UpdateCount;
+             // The view draws again (the legend manager asks for it after a copy).
+             v.NotifyChanged();
              return {};
          }},
         {.Name = "Dispatch",

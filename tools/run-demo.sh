@@ -80,6 +80,18 @@ if [ -e "$BIN/libkvuiqt.so" ]; then
 else
     "$ROOT/tools/demo-session.sh" "$BIN" "$OUT"
 fi
+# The stand-in host's real windows (offscreen), walked with mouse and keyboard events: the
+# viewer tools from the Add-ins menu and a parcel search over the zoomed map, then the legend
+# manager copying an entry at scale factor 2; PNG pictures of the screen go to out/pictures.
+if [ -e "$BIN/libkvuiqt.so" ] && [ -e "$BIN/libKVLegendManager.so" ]; then
+    echo
+    echo "== kvhost gui: the real windows, walked with mouse and keyboard (offscreen)"
+    for module in libKVViewerTools.so libKVLegendManager.so; do
+        "$BIN/kvhost" --registry "$REGISTRY" register "$BIN/$module" -q
+    done
+    QT_QPA_PLATFORM=offscreen LC_ALL=de_AT.UTF-8 "$BIN/kvhost" --registry "$REGISTRY" \
+        "${DRIVES[@]}" gui "$WS" --pictures "$OUT/pictures" 2> >(grep -v '^This plugin does not support\|^QStandardPaths' >&2)
+fi
 echo
 echo "== kvdemo (the window toolkit on its own)"
 "$BIN/kvdemo" --out "$OUT"

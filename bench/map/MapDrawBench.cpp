@@ -1,13 +1,20 @@
 // Map drawing speed: the demo map redrawn after a pan or a zoom, a warehouse of
 // 1,000,000 parcels zoomed to a street block, and the full extent of 100,000
-// parcels. The warehouses are generated once into $KV_BENCH_DIR (default /tmp) and
-// reused; the pictures are written to a null stream, so that the drawing is measured
-// and not the disk.
+// parcels, each drawn as SVG text and through Qt's painter (the map window's
+// drawing, and the PNG file's). The warehouses are generated once into $KV_BENCH_DIR
+// (default /tmp) and reused; the SVG text is written to a stream that drops it, so
+// that the drawing is measured and not the growth of a string or the disk.
 #include "demo/DemoGenerator.h"
 
 #include "simhost/data/MapRender.h"
 #include "simhost/data/SpatialIndex.h"
 #include "simhost/data/Warehouse.h"
+#include "simhost/qt/PictureFile.h"
+#include "simhost/qt/QtPainter.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +22,8 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <ostream>
+#include <streambuf>
 
 namespace {
 
@@ -60,41 +69,111 @@ sim::Rect Shifted(const sim::Rect& r, double dx, double dy, double grow = 1) {
     return out;
 }
 
-// Today's picture: the SVG text of the zoning and the parcels in the view.
-size_t RenderSvg(Municipality& m, const sim::Rect& view) {
-    sim::MapRenderer r(31255);
+// Counts what is written and keeps nothing.
+class CountingBuffer : public std::streambuf {
+public:
+    size_t Count = 0;
+
+protected:
+    std::streamsize xsputn(const char*, std::streamsize n) override {
+        Count += static_cast<size_t>(n);
+        return n;
+    }
+    int_type overflow(int_type ch) override {
+        ++Count;
+        return traits_type::not_eof(ch);
+    }
+};
+
+// The zoning and the parcels in the view.
+void AddLayers(sim::MapRenderer& r, Municipality& m, const sim::Rect& view) {
     r.AddLayer(*m.Widmung, "WIDMUNG");
     r.AddLayer(*m.Dkm, "DKM_GST");
     r.SetViewRect(view);
-    return r.RenderSvg(1000).size();
+}
+
+// The picture as SVG text; its length.
+size_t RenderSvg(Municipality& m, const sim::Rect& view) {
+    sim::MapRenderer r(31255);
+    AddLayers(r, m, view);
+    CountingBuffer sink;
+    std::ostream out(&sink);
+    r.RenderSvg(out, 1000);
+    return sink.Count;
+}
+
+// The picture painted through Qt on an image, as the map window and the PNG file
+// paint it; with `png`, also encoded as PNG (in memory). The encoded size, else a
+// pixel so that the painting is not optimised away.
+size_t RenderQt(Municipality& m, const sim::Rect& view, bool png) {
+    sim::EnsureGuiApplication();
+    sim::MapRenderer r(31255);
+    AddLayers(r, m, view);
+    sim::MapRenderer::Size size = r.Prepare(1000);
+    QImage image(size.Width, size.Height, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter q(&image);
+        sim::QtPainter p(q);
+        r.Paint(p);
+    }
+    if (!png) return image.pixel(size.Width / 2, size.Height / 2);
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    image.save(&file, "PNG");
+    return static_cast<size_t>(file.size());
+}
+
+// Pictures of one case; `Kind` says how they are drawn.
+enum Kind { Svg, Qt, Png };
+size_t Render(Kind kind, Municipality& m, const sim::Rect& view) {
+    return kind == Svg ? RenderSvg(m, view) : RenderQt(m, view, kind == Png);
 }
 
 // The demo map (2,000 parcels) around its centre, panned by a tenth and zoomed in
 // and out by turns, as a person moving about the map does.
-void BM_SvgDemoPanZoom(benchmark::State& state) {
+void DemoPanZoom(benchmark::State& state, Kind kind) {
     Municipality& m = Get(2000);
     sim::Rect base = Shifted(m.Centre, 0, 0, 2);
     int step = 0;
     for (auto _ : state) {
         double d = (step % 4) * base.Width() / 10;
-        benchmark::DoNotOptimize(RenderSvg(m, Shifted(base, d, -d, step % 2 ? 1.25 : 1)));
+        benchmark::DoNotOptimize(Render(kind, m, Shifted(base, d, -d, step % 2 ? 1.25 : 1)));
         ++step;
     }
 }
-BENCHMARK(BM_SvgDemoPanZoom)->Unit(benchmark::kMillisecond);
 
 // A street block of a large municipality.
-void BM_SvgStreetBlock(benchmark::State& state) {
+void StreetBlock(benchmark::State& state, Kind kind) {
     Municipality& m = Get(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(RenderSvg(m, m.Centre));
+    for (auto _ : state) benchmark::DoNotOptimize(Render(kind, m, m.Centre));
 }
-BENCHMARK(BM_SvgStreetBlock)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // Every parcel of a municipality.
-void BM_SvgFullExtent(benchmark::State& state) {
+void FullExtent(benchmark::State& state, Kind kind) {
     Municipality& m = Get(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(RenderSvg(m, m.Extent));
+    for (auto _ : state) benchmark::DoNotOptimize(Render(kind, m, m.Extent));
 }
-BENCHMARK(BM_SvgFullExtent)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_SvgDemoPanZoom(benchmark::State& s) { DemoPanZoom(s, Svg); }
+void BM_SvgStreetBlock(benchmark::State& s) { StreetBlock(s, Svg); }
+void BM_SvgFullExtent(benchmark::State& s) { FullExtent(s, Svg); }
+void BM_QtDemoPanZoom(benchmark::State& s) { DemoPanZoom(s, Qt); }
+void BM_QtStreetBlock(benchmark::State& s) { StreetBlock(s, Qt); }
+void BM_QtFullExtent(benchmark::State& s) { FullExtent(s, Qt); }
+void BM_PngDemoPanZoom(benchmark::State& s) { DemoPanZoom(s, Png); }
+void BM_PngStreetBlock(benchmark::State& s) { StreetBlock(s, Png); }
+void BM_PngFullExtent(benchmark::State& s) { FullExtent(s, Png); }
+
+// Wall time is what a person waits for: a draw that sleeps or waits for the disk
+// shows there, not in the CPU time.
+BENCHMARK(BM_SvgDemoPanZoom)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SvgStreetBlock)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SvgFullExtent)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QtDemoPanZoom)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QtStreetBlock)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QtFullExtent)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PngDemoPanZoom)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PngStreetBlock)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PngFullExtent)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 
 namespace sim {
@@ -124,11 +125,25 @@ void CreateSpatialIndex(Connection& c, const std::string& table, const std::stri
     }
 }
 
+bool CoversMostOf(const Rect& box, const Rect& extent) {
+    if (!box.Valid || !extent.Valid) return false;
+    const double w = std::min(box.MaxX, extent.MaxX) - std::max(box.MinX, extent.MinX);
+    const double h = std::min(box.MaxY, extent.MaxY) - std::max(box.MinY, extent.MinY);
+    if (w < 0 || h < 0) return false;
+    const double area = extent.Width() * extent.Height();
+    // A table whose rows lie on one line or point: covered when the box holds it.
+    if (area <= 0) return w >= extent.Width() && h >= extent.Height();
+    return w * h >= 0.5 * area;
+}
+
 std::string SpatialCondition(Connection& c, std::string_view table, const Rect& box) {
     TableInfo info = c.Table(table);
     if (info.PrimaryGeometryField.empty() || !box.Valid) return {};
     std::string rtree = SpatialIndexOf(c, info.Name, info.PrimaryGeometryField);
     if (rtree.empty()) return {};
+    // Most rows are candidates anyway: one pass over the table reads them faster than
+    // a look-up per row through the index.
+    if (CoversMostOf(box, c.StoredExtent(info.Name))) return {};
     return QuoteIdentifier(KeyColumn(c, info.Name)) + " IN (SELECT id FROM " +
            QuoteIdentifier(rtree) + " WHERE minx <= " + Number(box.MaxX) +
            " AND maxx >= " + Number(box.MinX) + " AND miny <= " + Number(box.MaxY) +

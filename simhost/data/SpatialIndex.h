@@ -26,8 +26,12 @@ void CreateSpatialIndex(Connection& c, const std::string& table, const std::stri
 // The name of the R-tree table of that column, "" when it has none.
 std::string SpatialIndexOf(Connection& c, std::string_view table, std::string_view column);
 
+// True when `box` takes in at least half of `extent` (both in one system).
+bool CoversMostOf(const Rect& box, const Rect& extent);
+
 // An SQL condition on `table` meaning "the row's envelope may meet `box`" through its
-// spatial index, "" when the table has no index (then every row is a candidate). The
+// spatial index, "" when every row is a candidate: the table has no index, or the box
+// covers most of the extent its metadata records (a plain scan is faster then). The
 // index keeps single-precision envelopes rounded outwards: candidates are a superset
 // of the rows that meet the box, never fewer.
 std::string SpatialCondition(Connection& c, std::string_view table, const Rect& box);

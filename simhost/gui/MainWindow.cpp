@@ -150,6 +150,8 @@ void MainWindow::Show(TGeoWorkspace& ws) {
                 else
                     map->Redraw();
             }
+            // The legend may have changed too (an add-in copied entries into it).
+            if (FWs && FWs->ActiveWindow.Get() == w) FillLegend();
         };
         FWindowMenu->addAction(QString::fromStdString(window->Caption), this,
                                [this, caption = window->Caption] { Activate(caption); });

@@ -143,6 +143,47 @@ TEST_F(SpatialIndexTest, AddedToATableWithRowsItHoldsThemAll) {
     EXPECT_FALSE(scan.empty());
 }
 
+TEST(SpatialIndexScan, ChosenWhenTheBoxCoversMostOfTheExtent) {
+    const Rect extent = Box(0, 0, 100, 100);
+    struct Case {
+        Rect View;
+        bool Scan;
+    } cases[] = {
+        {Box(-10, -10, 110, 110), true}, // the whole extent and more
+        {Box(0, 0, 100, 50), true},      // exactly half
+        {Box(0, 0, 100, 49), false},
+        {Box(40, 40, 60, 60), false},     // a street block
+        {Box(200, 200, 300, 300), false}, // beside it
+        {Rect{}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CoversMostOf(c.View, extent), c.Scan)
+            << c.View.MinX << " " << c.View.MinY << " " << c.View.MaxX << " " << c.View.MaxY;
+    // Rows on one vertical line: only a box holding all of it covers it.
+    const Rect line = Box(5, 0, 5, 100);
+    EXPECT_TRUE(CoversMostOf(Box(0, -1, 10, 101), line));
+    EXPECT_FALSE(CoversMostOf(Box(0, 0, 10, 99), line));
+    EXPECT_FALSE(CoversMostOf(extent, Rect{}));
+}
+
+TEST_F(SpatialIndexTest, AViewOfMostOfTheTableReadsEveryRowWithoutTheIndex) {
+    Fill(500, 13);
+    C->UpdateExtent("GST");
+    const Rect all = C->StoredExtent("GST");
+    ASSERT_TRUE(all.Valid);
+    EXPECT_EQ(SpatialCondition(*C, "GST", all), "");
+    EXPECT_EQ(Rows(all, true), Rows(all, false));
+    const Rect block = Box(19950, 4950, 20050, 5050);
+    EXPECT_NE(SpatialCondition(*C, "GST", block), "");
+    EXPECT_EQ(Rows(block, true), Rows(block, false));
+    // The map's own reading: every row with a geometry meets the whole extent.
+    long long seen = 0;
+    C->ForEachGeometry("GST", "GEOM", "", all, [&](const std::uint8_t*, size_t, std::string_view) {
+        ++seen;
+    });
+    EXPECT_EQ(seen, Count("SELECT count(*) FROM GST WHERE GEOM NOT NULL"));
+}
+
 TEST_F(SpatialIndexTest, ABoxInAnotherSystemIsTransformedFirst) {
     Fill(300, 9);
     Rect gk = Box(19900, 4900, 20100, 5100);

@@ -1,6 +1,8 @@
 // kvhost gui: the GeoWorkspace in the stand-in host's main window, for a person.
 #include "tools/kvhost/KvHost.h"
 
+#include "tools/kvhost/GuiWalk.h"
+#include "tools/kvhost/LegendCommands.h"
 #include "tools/kvhost/ViewerSession.h"
 
 #include "platform/automation/ComServer.h"
@@ -9,6 +11,7 @@
 #include "simhost/gui/MainWindow.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -65,15 +68,28 @@ int Gui(const kv::cli::Parsed& parsed, Streams& io) {
         if (!session) throw kv::Error("no GeoWorkspace is open");
         session->Save();
     };
-    hooks.AddIns.push_back({"Viewer tools (KVViewerTools)", [&session, &viewer] {
+    QWidget* mainWindow = nullptr;
+    hooks.AddIns.push_back({"Viewer tools (KVViewerTools)", [&session, &viewer, &mainWindow] {
                                 if (!session) throw kv::Error("Open a GeoWorkspace first.");
                                 if (viewer) return;
+                                // The tool bar is placed from where the host says its
+                                // window stands.
+                                if (mainWindow) {
+                                    session->App->Left = mainWindow->x();
+                                    session->App->Top = mainWindow->y();
+                                }
                                 ole::Dispatch addin(ole::CreateOleObject(ViewerToolsProgId));
                                 addin.Call("Initialize", session->AppDispatch(), ole::Nothing);
                                 addin.Get("CanEnable");
                                 viewer = std::move(addin);
                             }});
+    // The legend manager runs while its window is open, as the host runs it from its menu.
+    hooks.AddIns.push_back({"Legend manager (KVLegendManager)", [&session] {
+                                if (!session) throw kv::Error("Open a GeoWorkspace first.");
+                                RunLegendManager(*session);
+                            }});
     MainWindow window(std::move(hooks));
+    mainWindow = &window;
     // The host's main window: the tool bar is parented to its handle and follows it; the
     // host polls its add-ins whenever the window moves, as it does while it runs.
     ui::qt::SetHostMainWindow(&window, session ? session->App->MainWindowHandle : 0,
@@ -85,6 +101,27 @@ int Gui(const kv::cli::Parsed& parsed, Streams& io) {
                               });
     if (session) window.Show(session->Document());
     window.show();
+    // With --pictures the walk runs once the event loop does, and ends the program.
+    const std::string pictures = parsed.Value("--pictures");
+    bool walked = true;
+    WalkSettings walk{pictures,   parsed.Value("--kg"), parsed.Value("--gst"),
+                      "Kataster", "Vermessungspunkte",  "Adressen",
+                      "GWR_ADRESSEN"};
+    if (walk.Kg.empty()) walk.Kg = "45101";
+    if (walk.Gst.empty()) walk.Gst = "3?/*";
+    if (!pictures.empty()) {
+        if (!session) throw UsageError("--pictures needs a GeoWorkspace to open");
+        QTimer::singleShot(0, &window, [&] {
+            try {
+                WalkThroughWindows(window, session->Document(), walk, io.out);
+            } catch (const std::exception& e) {
+                io.err << "kvhost gui: " << e.what() << "\n";
+                walked = false;
+            }
+            window.close();
+            QCoreApplication::quit(); // the tool bar may still show
+        });
+    }
     const int code = qApp->exec();
     try {
         endViewer();
@@ -92,7 +129,7 @@ int Gui(const kv::cli::Parsed& parsed, Streams& io) {
         io.err << "kvhost gui: " << e.what() << "\n";
     }
     ui::qt::SetHostMainWindow(nullptr, 0);
-    return code == 0 ? ExitOk : ExitFailed;
+    return code == 0 && walked ? ExitOk : ExitFailed;
 }
 
 const bool registered = RegisterCommand(
@@ -104,7 +141,13 @@ const bool registered = RegisterCommand(
       "File > Save writes the GeoWorkspace back, keeping the previous file as NAME.gws.bak.\n"
       "Needs a display: a desktop session, Xvfb, or QT_QPA_PLATFORM=offscreen.",
       {{"WORKSPACE", "the GeoWorkspace file to open (none: an empty main window)", false}},
-      {},
+      {{"--pictures", "DIR",
+        "walk through the windows with mouse and keyboard events and end: the viewer\n"
+        "tools from the Add-ins menu, a parcel search, the legend manager copying\n"
+        "\"Vermessungspunkte\" of legend \"Kataster\" at scale factor 2; PNG pictures\n"
+        "of the windows go to DIR"},
+       {"--kg", "NUMBER|NAME", "the walk's cadastral community (default 45101)"},
+       {"--gst", "PATTERN", "the walk's parcel numbers (default 3?/*)"}},
       "kvhost --drive C=out/demo/C gui out/demo/demo.gws"},
      &Gui});
 

@@ -1,6 +1,7 @@
 #include "tools/kvhost/LegendCommands.h"
 
 #include "platform/automation/ComServer.h"
+#include "platform/base/Text.h"
 #include "platform/registry/Registry.h"
 #include "simhost/ComRender.h"
 
@@ -20,6 +21,18 @@ ole::Dispatch CreateRegisteredAddin(const std::string& progId, const std::string
         throw kv::Error(progId + " is not registered in " + reg::RegistryFile() +
                         " (register the module first: kvhost register " + moduleFile + ")");
     }
+}
+
+void RunLegendManager(Session& session) {
+    ole::Dispatch manager = CreateRegisteredAddin(LegendManagerProgId, "libKVLegendManager.so");
+    manager.Call("Initialize", session.AppDispatch(), ole::Nothing);
+    try {
+        manager.Call("Activate");
+    } catch (...) {
+        manager.Call("Terminate");
+        throw;
+    }
+    manager.Call("Terminate");
 }
 
 TWindow& ActiveMapWindow(const TGeoWorkspace& doc) {
@@ -155,6 +168,26 @@ std::vector<std::string> MessagesShown(const ui::ScriptedUser& user, size_t from
             lines.push_back(text);
         }
     return lines;
+}
+
+std::string Listed(const ui::TStrings& items) {
+    std::string out;
+    for (int i = 0; i < items.Count(); ++i) out += (i ? ", " : "") + items[i];
+    return out.empty() ? "none" : out;
+}
+
+int IndexOfText(const ui::TStrings& items, const std::string& text) {
+    for (int i = 0; i < items.Count(); ++i)
+        if (kv::SameText(items[i], text)) return i;
+    return -1;
+}
+
+void ChooseListed(ui::Actor& window, const char* box, const std::string& text, const char* what) {
+    const ui::TStrings& items = window.Get<ui::TComboBox>(box).Items();
+    if (IndexOfText(items, text) < 0)
+        throw kv::Error("the window offers no " + std::string(what) + " '" + text +
+                        "' (it offers: " + Listed(items) + ")");
+    window.Choose(box, text);
 }
 
 } // namespace sim::kvhost

@@ -12,9 +12,15 @@
 
 namespace sim::kvhost {
 
+inline constexpr char LegendManagerProgId[] = "KVLegendManager.LegendManager";
+
 // The add-in object of `progId`; when it is not registered, an error naming the module
 // file to register.
 ole::Dispatch CreateRegisteredAddin(const std::string& progId, const std::string& moduleFile);
+
+// The registered legend manager started as the host starts it: Initialize, Activate (which
+// runs while its window is open), Terminate, also when Activate fails.
+void RunLegendManager(Session& session);
 
 // The active map window (the first map window when none is active).
 TWindow& ActiveMapWindow(const TGeoWorkspace& doc);
@@ -38,5 +44,12 @@ std::string EntrySizes(const std::string& tree, const std::string& heading, int 
 
 // The message boxes a scripted user answered since log entry `from`, one line each.
 std::vector<std::string> MessagesShown(const ui::ScriptedUser& user, size_t from);
+
+// The items of a list, for an error message ("none" when it is empty).
+std::string Listed(const ui::TStrings& items);
+// The index of `text` in a list without regard to letter case, -1 when it is not there.
+int IndexOfText(const ui::TStrings& items, const std::string& text);
+// Picks `text` in a combo box of the window, or fails naming what the box offers.
+void ChooseListed(ui::Actor& window, const char* box, const std::string& text, const char* what);
 
 } // namespace sim::kvhost

@@ -20,8 +20,6 @@ namespace sim::kvhost {
 
 namespace {
 
-constexpr char LegendManagerProgId[] = "KVLegendManager.LegendManager";
-
 struct CopyArgs {
     std::string From;
     std::vector<std::string> Titles; // empty with --all
@@ -56,28 +54,6 @@ CopyArgs CopyArgsOf(const kv::cli::Parsed& args) {
     if (!all && c.Titles.empty()) throw UsageError("--entries names no title");
     if (!scale.empty()) c.Scale = ScaleText(scale);
     return c;
-}
-
-// The items of a list, for an error message.
-std::string Listed(const ui::TStrings& items) {
-    std::string out;
-    for (int i = 0; i < items.Count(); ++i) out += (i ? ", " : "") + items[i];
-    return out.empty() ? "none" : out;
-}
-
-int IndexOfText(const ui::TStrings& items, const std::string& text) {
-    for (int i = 0; i < items.Count(); ++i)
-        if (kv::SameText(items[i], text)) return i;
-    return -1;
-}
-
-// Picks `text` in a combo box of the window, or fails naming what the box offers.
-void ChooseListed(ui::Actor& window, const char* box, const std::string& text, const char* what) {
-    const ui::TStrings& items = window.Get<ui::TComboBox>(box).Items();
-    if (IndexOfText(items, text) < 0)
-        throw kv::Error("the window offers no " + std::string(what) + " '" + text +
-                        "' (it offers: " + Listed(items) + ")");
-    window.Choose(box, text);
 }
 
 // What one showing of the new legend entry window was answered with.
@@ -213,8 +189,6 @@ int LegendCopy(const kv::cli::Parsed& args, Streams& io) {
     const TLegend& target = *mapWindow.MapView->Legend;
     const std::vector<ole::ComPtr<ole::IDispatch>> before = target.Entries->Items();
 
-    ole::Dispatch manager = CreateRegisteredAddin(LegendManagerProgId, "libKVLegendManager.so");
-    manager.Call("Initialize", session.AppDispatch(), ole::Nothing);
     std::vector<Answer> answers;
     std::exception_ptr failure;
     bool shown = false;
@@ -226,13 +200,7 @@ int LegendCopy(const kv::cli::Parsed& args, Streams& io) {
             failure = std::current_exception(); // the user closes the window
         }
     });
-    try {
-        manager.Call("Activate");
-    } catch (...) {
-        manager.Call("Terminate");
-        throw;
-    }
-    manager.Call("Terminate");
+    RunLegendManager(session);
     if (failure) std::rethrow_exception(failure);
     if (!shown) throw kv::Error("the legend manager window did not open");
 
