@@ -69,7 +69,7 @@ void RenderSvg(const MapPicture& picture, std::ostream& out, int widthPx = 1000)
 // The map of `picture` set up for drawing (its layers, entries, highlights, zoom).
 class MapRenderer;
 std::unique_ptr<MapRenderer> RendererOf(const MapPicture& picture);
-// The view a map window opens with: its zoom rectangle with a margin, else everything.
+// The view a map window opens with: its zoom rectangle, else everything.
 Rect StartViewOf(const MapPicture& picture);
 
 } // namespace sim

@@ -113,7 +113,7 @@ TEST_F(ViewerCommandsTest, SearchHighlightsZoomsAndDrawsTheParcels) {
         EXPECT_TRUE(Says(c.Pattern)) << Out.str();
         const std::string svg = ReadFile(map);
         EXPECT_NE(svg.find("<svg"), std::string::npos);
-        EXPECT_NE(svg.find("<rect id=\"zoom\""), std::string::npos);
+        EXPECT_NE(svg.find("<g id=\"highlights\">"), std::string::npos);
         for (const char* shot : {"frmManager.svg", "frmGSTSuche-1.svg"})
             EXPECT_TRUE(fs::exists(shots / shot)) << shot;
     }
