@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <sstream>
 
 namespace sim {
@@ -76,6 +77,14 @@ std::string ParcelNumberField(const std::vector<std::string>& names) {
     return kg ? number : std::string();
 }
 
+// The field that names the streets of a line table, when it has one.
+std::string StreetNameField(const std::vector<std::string>& names) {
+    for (const char* candidate : {"STRASSENNAME", "STRASSE", "STRNAME", "SNAME", "NAME"})
+        for (const std::string& n : names)
+            if (kv::SameText(n, candidate)) return n;
+    return {};
+}
+
 // Parcel numbers are written this large (pixels at 96 dpi, 2.6 mm on paper).
 constexpr double LabelPx = 10;
 
@@ -94,7 +103,31 @@ public:
         const double w = TextWidth(text) / 2, h = LabelPx / 2;
         for (const Placed& p : FPlaced)
             if (std::abs(p.X - x) < p.HalfWidth + w && std::abs(p.Y - y) < h * 2) return;
-        FPlaced.push_back({x, y, w, std::move(text)});
+        FPlaced.push_back({x, y, w, 0, std::move(text)});
+    }
+    // Writes `text` along the longest straight piece of the line `path` (picture pixels)
+    // when the piece is longer than the text, turned so that it reads from left to right.
+    void OfferAlong(const PathData& path, std::string text) {
+        if (text.empty()) return;
+        double best = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        for (size_t i = 1; i < path.size(); ++i) {
+            const PathStep &a = path[i - 1], &b = path[i];
+            if (b.What != PathStep::Line || a.What == PathStep::Close) continue;
+            const double len = std::hypot(b.X - a.X, b.Y - a.Y);
+            if (len > best) best = len, x1 = a.X, y1 = a.Y, x2 = b.X, y2 = b.Y;
+        }
+        const double w = TextWidth(text);
+        if (best < w + 10) return;
+        double angle = std::atan2(-(y2 - y1), x2 - x1) * 180 / std::numbers::pi;
+        if (angle > 90) angle -= 180;
+        if (angle <= -90) angle += 180;
+        // The baseline lies below the line's middle by a third of the text's height, in the
+        // text's own direction, so that the line runs through the letters' middle.
+        const double r = angle * std::numbers::pi / 180, drop = LabelPx * 0.35;
+        const double x = (x1 + x2) / 2 + drop * std::sin(r), y = (y1 + y2) / 2 + drop * std::cos(r);
+        for (const Placed& p : FPlaced)
+            if (std::abs(p.X - x) < p.HalfWidth + w / 2 && std::abs(p.Y - y) < LabelPx) return;
+        FPlaced.push_back({x, y - LabelPx * 0.35, w / 2, angle, std::move(text)});
     }
     static bool Fits(const std::string& text, double boxWidth, double boxHeight) {
         return boxWidth >= TextWidth(text) + 6 && boxHeight >= LabelPx * 2.5;
@@ -107,7 +140,10 @@ public:
         t.Colour = HostColour(0x33, 0x33, 0x33);
         t.ColourSet = true;
         t.Anchor = TextAnchor::Middle;
-        for (const Placed& p : FPlaced) out.Text(p.X, p.Y + LabelPx * 0.35, p.Text, t);
+        for (const Placed& p : FPlaced) {
+            t.Rotation = p.Rotation;
+            out.Text(p.X, p.Y + LabelPx * 0.35, p.Text, t);
+        }
         out.EndGroup();
     }
 
@@ -120,7 +156,7 @@ private:
         return 0.6 * LabelPx * static_cast<double>(chars);
     }
     struct Placed {
-        double X, Y, HalfWidth;
+        double X, Y, HalfWidth, Rotation;
         std::string Text;
     };
     std::vector<Placed> FPlaced;
@@ -257,6 +293,7 @@ void MapRenderer::AddLayer(Connection& c, const std::string& table, int srsId,
     case gtLinear:
         l.Kind = LayerKind::Line;
         l.Style.LineColour = HostColour(90, 90, 90);
+        l.LabelField = StreetNameField(names);
         break;
     default:
         if (hasBez) {
@@ -367,7 +404,8 @@ std::vector<EntryFeature> ReadEntry(const EntryLayer& layer,
     int attribute = layer.AttributeField.empty() ? -1 : rows->FieldIndex(layer.AttributeField);
     std::vector<std::string> names;
     for (int i = 0; i < rows->FieldCount(); ++i) names.push_back(rows->Field(i).Name);
-    const std::string labelField = ParcelNumberField(names);
+    std::string labelField = ParcelNumberField(names);
+    if (labelField.empty()) labelField = StreetNameField(names);
     const int label = labelField.empty() ? -1 : rows->FieldIndex(labelField);
     int fieldSrs = rows->Field(geometry).SrsId > 0 ? rows->Field(geometry).SrsId : layer.SrsId;
     for (; !rows->Eof(); rows->MoveNext()) {
@@ -475,7 +513,14 @@ void MapRenderer::Paint(Painter& out) {
     LabelPlacer labels;
     PathData outline;
     auto offerLabel = [&](const Geometry& g, std::string_view text) {
-        if (text.empty() || HostGeometryTypeOf(g.Type) != gtAreal) return;
+        if (text.empty()) return;
+        if (HostGeometryTypeOf(g.Type) == gtLinear) {
+            outline.clear();
+            cv.PathOf(g, outline);
+            labels.OfferAlong(outline, std::string(text));
+            return;
+        }
+        if (HostGeometryTypeOf(g.Type) != gtAreal) return;
         const Rect box = Envelope(g);
         const std::string t(text);
         if (!LabelPlacer::Fits(t, box.Width() * m.Scale, box.Height() * m.Scale)) return;

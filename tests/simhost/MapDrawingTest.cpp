@@ -1,11 +1,17 @@
 // The pieces of a readable map: hatch lines that stay inside an area (holes left open),
-// and the point a label is written at, inside the area even where its centroid is not.
+// the point a label is written at, inside the area even where its centroid is not, and
+// street names along the streets.
+#include "simhost/data/GeometryBlob.h"
+#include "simhost/data/MapRender.h"
 #include "simhost/data/MapStyle.h"
+#include "simhost/data/Warehouse.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -89,6 +95,55 @@ TEST(MapDrawingTest, TheLabelPointLiesInsideTheArea) {
     }
     double x = 0, y = 0;
     EXPECT_FALSE(sim::LabelPoint({}, x, y));
+}
+
+// A street's name is written along its longest straight piece when the piece is longer
+// than the name, turned with the street and always reading from left to right.
+TEST(MapDrawingTest, StreetNamesRunAlongTheStreets) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("kv-street-names-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    struct Case {
+        const char* Name;
+        std::vector<sim::Point3> Line;
+        const char* Expected; // the text element's start, "" when the name is left out
+    } cases[] = {
+        {"Hauptstraße", {{0, 0}, {200, 0}}, "<text x=\"500\" y=\"503.5\""},
+        // Drawn from the top right down to the left: still reads upwards to the right.
+        {"Bergweg", {{250, 150}, {150, 50}}, " transform=\"rotate(-45 "},
+        {"Sackgasse", {{-100, 100}, {-95, 100}}, ""},
+    };
+    {
+        auto c = sim::Connection::Create((dir / "strassen.gpkg").string());
+        c->Begin();
+        c->CreateFeatureTable("STRASSEN", "Geometry", sim::gtLinear, 31255, {{"NAME", "TEXT"}});
+        auto insert = c->Prepare("INSERT INTO STRASSEN (Geometry, NAME) VALUES (?1, ?2)");
+        for (const Case& k : cases)
+            insert.Bind(1, sim::EncodeGeometryBlob(sim::MakePolyline(k.Line), 31255))
+                .Bind(2, k.Name)
+                .Run();
+        c->Commit();
+    }
+    auto c = sim::Connection::Open((dir / "strassen.gpkg").string(), "KVGDO.Access");
+    sim::MapRenderer r(31255);
+    r.AddLayer(*c, "STRASSEN");
+    sim::Rect view;
+    view.Widen(-200, -150);
+    view.Widen(400, 300);
+    r.SetViewRect(view);
+    const std::string svg = r.RenderSvg(1000);
+    for (const Case& k : cases) {
+        const size_t at = svg.find(std::string(">") + k.Name + "</text>");
+        if (!*k.Expected) {
+            EXPECT_EQ(at, std::string::npos) << k.Name;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << k.Name << "\n" << svg;
+        const std::string element = svg.substr(svg.rfind("<text", at), at - svg.rfind("<text", at));
+        EXPECT_NE(element.find(k.Expected), std::string::npos) << element;
+    }
+    c.reset();
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
