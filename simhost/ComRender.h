@@ -72,7 +72,7 @@ class MapRenderer;
 std::unique_ptr<MapRenderer> RendererOf(const MapPicture& picture);
 // Adds what the renderer left out of `picture` to its problems, each once.
 void TakeNotes(const MapPicture& picture, const MapRenderer& renderer);
-// The view a map window opens with: its zoom rectangle with a margin, else everything.
+// The view a map window opens with: its zoom rectangle, else everything.
 Rect StartViewOf(const MapPicture& picture);
 
 } // namespace sim

@@ -48,13 +48,7 @@ void TakeNotes(const MapPicture& picture, const MapRenderer& renderer) {
 }
 
 Rect StartViewOf(const MapPicture& picture) {
-    if (picture.Zoom.Valid) {
-        Rect v = picture.Zoom;
-        double margin = std::max(v.Width(), v.Height()) * 0.1 + 1;
-        v.Widen(v.MinX - margin, v.MinY - margin);
-        v.Widen(v.MaxX + margin, v.MaxY + margin);
-        return v;
-    }
+    if (picture.Zoom.Valid) return picture.Zoom;
     auto r = RendererOf(picture);
     r->Prepare(1000);
     return r->Shown();

@@ -58,6 +58,13 @@ echo
 echo "== Data status"
 kvhost stand "$WS" --snapshots "$OUT/snapshots/stand"
 
+echo
+echo "== Plan printed to scale: the parcels found, 1:1000 on A4 (PDF, and PNG at 100 dpi)"
+for plan in plan.pdf plan.png; do
+    kvhost print "$WS" --scale 1:1000 --paper A4 --parcels-from-search "$KG $GST" --dpi 100 \
+        --out "$OUT/$plan"
+done
+
 # The legend manager and the symbol path updater change legends and save them: they work
 # on a copy of the demo GeoWorkspace beside it (its warehouse paths stay valid), made anew
 # for every session.
@@ -102,4 +109,5 @@ fi
 echo
 echo "== Pictures"
 echo "Maps:      $OUT/parcels.svg  $OUT/address.svg$LEGEND_MAPS"
+echo "Plan:      $OUT/plan.pdf  $OUT/plan.png (1:1000 on A4)"
 echo "Snapshots: $OUT/snapshots/ (tool bar, search, status, legend manager and path windows)"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job.
 #   ./kv run                 the demo municipality: its overview and map, a session with the
-#                            viewer tools (parcel search, zoning, address, data status) and
+#                            viewer tools (parcel search, zoning, address, data status, a plan
+#                            printed to scale) and
 #                            the legend manager (a legend copy at scale factor 2, symbol
 #                            paths re-pointed), the toolkit demo; lists the pictures
 #   ./kv run --server [...]  the same with cadastre and zoning on a private PostgreSQL server
@@ -97,4 +98,4 @@ echo "== kvdemo (the window toolkit on its own)"
 "$BIN/kvdemo" --out "$OUT"
 echo
 echo "Pictures:"
-find "$OUT" \( -name '*.svg' -o -name '*.png' \) -newer "$WS" -o -name 'demo-map.svg' | sort | sed 's/^/  /'
+find "$OUT" \( -name '*.svg' -o -name '*.png' -o -name '*.pdf' \) -newer "$WS" -o -name 'demo-map.svg' | sort | sed 's/^/  /'

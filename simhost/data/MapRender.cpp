@@ -12,11 +12,15 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <sstream>
 
 namespace sim {
 
 namespace {
+
+// The band below the map for scale bar, caption and north arrow.
+constexpr int FooterPx = 30;
 
 enum class LayerKind { Tinted, Area, Border, Line, Point, Text };
 
@@ -55,13 +59,114 @@ struct EntryFeature {
     Rect Envelope;
     int SrsId;
     int Class;
+    std::string Label; // the parcel number, when the entry's rows carry one
+};
+
+// The field that numbers the parcels of a cadastral table: a community field "KG" beside
+// a number field. Tables of other kinds get no labels, the zoning neither: its areas
+// carry the number of the parcel they were cut from, which would write it twice.
+std::string ParcelNumberField(const std::vector<std::string>& names) {
+    bool kg = false;
+    std::string number;
+    for (const std::string& n : names) {
+        if (kv::SameText(n, "BEZ_LANG")) return {};
+        kg = kg || kv::SameText(n, "KG");
+        for (const char* candidate : {"NUMMER", "GNR", "GST_NR", "GSTNR"})
+            if (number.empty() && kv::SameText(n, candidate)) number = n;
+    }
+    return kg ? number : std::string();
+}
+
+// The field that names the streets of a line table, when it has one.
+std::string StreetNameField(const std::vector<std::string>& names) {
+    for (const char* candidate : {"STRASSENNAME", "STRASSE", "STRNAME", "SNAME", "NAME"})
+        for (const std::string& n : names)
+            if (kv::SameText(n, candidate)) return n;
+    return {};
+}
+
+// Parcel numbers are written this large (pixels at 96 dpi, 2.6 mm on paper).
+constexpr double LabelPx = 10;
+
+// Labels placed so far in a picture; one that would overlap them is left out.
+class LabelPlacer {
+public:
+    // Places `text` in the area `path` (picture pixels) when it fits inside the area's
+    // box with room to spare: the box wider than the text and 2.5 times its height. The
+    // rule goes by the parcel's size on the picture rather than by a scale, so it keeps
+    // labels off an overview (parcels a few pixels wide) at any picture size, and large
+    // parcels get theirs before small ones do.
+    void Offer(const PathData& path, double boxWidth, double boxHeight, std::string text) {
+        if (text.empty() || !Fits(text, boxWidth, boxHeight)) return;
+        double x = 0, y = 0;
+        if (!LabelPoint(path, x, y)) return;
+        const double w = TextWidth(text) / 2, h = LabelPx / 2;
+        for (const Placed& p : FPlaced)
+            if (std::abs(p.X - x) < p.HalfWidth + w && std::abs(p.Y - y) < h * 2) return;
+        FPlaced.push_back({x, y, w, 0, std::move(text)});
+    }
+    // Writes `text` along the longest straight piece of the line `path` (picture pixels)
+    // when the piece is longer than the text, turned so that it reads from left to right.
+    void OfferAlong(const PathData& path, std::string text) {
+        if (text.empty()) return;
+        double best = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        for (size_t i = 1; i < path.size(); ++i) {
+            const PathStep &a = path[i - 1], &b = path[i];
+            if (b.What != PathStep::Line || a.What == PathStep::Close) continue;
+            const double len = std::hypot(b.X - a.X, b.Y - a.Y);
+            if (len > best) best = len, x1 = a.X, y1 = a.Y, x2 = b.X, y2 = b.Y;
+        }
+        const double w = TextWidth(text);
+        if (best < w + 10) return;
+        double angle = std::atan2(-(y2 - y1), x2 - x1) * 180 / std::numbers::pi;
+        if (angle > 90) angle -= 180;
+        if (angle <= -90) angle += 180;
+        // The baseline lies below the line's middle by a third of the text's height, in the
+        // text's own direction, so that the line runs through the letters' middle.
+        const double r = angle * std::numbers::pi / 180, drop = LabelPx * 0.35;
+        const double x = (x1 + x2) / 2 + drop * std::sin(r), y = (y1 + y2) / 2 + drop * std::cos(r);
+        for (const Placed& p : FPlaced)
+            if (std::abs(p.X - x) < p.HalfWidth + w / 2 && std::abs(p.Y - y) < LabelPx) return;
+        FPlaced.push_back({x, y - LabelPx * 0.35, w / 2, angle, std::move(text)});
+    }
+    static bool Fits(const std::string& text, double boxWidth, double boxHeight) {
+        return boxWidth >= TextWidth(text) + 6 && boxHeight >= LabelPx * 2.5;
+    }
+    void Draw(Painter& out) const {
+        if (FPlaced.empty()) return;
+        out.BeginGroup("labels");
+        TextLook t;
+        t.Size = LabelPx;
+        t.Colour = HostColour(0x33, 0x33, 0x33);
+        t.ColourSet = true;
+        t.Anchor = TextAnchor::Middle;
+        for (const Placed& p : FPlaced) {
+            t.Rotation = p.Rotation;
+            out.Text(p.X, p.Y + LabelPx * 0.35, p.Text, t);
+        }
+        out.EndGroup();
+    }
+
+private:
+    // A generous estimate of the text's width: digits and the slash of a sans-serif
+    // face are narrower than 0.6 of its size.
+    static double TextWidth(const std::string& text) {
+        size_t chars = 0;
+        for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
+        return 0.6 * LabelPx * static_cast<double>(chars);
+    }
+    struct Placed {
+        double X, Y, HalfWidth, Rotation;
+        std::string Text;
+    };
+    std::vector<Placed> FPlaced;
 };
 
 } // namespace
 
 struct MapRenderer::Layer {
     Connection* Conn;
-    std::string Table, GeometryField, TintField;
+    std::string Table, GeometryField, TintField, LabelField;
     int SrsId;
     LayerKind Kind;
     DrawStyle Style;
@@ -74,6 +179,9 @@ struct MapRenderer::Impl {
     std::vector<Highlight> Highlights;
     std::optional<Rect> Zoom, View;
     std::string Title;
+    bool Decorations = true;
+    double PixelsPerUnit = 0; // 0: the picture's width decides
+    double Scale = 1;         // pixels per unit of what Prepare settled
     std::map<int, CoordinateOperation> ToMap;
     // What Prepare settled for Paint.
     Rect Shown;
@@ -104,6 +212,57 @@ struct MapRenderer::Impl {
     void NoteDamagedLayer(const Layer& l);
 };
 
+namespace {
+
+// The band below the map: scale bar of a round length near a fifth of the width, the
+// caption and the north arrow, where they hide nothing of the map.
+void DrawFooter(Painter& out, double viewWidth, double pxPerUnit, int width, int height,
+                const std::string& title, int epsg) {
+    const double len = ScaleBarLength(viewWidth / 5);
+    const double bar = len * pxPerUnit, y0 = height + 18;
+    Look footer;
+    footer.Fill = true;
+    footer.FillColour = HostColour(0xf4, 0xf4, 0xf4);
+    out.Box(0, height, width, FooterPx, footer);
+    Look barLook;
+    barLook.Stroke = true;
+    barLook.StrokeWidth = 3;
+    out.Path({{PathStep::Move, false, false, 10, y0}, {PathStep::Line, false, false, 10 + bar, y0}},
+             barLook);
+    TextLook caption;
+    caption.Size = 11;
+    out.Text(14 + bar, y0 + 4, SvgNumber(len) + " m", caption);
+    caption.Anchor = TextAnchor::End;
+    out.Text(width - 40, y0 + 4,
+             (title.empty() ? std::string() : title + "  ·  ") +
+                 (epsg > 0 ? "EPSG:" + std::to_string(epsg) : std::string()),
+             caption);
+    DrawNorthArrow(out, width - 22, height + 4, 22);
+    caption.Anchor = TextAnchor::End;
+    out.Text(width - 24, y0 + 4, "N", caption);
+}
+
+} // namespace
+
+double ScaleBarLength(double target) {
+    if (!(target > 0)) return 1;
+    const double step = std::pow(10, std::floor(std::log10(target)));
+    return target >= 5 * step ? 5 * step : target >= 2 * step ? 2 * step : step;
+}
+
+void DrawNorthArrow(Painter& out, double left, double top, double height) {
+    const double w = height * 8 / 11;
+    Look arrow;
+    arrow.Fill = true;
+    arrow.FillColour = HostColour(0x22, 0x22, 0x22);
+    out.Path({{PathStep::Move, false, false, left, top + height},
+              {PathStep::Line, false, false, left + w / 2, top},
+              {PathStep::Line, false, false, left + w, top + height},
+              {PathStep::Line, false, false, left + w / 2, top + height * 8 / 11},
+              {PathStep::Close}},
+             arrow);
+}
+
 MapRenderer::MapRenderer(int mapEpsg) : FImpl(std::make_unique<Impl>()) {
     FImpl->MapEpsg = mapEpsg;
 }
@@ -114,10 +273,20 @@ void MapRenderer::AddLayer(Connection& c, const std::string& table, int srsId,
                            const DrawStyle* style) {
     TableInfo t = c.Table(table);
     if (t.PrimaryGeometryField.empty()) throw kv::Error("table " + t.Name + " has no geometry");
-    Layer l{&c, t.Name, t.PrimaryGeometryField, "", t.SrsId > 0 ? t.SrsId : srsId, LayerKind::Area,
+    Layer l{&c,
+            t.Name,
+            t.PrimaryGeometryField,
+            "",
+            "",
+            t.SrsId > 0 ? t.SrsId : srsId,
+            LayerKind::Area,
             {}};
     bool hasBez = false;
-    for (auto& f : t.Fields) hasBez = hasBez || kv::SameText(f.Name, "BEZ_LANG");
+    std::vector<std::string> names;
+    for (auto& f : t.Fields) {
+        hasBez = hasBez || kv::SameText(f.Name, "BEZ_LANG");
+        names.push_back(f.Name);
+    }
     std::string upper = kv::UpperCase(t.Name);
     switch (t.GeometryType) {
     case gtPoint:
@@ -128,6 +297,7 @@ void MapRenderer::AddLayer(Connection& c, const std::string& table, int srsId,
     case gtLinear:
         l.Kind = LayerKind::Line;
         l.Style.LineColour = HostColour(90, 90, 90);
+        l.LabelField = StreetNameField(names);
         break;
     default:
         if (hasBez) {
@@ -140,6 +310,7 @@ void MapRenderer::AddLayer(Connection& c, const std::string& table, int srsId,
         } else {
             l.Kind = LayerKind::Area;
             l.Style = {HostColour(60, 60, 60), 0.4, false, 0, 0, 0, false};
+            l.LabelField = ParcelNumberField(names);
         }
     }
     if (style) l.Style = *style;
@@ -165,6 +336,12 @@ void MapRenderer::SetViewRect(const Rect& r) {
 }
 void MapRenderer::SetTitle(const std::string& title) {
     FImpl->Title = title;
+}
+void MapRenderer::SetDecorations(bool on) {
+    FImpl->Decorations = on;
+}
+void MapRenderer::SetPixelsPerUnit(double pixels) {
+    FImpl->PixelsPerUnit = pixels;
 }
 
 namespace {
@@ -229,6 +406,11 @@ std::vector<EntryFeature> ReadEntry(const EntryLayer& layer,
                                                : rows->FieldIndex(layer.GeometryField);
     if (geometry < 0) return features;
     int attribute = layer.AttributeField.empty() ? -1 : rows->FieldIndex(layer.AttributeField);
+    std::vector<std::string> names;
+    for (int i = 0; i < rows->FieldCount(); ++i) names.push_back(rows->Field(i).Name);
+    std::string labelField = ParcelNumberField(names);
+    if (labelField.empty()) labelField = StreetNameField(names);
+    const int label = labelField.empty() ? -1 : rows->FieldIndex(labelField);
     int fieldSrs = rows->Field(geometry).SrsId > 0 ? rows->Field(geometry).SrsId : layer.SrsId;
     for (; !rows->Eof(); rows->MoveNext()) {
         const auto* blob = std::get_if<Blob>(&rows->GetValue(geometry));
@@ -247,7 +429,11 @@ std::vector<EntryFeature> ReadEntry(const EntryLayer& layer,
         if (srs <= 0) srs = fieldSrs;
         // A view that cannot be carried into the feature's system ends the picture with
         // that error, once, instead of being tried again for every feature.
-        if (!keep || keep(envelope, srs)) features.push_back({*blob, envelope, srs, cls});
+        if (!keep || keep(envelope, srs)) {
+            const Value* text = label >= 0 ? &rows->GetValue(label) : nullptr;
+            features.push_back({*blob, envelope, srs, cls,
+                                text && !IsNull(*text) ? ValueToText(*text) : std::string()});
+        }
     }
     return features;
 }
@@ -338,10 +524,9 @@ MapRenderer::Size MapRenderer::Prepare(int widthPx) {
     if (m.View) {
         view = *m.View;
     } else if (m.Zoom && m.Zoom->Valid) {
+        // The map is drawn to what the view was zoomed to, not to a frame inside a wider
+        // picture.
         view = *m.Zoom;
-        double margin = std::max(view.Width(), view.Height()) * 0.1 + 1;
-        view.Widen(view.MinX - margin, view.MinY - margin);
-        view.Widen(view.MaxX + margin, view.MaxY + margin);
     }
     if (viewKnown) {
         // Features outside the view are not even kept.
@@ -378,12 +563,17 @@ MapRenderer::Size MapRenderer::Prepare(int widthPx) {
     RequireFiniteView(view);
     for (size_t i = 0; i < m.Entries.size(); ++i)
         if (damaged[i]) m.NoteDamagedEntry(m.Entries[i]);
-    if (widthPx < 100) widthPx = 100;
     m.Shown = view;
-    m.Width = widthPx;
-    m.Height =
-        static_cast<int>(std::lround(view.Height() * widthPx / std::max(view.Width(), 1e-9)));
-    return {m.Width, m.Height + 30};
+    if (m.PixelsPerUnit > 0) {
+        m.Scale = m.PixelsPerUnit;
+        m.Width = static_cast<int>(std::ceil(view.Width() * m.Scale));
+    } else {
+        if (widthPx < 100) widthPx = 100;
+        m.Width = widthPx;
+        m.Scale = widthPx / std::max(view.Width(), 1e-9);
+    }
+    m.Height = static_cast<int>(std::lround(view.Height() * m.Scale));
+    return {m.Width, m.Height + (m.Decorations ? FooterPx : 0)};
 }
 
 Rect MapRenderer::Shown() const {
@@ -393,18 +583,39 @@ Rect MapRenderer::Shown() const {
 void MapRenderer::Paint(Painter& out) {
     Impl& m = *FImpl;
     const Rect view = m.Shown;
-    const int widthPx = m.Width, width = m.Width, height = m.Height;
+    const int width = m.Width, height = m.Height;
     const bool viewKnown = m.View || (m.Zoom && m.Zoom->Valid);
     auto queryIn = [&m](int srs, const Rect& v) -> const Rect& { return m.QueryIn(srs, v); };
     std::vector<std::vector<EntryFeature>>& entryFeatures = m.EntryFeatures;
-    MapCanvas cv(view, widthPx / std::max(view.Width(), 1e-9));
-    out.Begin(width, height + 30);
+    MapCanvas cv(view, m.Scale);
+    out.Begin(width, height + (m.Decorations ? FooterPx : 0));
+    LabelPlacer labels;
+    PathData outline;
+    auto offerLabel = [&](const Geometry& g, std::string_view text) {
+        if (text.empty()) return;
+        if (HostGeometryTypeOf(g.Type) == gtLinear) {
+            outline.clear();
+            cv.PathOf(g, outline);
+            labels.OfferAlong(outline, std::string(text));
+            return;
+        }
+        if (HostGeometryTypeOf(g.Type) != gtAreal) return;
+        const Rect box = Envelope(g);
+        const std::string t(text);
+        if (!LabelPlacer::Fits(t, box.Width() * m.Scale, box.Height() * m.Scale)) return;
+        outline.clear();
+        cv.PathOf(g, outline);
+        labels.Offer(outline, box.Width() * m.Scale, box.Height() * m.Scale, t);
+    };
 
     for (auto& l : m.Layers) {
         out.BeginGroup(l.Table);
         bool transform = m.Transforms(l.SrsId), damagedLayer = false;
         const Rect& query = queryIn(l.SrsId, view);
-        l.Conn->ForEachGeometry(l.Table, l.GeometryField, l.TintField, viewKnown ? query : Rect{},
+        // The one text a row brings is the tint's designation or, for parcels, the number.
+        l.Conn->ForEachGeometry(l.Table, l.GeometryField,
+                                l.TintField.empty() ? l.LabelField : l.TintField,
+                                viewKnown ? query : Rect{},
                                 [&](const std::uint8_t* p, size_t n, std::string_view tint) {
                                     Geometry g;
                                     try {
@@ -421,6 +632,7 @@ void MapRenderer::Paint(Painter& out) {
                                             s.LineColour = s.FillColour;
                                         }
                                         cv.Draw(g, s, out);
+                                        if (!l.LabelField.empty()) offerLabel(g, tint);
                                     } catch (const kv::Error&) {
                                         // A geometry the map's system cannot hold is left out
                                         // of the picture; the rest is drawn.
@@ -431,7 +643,7 @@ void MapRenderer::Paint(Painter& out) {
     }
     // The scale of the picture on a screen of 96 pixels per inch, for the entries'
     // display scale ranges.
-    const double scale = view.Width() / (widthPx / 96.0 * 0.0254);
+    const double scale = 1 / (m.Scale / 96.0 * 0.0254);
     for (size_t i = 0; i < m.Entries.size(); ++i) {
         const EntryLayer& e = m.Entries[i];
         if ((e.MinScale > 0 && scale < e.MinScale) || (e.MaxScale > 0 && scale > e.MaxScale))
@@ -452,6 +664,7 @@ void MapRenderer::Paint(Painter& out) {
             try {
                 if (transform) m.OperationFrom(f.SrsId).Transform(g);
                 cv.Draw(g, e.Classes[static_cast<size_t>(f.Class)].Style, out);
+                offerLabel(g, f.Label);
             } catch (const kv::Error&) {
             }
         }
@@ -460,53 +673,11 @@ void MapRenderer::Paint(Painter& out) {
     }
     if (!m.Highlights.empty()) {
         out.BeginGroup("highlights");
-        for (auto& h : m.Highlights) cv.Draw(h.G, h.Style, out);
+        for (auto& h : m.Highlights) cv.DrawHighlight(h.G, h.Style, out);
         out.EndGroup();
     }
-    if (m.Zoom && m.Zoom->Valid) {
-        const Rect& z = *m.Zoom;
-        Look frame;
-        frame.Stroke = true;
-        frame.StrokeColour = HostColour(0x1f, 0x5f, 0xbf);
-        frame.StrokeWidth = 1.5;
-        frame.Dash = 8, frame.Gap = 4;
-        out.Box(cv.Px(z.MinX), cv.Py(z.MaxY), z.Width() * cv.Scale(), z.Height() * cv.Scale(),
-                frame, "zoom");
-    }
-
-    // Scale bar of a round length near a fifth of the width, north arrow, caption.
-    double target = view.Width() / 5, step = std::pow(10, std::floor(std::log10(target)));
-    double len = target >= 5 * step ? 5 * step : target >= 2 * step ? 2 * step : step;
-    const double bar = len * cv.Scale(), y0 = height + 18;
-    Look footer;
-    footer.Fill = true;
-    footer.FillColour = HostColour(0xf4, 0xf4, 0xf4);
-    out.Box(0, height, width, 30, footer);
-    Look barLook;
-    barLook.Stroke = true;
-    barLook.StrokeWidth = 3;
-    out.Path({{PathStep::Move, false, false, 10, y0}, {PathStep::Line, false, false, 10 + bar, y0}},
-             barLook);
-    TextLook caption;
-    caption.Size = 11;
-    out.Text(14 + bar, y0 + 4, SvgNumber(len) + " m", caption);
-    caption.Anchor = TextAnchor::End;
-    out.Text(width - 10, y0 + 4,
-             (m.Title.empty() ? std::string() : m.Title + "  ·  ") +
-                 (m.MapEpsg > 0 ? "EPSG:" + std::to_string(m.MapEpsg) : std::string()),
-             caption);
-    const double nx = width - 24, ny = 14;
-    Look arrow;
-    arrow.Fill = true;
-    arrow.FillColour = HostColour(0x22, 0x22, 0x22);
-    out.Path({{PathStep::Move, false, false, nx, ny + 22},
-              {PathStep::Line, false, false, nx + 8, ny},
-              {PathStep::Line, false, false, nx + 16, ny + 22},
-              {PathStep::Line, false, false, nx + 8, ny + 16},
-              {PathStep::Close}},
-             arrow);
-    caption.Anchor = TextAnchor::Middle;
-    out.Text(nx + 8, ny + 34, "N", caption);
+    labels.Draw(out);
+    if (m.Decorations) DrawFooter(out, view.Width(), m.Scale, width, height, m.Title, m.MapEpsg);
     out.End();
 }
 

@@ -39,14 +39,21 @@ public:
     void AddEntryLayer(EntryLayer layer);
     // Drawn over the layers, in the map's system.
     void AddHighlight(const Geometry& g, const DrawStyle& style);
-    // Drawn as a dashed frame; the picture shows it with a margin unless a view is set.
+    // What the view was zoomed to: the picture shows it unless a view is set.
     void SetZoomRect(const Rect& r);
     void SetViewRect(const Rect& r);
     void SetTitle(const std::string& title);
+    // With decorations (the default) a band of 30 pixels below the map holds the scale
+    // bar, the caption and the north arrow; a plan lays out its own.
+    void SetDecorations(bool on);
+    // Draws at this many pixels per map unit, the picture as large as the view needs
+    // (a plan at a fixed scale); 0 (the default): the width given to Prepare decides.
+    void SetPixelsPerUnit(double pixels);
 
     // Settles what the picture shows, `widthPx` wide, its height following the view's
-    // proportions (and 30 pixels of scale bar and caption below). Without zoom and
-    // view rectangle it shows the extent of all layers.
+    // proportions (and the band of decorations below). Without zoom and view rectangle
+    // it shows the extent of all layers. Parcel numbers are written into parcels whose
+    // box on the picture holds them with room to spare, so the overview has none.
     struct Size {
         int Width, Height;
     };
@@ -67,6 +74,11 @@ private:
     struct Impl;
     std::unique_ptr<Impl> FImpl;
 };
+
+// The round length (1, 2 or 5 times a power of ten) at or below `target`, for scale bars.
+double ScaleBarLength(double target);
+// A north arrow `height` pixels high whose box's top left corner is (left, top).
+void DrawNorthArrow(Painter& out, double left, double top, double height);
 
 // The active map window of a GeoWorkspace file (or its first map window): opens its
 // connections, adds the view's layers (all feature classes when it lists none), its

@@ -183,6 +183,154 @@ void MapCanvas::Draw(const Geometry& g, const DrawStyle& s, Painter& out) const 
     out.Path(FPath, l);
 }
 
+namespace {
+
+// The rings of an outline as corner lists (x, y pairs); arcs count as their chords.
+std::vector<std::vector<double>> RingsOf(const PathData& path) {
+    std::vector<std::vector<double>> rings;
+    for (const PathStep& s : path) {
+        if (s.What == PathStep::Close) continue;
+        if (s.What == PathStep::Move || rings.empty()) rings.emplace_back();
+        rings.back().push_back(s.X);
+        rings.back().push_back(s.Y);
+    }
+    return rings;
+}
+
+// Where the horizontal line at `y` crosses the rings, sorted: even-odd pairs are inside.
+std::vector<double> CrossingsAt(const std::vector<std::vector<double>>& rings, double y) {
+    std::vector<double> xs;
+    for (const auto& r : rings) {
+        const size_t n = r.size() / 2;
+        for (size_t i = 0; i < n; ++i) {
+            double x1 = r[2 * i], y1 = r[2 * i + 1];
+            double x2 = r[2 * ((i + 1) % n)], y2 = r[2 * ((i + 1) % n) + 1];
+            if ((y1 <= y) != (y2 <= y)) xs.push_back(x1 + (y - y1) / (y2 - y1) * (x2 - x1));
+        }
+    }
+    std::sort(xs.begin(), xs.end());
+    return xs;
+}
+
+} // namespace
+
+void HatchLines(const PathData& path, double spacing, double width, double height,
+                PathData& lines) {
+    if (spacing <= 0) return;
+    const auto rings = RingsOf(path);
+    // Along t = x + y the hatch lines are the levels t = k * spacing; each edge crosses
+    // the levels between its ends' t values.
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    for (const auto& r : rings)
+        for (size_t i = 0; i + 1 < r.size(); i += 2) {
+            lo = std::min(lo, r[i] + r[i + 1]);
+            hi = std::max(hi, r[i] + r[i + 1]);
+        }
+    lo = std::max(lo, 0.0), hi = std::min(hi, width + height);
+    if (!(lo <= hi)) return;
+    std::vector<std::pair<double, double>> hits; // x, y of the crossings of one level
+    // Levels of t one `spacing` apart across the lines are sqrt(2) * spacing apart in t.
+    const double step = spacing * std::sqrt(2.0);
+    for (double k = std::ceil(lo / step); k * step <= hi; ++k) {
+        const double t = k * step;
+        hits.clear();
+        for (const auto& r : rings) {
+            const size_t n = r.size() / 2;
+            for (size_t i = 0; i < n; ++i) {
+                double x1 = r[2 * i], y1 = r[2 * i + 1];
+                double x2 = r[2 * ((i + 1) % n)], y2 = r[2 * ((i + 1) % n) + 1];
+                double t1 = x1 + y1, t2 = x2 + y2;
+                if ((t1 <= t) == (t2 <= t)) continue;
+                double f = (t - t1) / (t2 - t1);
+                hits.emplace_back(x1 + f * (x2 - x1), y1 + f * (y2 - y1));
+            }
+        }
+        std::sort(hits.begin(), hits.end());
+        for (size_t i = 0; i + 1 < hits.size(); i += 2) {
+            lines.push_back({PathStep::Move, false, false, hits[i].first, hits[i].second});
+            lines.push_back({PathStep::Line, false, false, hits[i + 1].first, hits[i + 1].second});
+        }
+    }
+}
+
+bool LabelPoint(const PathData& path, double& x, double& y) {
+    const auto rings = RingsOf(path);
+    const std::vector<double>* largest = nullptr;
+    double best = 0, cx = 0, cy = 0;
+    for (const auto& r : rings) {
+        const size_t n = r.size() / 2;
+        double a = 0, sx = 0, sy = 0;
+        for (size_t i = 0; i < n; ++i) {
+            double x1 = r[2 * i], y1 = r[2 * i + 1];
+            double x2 = r[2 * ((i + 1) % n)], y2 = r[2 * ((i + 1) % n) + 1];
+            double c = x1 * y2 - x2 * y1;
+            a += c, sx += (x1 + x2) * c, sy += (y1 + y2) * c;
+        }
+        if (std::abs(a) > best) best = std::abs(a), largest = &r, cx = sx / (3 * a), cy = sy / (3 * a);
+    }
+    if (!largest) return false;
+    std::vector<double> xs = CrossingsAt(rings, cy);
+    double widest = 0;
+    for (size_t i = 0; i + 1 < xs.size(); i += 2) {
+        // The centroid itself when it is inside; an L-shaped parcel's lies outside.
+        if (xs[i] <= cx && cx <= xs[i + 1]) {
+            x = cx, y = cy;
+            return true;
+        }
+        if (xs[i + 1] - xs[i] > widest) widest = xs[i + 1] - xs[i], x = (xs[i] + xs[i + 1]) / 2;
+    }
+    y = cy;
+    return widest > 0;
+}
+
+void MapCanvas::DrawHighlight(const Geometry& g, const DrawStyle& s, Painter& out) const {
+    Look halo;
+    halo.Stroke = true;
+    halo.StrokeColour = HostColour(255, 255, 255);
+    halo.StrokeOpacity = 0.85;
+    halo.RoundJoin = true;
+    switch (g.Type) {
+    case GeometryType::Point:
+    case GeometryType::OrientedPoint:
+        halo.StrokeWidth = 3;
+        halo.Fill = true;
+        halo.FillColour = s.LineColour;
+        out.Circle(Px(g.Origin.X), Py(g.Origin.Y), s.PointRadius, halo);
+        return;
+    case GeometryType::TextPoint: Draw(g, s, out); return;
+    case GeometryType::Collection:
+        for (auto& m : g.Members) DrawHighlight(m, s, out);
+        return;
+    default: break;
+    }
+    FPath.clear();
+    PathOf(g, FPath);
+    if (FPath.empty()) return;
+    const double weight = std::max(s.LineWidth, 1.0);
+    halo.StrokeWidth = weight + 4;
+    out.Path(FPath, halo);
+    if (HostGeometryTypeOf(g.Type) == gtAreal && s.Filled) {
+        PathData hatch;
+        HatchLines(FPath, 8, FView.Width() * FScale + FLeft, FView.Height() * FScale + FTop,
+                   hatch);
+        if (!hatch.empty()) {
+            Look h;
+            h.Stroke = true;
+            h.StrokeColour = s.FillColour;
+            h.StrokeOpacity = 0.6;
+            h.StrokeWidth = 1;
+            out.Path(hatch, h);
+        }
+    }
+    Look line;
+    line.Stroke = true;
+    line.StrokeColour = s.LineColour;
+    line.StrokeWidth = weight;
+    if (s.Dashed) line.Dash = 6, line.Gap = 3;
+    line.RoundJoin = true;
+    out.Path(FPath, line);
+}
+
 void MapCanvas::Draw(const Geometry& g, const FeatureStyle& s, Painter& out) const {
     switch (g.Type) {
     case GeometryType::Point:

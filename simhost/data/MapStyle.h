@@ -103,6 +103,10 @@ public:
     void PathOf(const Geometry& g, PathData& d) const;
     // A geometry in a plain style (highlights, content-based layers).
     void Draw(const Geometry& g, const DrawStyle& s, Painter& out) const;
+    // A highlighted geometry: its outline in the style's colour and weight over a light
+    // halo, areas hatched in the fill colour instead of filled, so that the map beneath
+    // stays readable and a highlight is never taken for a zoning class.
+    void DrawHighlight(const Geometry& g, const DrawStyle& s, Painter& out) const;
     // A feature in its entry's style, chosen by the geometry's class.
     void Draw(const Geometry& g, const FeatureStyle& s, Painter& out) const;
     // A mark centred at the picture position (px, py).
@@ -117,6 +121,16 @@ private:
     Rect FView;
     double FScale, FLeft, FTop;
 };
+
+// Hatch lines at 45 degrees, `spacing` pixels apart, inside the even-odd area of `path`
+// (arcs taken as their chords), appended to `lines` as moves and lines; only lines that
+// cross the picture box `width` x `height` are made.
+void HatchLines(const PathData& path, double spacing, double width, double height,
+                PathData& lines);
+// Where a label of an area `path` goes: the centroid of its largest ring when that lies
+// inside the area, else the middle of the widest inside stretch of the horizontal line
+// through it; false when the area has none.
+bool LabelPoint(const PathData& path, double& x, double& y);
 
 // Numbers for SVG: two decimals at most, no trailing zeros.
 std::string SvgNumber(double v);

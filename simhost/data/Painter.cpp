@@ -67,6 +67,8 @@ void SvgPainter::Paint(const Look& look, bool shape) {
             .append("\"");
     else if (look.Stroke)
         FBuf.append(" stroke=\"").append(SvgColour(look.StrokeColour)).append("\"");
+    if (look.Stroke && look.StrokeOpacity < 1)
+        FBuf.append(" stroke-opacity=\"").append(SvgNumber(look.StrokeOpacity)).append("\"");
     if (look.Stroke && (shape || look.StrokeWidth != 1))
         FBuf.append(" stroke-width=\"").append(SvgNumber(look.StrokeWidth)).append("\"");
     if (look.Stroke && look.Dash > 0)

@@ -29,6 +29,7 @@ struct Look {
     bool Stroke = false;
     std::uint32_t StrokeColour = 0;
     double StrokeWidth = 1;
+    double StrokeOpacity = 1;
     double Dash = 0, Gap = 0; // Dash 0: solid
     bool RoundJoin = false;
 };

@@ -36,7 +36,7 @@ void QtPainter::Begin(double width, double height) {
 
 void QtPainter::Use(const Look& look) {
     if (look.Stroke) {
-        QPen pen(ColourOf(look.StrokeColour), look.StrokeWidth);
+        QPen pen(ColourOf(look.StrokeColour, look.StrokeOpacity), look.StrokeWidth);
         pen.setJoinStyle(look.RoundJoin ? Qt::RoundJoin : Qt::MiterJoin);
         if (look.Dash > 0 && look.StrokeWidth > 0)
             pen.setDashPattern({look.Dash / look.StrokeWidth, look.Gap / look.StrokeWidth});

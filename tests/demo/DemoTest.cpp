@@ -116,12 +116,42 @@ TEST_F(DemoTest, MapShowsLayersHighlightAndZoom) {
     EXPECT_EQ(svg.rfind("<svg", 0), 0u);
     for (const char* part :
          {"<g id=\"WIDMUNG\">", "<g id=\"DKM_GST\">", "<g id=\"DKM_KAT_GEM\">",
-          "<g id=\"highlights\">\n<path", "stroke=\"#ff0000\"", "<rect id=\"zoom\"", " m</text>"})
+          "<g id=\"highlights\">\n<path", "stroke=\"#ff0000\"", "<g id=\"labels\">", " m</text>"})
         EXPECT_NE(svg.find(part), std::string::npos) << part;
     // Addresses are stored in Lambert coordinates: they appear only when transformed.
     auto at = svg.find("<g id=\"GWR_ADRESSEN\">");
     ASSERT_NE(at, std::string::npos);
     EXPECT_NE(svg.find("<circle", at), std::string::npos);
+}
+
+// Parcel numbers are written where they fit on the picture: none on an overview of the
+// communities, where a parcel is a few pixels wide; on the same overview drawn large
+// enough, and on a street block, the sample parcel's number.
+TEST_F(DemoTest, ParcelNumbersOnlyWhereTheyFit) {
+    auto dkm = Open("dkm.gpkg");
+    auto rs = dkm->OpenTable("DKM_GST", "KG = " + std::to_string(Made.SampleKg) +
+                                            " AND NUMMER = '" + Made.SampleNummer + "'");
+    const Rect parcel = Envelope(*rs->GetGeometry(rs->GeometryFieldIndex()));
+    Rect block;
+    block.Widen(parcel.MinX - 60, parcel.MinY - 60);
+    block.Widen(parcel.MaxX + 60, parcel.MaxY + 60);
+    const std::string number = ">" + Made.SampleNummer + "</text>";
+    struct Case {
+        const char* Name;
+        bool Zoomed;
+        int Width;
+        bool Labels;
+    } cases[] = {{"overview", false, 500, false},
+                 {"overview drawn large", false, 5000, true},
+                 {"street block", true, 900, true}};
+    for (const Case& c : cases) {
+        MapRenderer r(31255);
+        r.AddLayer(*dkm, "DKM_GST");
+        if (c.Zoomed) r.SetViewRect(block);
+        const std::string svg = r.RenderSvg(c.Width);
+        EXPECT_EQ(svg.find("<g id=\"labels\">") != std::string::npos, c.Labels) << c.Name;
+        EXPECT_EQ(svg.find(number) != std::string::npos, c.Labels) << c.Name;
+    }
 }
 
 } // namespace

@@ -99,8 +99,14 @@ TEST_F(HostFixture, MapPictureShowsLayersHighlightsAndZoom) {
     std::string svg = sim::RenderSvg(p, 400);
     EXPECT_NE(svg.find("<g id=\"DKM_GST\">"), std::string::npos);
     EXPECT_NE(svg.find("<g id=\"highlights\">"), std::string::npos);
-    EXPECT_NE(svg.find("fill=\"#ff0000\""), std::string::npos) << svg; // the style's colour
-    EXPECT_NE(svg.find("<rect id=\"zoom\""), std::string::npos);
+    // The area is hatched in the style's colour, never filled with it: a tinted fill
+    // would read as a zoning class.
+    EXPECT_NE(svg.find("stroke=\"#ff0000\" stroke-opacity=\"0.6\""), std::string::npos) << svg;
+    EXPECT_EQ(svg.find("fill=\"#ff0000\""), std::string::npos) << svg;
+    // The picture is the zoomed view itself (30 x 30 units on 400 pixels, the band of scale
+    // bar and north arrow below), without a frame drawn inside a wider picture.
+    EXPECT_NE(svg.find("width=\"400\" height=\"430\""), std::string::npos) << svg.substr(0, 200);
+    EXPECT_EQ(svg.find("stroke-dasharray"), std::string::npos);
 
     Map->MapView->Layers = {{"Kataster", "GWR_ADRESSEN"}};
     EXPECT_EQ(sim::PictureOfActiveMap(*App->Document).Layers.size(), 1u);

@@ -140,7 +140,7 @@ TEST_F(KvHostTest, RenderWritesTheActiveMapView) {
     text << std::ifstream(svg).rdbuf();
     EXPECT_NE(text.str().find("width=\"300\""), std::string::npos);
     EXPECT_NE(text.str().find("<g id=\"DKM_GST\">"), std::string::npos);
-    EXPECT_NE(text.str().find("<rect id=\"zoom\""), std::string::npos);
+    EXPECT_EQ(text.str().find("stroke-dasharray"), std::string::npos); // no zoom frame
     // "-": the picture alone on standard output, also without -q.
     ASSERT_EQ(Run({"render", Ws, "-", "--width", "300"}), 0) << Err.str();
     EXPECT_EQ(Out.str(), text.str());

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -113,7 +114,7 @@ TEST_F(ViewerCommandsTest, SearchHighlightsZoomsAndDrawsTheParcels) {
         EXPECT_TRUE(Says(c.Pattern)) << Out.str();
         const std::string svg = ReadFile(map);
         EXPECT_NE(svg.find("<svg"), std::string::npos);
-        EXPECT_NE(svg.find("<rect id=\"zoom\""), std::string::npos);
+        EXPECT_NE(svg.find("<g id=\"highlights\">"), std::string::npos);
         for (const char* shot : {"frmManager.svg", "frmGSTSuche-1.svg"})
             EXPECT_TRUE(fs::exists(shots / shot)) << shot;
     }
@@ -257,6 +258,73 @@ TEST_F(ViewerCommandsTest, ScriptRunsAWorkflowAcrossWindowsAndNamesItsFaults) {
         EXPECT_NE(Err.str().find(c.Part), std::string::npos) << Err.str();
         EXPECT_EQ(Out.str().empty(), !c.Ran) << Out.str();
     }
+}
+
+// kvhost print: the plan has the paper's size (the PDF's page, the PNG's pixels at the
+// resolution asked for), is centred on the parcels a search found, carries the data status
+// the data status window lists, and a search that finds nothing writes no plan.
+TEST_F(ViewerCommandsTest, PrintWritesAPlanOnThePaper) {
+    const std::string kg = std::to_string(Demo->SampleKg);
+    struct Case {
+        std::vector<std::string> Options;
+        const char* File;
+        double Width, Height; // mm
+        int Dpi;              // 0: PDF
+    } cases[] = {
+        {{"--scale", "1:1000"}, "plan.pdf", 210, 297, 0},
+        {{"--scale", "1000", "--paper", "A3", "--landscape", "--dpi", "50"}, "plan.png", 420, 297, 50},
+        {{"--scale", "1:500", "--dpi", "100", "--parcels-from-search", kg + " " + Demo->SampleNummer},
+         "parcel.png", 210, 297, 100},
+    };
+    for (const Case& c : cases) {
+        const fs::path out = Dir / "plans" / c.File;
+        std::vector<std::string> args = {"print", Ws, "--out", out.string()};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        ASSERT_EQ(Run(args), 0) << Err.str() << Out.str();
+        EXPECT_NE(Err.str().find(out.string() + ": "), std::string::npos) << Err.str();
+        const std::string bytes = ReadFile(out);
+        if (c.Dpi == 0) {
+            double w = 0, h = 0;
+            const size_t box = bytes.find("/MediaBox [0 0 ");
+            ASSERT_NE(box, std::string::npos);
+            ASSERT_EQ(std::sscanf(bytes.c_str() + box, "/MediaBox [0 0 %lf %lf]", &w, &h), 2);
+            EXPECT_NEAR(w / 72 * 25.4, c.Width, 0.5);
+            EXPECT_NEAR(h / 72 * 25.4, c.Height, 0.5);
+            continue;
+        }
+        // The PNG's size from its header: width and height big-endian at bytes 16 and 20.
+        ASSERT_GT(bytes.size(), 24u);
+        auto be32 = [&](size_t at) {
+            return static_cast<long>(static_cast<unsigned char>(bytes[at])) << 24 |
+                   static_cast<unsigned char>(bytes[at + 1]) << 16 |
+                   static_cast<unsigned char>(bytes[at + 2]) << 8 |
+                   static_cast<unsigned char>(bytes[at + 3]);
+        };
+        EXPECT_EQ(be32(16), std::lround(c.Width / 25.4 * c.Dpi)) << c.File;
+        EXPECT_EQ(be32(20), std::lround(c.Height / 25.4 * c.Dpi)) << c.File;
+    }
+    // Centred on the parcel found: its middle is the middle of the map.
+    auto [extent, count] = Parcels(Demo->SampleKg, Demo->SampleNummer);
+    ASSERT_EQ(count, 1);
+    const double width = 190.0 * 500 / 1000; // the A4 upright map box is 190 mm wide
+    EXPECT_NE(Err.str().find("map " + Coord((extent.MinX + extent.MaxX) / 2 - width / 2) + " "),
+              std::string::npos)
+        << Err.str();
+    EXPECT_NE(Err.str().find("1 highlighted"), std::string::npos) << Err.str();
+
+    // Nothing found: exit 3, no plan. A command line that does not fit: exit 2.
+    const fs::path none = Dir / "none.pdf";
+    EXPECT_EQ(Run({"print", Ws, "--out", none.string(), "--parcels-from-search", kg + " 99999"}),
+              3);
+    EXPECT_FALSE(fs::exists(none));
+    for (std::vector<std::string> bad :
+         {std::vector<std::string>{"--paper", "Letter"}, {"--scale", "1:abc"},
+          {"--center", "8600;311500"}, {"--parcels-from-search", kg}}) {
+        std::vector<std::string> args = {"print", Ws, "--out", none.string()};
+        args.insert(args.end(), bad.begin(), bad.end());
+        EXPECT_EQ(Run(args), 2) << bad[0] << " " << bad[1] << ": " << Err.str();
+    }
+    EXPECT_FALSE(fs::exists(none));
 }
 
 } // namespace

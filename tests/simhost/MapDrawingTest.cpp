@@ -1,0 +1,149 @@
+// The pieces of a readable map: hatch lines that stay inside an area (holes left open),
+// the point a label is written at, inside the area even where its centroid is not, and
+// street names along the streets.
+#include "simhost/data/GeometryBlob.h"
+#include "simhost/data/MapRender.h"
+#include "simhost/data/MapStyle.h"
+#include "simhost/data/Warehouse.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+#include <unistd.h>
+
+namespace {
+
+using sim::PathData;
+using sim::PathStep;
+
+PathData Ring(std::initializer_list<std::pair<double, double>> corners, PathData d = {}) {
+    bool first = true;
+    for (auto [x, y] : corners) {
+        d.push_back({first ? PathStep::Move : PathStep::Line, false, false, x, y});
+        first = false;
+    }
+    d.push_back({PathStep::Close});
+    return d;
+}
+
+// Even-odd inside test over the rings of `d` (straight edges only).
+bool Inside(const PathData& d, double x, double y) {
+    bool in = false;
+    std::vector<std::pair<double, double>> ring;
+    auto close = [&] {
+        for (size_t i = 0, n = ring.size(); i < n; ++i) {
+            auto [x1, y1] = ring[i];
+            auto [x2, y2] = ring[(i + 1) % n];
+            if ((y1 <= y) != (y2 <= y) && x < x1 + (y - y1) / (y2 - y1) * (x2 - x1)) in = !in;
+        }
+        ring.clear();
+    };
+    for (const PathStep& s : d) {
+        if (s.What == PathStep::Close) close();
+        else ring.emplace_back(s.X, s.Y);
+    }
+    close();
+    return in;
+}
+
+TEST(MapDrawingTest, HatchLinesStayInsideTheAreaAndOutOfItsHoles) {
+    // A 100 x 100 square with a 40 x 40 hole in the middle.
+    PathData area = Ring({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+    area = Ring({{30, 30}, {70, 30}, {70, 70}, {30, 70}}, area);
+    PathData lines;
+    sim::HatchLines(area, 10, 1000, 1000, lines);
+    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(lines.size() % 2, 0u);
+    double length = 0;
+    for (size_t i = 0; i < lines.size(); i += 2) {
+        const PathStep &a = lines[i], &b = lines[i + 1];
+        ASSERT_EQ(a.What, PathStep::Move);
+        ASSERT_EQ(b.What, PathStep::Line);
+        EXPECT_NEAR(a.X + a.Y, b.X + b.Y, 1e-9); // at 45 degrees
+        EXPECT_TRUE(Inside(area, (a.X + b.X) / 2, (a.Y + b.Y) / 2)) << a.X << " " << a.Y;
+        length += std::hypot(b.X - a.X, b.Y - a.Y);
+    }
+    // Hatch lines 10 pixels apart cover (100² - 40²) / 10 pixels of line, give or take
+    // the corners.
+    EXPECT_NEAR(length, (100.0 * 100 - 40 * 40) / 10, 40);
+
+    // Only what crosses the picture is made: an area far to the right and below has none.
+    PathData outside = Ring({{2000, 2000}, {2100, 2000}, {2100, 2100}, {2000, 2100}});
+    lines.clear();
+    sim::HatchLines(outside, 10, 1000, 1000, lines);
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST(MapDrawingTest, TheLabelPointLiesInsideTheArea) {
+    struct Case {
+        const char* Name;
+        PathData Area;
+    } cases[] = {
+        {"square", Ring({{0, 0}, {40, 0}, {40, 40}, {0, 40}})},
+        // An L whose centroid falls into the notch.
+        {"L", Ring({{0, 0}, {100, 0}, {100, 10}, {10, 10}, {10, 100}, {0, 100}})},
+        // A ring with a large hole: the centroid lies in the hole.
+        {"frame", Ring({{30, 30}, {70, 30}, {70, 70}, {30, 70}},
+                       Ring({{0, 0}, {100, 0}, {100, 100}, {0, 100}}))},
+    };
+    for (const Case& c : cases) {
+        double x = -1, y = -1;
+        ASSERT_TRUE(sim::LabelPoint(c.Area, x, y)) << c.Name;
+        EXPECT_TRUE(Inside(c.Area, x, y)) << c.Name << ": " << x << " " << y;
+    }
+    double x = 0, y = 0;
+    EXPECT_FALSE(sim::LabelPoint({}, x, y));
+}
+
+// A street's name is written along its longest straight piece when the piece is longer
+// than the name, turned with the street and always reading from left to right.
+TEST(MapDrawingTest, StreetNamesRunAlongTheStreets) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("kv-street-names-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    struct Case {
+        const char* Name;
+        std::vector<sim::Point3> Line;
+        const char* Expected; // the text element's start, "" when the name is left out
+    } cases[] = {
+        {"Hauptstraße", {{0, 0}, {200, 0}}, "<text x=\"500\" y=\"503.5\""},
+        // Drawn from the top right down to the left: still reads upwards to the right.
+        {"Bergweg", {{250, 150}, {150, 50}}, " transform=\"rotate(-45 "},
+        {"Sackgasse", {{-100, 100}, {-95, 100}}, ""},
+    };
+    {
+        auto c = sim::Connection::Create((dir / "strassen.gpkg").string());
+        c->Begin();
+        c->CreateFeatureTable("STRASSEN", "Geometry", sim::gtLinear, 31255, {{"NAME", "TEXT"}});
+        auto insert = c->Prepare("INSERT INTO STRASSEN (Geometry, NAME) VALUES (?1, ?2)");
+        for (const Case& k : cases)
+            insert.Bind(1, sim::EncodeGeometryBlob(sim::MakePolyline(k.Line), 31255))
+                .Bind(2, k.Name)
+                .Run();
+        c->Commit();
+    }
+    auto c = sim::Connection::Open((dir / "strassen.gpkg").string(), "KVGDO.Access");
+    sim::MapRenderer r(31255);
+    r.AddLayer(*c, "STRASSEN");
+    sim::Rect view;
+    view.Widen(-200, -150);
+    view.Widen(400, 300);
+    r.SetViewRect(view);
+    const std::string svg = r.RenderSvg(1000);
+    for (const Case& k : cases) {
+        const size_t at = svg.find(std::string(">") + k.Name + "</text>");
+        if (!*k.Expected) {
+            EXPECT_EQ(at, std::string::npos) << k.Name;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << k.Name << "\n" << svg;
+        const std::string element = svg.substr(svg.rfind("<text", at), at - svg.rfind("<text", at));
+        EXPECT_NE(element.find(k.Expected), std::string::npos) << element;
+    }
+    c.reset();
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
