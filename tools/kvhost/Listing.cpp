@@ -99,6 +99,22 @@ bool AsNumber(const Value& v, double& number) {
     return false;
 }
 
+Value RegionalValue(const std::string& text, ColumnKind kind) {
+    if (text.empty()) return Value{};
+    if (kind == ColumnKind::Number) {
+        int whole = 0;
+        if (text.find_first_not_of("0123456789-") == std::string::npos &&
+            kv::TryStrToInt(text, whole))
+            return static_cast<long long>(whole);
+        double d = 0;
+        if (kv::TryStrToFloat(text, d)) return d;
+    } else if (kind == ColumnKind::Date) {
+        double days = 0;
+        if (kv::TryStrToDate(text, days)) return DateValue{days};
+    }
+    return text;
+}
+
 std::vector<kv::cli::Option> ListingOptions() {
     return {{"--format", "table|csv|json",
              "how the results are written (default table): csv for a spreadsheet (';' and\n"
@@ -127,6 +143,10 @@ void WriteTable(std::ostream& out, const Listing& listing) {
         for (size_t c = 0; c < n; ++c) {
             const Value& v = c < row.size() ? row[c] : Value{};
             const ListingColumn& col = listing.Columns[c];
+            if (IsNull(v)) {
+                texts.push_back(listing.NullText);
+                continue;
+            }
             texts.push_back(col.Kind == ColumnKind::Number ? NumberCell(v, col.Decimals, mark)
                             : col.Kind == ColumnKind::Date ? DateCell(v, true)
                                                            : TextCell(v));

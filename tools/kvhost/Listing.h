@@ -35,6 +35,7 @@ struct Listing {
     std::string Name; // the key of the listing when a command writes several
     std::vector<ListingColumn> Columns;
     std::vector<std::vector<Value>> Rows;
+    std::string NullText; // how the table shows a missing value (CSV: empty, JSON: null)
 };
 
 enum class ListingFormat { Table, Csv, Json };
@@ -46,6 +47,10 @@ ListingFormat ListingFormatOf(const kv::cli::Parsed& args);
 
 // A whole or floating number as a double; false for any other value.
 bool AsNumber(const Value& v, double& number);
+
+// A text as the user's regional settings show a value (a window's grid cell) back to the
+// value: a whole or decimal number, a date; a text that does not read so stays text.
+Value RegionalValue(const std::string& text, ColumnKind kind);
 
 // A number as the table shows it: the regional decimal mark, `decimals` fixed or as many
 // as the value needs (shortest text that reads back to it).

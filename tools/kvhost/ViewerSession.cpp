@@ -247,10 +247,20 @@ std::vector<std::vector<std::string>> FilledRows(const ui::TStringGrid& grid) {
     return rows;
 }
 
-void PrintGrid(std::ostream& out, const ui::TStringGrid& grid) {
-    const auto rows = FilledRows(grid);
-    if (!rows.empty()) out << FormatTable(grid.Rows(0), rows);
-    out << "(" << rows.size() << (rows.size() == 1 ? " row" : " rows") << ")\n";
+Listing GridListing(const ui::TStringGrid& grid, const std::vector<ColumnKind>& kinds,
+                    std::string name) {
+    Listing l;
+    l.Name = std::move(name);
+    const std::vector<std::string> header = grid.Rows(0);
+    for (size_t c = 0; c < header.size(); ++c)
+        l.Columns.push_back({header[c], c < kinds.size() ? kinds[c] : ColumnKind::Text});
+    for (const auto& cells : FilledRows(grid)) {
+        std::vector<Value> row;
+        for (size_t c = 0; c < cells.size(); ++c)
+            row.push_back(RegionalValue(cells[c], l.Columns[c].Kind));
+        l.Rows.push_back(std::move(row));
+    }
+    return l;
 }
 
 void PrintList(std::ostream& out, const std::string& title, const std::vector<std::string>& lines) {

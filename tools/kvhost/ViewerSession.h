@@ -10,6 +10,7 @@
 // The highlight of a search belongs to the open search window (it is dropped when the window
 // closes), so whatever reads the map reads it inside the callback.
 #include "tools/kvhost/KvHost.h"
+#include "tools/kvhost/Listing.h"
 
 #include "platform/ui/User.h"
 
@@ -99,8 +100,10 @@ std::string Coord(double value);
 std::string RectText(double minX, double minY, double maxX, double maxY);
 // The grid's rows below the header that have any text.
 std::vector<std::vector<std::string>> FilledRows(const ui::TStringGrid& grid);
-// The header and the filled rows as a table, then "(N rows)".
-void PrintGrid(std::ostream& out, const ui::TStringGrid& grid);
+// The header and the filled rows as a listing, each cell read back to the value it shows
+// (`kinds` per column; missing kinds are text).
+Listing GridListing(const ui::TStringGrid& grid, const std::vector<ColumnKind>& kinds,
+                    std::string name);
 // Writes `lines` under a title, or nothing when there are none.
 void PrintList(std::ostream& out, const std::string& title, const std::vector<std::string>& lines);
 

@@ -34,24 +34,11 @@ std::vector<std::string> VisibleLines(const std::string& text) {
     return lines;
 }
 
-// A grid cell back as the value it shows: the window wrote numbers and dates in the
-// regional format in force, so they are read with it; text that does not read so stays text.
-Value NumberCell(const std::string& text) {
-    int whole = 0;
-    if (text.find_first_not_of("0123456789-") == std::string::npos && kv::TryStrToInt(text, whole))
-        return static_cast<long long>(whole);
-    double d = 0;
-    return kv::TryStrToFloat(text, d) ? Value(d) : Value(text);
-}
-Value DateCell(const std::string& text) {
-    double days = 0;
-    return kv::TryStrToDate(text, days) ? Value(DateValue{days}) : Value(text);
-}
-
 // Grid columns: 0 GStNr, 1 Widmungsart, 2 Fläche, 3 seit, 4 KG; the listing puts KG first,
 // as "copy Wi" does.
 std::vector<Value> ZoningRow(const std::vector<std::string>& cells) {
-    return {NumberCell(cells[4]), cells[0], cells[1], NumberCell(cells[2]), DateCell(cells[3])};
+    return {RegionalValue(cells[4], ColumnKind::Number), cells[0], cells[1],
+            RegionalValue(cells[2], ColumnKind::Number), RegionalValue(cells[3], ColumnKind::Date)};
 }
 
 Listing ZoningListing() {
