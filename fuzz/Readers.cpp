@@ -7,10 +7,12 @@
 #include "simhost/data/SymbolFile.h"
 #include "simhost/data/WorkspaceFile.h"
 #include "tools/kvgeo/WktLinien.h"
+#include "tools/kvhost/ParcelList.h"
 #include "tools/kvhost/ScriptFile.h"
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include <unistd.h>
@@ -81,10 +83,16 @@ void Script(const std::uint8_t* data, std::size_t size) {
     sim::kvhost::script::ParseScript(Text(data, size), "fuzz.kvs");
 }
 
+void ParcelListText(const std::uint8_t* data, std::size_t size) {
+    std::istringstream in(Text(data, size));
+    sim::kvhost::ParcelList list = sim::kvhost::ReadParcelList(in);
+    sim::kvhost::MarkDuplicates(list, [](const std::string& kg) { return kg; });
+}
+
 const Reader TheReaders[] = {
     {"wkt_polygon", WktPolygon}, {"wkt_linework", WktLinework}, {"geometry_blob", GeometryBlob},
     {"workspace", Workspace},    {"registry", RegistryFile},    {"symbol_file", SymbolFile},
-    {"script", Script},
+    {"script", Script},          {"parcel_list", ParcelListText},
 };
 
 } // namespace

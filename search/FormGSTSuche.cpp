@@ -3,6 +3,7 @@
 #include "controls/EditQuill.h"
 #include "platform/automation/ComError.h"
 #include "platform/base/Error.h"
+#include "platform/base/ParcelOrder.h"
 #include "platform/base/ScopeGuard.h"
 #include "platform/base/Text.h"
 #include "platform/locale/Locale.h"
@@ -12,6 +13,7 @@
 #include "search/FormStand.h"
 #include "search/FormSupport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -102,6 +104,21 @@ void ShowFeatures(TfrmGSTSuche& form, const std::string& connection, const std::
 }
 
 const char* const GridHeaders[] = {"GStNr", "Widmungsart", "Fläche", "seit", "KG"};
+
+// Puts the result rows 1 .. rows - 1 into natural parcel order: by community, then by
+// parcel number ("2" before "10", "10/2" before "10/10"). The rows of one parcel keep the
+// order the server gave them. The server's own order is storage order, which a person
+// cannot read on a community with hundreds of parcels.
+void SortZoningRows(ui::TStringGrid* grid, int rows) {
+    std::vector<std::vector<std::string>> list;
+    for (int r = 1; r < rows; ++r) list.push_back(grid->Rows(r));
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+        if (int c = CompareParcelNumbers(a[4], b[4])) return c < 0;
+        return CompareParcelNumbers(a[0], b[0]) < 0;
+    });
+    for (int r = 1; r < rows; ++r)
+        for (int c = 0; c < 5; ++c) grid->SetCells(c, r, list[r - 1][c]);
+}
 
 } // namespace
 
@@ -357,6 +374,8 @@ void TfrmGSTSuche::btSucheWiClick(ui::TObject*) {
         for (int c = 0; c < 5; ++c) sgWi->SetCells(c, r, FieldText(FieldValue(fields, c), true));
         ++r;
     });
+    // Sorted once all rows are there: a failing row leaves the rows read so far as read.
+    SortZoningRows(sgWi, r);
 }
 
 void TfrmGSTSuche::Button1Click(ui::TObject*) {

@@ -48,6 +48,22 @@ TEST_F(ZoningTest, PatternListsEveryMatchingParcelOneRowEach) {
     EXPECT_EQ(GridRows(), Texts{"||||"});
 }
 
+TEST_F(ZoningTest, RowsComeInNaturalParcelOrderWhateverTheStorageOrder) {
+    // Stored in the order a large community's storage gives: "985" before "99", "10/10"
+    // before "10/2"; the grid shows them by number, each parcel's rows as the server gave them.
+    Conn->Warehouse()->Execute(
+        "INSERT INTO WIDMUNG (KG, NUMMER, BEZ_LANG, FLAECHE, WI_VON_DATUM) VALUES "
+        "(72101, '985', 'Grünland', 1, '2015-01-01'), (72101, '99', 'Grünland', 2, '2015-01-01'),"
+        "(72101, '10/10', 'Grünland', 3, '2015-01-01'), (72101, '9', 'Grünland', 4, '2015-01-01'),"
+        "(72101, '10/2', 'Grünland', 5, '2015-01-01'), (72101, '10', 'Grünland', 6, '2015-01-01')");
+    OpenWindow();
+    ListZoning("72101", "*");
+    Texts numbers;
+    for (const std::string& row : GridRows()) numbers.push_back(row.substr(0, row.find('|')));
+    EXPECT_EQ(numbers,
+              (Texts{"9", "10", "10/2", "10/10", "99", "123/4", "123/4", "123/5", "985"}));
+}
+
 TEST_F(ZoningTest, CopyPutsTheKgColumnFirstWithTabsAndLineBreaks) {
     OpenWindow();
     ListZoning("72101", "123/4");

@@ -1,5 +1,6 @@
 // kvhost info: what a GeoWorkspace holds.
 #include "tools/kvhost/KvHost.h"
+#include "tools/kvhost/Listing.h"
 
 #include "host/HostIds.h"
 #include "simhost/data/CoordSystem.h"
@@ -36,29 +37,39 @@ std::string SystemText(int epsg) {
     return "EPSG:" + std::to_string(epsg) + (name.empty() ? "" : " (" + name + ")");
 }
 
-std::string Number(double v) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", v);
-    return text;
-}
-
-void ListFolder(const TQueryFolder& folder, const std::string& indent, std::ostream& out) {
+// The query folders as an indented tree for a person, and as rows (folder path, query,
+// description) for CSV and JSON.
+void ListFolder(const TQueryFolder& folder, const std::string& indent, const std::string& path,
+                std::ostream& out, Listing& rows) {
     out << indent << folder.Name << "/\n";
+    const std::string here = path + folder.Name + "/";
     for (const auto& item : folder.SubFolders->Items())
-        if (auto* sub = HostImpl<TQueryFolder>(item.Get())) ListFolder(*sub, indent + "  ", out);
+        if (auto* sub = HostImpl<TQueryFolder>(item.Get()))
+            ListFolder(*sub, indent + "  ", here, out, rows);
     for (const auto& item : folder.Queries->Items())
-        if (auto* q = HostImpl<TQuery>(item.Get()))
+        if (auto* q = HostImpl<TQuery>(item.Get())) {
             out << indent << "  " << q->Name
                 << (q->Description.empty() ? "" : "  (" + q->Description + ")") << "\n";
+            rows.Rows.push_back({here, q->Name, q->Description});
+        }
+}
+
+Listing TextListing(std::string name, const std::vector<std::string>& header,
+                    std::vector<std::vector<Value>> rows) {
+    Listing l;
+    l.Name = std::move(name);
+    for (const std::string& h : header) l.Columns.push_back({h});
+    l.Rows = std::move(rows);
+    return l;
 }
 
 // The connections of the file that cannot be opened: a GeoPackage that is not there, a
 // server that does not answer. The host cannot open such a GeoWorkspace, but what it holds
 // can still be shown from the file; reasons collects why each server is down.
-std::vector<std::vector<std::string>> UnreachableConnections(const std::string& file,
-                                                             const Workspace& ws,
-                                                             std::vector<std::string>& reasons) {
-    std::vector<std::vector<std::string>> rows;
+std::vector<std::vector<Value>> UnreachableConnections(const std::string& file,
+                                                       const Workspace& ws,
+                                                       std::vector<std::string>& reasons) {
+    std::vector<std::vector<Value>> rows;
     bool unreachable = false;
     for (const ConnectionDef& c : ws.Connections) {
         std::string status = "not opened", place;
@@ -82,15 +93,21 @@ std::vector<std::vector<std::string>> UnreachableConnections(const std::string& 
     return rows;
 }
 
+const std::vector<std::string> ConnectionHeader = {"name", "type", "status", "coordinate system",
+                                                   "GeoPackage"};
+
 int Info(const kv::cli::Parsed& args, Streams& io) {
+    ListingOutput output(args, io);
+    std::ostream& out = output.Report();
     const Workspace file = LoadWorkspace(args.Arg(0));
     std::vector<std::string> reasons;
     if (auto rows = UnreachableConnections(args.Arg(0), file, reasons); !rows.empty()) {
-        io.out << "GeoWorkspace      " << file.Name << "\n"
-               << "File              " << args.Arg(0) << "\n"
-               << "Version           " << file.Version << "\n"
-               << "Coordinate system " << SystemText(file.CoordinateSystem) << "\n\nConnections\n"
-               << FormatTable({"name", "type", "status", "coordinate system", "GeoPackage"}, rows);
+        out << "GeoWorkspace      " << file.Name << "\n"
+            << "File              " << args.Arg(0) << "\n"
+            << "Version           " << file.Version << "\n"
+            << "Coordinate system " << SystemText(file.CoordinateSystem) << "\n\nConnections\n";
+        output.Show(TextListing("connections", ConnectionHeader, std::move(rows)));
+        output.Finish();
         for (const std::string& r : reasons) io.err << "kvhost info: " << r << "\n";
         io.err << "kvhost info: a GeoPackage of the GeoWorkspace is missing or its server is "
                   "down; its tables, windows and queries cannot be listed until it is back\n";
@@ -98,13 +115,12 @@ int Info(const kv::cli::Parsed& args, Streams& io) {
     }
     Session session(args.Arg(0));
     TGeoWorkspace& ws = session.Document();
-    std::ostream& out = io.out;
     out << "GeoWorkspace      " << ws.Name << "\n"
         << "File              " << ws.Path << "\n"
         << "Version           " << ws.Version << "\n"
         << "Coordinate system " << SystemText(ws.Epsg) << "\n\nConnections\n";
 
-    std::vector<std::vector<std::string>> conns, tables;
+    std::vector<std::vector<Value>> conns, tables;
     for (const auto& item : ws.Connections->Items()) {
         auto* c = HostImpl<TConnection>(item.Get());
         if (!c) continue;
@@ -117,15 +133,18 @@ int Info(const kv::cli::Parsed& args, Streams& io) {
             auto rs = c->Warehouse()->OpenRecordset("SELECT count(*) FROM " +
                                                     c->Warehouse()->QuoteName(t));
             tables.push_back({c->Name, info.Name, KindName(info.GeometryType),
-                              info.PrimaryGeometryField, ValueToText(rs->GetValue(0))});
+                              info.PrimaryGeometryField, rs->GetValue(0)});
         }
     }
-    out << FormatTable({"name", "type", "status", "coordinate system", "GeoPackage"}, conns)
-        << "\nTables\n"
-        << FormatTable({"connection", "table", "geometry", "geometry field", "rows"}, tables)
-        << "\nWindows\n";
+    output.Show(TextListing("connections", ConnectionHeader, std::move(conns)));
+    out << "\nTables\n";
+    Listing tableList = TextListing(
+        "tables", {"connection", "table", "geometry", "geometry field", "rows"}, std::move(tables));
+    tableList.Columns[4].Kind = ColumnKind::Number;
+    output.Show(std::move(tableList));
+    out << "\nWindows\n";
 
-    std::vector<std::vector<std::string>> windows;
+    std::vector<std::vector<Value>> windows;
     for (const auto& item : ws.Windows->Items()) {
         auto* w = HostImpl<TWindow>(item.Get());
         if (!w) continue;
@@ -135,14 +154,20 @@ int Info(const kv::cli::Parsed& args, Streams& io) {
             view = v.Layers.empty() ? "all feature classes"
                                     : std::to_string(v.Layers.size()) + " feature classes";
             if (v.ZoomRect.Valid)
-                view += ", zoom " + Number(v.ZoomRect.MinX) + " " + Number(v.ZoomRect.MinY) + " " +
-                        Number(v.ZoomRect.MaxX) + " " + Number(v.ZoomRect.MaxY);
+                view += ", zoom " + NumberText(v.ZoomRect.MinX, 2) + " " +
+                        NumberText(v.ZoomRect.MinY, 2) + " " + NumberText(v.ZoomRect.MaxX, 2) +
+                        " " + NumberText(v.ZoomRect.MaxY, 2);
         }
         windows.push_back({ws.ActiveWindow.Get() == w ? "*" : "", w->Type, w->Caption, view});
     }
-    out << FormatTable({"active", "type", "caption", "map view"}, windows) << "\nQuery folders\n";
+    output.Show(
+        TextListing("windows", {"active", "type", "caption", "map view"}, std::move(windows)));
+    out << "\nQuery folders\n";
+    Listing queries = TextListing("queries", {"folder", "query", "description"}, {});
     for (const auto& item : ws.QueryFolders->Items())
-        if (auto* f = HostImpl<TQueryFolder>(item.Get())) ListFolder(*f, "  ", out);
+        if (auto* f = HostImpl<TQueryFolder>(item.Get())) ListFolder(*f, "  ", "", out, queries);
+    if (output.Format() != ListingFormat::Table) output.Show(std::move(queries));
+    output.Finish();
     return ExitOk;
 }
 
@@ -156,8 +181,8 @@ const bool registered = RegisterCommand(
       "tables (geometry kind and field, row count), its windows (the active one marked *,\n"
       "map views with their zoom rectangle) and its query folders.",
       {WorkspaceArg()},
-      {},
-      "kvhost info out/demo/demo.gws",
+      ListingOptions(),
+      "kvhost info out/demo/demo.gws\nkvhost info out/demo/demo.gws --format json --out info.json",
       "3 when the GeoPackage of a connection is missing or its server is down"},
      &Info});
 

@@ -1,4 +1,5 @@
 #include "tools/kvhost/KvHost.h"
+#include "tools/kvhost/Listing.h"
 
 #include "host/HostIds.h"
 #include "platform/base/WinPath.h"
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 
 namespace sim::kvhost {
 
@@ -101,13 +103,6 @@ void Overview(std::ostream& out) {
            "Results go to standard output, status lines to standard error (-q: none).\n"
            "'kvhost COMMAND --help' or 'kvhost help COMMAND' describes a command.\n\n"
         << kv::cli::ExitCodesText();
-}
-
-// Characters of a UTF-8 text (continuation bytes do not count).
-size_t Chars(const std::string& s) {
-    size_t n = 0;
-    for (unsigned char ch : s) n += (ch & 0xC0) != 0x80;
-    return n;
 }
 
 } // namespace
@@ -301,27 +296,12 @@ ole::Dispatch Session::AppDispatch() const {
 
 std::string FormatTable(const std::vector<std::string>& header,
                         const std::vector<std::vector<std::string>>& rows) {
-    std::vector<size_t> width(header.size());
-    for (size_t c = 0; c < header.size(); ++c) width[c] = Chars(header[c]);
-    for (const auto& row : rows)
-        for (size_t c = 0; c < row.size() && c < width.size(); ++c)
-            width[c] = std::max(width[c], Chars(row[c]));
-    auto line = [&](const std::vector<std::string>& cells) {
-        std::string out;
-        for (size_t c = 0; c < width.size(); ++c) {
-            std::string cell = c < cells.size() ? cells[c] : std::string();
-            out += cell;
-            if (c + 1 < width.size()) out += std::string(width[c] - Chars(cell) + 2, ' ');
-        }
-        while (!out.empty() && out.back() == ' ') out.pop_back();
-        return out + "\n";
-    };
-    std::string out = line(header);
-    std::vector<std::string> rule;
-    for (size_t w : width) rule.push_back(std::string(w, '-'));
-    out += line(rule);
-    for (const auto& row : rows) out += line(row);
-    return out;
+    Listing listing;
+    for (const std::string& h : header) listing.Columns.push_back({h});
+    for (const auto& row : rows) listing.Rows.emplace_back(row.begin(), row.end());
+    std::ostringstream out;
+    WriteTable(out, listing);
+    return out.str();
 }
 
 } // namespace sim::kvhost

@@ -1,5 +1,6 @@
 // kvhost legend: every legend of a GeoWorkspace as a tree, and as pictures.
 #include "tools/kvhost/KvHost.h"
+#include "tools/kvhost/LegendCommands.h"
 
 #include "platform/base/WinPath.h"
 #include "simhost/LegendRender.h"
@@ -21,9 +22,17 @@ std::string FileNameOf(const std::string& title) {
 
 int Legend(const kv::cli::Parsed& args, Streams& io) {
     const std::string svg = args.Value("--svg");
+    ListingOutput output(args, io);
     Session session(args.Arg(0));
     TGeoWorkspace& doc = session.Document();
-    io.out << "host version " << session.App->Version << "\n" << DescribeLegends(doc);
+    const std::string tree = DescribeLegends(doc);
+    output.Report() << "host version " << session.App->Version << "\n";
+    // The tree reads best as it is; a spreadsheet or program gets its lines as rows.
+    if (output.Format() == ListingFormat::Table && args.Value("--out").empty())
+        io.out << tree;
+    else
+        output.Show(LegendListing(tree));
+    output.Finish();
     // The legends as this host shows them: converted when the host's model differs, so
     // the GeoWorkspace changed in memory only when it was converted.
     SaveIfAsked(args, session, false, io);
@@ -54,7 +63,9 @@ const bool registered = RegisterCommand(
       "use, in the legend model of the host's version (kvhost --host-version); --save\n"
       "stores them in that model.",
       {WorkspaceArg()},
-      Join({{"--svg", "FOLDER", "also draw each legend into FOLDER/<name>.svg"}}, SaveOptions()),
+      Join(Join({{"--svg", "FOLDER", "also draw each legend into FOLDER/<name>.svg"}},
+                SaveOptions()),
+           ListingOptions()),
       "kvhost --drive C=out/demo/C legend out/demo/demo.gws --svg out/legends",
       {},
       "global: --drive L=DIR, the folder that drive L: of symbol paths stands for\n"},

@@ -97,6 +97,25 @@ std::string PathName(const std::vector<TreeLine>& lines, size_t at) {
 
 } // namespace
 
+Listing LegendListing(const std::string& tree) {
+    Listing l;
+    l.Name = "legends";
+    l.Columns = {{"legend"}, {"path"}, {"item"}, {"value"}};
+    const std::vector<TreeLine> lines = TreeLines(tree);
+    std::vector<std::string> path; // the names of the lines above, by depth
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const size_t depth = static_cast<size_t>(lines[i].Depth);
+        path.resize(depth);
+        path.push_back(depth == 0 ? WithoutCount(lines[i].Text) : PathName(lines, i));
+        if (depth == 0) continue;
+        std::string where;
+        for (size_t d = 1; d < depth; ++d) where += (d > 1 ? " / " : "") + path[d];
+        auto [label, value] = LabelAndValue(lines[i].Text);
+        l.Rows.push_back({path[0], where, label, value});
+    }
+    return l;
+}
+
 std::vector<LegendChange> ChangedLegendLines(const std::string& before, const std::string& after) {
     const std::vector<TreeLine> a = TreeLines(before), b = TreeLines(after);
     bool same = a.size() == b.size();

@@ -2,6 +2,7 @@
 // What the legend commands (symbols, legend-copy) share: the add-in created by ProgID with
 // a hint when it is not registered, the map picture, and what a run changed in the legends.
 #include "tools/kvhost/KvHost.h"
+#include "tools/kvhost/Listing.h"
 
 #include "platform/automation/Dispatch.h"
 #include "platform/ui/User.h"
@@ -37,6 +38,10 @@ struct LegendChange {
 // The lines of `after` that differ from the same line of `before`; both must describe the
 // same legends with the same objects (a kv::Error otherwise).
 std::vector<LegendChange> ChangedLegendLines(const std::string& before, const std::string& after);
+
+// A legend tree (DescribeLegends) as rows: the legend, the path of the lines above a
+// line, its label and its value, for CSV and JSON.
+Listing LegendListing(const std::string& tree);
 
 // The sizes in the styles of entry `position` (not its title fonts) of the legend headed `heading`
 // (e.g. `Map window "Karte"`) in a DescribeLegends text: "Size 6, font Arial 16 pt", each once.

@@ -1,90 +1,90 @@
-// kvhost search: the parcel search of the viewer tools, clicked as a person clicks it.
+// kvhost search: the parcel search of the viewer tools, clicked as a person clicks it, for
+// one pattern or for each line of a list of parcels.
+#include "tools/kvhost/ParcelQuery.h"
 #include "tools/kvhost/ViewerSession.h"
 
 #include "simhost/ComMap.h"
-#include "simhost/data/Warehouse.h"
 
-#include <charconv>
+#include <optional>
 #include <ostream>
 
 namespace sim::kvhost {
 
 namespace {
 
-std::string TextLiteral(const std::string& text) {
-    std::string out = "'";
-    for (char ch : text) out += ch == '\'' ? std::string("''") : std::string(1, ch);
-    return out + "'";
-}
-
-// The parcels the window's filter selects, read with the window's live assignment (its
-// settings window's connection, feature class and fields), so the list shows what was
-// highlighted. Names are quoted as identifiers and values go in as literals only.
-std::vector<std::vector<std::string>> FoundParcels(const Session& session,
-                                                   const std::string& kgText,
-                                                   const std::string& pattern,
-                                                   std::vector<std::string>& header) {
-    const std::string einst = "frmGSTSucheEinst";
-    auto combo = [&](const char* name) { return ViewerSession::ComboText(einst, name); };
-    const std::string connection = combo("cbConnectionDKM"), table = combo("cbGST"),
-                      kgField = combo("cbGST_KG"), nrField = combo("cbGST_Nummer");
-    long long kg = 0;
-    auto [end, ec] = std::from_chars(kgText.data(), kgText.data() + kgText.size(), kg);
-    if (ec != std::errc{} || end != kgText.data() + kgText.size()) return {};
-    ole::ComPtr<TConnection> c = session.Document().FindConnection(connection);
-    if (!c || table.empty() || kgField.empty() || nrField.empty()) return {};
-
-    std::vector<std::string> fields = {kgField, nrField};
-    for (const char* optional : {"cbGST_GB", "cbGST_EZ"})
-        if (std::string f = combo(optional); !f.empty()) fields.push_back(f);
-    Connection& w = *c->Warehouse();
-    std::string sql = "SELECT ";
-    for (const std::string& f : fields) sql += w.QuoteName(f) + ", ";
-    const std::string geometry = w.Table(table).PrimaryGeometryField;
-    sql += geometry.empty() ? "NULL" : w.QuoteName(geometry);
-    sql += " FROM " + w.QuoteName(table) + " WHERE " + w.QuoteName(kgField) + " = " +
-           std::to_string(kg) + " AND " + w.QuoteName(nrField) + " LIKE " + TextLiteral(pattern);
-    // The connection's own warehouse: its LIKE dialect is the one the window's search used.
-    std::unique_ptr<Recordset> rs = c->Warehouse()->OpenRecordset(sql);
-    header = fields;
-    header.push_back("extent");
-    std::vector<std::vector<std::string>> rows;
-    const int g = static_cast<int>(fields.size());
-    for (; !rs->Eof(); rs->MoveNext()) {
-        std::vector<std::string> row;
-        for (int i = 0; i < g; ++i)
-            row.push_back(IsNull(rs->GetValue(i)) ? "" : ValueToText(rs->GetValue(i)));
-        std::optional<Geometry> shape = rs->GetGeometry(g);
-        Rect r = shape ? Envelope(*shape) : Rect{};
-        row.push_back(r.Valid ? RectText(r.MinX, r.MinY, r.MaxX, r.MaxY) : "no geometry");
-        rows.push_back(std::move(row));
+// The highlights of a list's searches shown together: each search of the window replaces
+// the highlight of the one before, so the host puts back what the earlier ones drew (as
+// drawn by the window's edit service, which removes them all when the window closes) and
+// zooms to their joint box with the view's own members, as the window does for one search.
+void ShowTogether(TMapView& view, const std::vector<Highlight>& drawn) {
+    if (drawn.empty()) return;
+    for (const Highlight& h : drawn) view.RemoveHighlights(h.Owner);
+    Rect box;
+    for (const Highlight& h : drawn) {
+        view.AddHighlight(h.Shape, h.Style, h.Owner);
+        box.Widen(Envelope(h.Shape));
     }
-    return rows;
+    if (!box.Valid) return;
+    ole::Dispatch v(&view);
+    v.Call("ZoomArea", box.MinX, box.MinY, 0.0, box.MaxX, box.MaxY, 0.0);
+    v.Call("Refresh");
 }
 
 int Search(const kv::cli::Parsed& args, Streams& io) {
+    const std::string list = args.Value("--list");
     const ParcelArgs parcel = ParcelArgsOf(args);
     const std::string map = args.Value("--map");
+    ListingOutput output(args, io);
     ViewerSession viewer(args.Arg(0), args.Value("--snapshots"));
     const size_t start = viewer.User().Log().size();
+    int code = ExitOk;
     viewer.WithSearchWindow([&](ui::Actor& window) {
         TMapView& view = viewer.MapView();
         const int refreshes = view.RefreshCount;
-        EnterParcel(window, parcel.Kg, parcel.Pattern);
-        window.Click("btSucheGST");
-
-        const std::string kg = window.Get<ui::TComboBox>("cbKGNummern").Text();
-        io.out << "Parcel search: KG " << kg << " " << window.Get<ui::TComboBox>("cbKGNamen").Text()
-               << ", GST \"" << parcel.Pattern << "\"\n";
-        std::vector<std::string> header;
-        auto rows = FoundParcels(viewer.Host(), kg, parcel.Pattern, header);
-        if (!rows.empty()) io.out << FormatTable(header, rows);
-        io.out << "(" << rows.size() << (rows.size() == 1 ? " parcel" : " parcels") << " found, "
+        std::ostream& report = output.Report();
+        ParcelHits hits;
+        std::optional<ListRun> run;
+        size_t linesFound = 0;
+        if (list.empty()) {
+            EnterParcel(window, parcel.Kg, parcel.Pattern);
+            window.Click("btSucheGST");
+            const std::string kg = window.Get<ui::TComboBox>("cbKGNummern").Text();
+            report << "Parcel search: KG " << kg << " "
+                   << window.Get<ui::TComboBox>("cbKGNamen").Text() << ", GST \"" << parcel.Pattern
+                   << "\"\n";
+            FindParcels(viewer.Host(), kg, parcel.Pattern, hits);
+        } else {
+            run = PrepareList(window, list, io);
+            report << "Parcel list " << list << ", each line searched in the search window\n";
+            std::vector<Highlight> drawn;
+            for (const ListRun::Item& item : run->ToSearch) {
+                EnterListed(window, item);
+                window.Click("btSucheGST");
+                if (view.Highlights.empty()) {
+                    run->NotFound.emplace_back(item.Entry, "no such parcel");
+                    continue;
+                }
+                ++linesFound;
+                drawn.insert(drawn.end(), view.Highlights.begin(), view.Highlights.end());
+                FindParcels(viewer.Host(), item.KgNumber, item.Entry->Number, hits);
+            }
+            ShowTogether(view, drawn);
+        }
+        SortParcels(hits);
+        if (!hits.Rows.empty() || output.Format() != ListingFormat::Table)
+            output.Show(ParcelListing(hits));
+        if (run) {
+            ReportList(report, *run, linesFound, "found");
+            code = ListExitCode(*run);
+        }
+        const size_t n = hits.Rows.size();
+        report << "(" << n << (n == 1 ? " parcel" : " parcels") << " found, "
                << view.Highlights.size() << " highlighted in the map window)\n";
-        viewer.ReportMap(io.out, refreshes, map);
+        viewer.ReportMap(report, refreshes, map);
     });
-    viewer.Finish(io.out, start);
-    return ExitOk;
+    viewer.Finish(output.Report(), start);
+    output.Finish();
+    return code;
 }
 
 const bool registered = RegisterCommand(
@@ -93,11 +93,18 @@ const bool registered = RegisterCommand(
      {"kvhost search",
       "Opens the GeoWorkspace, creates the registered viewer tools (KVViewerTools.KVManager),\n"
       "clicks the tool bar's search button, picks the cadastral community by number or name,\n"
-      "types the parcel number and clicks \"Suche\". Prints the parcels found with their\n"
-      "extents, how many the map window highlights, and the rectangle it was zoomed to.",
+      "types the parcel number and clicks \"Suche\". Prints the parcels found (in natural\n"
+      "parcel-number order, with area and extent), how many the map window highlights, and\n"
+      "the rectangle it was zoomed to. With --list, each line of the list is searched so;\n"
+      "all parcels found are highlighted together and the map is zoomed to their joint box.",
       {WorkspaceArg()},
-      Join(ParcelOptions(), {MapOption("with the highlight"), SnapshotsOption()}),
-      "./kv run search --kg 45101 --gst '3?/*' --map out/search.svg"},
+      Join(Join(ParcelOptions(false),
+                {ListOption(), MapOption("with the highlight"), SnapshotsOption()}),
+           ListingOptions()),
+      "./kv run search --kg 45101 --gst '3?/*' --map out/search.svg\n"
+      "./kv run search --list parcels.csv --format csv --out hits.csv",
+      "3 when a line of the --list was not found or is malformed",
+      ParcelListHelp()},
      &Search});
 
 } // namespace

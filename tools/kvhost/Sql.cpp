@@ -1,5 +1,6 @@
 // kvhost sql: an SQL text on a connection of a GeoWorkspace, rows as a text table.
 #include "tools/kvhost/KvHost.h"
+#include "tools/kvhost/Listing.h"
 
 #include "host/HostIds.h"
 #include "platform/base/Text.h"
@@ -50,29 +51,57 @@ int Sql(const kv::cli::Parsed& parsed, Streams& io) {
                             "such statements only with --write)");
         throw;
     }
-    std::vector<std::string> header;
-    for (int i = 0; i < rs->FieldCount(); ++i) header.push_back(rs->Field(i).Name);
-    std::vector<std::vector<std::string>> rows;
+    // The values as the warehouse gives them: numbers stay numbers for CSV and JSON.
+    Listing listing;
+    listing.Name = "rows";
+    listing.NullText = "NULL";
+    std::vector<bool> geometry;
+    for (int i = 0; i < rs->FieldCount(); ++i) {
+        const FieldInfo& f = rs->Field(i);
+        geometry.push_back(f.IsGeometry());
+        listing.Columns.push_back({f.Name});
+    }
+    std::vector<bool> numeric(geometry.size(), true), dated(geometry.size(), true);
     long long count = 0;
     for (; !rs->Eof(); rs->MoveNext(), ++count) {
         if (count >= limit) continue;
-        std::vector<std::string> row;
+        std::vector<Value> row;
         for (int i = 0; i < rs->FieldCount(); ++i) {
             const Value& v = rs->GetValue(i);
-            std::string text = IsNull(v) ? "NULL" : ValueToText(v);
-            if (rs->Field(i).IsGeometry() && !IsNull(v)) {
-                if (auto g = rs->GetGeometry(i)) text = std::string(TypeName(g->Type)) + " " + text;
+            double d = 0;
+            numeric[i] = numeric[i] && (IsNull(v) || AsNumber(v, d));
+            dated[i] = dated[i] && (IsNull(v) || std::holds_alternative<DateValue>(v));
+            if (!geometry[i] && !std::holds_alternative<Blob>(v)) {
+                row.push_back(v);
+                continue;
             }
-            for (char& ch : text)
-                if (ch == '\n' || ch == '\r' || ch == '\t') ch = ' ';
-            row.push_back(std::move(text));
+            if (IsNull(v)) {
+                row.emplace_back();
+                continue;
+            }
+            std::string text = ValueToText(v);
+            if (geometry[i])
+                if (auto g = rs->GetGeometry(i)) text = std::string(TypeName(g->Type)) + " " + text;
+            row.emplace_back(std::move(text));
         }
-        rows.push_back(std::move(row));
+        for (Value& v : row)
+            if (auto* t = std::get_if<std::string>(&v))
+                for (char& ch : *t)
+                    if (ch == '\n' || ch == '\r' || ch == '\t') ch = ' ';
+        listing.Rows.push_back(std::move(row));
     }
-    io.out << FormatTable(header, rows);
-    io.out << "(" << count << (count == 1 ? " row" : " rows");
-    if (count > limit) io.out << ", the first " << limit << " shown";
-    io.out << ")\n";
+    // A column's kind is what its values are (SQLite types values, not columns).
+    for (size_t i = 0; i < listing.Columns.size(); ++i)
+        listing.Columns[i].Kind = listing.Rows.empty() || geometry[i] ? ColumnKind::Text
+                                  : numeric[i]                        ? ColumnKind::Number
+                                  : dated[i]                          ? ColumnKind::Date
+                                                                      : ColumnKind::Text;
+    ListingOutput output(parsed, io);
+    output.Show(std::move(listing));
+    output.Report() << "(" << count << (count == 1 ? " row" : " rows");
+    if (count > limit) output.Report() << ", the first " << limit << " shown";
+    output.Report() << ")\n";
+    output.Finish();
     return ExitOk;
 }
 
@@ -82,14 +111,16 @@ const bool registered = RegisterCommand(
      {"kvhost sql",
       "Runs the SQL text as given on the connection's GeoPackage, in the connection's LIKE\n"
       "dialect (file warehouses: * and ?; server types: % and _), and prints the rows as a\n"
-      "table: numbers with '.', dates as ISO text, geometries as their type and size. The\n"
+      "table (numbers right-aligned with the regional decimal mark, dates in the regional\n"
+      "format, geometries as their type and size), or as CSV or JSON (--format). The\n"
       "GeoPackage is opened read-only: a statement that changes data fails unless --write\n"
       "is given.",
       {WorkspaceArg(),
        {"CONNECTION", "the connection's name"},
        {"SQL", "one SQL statement ('-': read from standard input)"}},
-      {{"--max-rows", "N", "print at most N rows (default 1000); all are counted"},
-       {"--write", "", "allow statements that change data", kv::cli::Option::Flag}},
+      Join({{"--max-rows", "N", "print at most N rows (default 1000); all are counted"},
+            {"--write", "", "allow statements that change data", kv::cli::Option::Flag}},
+           ListingOptions()),
       "./kv run sql DKM \"SELECT KG, GST FROM DKM_GST WHERE GST LIKE '35*'\"\n"
       "kvhost sql demo.gws DKM \"DELETE FROM AZ WHERE KG = 45101\" --write"},
      &Sql});

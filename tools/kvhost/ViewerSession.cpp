@@ -1,5 +1,6 @@
 #include "tools/kvhost/ViewerSession.h"
 #include "tools/kvhost/LegendCommands.h"
+#include "tools/kvhost/Listing.h"
 
 #include "platform/automation/ComServer.h"
 #include "platform/registry/Registry.h"
@@ -169,17 +170,37 @@ void EnterParcel(ui::Actor& window, const std::string& kg, const std::string& pa
     window.Type("edQueryGST", pattern);
 }
 
-std::vector<kv::cli::Option> ParcelOptions() {
+std::vector<kv::cli::Option> ParcelOptions(bool required) {
     return {
-        {"--kg", "NUMBER|NAME", "the cadastral community, by number or by name", {}, true},
+        {"--kg", "NUMBER|NAME", "the cadastral community, by number or by name", {}, required},
         {"--gst",
          "PATTERN",
          "the parcel number, a pattern in the connection's wildcards\n(* and ? on file warehouses)",
          {},
-         true}};
+         required}};
+}
+
+kv::cli::Option ListOption() {
+    return {"--list", "FILE",
+            "a list of parcels, one \"KG GST\" a line ('-': standard input), instead of\n"
+            "--kg and --gst"};
+}
+
+std::string ParcelListHelp() {
+    return "A parcel list (--list) holds one parcel a line: the cadastral community by number\n"
+           "or name, then the parcel number (35, 35/1, .12; no wildcards), separated by blanks,\n"
+           "a tab, ';' or ','. A header line, '#' comments and blank lines are allowed, and CSV\n"
+           "as a spreadsheet saves it (quotes, further columns when the header names KG and\n"
+           "GST). Lines not found, duplicates and malformed lines are reported with their\n"
+           "line numbers.\n";
 }
 
 ParcelArgs ParcelArgsOf(const kv::cli::Parsed& args) {
+    const bool one = args.Has("--kg") || args.Has("--gst");
+    if (args.Has("--list") && one)
+        throw UsageError("--list takes the parcels from the file: give it without --kg and --gst");
+    if (!args.Has("--list") && !(args.Has("--kg") && args.Has("--gst")))
+        throw UsageError("give --kg and --gst, or --list FILE");
     return {args.Value("--kg"), args.Value("--gst")};
 }
 
@@ -208,9 +229,7 @@ std::string ViewerSession::ComboText(const std::string& form, const std::string&
 }
 
 std::string Coord(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
+    return NumberText(value, 2);
 }
 
 std::string RectText(double minX, double minY, double maxX, double maxY) {
@@ -228,10 +247,20 @@ std::vector<std::vector<std::string>> FilledRows(const ui::TStringGrid& grid) {
     return rows;
 }
 
-void PrintGrid(std::ostream& out, const ui::TStringGrid& grid) {
-    const auto rows = FilledRows(grid);
-    if (!rows.empty()) out << FormatTable(grid.Rows(0), rows);
-    out << "(" << rows.size() << (rows.size() == 1 ? " row" : " rows") << ")\n";
+Listing GridListing(const ui::TStringGrid& grid, const std::vector<ColumnKind>& kinds,
+                    std::string name) {
+    Listing l;
+    l.Name = std::move(name);
+    const std::vector<std::string> header = grid.Rows(0);
+    for (size_t c = 0; c < header.size(); ++c)
+        l.Columns.push_back({header[c], c < kinds.size() ? kinds[c] : ColumnKind::Text});
+    for (const auto& cells : FilledRows(grid)) {
+        std::vector<Value> row;
+        for (size_t c = 0; c < cells.size(); ++c)
+            row.push_back(RegionalValue(cells[c], l.Columns[c].Kind));
+        l.Rows.push_back(std::move(row));
+    }
+    return l;
 }
 
 void PrintList(std::ostream& out, const std::string& title, const std::vector<std::string>& lines) {

@@ -10,6 +10,7 @@
 // The highlight of a search belongs to the open search window (it is dropped when the window
 // closes), so whatever reads the map reads it inside the callback.
 #include "tools/kvhost/KvHost.h"
+#include "tools/kvhost/Listing.h"
 
 #include "platform/ui/User.h"
 
@@ -82,21 +83,27 @@ private:
 // by name from the window's lists and types the parcel number pattern. A community that
 // is not listed fails with the first entries of the list.
 void EnterParcel(ui::Actor& window, const std::string& kg, const std::string& pattern);
-// The options --kg and --gst of the parcel commands, both required.
+// The options --kg and --gst of the parcel commands: both required, or (for commands
+// that also take --list FILE) both left out when the list is given.
 struct ParcelArgs {
     std::string Kg, Pattern;
 };
-std::vector<kv::cli::Option> ParcelOptions();
+std::vector<kv::cli::Option> ParcelOptions(bool required = true);
+kv::cli::Option ListOption(); // --list FILE
+std::string ParcelListHelp(); // what a list may hold, for --help
+// A usage error when neither --kg/--gst nor --list (where the syntax has it) or both are given.
 ParcelArgs ParcelArgsOf(const kv::cli::Parsed& args);
 
-// "8634.12" (a point, two decimals): command-line output never follows the locale.
+// "8634,12" (two decimals, the regional decimal mark: one mark for everything a run prints).
 std::string Coord(double value);
 // "minX minY - maxX maxY" of a rectangle.
 std::string RectText(double minX, double minY, double maxX, double maxY);
 // The grid's rows below the header that have any text.
 std::vector<std::vector<std::string>> FilledRows(const ui::TStringGrid& grid);
-// The header and the filled rows as a table, then "(N rows)".
-void PrintGrid(std::ostream& out, const ui::TStringGrid& grid);
+// The header and the filled rows as a listing, each cell read back to the value it shows
+// (`kinds` per column; missing kinds are text).
+Listing GridListing(const ui::TStringGrid& grid, const std::vector<ColumnKind>& kinds,
+                    std::string name);
 // Writes `lines` under a title, or nothing when there are none.
 void PrintList(std::ostream& out, const std::string& title, const std::vector<std::string>& lines);
 

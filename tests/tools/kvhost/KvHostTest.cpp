@@ -58,10 +58,11 @@ TEST_F(KvHostTest, InfoListsConnectionsTablesWindowsAndQueries) {
     std::string out = Out.str();
     for (const char* line :
          {"Kataster  KVGDO.Access     open    EPSG:31255", "Server    KVGDO.SQLServer  open",
-          "Kataster    DKM_GST       areal     Geometry        3",
-          "Kataster    GWR_ADRESSEN  point     Geometry        2",
-          "Kataster    AZ            none                      2", "        DataWindow  AZ",
-          "*       MapWindow   Karte    all feature classes, zoom 990.00 4990.00", "    Bauplätze"})
+          // Counts right-aligned; one decimal mark for the run (the tests' de_AT settings).
+          "Kataster    DKM_GST       areal     Geometry           3",
+          "Kataster    GWR_ADRESSEN  point     Geometry           2",
+          "Kataster    AZ            none                         2", "        DataWindow  AZ",
+          "*       MapWindow   Karte    all feature classes, zoom 990,00 4990,00", "    Bauplätze"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 }
 
@@ -71,7 +72,7 @@ TEST_F(KvHostTest, SqlPrintsAnAlignedTableInTheConnectionsDialect) {
              "SELECT KG, NUMMER, Geometry FROM DKM_GST WHERE NUMMER LIKE '123*' ORDER BY NUMMER"}),
         0)
         << Err.str();
-    EXPECT_EQ(Out.str(), "KG     NUMMER  Geometry\n"
+    EXPECT_EQ(Out.str(), "   KG  NUMMER  Geometry\n"
                          "-----  ------  ---------------------------\n"
                          "72101  123/4   PolygonGeometry (133 bytes)\n"
                          "72101  123/5   PolygonGeometry (133 bytes)\n"

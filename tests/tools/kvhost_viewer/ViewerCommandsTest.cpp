@@ -5,14 +5,18 @@
 
 #include "demo/DemoGenerator.h"
 #include "platform/automation/ComServer.h"
+#include "platform/base/ParcelOrder.h"
+#include "platform/locale/Locale.h"
 #include "platform/registry/Registry.h"
 #include "simhost/data/Geometry.h"
 #include "simhost/data/Warehouse.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,10 +31,14 @@ std::string ModulePath() {
     return (fs::read_symlink("/proc/self/exe").parent_path() / "libKVViewerTools.so").string();
 }
 
+// Two decimals with the regional decimal mark, as everything kvhost prints in one run.
 std::string Coord(double v) {
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", v);
-    return text;
+    std::string out = text;
+    for (char& ch : out)
+        if (ch == '.') ch = kv::CurrentFormat().DecimalSeparator;
+    return out;
 }
 std::string RectText(const sim::Rect& r) {
     return Coord(r.MinX) + " " + Coord(r.MinY) + " - " + Coord(r.MaxX) + " " + Coord(r.MaxY);
@@ -147,14 +155,15 @@ TEST_F(ViewerCommandsTest, CommunityByNameAndHostileOrUnknownInput) {
          1,
          "lists no cadastral community number '99999'"},
         {{"search", Ws, "--kg", "Nirgendwo", "--gst", "1"}, 1, "named 'Nirgendwo'"},
-        {{"search", Ws, "--kg", "45101"}, 2, "missing --gst"},
+        {{"search", Ws, "--kg", "45101"}, 2, "give --kg and --gst, or --list FILE"},
         {{"search", Ws, "--kg", "45101", "--gst", "1", "--gst", "2"},
          2,
          "--gst was given more than once"},
         {{"address", Ws, "--street", "Keine Gasse", "--number", "1"},
          1,
          "lists no street 'Keine Gasse'"},
-        {{"zoning", Ws, "--gst", "1"}, 2, "missing --kg"},
+        {{"zoning", Ws, "--gst", "1"}, 2, "give --kg and --gst, or --list FILE"},
+        {{"zoning", Ws, "--kg", "45101", "--list", "-"}, 2, "without --kg and --gst"},
     };
     for (const Bad& b : bad) {
         EXPECT_EQ(Run(b.Args), b.Code) << b.Part;
@@ -199,8 +208,11 @@ TEST_F(ViewerCommandsTest, AddressIsMarkedAndZoomedWithAMargin) {
     const std::string out = Out.str();
     const size_t at = out.find("marker at ");
     ASSERT_NE(at, std::string::npos) << out;
+    std::string marker = out.substr(at, out.find('\n', at) - at);
+    for (char& ch : marker)
+        if (ch == ',') ch = '.';
     double x = 0, y = 0;
-    ASSERT_EQ(std::sscanf(out.c_str() + at, "marker at %lf %lf", &x, &y), 2);
+    ASSERT_EQ(std::sscanf(marker.c_str(), "marker at %lf %lf", &x, &y), 2);
     sim::Rect zoom{x - 50, y - 50, x + 50, y + 50, true};
     EXPECT_TRUE(Says("Zoom rectangle: " + RectText(zoom))) << out;
     EXPECT_TRUE(fs::exists(map));
@@ -325,6 +337,174 @@ TEST_F(ViewerCommandsTest, PrintWritesAPlanOnThePaper) {
         EXPECT_EQ(Run(args), 2) << bad[0] << " " << bad[1] << ": " << Err.str();
     }
     EXPECT_FALSE(fs::exists(none));
+}
+
+// --- lists of parcels and the listing formats ------------------------------------------
+
+// Parcels of the sample community with zoning, read straight from the warehouses.
+std::vector<std::string> ZonedParcels(const fs::path& demo, long long kg, int count) {
+    auto c = sim::Connection::Open((demo / "widmung.gpkg").string(), "KVGDO.Access", true);
+    auto rs = c->OpenRecordset("SELECT DISTINCT NUMMER FROM WIDMUNG WHERE KG = " +
+                               std::to_string(kg) + " AND NUMMER NOT LIKE '.*' LIMIT " +
+                               std::to_string(count));
+    std::vector<std::string> out;
+    for (; !rs->Eof(); rs->MoveNext()) out.push_back(sim::ValueToText(rs->GetValue(0)));
+    return out;
+}
+
+TEST_F(ViewerCommandsTest, SearchListReportsFoundMissingDuplicateAndMalformedLines) {
+    const std::string kg = std::to_string(Demo->SampleKg);
+    const auto numbers = ZonedParcels(*Base / "demo", Demo->SampleKg, 3);
+    ASSERT_EQ(numbers.size(), 3u);
+    auto c = sim::Connection::Open((*Base / "demo" / "dkm.gpkg").string(), "KVGDO.Access", true);
+    const std::string name =
+        sim::ValueToText(c->OpenRecordset("SELECT NAME FROM DKM_KAT_GEM WHERE KG = " + kg)
+                             ->GetValue(0));
+    const fs::path list = Dir / "liste.txt";
+    std::ofstream(list) << "# Antrag 2026/117\n"                 // 1
+                        << "KG GST\n"                             // 2 header
+                        << kg << " " << numbers[0] << "\n"        // 3
+                        << name << " " << numbers[1] << "\n"      // 4 the community by name
+                        << kg << " 99999/9\n"                     // 5 no such parcel
+                        << name << " " << numbers[0] << "\n"      // 6 line 3 again, by name
+                        << kg << " 3*\n"                          // 7 a pattern
+                        << "Nirgendwo 1\n"                        // 8 no such community
+                        << kg << "\t" << numbers[2] << "\n";      // 9
+    const fs::path map = Dir / "liste.svg";
+    ASSERT_EQ(Run({"search", Ws, "--list", list.string(), "--map", map.string()}), 3)
+        << Err.str() << Out.str();
+    EXPECT_TRUE(Says("line 5: " + kg + " 99999/9 (no such parcel)")) << Out.str();
+    EXPECT_TRUE(Says("line 6: " + name + " " + numbers[0] + " (as line 3)")) << Out.str();
+    EXPECT_TRUE(Says("line 7: \"" + kg + " 3*\": ")) << Out.str();
+    EXPECT_TRUE(Says("line 8: Nirgendwo 1 (the search window lists no cadastral community"))
+        << Out.str();
+    EXPECT_TRUE(Says("3 found, 2 not found, 1 duplicate, 1 malformed line")) << Out.str();
+    // All hits highlighted together, the map zoomed to their joint box.
+    EXPECT_TRUE(Says("(3 parcels found, 3 highlighted in the map window)")) << Out.str();
+    sim::Rect joint;
+    for (const std::string& n : numbers) joint.Widen(Parcels(Demo->SampleKg, n).first);
+    EXPECT_TRUE(Says("Zoom rectangle: " + RectText(joint) + "\n")) << Out.str();
+    // The table lists them in natural order.
+    std::vector<std::string> sorted = numbers;
+    std::sort(sorted.begin(), sorted.end(), kv::ParcelNumberLess{});
+    size_t at = 0;
+    for (const std::string& n : sorted) {
+        at = Out.str().find(" " + n + " ", at);
+        EXPECT_NE(at, std::string::npos) << n << " in order\n" << Out.str();
+    }
+
+    // The same parcels saved from a spreadsheet with Austrian settings, on standard input:
+    // every line found is exit status 0.
+    In.str("KG;GStNr;Bemerkung\r\n" + kg + ";\"" + numbers[0] + "\";Zufahrt\r\n" + name + ";" +
+           numbers[2] + ";\r\n");
+    In.clear();
+    ASSERT_EQ(Run({"search", Ws, "--list", "-"}), 0) << Err.str() << Out.str();
+    EXPECT_TRUE(Says("(2 parcels found, 2 highlighted in the map window)")) << Out.str();
+}
+
+// Runs python3 with a script on a file; false when python3 is not on the machine.
+bool Python(const fs::path& script, const fs::path& input, const fs::path& output,
+            const std::string& arg) {
+    if (std::system("command -v python3 >/dev/null 2>&1") != 0) return false;
+    const std::string cmd = "python3 '" + script.string() + "' '" + input.string() + "' '" +
+                            arg + "' > '" + output.string() + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return true;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_F(ViewerCommandsTest, ZoningOfAListReadsBackAsTheWarehouseHoldsIt) {
+    if (std::system("command -v python3 >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 is not installed: the CSV and JSON cannot be read back with it";
+    const std::string kg = std::to_string(Demo->SampleKg);
+    const auto numbers = ZonedParcels(*Base / "demo", Demo->SampleKg, 3);
+    ASSERT_EQ(numbers.size(), 3u);
+    const fs::path list = Dir / "liste.txt";
+    std::ofstream(list) << kg << " " << numbers[0] << "\n"
+                        << kg << " " << numbers[1] << "\n"
+                        << kg << " " << numbers[2] << "\n";
+
+    // What the warehouse holds for them: one line per parcel, class and date, area summed.
+    auto c = sim::Connection::Open((*Base / "demo" / "widmung.gpkg").string(), "KVGDO.Access", true);
+    std::string in;
+    for (const std::string& n : numbers) in += (in.empty() ? "'" : ",'") + n + "'";
+    auto rs = c->OpenRecordset("SELECT KG, NUMMER, BEZ_LANG, SUM(FLAECHE), WI_VON_DATUM FROM "
+                               "WIDMUNG WHERE KG = " + kg + " AND NUMMER IN (" + in +
+                               ") GROUP BY KG, NUMMER, BEZ_LANG, WI_VON_DATUM");
+    std::string expected;
+    double total = 0;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        char area[64];
+        const double a = std::get<double>(rs->GetValue(3));
+        total += a;
+        std::snprintf(area, sizeof area, "%.6f", a);
+        expected += sim::ValueToText(rs->GetValue(0)) + "|" + sim::ValueToText(rs->GetValue(1)) +
+                    "|" + sim::ValueToText(rs->GetValue(2)) + "|" + area + "|" +
+                    sim::ValueToText(rs->GetValue(4)) + "\n";
+    }
+    ASSERT_FALSE(expected.empty());
+
+    // Reads the CSV as a spreadsheet of the region would (the separator and decimal mark
+    // given), or the JSON, into the same lines.
+    const fs::path script = Dir / "read.py";
+    std::ofstream(script)
+        << "import csv, json, sys\n"
+           "path, how = sys.argv[1], sys.argv[2]\n"
+           "def line(kg, gst, bez, area, date):\n"
+           "    print(f'{kg}|{gst}|{bez}|{area:.6f}|{date}')\n"
+           "if how == 'json':\n"
+           "    data = json.load(open(path, encoding='utf-8'))\n"
+           "    assert isinstance(data['zoning'][0]['Fläche'], (int, float))\n"
+           "    for r in data['zoning']:\n"
+           "        line(r['KG'], r['GStNr'], r['Widmungsart'], r['Fläche'], r['seit'])\n"
+           "    print('total', round(data['totals'][-1]['Fläche'], 6))\n"
+           "else:\n"
+           "    sep, mark = how[0], how[1]\n"
+           "    rows = list(csv.reader(open(path, encoding='utf-8', newline=''), delimiter=sep))\n"
+           "    assert rows[0] == ['KG', 'GStNr', 'Widmungsart', 'Fläche', 'seit'], rows[0]\n"
+           "    for r in rows[1:]:\n"
+           "        if not r: break\n"
+           "        line(r[0], r[1], r[2], float(r[3].replace(mark, '.')), r[4])\n";
+
+    struct Setting {
+        const char* Locale;
+        const char* Format;
+        const char* Read; // separator and decimal mark, or "json"
+    } settings[] = {{"de_AT.UTF-8", "csv", ";,"}, {"C", "csv", ",."}, {"de_AT", "json", "json"}};
+    for (const Setting& s : settings) {
+        SCOPED_TRACE(std::string(s.Locale) + " " + s.Format);
+        kv::SetUserLocale(s.Locale);
+        const fs::path out = Dir / (std::string("zoning.") + s.Format);
+        const int code = Run({"zoning", Ws, "--list", list.string(), "--format", s.Format,
+                              "--out", out.string()});
+        kv::SetUserLocale("de_AT");
+        ASSERT_EQ(code, 0) << Err.str() << Out.str();
+        const fs::path read = Dir / "read.txt";
+        ASSERT_TRUE(Python(script, out, read, s.Read));
+        std::string got = ReadFile(read);
+        if (std::string(s.Format) == "json") {
+            const size_t t = got.find("total ");
+            ASSERT_NE(t, std::string::npos) << got;
+            EXPECT_NEAR(std::stod(got.substr(t + 6)), total, 1e-6);
+            got.erase(t);
+        }
+        EXPECT_EQ(Lines(got), Lines(expected)) << ReadFile(out);
+    }
+
+    // The table: one block per parcel, then the areas per class and their sum.
+    ASSERT_EQ(Run({"zoning", Ws, "--list", list.string()}), 0) << Err.str();
+    EXPECT_TRUE(Says("Areas per zoning class")) << Out.str();
+    EXPECT_TRUE(Says("Summe")) << Out.str();
+    char sum[64];
+    std::snprintf(sum, sizeof sum, "%.2f", total);
+    EXPECT_TRUE(Says(Coord(total))) << sum << "\n" << Out.str();
 }
 
 } // namespace
