@@ -131,7 +131,7 @@ size_t Render(Kind kind, Municipality& m, const sim::Rect& view) {
 
 // The demo map (2,000 parcels) around its centre, panned by a tenth and zoomed in
 // and out by turns, as a person moving about the map does.
-void DemoPanZoom(benchmark::State& state, Kind kind) {
+void BM_DemoPanZoom(benchmark::State& state, Kind kind) {
     Municipality& m = Get(2000);
     sim::Rect base = Shifted(m.Centre, 0, 0, 2);
     int step = 0;
@@ -143,37 +143,42 @@ void DemoPanZoom(benchmark::State& state, Kind kind) {
 }
 
 // A street block of a large municipality.
-void StreetBlock(benchmark::State& state, Kind kind) {
+void BM_StreetBlock(benchmark::State& state, Kind kind) {
     Municipality& m = Get(static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(Render(kind, m, m.Centre));
 }
 
 // Every parcel of a municipality.
-void FullExtent(benchmark::State& state, Kind kind) {
+void BM_FullExtent(benchmark::State& state, Kind kind) {
     Municipality& m = Get(static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(Render(kind, m, m.Extent));
 }
 
-void BM_SvgDemoPanZoom(benchmark::State& s) { DemoPanZoom(s, Svg); }
-void BM_SvgStreetBlock(benchmark::State& s) { StreetBlock(s, Svg); }
-void BM_SvgFullExtent(benchmark::State& s) { FullExtent(s, Svg); }
-void BM_QtDemoPanZoom(benchmark::State& s) { DemoPanZoom(s, Qt); }
-void BM_QtStreetBlock(benchmark::State& s) { StreetBlock(s, Qt); }
-void BM_QtFullExtent(benchmark::State& s) { FullExtent(s, Qt); }
-void BM_PngDemoPanZoom(benchmark::State& s) { DemoPanZoom(s, Png); }
-void BM_PngStreetBlock(benchmark::State& s) { StreetBlock(s, Png); }
-void BM_PngFullExtent(benchmark::State& s) { FullExtent(s, Png); }
-
 // Wall time is what a person waits for: a draw that sleeps or waits for the disk
-// shows there, not in the CPU time.
-BENCHMARK(BM_SvgDemoPanZoom)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SvgStreetBlock)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SvgFullExtent)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_QtDemoPanZoom)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_QtStreetBlock)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_QtFullExtent)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PngDemoPanZoom)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PngStreetBlock)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PngFullExtent)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// shows there, not in the CPU time. Names: BM_<case>/<Svg|Qt|Png>[/parcels].
+BENCHMARK_CAPTURE(BM_DemoPanZoom, Svg, Svg)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_DemoPanZoom, Qt, Qt)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_DemoPanZoom, Png, Png)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_StreetBlock, Svg, Svg)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_StreetBlock, Qt, Qt)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_StreetBlock, Png, Png)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_FullExtent, Svg, Svg)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_FullExtent, Qt, Qt)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FullExtent, Png, Png)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
