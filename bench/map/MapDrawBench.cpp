@@ -24,6 +24,8 @@
 #include <memory>
 #include <ostream>
 #include <streambuf>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -156,29 +158,23 @@ void BM_FullExtent(benchmark::State& state, Kind kind) {
 
 // Wall time is what a person waits for: a draw that sleeps or waits for the disk
 // shows there, not in the CPU time. Names: BM_<case>/<Svg|Qt|Png>[/parcels].
-BENCHMARK_CAPTURE(BM_DemoPanZoom, Svg, Svg)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_DemoPanZoom, Qt, Qt)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_DemoPanZoom, Png, Png)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_StreetBlock, Svg, Svg)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_StreetBlock, Qt, Qt)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_StreetBlock, Png, Png)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_FullExtent, Svg, Svg)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_FullExtent, Qt, Qt)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_FullExtent, Png, Png)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+const bool registered = [] {
+    const std::pair<const char*, Kind> kinds[] = {{"Svg", Svg}, {"Qt", Qt}, {"Png", Png}};
+    for (auto [name, kind] : kinds) {
+        const std::string n(name);
+        benchmark::RegisterBenchmark(("BM_DemoPanZoom/" + n).c_str(), BM_DemoPanZoom, kind)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("BM_StreetBlock/" + n).c_str(), BM_StreetBlock, kind)
+            ->Arg(1000000)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("BM_FullExtent/" + n).c_str(), BM_FullExtent, kind)
+            ->Arg(100000)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    return true;
+}();
 
 } // namespace
