@@ -24,6 +24,8 @@
 #include <memory>
 #include <ostream>
 #include <streambuf>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -131,7 +133,7 @@ size_t Render(Kind kind, Municipality& m, const sim::Rect& view) {
 
 // The demo map (2,000 parcels) around its centre, panned by a tenth and zoomed in
 // and out by turns, as a person moving about the map does.
-void DemoPanZoom(benchmark::State& state, Kind kind) {
+void BM_DemoPanZoom(benchmark::State& state, Kind kind) {
     Municipality& m = Get(2000);
     sim::Rect base = Shifted(m.Centre, 0, 0, 2);
     int step = 0;
@@ -143,37 +145,36 @@ void DemoPanZoom(benchmark::State& state, Kind kind) {
 }
 
 // A street block of a large municipality.
-void StreetBlock(benchmark::State& state, Kind kind) {
+void BM_StreetBlock(benchmark::State& state, Kind kind) {
     Municipality& m = Get(static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(Render(kind, m, m.Centre));
 }
 
 // Every parcel of a municipality.
-void FullExtent(benchmark::State& state, Kind kind) {
+void BM_FullExtent(benchmark::State& state, Kind kind) {
     Municipality& m = Get(static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(Render(kind, m, m.Extent));
 }
 
-void BM_SvgDemoPanZoom(benchmark::State& s) { DemoPanZoom(s, Svg); }
-void BM_SvgStreetBlock(benchmark::State& s) { StreetBlock(s, Svg); }
-void BM_SvgFullExtent(benchmark::State& s) { FullExtent(s, Svg); }
-void BM_QtDemoPanZoom(benchmark::State& s) { DemoPanZoom(s, Qt); }
-void BM_QtStreetBlock(benchmark::State& s) { StreetBlock(s, Qt); }
-void BM_QtFullExtent(benchmark::State& s) { FullExtent(s, Qt); }
-void BM_PngDemoPanZoom(benchmark::State& s) { DemoPanZoom(s, Png); }
-void BM_PngStreetBlock(benchmark::State& s) { StreetBlock(s, Png); }
-void BM_PngFullExtent(benchmark::State& s) { FullExtent(s, Png); }
-
 // Wall time is what a person waits for: a draw that sleeps or waits for the disk
-// shows there, not in the CPU time.
-BENCHMARK(BM_SvgDemoPanZoom)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SvgStreetBlock)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SvgFullExtent)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_QtDemoPanZoom)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_QtStreetBlock)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_QtFullExtent)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PngDemoPanZoom)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PngStreetBlock)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PngFullExtent)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// shows there, not in the CPU time. Names: BM_<case>/<Svg|Qt|Png>[/parcels].
+const bool registered = [] {
+    const std::pair<const char*, Kind> kinds[] = {{"Svg", Svg}, {"Qt", Qt}, {"Png", Png}};
+    for (auto [name, kind] : kinds) {
+        const std::string n(name);
+        benchmark::RegisterBenchmark(("BM_DemoPanZoom/" + n).c_str(), BM_DemoPanZoom, kind)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("BM_StreetBlock/" + n).c_str(), BM_StreetBlock, kind)
+            ->Arg(1000000)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("BM_FullExtent/" + n).c_str(), BM_FullExtent, kind)
+            ->Arg(100000)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    return true;
+}();
 
 } // namespace

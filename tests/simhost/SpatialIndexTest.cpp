@@ -178,9 +178,8 @@ TEST_F(SpatialIndexTest, AViewOfMostOfTheTableReadsEveryRowWithoutTheIndex) {
     EXPECT_EQ(Rows(block, true), Rows(block, false));
     // The map's own reading: every row with a geometry meets the whole extent.
     long long seen = 0;
-    C->ForEachGeometry("GST", "GEOM", "", all, [&](const std::uint8_t*, size_t, std::string_view) {
-        ++seen;
-    });
+    C->ForEachGeometry("GST", "GEOM", "", all,
+                       [&](const std::uint8_t*, size_t, std::string_view) { ++seen; });
     EXPECT_EQ(seen, Count("SELECT count(*) FROM GST WHERE GEOM NOT NULL"));
 }
 

@@ -38,6 +38,8 @@ int Gui(const kv::cli::Parsed& parsed, Streams& io) {
                   "or with QT_QPA_PLATFORM=offscreen\n";
         return ExitFailed;
     }
+    if (!parsed.Value("--pictures").empty() && args.empty())
+        throw UsageError("--pictures needs a GeoWorkspace to walk through");
     std::unique_ptr<Session> session;
     if (!args.empty()) session = std::make_unique<Session>(args[0]);
     static int argc = 1;
@@ -104,13 +106,12 @@ int Gui(const kv::cli::Parsed& parsed, Streams& io) {
     // With --pictures the walk runs once the event loop does, and ends the program.
     const std::string pictures = parsed.Value("--pictures");
     bool walked = true;
-    WalkSettings walk{pictures,   parsed.Value("--kg"), parsed.Value("--gst"),
-                      "Kataster", "Vermessungspunkte",  "Adressen",
+    WalkSettings walk{pictures,      parsed.Value("--kg"), parsed.Value("--gst"),
+                      "Kataster",    "Vermessungspunkte",  "Adressen",
                       "GWR_ADRESSEN"};
     if (walk.Kg.empty()) walk.Kg = "45101";
     if (walk.Gst.empty()) walk.Gst = "3?/*";
     if (!pictures.empty()) {
-        if (!session) throw UsageError("--pictures needs a GeoWorkspace to open");
         QTimer::singleShot(0, &window, [&] {
             try {
                 WalkThroughWindows(window, session->Document(), walk, io.out);

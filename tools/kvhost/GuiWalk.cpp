@@ -25,8 +25,8 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
-#include <vector>
 #include <ostream>
+#include <vector>
 
 namespace sim::kvhost {
 
@@ -260,8 +260,7 @@ void WalkThroughWindows(MainWindow& window, TGeoWorkspace& doc, const WalkSettin
         [&](ui::Actor& manager) {
             ChooseListed(manager, "cbLegende", walk.Legend, "legend");
             manager.Type("edScalefactor", "2");
-            const int i =
-                IndexOfText(manager.Get<ui::TListBox>("lbLeQuelle").Items(), walk.Entry);
+            const int i = IndexOfText(manager.Get<ui::TListBox>("lbLeQuelle").Items(), walk.Entry);
             if (i < 0)
                 throw kv::Error("the legend '" + walk.Legend + "' has no entry '" + walk.Entry +
                                 "'");
@@ -298,9 +297,8 @@ void WalkThroughWindows(MainWindow& window, TGeoWorkspace& doc, const WalkSettin
         << "\" at scale factor 2 became entry 1 \"" << copy.Get("Title").ToText()
         << "\" of the map window (" << entriesBefore << " entries before, " << entriesAfter
         << " after; " << EntrySizes(tree, "Legend \"" + walk.Legend + "\"", source) << " -> "
-        << EntrySizes(tree, heading, 1) << "); the map was drawn "
-        << drawsAfter - drawsBefore << " times after the copy; the legend panel lists "
-        << panelRows << " entries\n";
+        << EntrySizes(tree, heading, 1) << "); the map was drawn " << drawsAfter - drawsBefore
+        << " times after the copy; the legend panel lists " << panelRows << " entries\n";
     out << "Pictures: " << (dir / "main-window-search.png").string() << "  "
         << (dir / "main-window-legend.png").string() << "\n";
 }

@@ -45,19 +45,21 @@ protected:
         fs::remove_all(Dir, ec);
     }
     std::vector<std::string> Gui(std::vector<std::string> args) {
-        std::vector<std::string> line = {"--registry", Registry, "--drive",
-                                         "C=" + (Dir / "demo" / "C").string(), "--drive",
-                                         "D=" + (Dir / "demo" / "D").string(), "gui"};
+        std::vector<std::string> line = {"--registry", Registry,
+                                         "--drive",    "C=" + (Dir / "demo" / "C").string(),
+                                         "--drive",    "D=" + (Dir / "demo" / "D").string(),
+                                         "gui"};
         line.insert(line.end(), args.begin(), args.end());
         return line;
     }
     // The box of the parcels of a community whose numbers match a GLOB pattern, and how
     // many there are, read straight from the warehouse.
     std::pair<sim::Rect, int> Parcels(long long kg, const std::string& glob) {
-        auto c = sim::Connection::Open((Dir / "demo" / "dkm.gpkg").string(), "KVGDO.SQLServer",
-                                       true);
-        auto rs = c->OpenRecordset("SELECT GEOMETRIE FROM DKM_GST WHERE KG = " +
-                                   std::to_string(kg) + " AND NUMMER GLOB '" + glob + "'");
+        auto c =
+            sim::Connection::Open((Dir / "demo" / "dkm.gpkg").string(), "KVGDO.SQLServer", true);
+        auto rs =
+            c->OpenRecordset("SELECT GEOMETRIE FROM DKM_GST WHERE KG = " + std::to_string(kg) +
+                             " AND NUMMER GLOB '" + glob + "'");
         sim::Rect r;
         int n = 0;
         for (; !rs->Eof(); rs->MoveNext(), ++n) r.Widen(sim::Envelope(*rs->GetGeometry(0)));
@@ -86,8 +88,8 @@ TEST_F(KvHostGuiTest, AWalkThroughTheRealWindowsSearchesCopiesAndTakesPictures) 
     // The live map window zoomed to exactly the parcels' box, with all of them highlighted.
     auto [box, count] = Parcels(Demo.SampleKg, pattern);
     ASSERT_GT(count, 0);
-    EXPECT_TRUE(Says("Parcel search: KG " + kg + ", GST \"" + pattern + "\": " +
-                     std::to_string(count) + " highlighted, zoomed to " +
+    EXPECT_TRUE(Says("Parcel search: KG " + kg + ", GST \"" + pattern +
+                     "\": " + std::to_string(count) + " highlighted, zoomed to " +
                      sim::kvhost::RectText(box.MinX, box.MinY, box.MaxX, box.MaxY) + ";"))
         << Out.str();
     EXPECT_TRUE(Says("(the whole box)")) << Out.str();
@@ -97,8 +99,9 @@ TEST_F(KvHostGuiTest, AWalkThroughTheRealWindowsSearchesCopiesAndTakesPictures) 
     const std::string out = Out.str();
     ASSERT_TRUE(std::regex_search(
         out, m,
-        std::regex(R"(\((\d+) entries before, (\d+) after; Size (\d+) -> Size (\d+)\); the map )"
-                   R"(was drawn (\d+) times after the copy; the legend panel lists (\d+) entries)")))
+        std::regex(
+            R"(\((\d+) entries before, (\d+) after; Size (\d+) -> Size (\d+)\); the map )"
+            R"(was drawn (\d+) times after the copy; the legend panel lists (\d+) entries)")))
         << out;
     EXPECT_EQ(std::stoi(m[2]), std::stoi(m[1]) + 1);
     EXPECT_EQ(std::stoi(m[4]), 2 * std::stoi(m[3]));
