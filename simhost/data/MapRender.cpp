@@ -13,6 +13,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <unordered_map>
 #include <sstream>
 
 namespace sim {
@@ -94,16 +95,12 @@ public:
     // Places `text` in the area `path` (picture pixels) when it fits inside the area's
     // box with room to spare: the box wider than the text and 2.5 times its height. The
     // rule goes by the parcel's size on the picture rather than by a scale, so it keeps
-    // labels off an overview (parcels a few pixels wide) at any picture size, and large
-    // parcels get theirs before small ones do.
+    // labels off an overview (parcels a few pixels wide) at any picture size.
     void Offer(const PathData& path, double boxWidth, double boxHeight, std::string text) {
         if (text.empty() || !Fits(text, boxWidth, boxHeight)) return;
         double x = 0, y = 0;
         if (!LabelPoint(path, x, y)) return;
-        const double w = TextWidth(text) / 2, h = LabelPx / 2;
-        for (const Placed& p : FPlaced)
-            if (std::abs(p.X - x) < p.HalfWidth + w && std::abs(p.Y - y) < h * 2) return;
-        FPlaced.push_back({x, y, w, 0, std::move(text)});
+        Place(x, y, TextWidth(text) / 2, 0, std::move(text));
     }
     // Writes `text` along the longest straight piece of the line `path` (picture pixels)
     // when the piece is longer than the text, turned so that it reads from left to right.
@@ -124,10 +121,8 @@ public:
         // The baseline lies below the line's middle by a third of the text's height, in the
         // text's own direction, so that the line runs through the letters' middle.
         const double r = angle * std::numbers::pi / 180, drop = LabelPx * 0.35;
-        const double x = (x1 + x2) / 2 + drop * std::sin(r), y = (y1 + y2) / 2 + drop * std::cos(r);
-        for (const Placed& p : FPlaced)
-            if (std::abs(p.X - x) < p.HalfWidth + w / 2 && std::abs(p.Y - y) < LabelPx) return;
-        FPlaced.push_back({x, y - LabelPx * 0.35, w / 2, angle, std::move(text)});
+        Place((x1 + x2) / 2 + drop * std::sin(r), (y1 + y2) / 2 + drop * std::cos(r) - drop, w / 2,
+              angle, std::move(text));
     }
     static bool Fits(const std::string& text, double boxWidth, double boxHeight) {
         return boxWidth >= TextWidth(text) + 6 && boxHeight >= LabelPx * 2.5;
@@ -159,7 +154,34 @@ private:
         double X, Y, HalfWidth, Rotation;
         std::string Text;
     };
+    // Keeps the label centred at (x, y) unless its box meets one placed before. The boxes
+    // are filed by the cells of a coarse grid they touch, so a picture with many thousand
+    // labels compares each only with its neighbours.
+    void Place(double x, double y, double halfWidth, double rotation, std::string text) {
+        constexpr double cell = 128;
+        const double halfHeight = LabelPx / 2;
+        const long long x0 = static_cast<long long>(std::floor((x - halfWidth) / cell)),
+                        x1 = static_cast<long long>(std::floor((x + halfWidth) / cell)),
+                        y0 = static_cast<long long>(std::floor((y - halfHeight) / cell)),
+                        y1 = static_cast<long long>(std::floor((y + halfHeight) / cell));
+        auto key = [](long long cx, long long cy) { return cx * 1000003 + cy; };
+        for (long long cx = x0; cx <= x1; ++cx)
+            for (long long cy = y0; cy <= y1; ++cy) {
+                auto it = FGrid.find(key(cx, cy));
+                if (it == FGrid.end()) continue;
+                for (size_t i : it->second) {
+                    const Placed& p = FPlaced[i];
+                    if (std::abs(p.X - x) < p.HalfWidth + halfWidth &&
+                        std::abs(p.Y - y) < 2 * halfHeight)
+                        return;
+                }
+            }
+        for (long long cx = x0; cx <= x1; ++cx)
+            for (long long cy = y0; cy <= y1; ++cy) FGrid[key(cx, cy)].push_back(FPlaced.size());
+        FPlaced.push_back({x, y, halfWidth, rotation, std::move(text)});
+    }
     std::vector<Placed> FPlaced;
+    std::unordered_map<long long, std::vector<size_t>> FGrid;
 };
 
 } // namespace
