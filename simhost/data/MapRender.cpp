@@ -60,7 +60,8 @@ struct EntryFeature {
     Rect Envelope;
     int SrsId;
     int Class;
-    std::string Label; // the parcel number, when the entry's rows carry one
+    std::string Label;      // the parcel number or street name, when the rows carry one
+    bool LabelAlong = false; // a street name, written along lines (else a number in areas)
 };
 
 // The field that numbers the parcels of a cadastral table: a community field "KG" beside
@@ -427,7 +428,8 @@ std::vector<EntryFeature> ReadEntry(const EntryLayer& layer,
     std::vector<std::string> names;
     for (int i = 0; i < rows->FieldCount(); ++i) names.push_back(rows->Field(i).Name);
     std::string labelField = ParcelNumberField(names);
-    if (labelField.empty()) labelField = StreetNameField(names);
+    const bool along = labelField.empty();
+    if (along) labelField = StreetNameField(names);
     const int label = labelField.empty() ? -1 : rows->FieldIndex(labelField);
     int fieldSrs = rows->Field(geometry).SrsId > 0 ? rows->Field(geometry).SrsId : layer.SrsId;
     for (; !rows->Eof(); rows->MoveNext()) {
@@ -442,7 +444,8 @@ std::vector<EntryFeature> ReadEntry(const EntryLayer& layer,
             if (!keep || keep(envelope, srs)) {
                 const Value* text = label >= 0 ? &rows->GetValue(label) : nullptr;
                 features.push_back({*blob, envelope, srs, cls,
-                                    text && !IsNull(*text) ? ValueToText(*text) : std::string()});
+                                    text && !IsNull(*text) ? ValueToText(*text) : std::string(),
+                                    along});
             }
         } catch (const kv::Error&) {
             // A damaged geometry is left out of the picture; the rest is drawn.
@@ -534,9 +537,10 @@ void MapRenderer::Paint(Painter& out) {
     out.Begin(width, height + (m.Decorations ? FooterPx : 0));
     LabelPlacer labels;
     PathData outline;
-    auto offerLabel = [&](const Geometry& g, std::string_view text) {
-        if (text.empty()) return;
-        if (HostGeometryTypeOf(g.Type) == gtLinear) {
+    // Street names go along lines, parcel numbers into areas; nothing else is labelled.
+    auto offerLabel = [&](const Geometry& g, std::string_view text, bool along) {
+        if (text.empty() || along != (HostGeometryTypeOf(g.Type) == gtLinear)) return;
+        if (along) {
             outline.clear();
             cv.PathOf(g, outline);
             labels.OfferAlong(outline, std::string(text));
@@ -569,7 +573,8 @@ void MapRenderer::Paint(Painter& out) {
                                             s.LineColour = s.FillColour;
                                         }
                                         cv.Draw(g, s, out);
-                                        if (!l.LabelField.empty()) offerLabel(g, tint);
+                                        if (!l.LabelField.empty())
+                                            offerLabel(g, tint, l.Kind == LayerKind::Line);
                                     } catch (const kv::Error&) {
                                         // A damaged geometry is left out of the picture; the rest
                                         // is drawn.
@@ -593,7 +598,7 @@ void MapRenderer::Paint(Painter& out) {
                 Geometry g = DecodeGeometryBlob(f.Shape);
                 if (transform) m.OperationFrom(f.SrsId).Transform(g);
                 cv.Draw(g, e.Classes[static_cast<size_t>(f.Class)].Style, out);
-                offerLabel(g, f.Label);
+                offerLabel(g, f.Label, f.LabelAlong);
             } catch (const kv::Error&) {
             }
         }
