@@ -97,10 +97,11 @@ public:
     // box with room to spare: the box wider than the text and 2.5 times its height. The
     // rule goes by the parcel's size on the picture rather than by a scale, so it keeps
     // labels off an overview (parcels a few pixels wide) at any picture size.
-    void Offer(const PathData& path, double boxWidth, double boxHeight, std::string text) {
+    void Offer(const PathData& path, double boxWidth, double boxHeight, std::string text,
+               double pictureWidth, double pictureHeight) {
         if (text.empty() || !Fits(text, boxWidth, boxHeight)) return;
         double x = 0, y = 0;
-        if (!LabelPoint(path, x, y)) return;
+        if (!LabelPoint(path, x, y, pictureWidth, pictureHeight)) return;
         Place(x, y, TextWidth(text) / 2, 0, std::move(text));
     }
     // Writes `text` along the longest straight piece of the line `path` (picture pixels)
@@ -547,12 +548,16 @@ void MapRenderer::Paint(Painter& out) {
             return;
         }
         if (HostGeometryTypeOf(g.Type) != gtAreal) return;
-        const Rect box = Envelope(g);
+        // What shows of the parcel decides: one cut by the picture's edge to a sliver gets
+        // no number squeezed into it.
+        Rect box = Envelope(g);
+        box.MinX = std::max(box.MinX, view.MinX), box.MaxX = std::min(box.MaxX, view.MaxX);
+        box.MinY = std::max(box.MinY, view.MinY), box.MaxY = std::min(box.MaxY, view.MaxY);
         const std::string t(text);
         if (!LabelPlacer::Fits(t, box.Width() * m.Scale, box.Height() * m.Scale)) return;
         outline.clear();
         cv.PathOf(g, outline);
-        labels.Offer(outline, box.Width() * m.Scale, box.Height() * m.Scale, t);
+        labels.Offer(outline, box.Width() * m.Scale, box.Height() * m.Scale, t, width, height);
     };
 
     for (auto& l : m.Layers) {
