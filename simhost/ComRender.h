@@ -69,6 +69,8 @@ void RenderSvg(const MapPicture& picture, std::ostream& out, int widthPx = 1000)
 // The map of `picture` set up for drawing (its layers, entries, highlights, zoom).
 class MapRenderer;
 std::unique_ptr<MapRenderer> RendererOf(const MapPicture& picture);
+// How a highlighted geometry is drawn: its style's colours, its width in pixels.
+DrawStyle HighlightStyleOf(const MapPicture::Mark& mark);
 // The view a map window opens with: its zoom rectangle, else everything.
 Rect StartViewOf(const MapPicture& picture);
 
