@@ -72,6 +72,8 @@ class MapRenderer;
 std::unique_ptr<MapRenderer> RendererOf(const MapPicture& picture);
 // Adds what the renderer left out of `picture` to its problems, each once.
 void TakeNotes(const MapPicture& picture, const MapRenderer& renderer);
+// How a highlighted geometry is drawn: its style's colours, its width in pixels.
+DrawStyle HighlightStyleOf(const MapPicture::Mark& mark);
 // The view a map window opens with: its zoom rectangle, else everything.
 Rect StartViewOf(const MapPicture& picture);
 

@@ -22,20 +22,22 @@ double WidthPx(double width) {
 
 } // namespace
 
+DrawStyle HighlightStyleOf(const MapPicture::Mark& m) {
+    DrawStyle s;
+    s.LineColour = static_cast<std::uint32_t>(m.Look.LineColor) & 0xFFFFFF;
+    s.LineWidth = WidthPx(m.Look.LineWidth);
+    s.Filled = m.Look.Fill;
+    if (m.Look.Fill) s.FillColour = static_cast<std::uint32_t>(m.Look.FillColor) & 0xFFFFFF;
+    s.PointRadius = 4;
+    return s;
+}
+
 std::unique_ptr<MapRenderer> RendererOf(const MapPicture& picture) {
     auto r = std::make_unique<MapRenderer>(picture.Epsg);
     r->SetTitle(picture.Title);
     for (const MapPicture::Layer& l : picture.Layers) r->AddLayer(*l.Warehouse, l.Table, l.SrsId);
     for (const EntryLayer& e : picture.Entries) r->AddEntryLayer(e);
-    for (const MapPicture::Mark& m : picture.Marks) {
-        DrawStyle s;
-        s.LineColour = static_cast<std::uint32_t>(m.Look.LineColor) & 0xFFFFFF;
-        s.LineWidth = WidthPx(m.Look.LineWidth);
-        s.Filled = m.Look.Fill;
-        if (m.Look.Fill) s.FillColour = static_cast<std::uint32_t>(m.Look.FillColor) & 0xFFFFFF;
-        s.PointRadius = 4;
-        r->AddHighlight(m.Shape, s);
-    }
+    for (const MapPicture::Mark& m : picture.Marks) r->AddHighlight(m.Shape, HighlightStyleOf(m));
     if (picture.Zoom.Valid) r->SetZoomRect(picture.Zoom);
     return r;
 }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <unordered_map>
 #include <sstream>
 
 namespace sim {
@@ -59,7 +60,8 @@ struct EntryFeature {
     Rect Envelope;
     int SrsId;
     int Class;
-    std::string Label; // the parcel number, when the entry's rows carry one
+    std::string Label;      // the parcel number or street name, when the rows carry one
+    bool LabelAlong = false; // a street name, written along lines (else a number in areas)
 };
 
 // The field that numbers the parcels of a cadastral table: a community field "KG" beside
@@ -94,16 +96,13 @@ public:
     // Places `text` in the area `path` (picture pixels) when it fits inside the area's
     // box with room to spare: the box wider than the text and 2.5 times its height. The
     // rule goes by the parcel's size on the picture rather than by a scale, so it keeps
-    // labels off an overview (parcels a few pixels wide) at any picture size, and large
-    // parcels get theirs before small ones do.
-    void Offer(const PathData& path, double boxWidth, double boxHeight, std::string text) {
+    // labels off an overview (parcels a few pixels wide) at any picture size.
+    void Offer(const PathData& path, double boxWidth, double boxHeight, std::string text,
+               double pictureWidth, double pictureHeight) {
         if (text.empty() || !Fits(text, boxWidth, boxHeight)) return;
         double x = 0, y = 0;
-        if (!LabelPoint(path, x, y)) return;
-        const double w = TextWidth(text) / 2, h = LabelPx / 2;
-        for (const Placed& p : FPlaced)
-            if (std::abs(p.X - x) < p.HalfWidth + w && std::abs(p.Y - y) < h * 2) return;
-        FPlaced.push_back({x, y, w, 0, std::move(text)});
+        if (!LabelPoint(path, x, y, pictureWidth, pictureHeight)) return;
+        Place(x, y, TextWidth(text) / 2, 0, std::move(text));
     }
     // Writes `text` along the longest straight piece of the line `path` (picture pixels)
     // when the piece is longer than the text, turned so that it reads from left to right.
@@ -124,10 +123,8 @@ public:
         // The baseline lies below the line's middle by a third of the text's height, in the
         // text's own direction, so that the line runs through the letters' middle.
         const double r = angle * std::numbers::pi / 180, drop = LabelPx * 0.35;
-        const double x = (x1 + x2) / 2 + drop * std::sin(r), y = (y1 + y2) / 2 + drop * std::cos(r);
-        for (const Placed& p : FPlaced)
-            if (std::abs(p.X - x) < p.HalfWidth + w / 2 && std::abs(p.Y - y) < LabelPx) return;
-        FPlaced.push_back({x, y - LabelPx * 0.35, w / 2, angle, std::move(text)});
+        Place((x1 + x2) / 2 + drop * std::sin(r), (y1 + y2) / 2 + drop * std::cos(r) - drop, w / 2,
+              angle, std::move(text));
     }
     static bool Fits(const std::string& text, double boxWidth, double boxHeight) {
         return boxWidth >= TextWidth(text) + 6 && boxHeight >= LabelPx * 2.5;
@@ -159,7 +156,34 @@ private:
         double X, Y, HalfWidth, Rotation;
         std::string Text;
     };
+    // Keeps the label centred at (x, y) unless its box meets one placed before. The boxes
+    // are filed by the cells of a coarse grid they touch, so a picture with many thousand
+    // labels compares each only with its neighbours.
+    void Place(double x, double y, double halfWidth, double rotation, std::string text) {
+        constexpr double cell = 128;
+        const double halfHeight = LabelPx / 2;
+        const long long x0 = static_cast<long long>(std::floor((x - halfWidth) / cell)),
+                        x1 = static_cast<long long>(std::floor((x + halfWidth) / cell)),
+                        y0 = static_cast<long long>(std::floor((y - halfHeight) / cell)),
+                        y1 = static_cast<long long>(std::floor((y + halfHeight) / cell));
+        auto key = [](long long cx, long long cy) { return cx * 1000003 + cy; };
+        for (long long cx = x0; cx <= x1; ++cx)
+            for (long long cy = y0; cy <= y1; ++cy) {
+                auto it = FGrid.find(key(cx, cy));
+                if (it == FGrid.end()) continue;
+                for (size_t i : it->second) {
+                    const Placed& p = FPlaced[i];
+                    if (std::abs(p.X - x) < p.HalfWidth + halfWidth &&
+                        std::abs(p.Y - y) < 2 * halfHeight)
+                        return;
+                }
+            }
+        for (long long cx = x0; cx <= x1; ++cx)
+            for (long long cy = y0; cy <= y1; ++cy) FGrid[key(cx, cy)].push_back(FPlaced.size());
+        FPlaced.push_back({x, y, halfWidth, rotation, std::move(text)});
+    }
     std::vector<Placed> FPlaced;
+    std::unordered_map<long long, std::vector<size_t>> FGrid;
 };
 
 } // namespace
@@ -409,7 +433,8 @@ std::vector<EntryFeature> ReadEntry(const EntryLayer& layer,
     std::vector<std::string> names;
     for (int i = 0; i < rows->FieldCount(); ++i) names.push_back(rows->Field(i).Name);
     std::string labelField = ParcelNumberField(names);
-    if (labelField.empty()) labelField = StreetNameField(names);
+    const bool along = labelField.empty();
+    if (along) labelField = StreetNameField(names);
     const int label = labelField.empty() ? -1 : rows->FieldIndex(labelField);
     int fieldSrs = rows->Field(geometry).SrsId > 0 ? rows->Field(geometry).SrsId : layer.SrsId;
     for (; !rows->Eof(); rows->MoveNext()) {
@@ -432,7 +457,8 @@ std::vector<EntryFeature> ReadEntry(const EntryLayer& layer,
         if (!keep || keep(envelope, srs)) {
             const Value* text = label >= 0 ? &rows->GetValue(label) : nullptr;
             features.push_back({*blob, envelope, srs, cls,
-                                text && !IsNull(*text) ? ValueToText(*text) : std::string()});
+                                text && !IsNull(*text) ? ValueToText(*text) : std::string(),
+                                along});
         }
     }
     return features;
@@ -591,21 +617,26 @@ void MapRenderer::Paint(Painter& out) {
     out.Begin(width, height + (m.Decorations ? FooterPx : 0));
     LabelPlacer labels;
     PathData outline;
-    auto offerLabel = [&](const Geometry& g, std::string_view text) {
-        if (text.empty()) return;
-        if (HostGeometryTypeOf(g.Type) == gtLinear) {
+    // Street names go along lines, parcel numbers into areas; nothing else is labelled.
+    auto offerLabel = [&](const Geometry& g, std::string_view text, bool along) {
+        if (text.empty() || along != (HostGeometryTypeOf(g.Type) == gtLinear)) return;
+        if (along) {
             outline.clear();
             cv.PathOf(g, outline);
             labels.OfferAlong(outline, std::string(text));
             return;
         }
         if (HostGeometryTypeOf(g.Type) != gtAreal) return;
-        const Rect box = Envelope(g);
+        // What shows of the parcel decides: one cut by the picture's edge to a sliver gets
+        // no number squeezed into it.
+        Rect box = Envelope(g);
+        box.MinX = std::max(box.MinX, view.MinX), box.MaxX = std::min(box.MaxX, view.MaxX);
+        box.MinY = std::max(box.MinY, view.MinY), box.MaxY = std::min(box.MaxY, view.MaxY);
         const std::string t(text);
         if (!LabelPlacer::Fits(t, box.Width() * m.Scale, box.Height() * m.Scale)) return;
         outline.clear();
         cv.PathOf(g, outline);
-        labels.Offer(outline, box.Width() * m.Scale, box.Height() * m.Scale, t);
+        labels.Offer(outline, box.Width() * m.Scale, box.Height() * m.Scale, t, width, height);
     };
 
     for (auto& l : m.Layers) {
@@ -632,7 +663,8 @@ void MapRenderer::Paint(Painter& out) {
                                             s.LineColour = s.FillColour;
                                         }
                                         cv.Draw(g, s, out);
-                                        if (!l.LabelField.empty()) offerLabel(g, tint);
+                                        if (!l.LabelField.empty())
+                                            offerLabel(g, tint, l.Kind == LayerKind::Line);
                                     } catch (const kv::Error&) {
                                         // A geometry the map's system cannot hold is left out
                                         // of the picture; the rest is drawn.
@@ -664,7 +696,7 @@ void MapRenderer::Paint(Painter& out) {
             try {
                 if (transform) m.OperationFrom(f.SrsId).Transform(g);
                 cv.Draw(g, e.Classes[static_cast<size_t>(f.Class)].Style, out);
-                offerLabel(g, f.Label);
+                offerLabel(g, f.Label, f.LabelAlong);
             } catch (const kv::Error&) {
             }
         }

@@ -253,7 +253,7 @@ void HatchLines(const PathData& path, double spacing, double width, double heigh
     }
 }
 
-bool LabelPoint(const PathData& path, double& x, double& y) {
+bool LabelPoint(const PathData& path, double& x, double& y, double width, double height) {
     const auto rings = RingsOf(path);
     const std::vector<double>* largest = nullptr;
     double best = 0, cx = 0, cy = 0;
@@ -269,15 +269,19 @@ bool LabelPoint(const PathData& path, double& x, double& y) {
         if (std::abs(a) > best) best = std::abs(a), largest = &r, cx = sx / (3 * a), cy = sy / (3 * a);
     }
     if (!largest) return false;
+    const bool clip = width > 0 && height > 0;
+    if (clip) cy = std::clamp(cy, std::min(height / 2, 8.0), std::max(height / 2, height - 8.0));
     std::vector<double> xs = CrossingsAt(rings, cy);
     double widest = 0;
     for (size_t i = 0; i + 1 < xs.size(); i += 2) {
+        double from = xs[i], to = xs[i + 1];
+        if (clip) from = std::max(from, 0.0), to = std::min(to, width);
         // The centroid itself when it is inside; an L-shaped parcel's lies outside.
-        if (xs[i] <= cx && cx <= xs[i + 1]) {
+        if (from <= cx && cx <= to) {
             x = cx, y = cy;
             return true;
         }
-        if (xs[i + 1] - xs[i] > widest) widest = xs[i + 1] - xs[i], x = (xs[i] + xs[i + 1]) / 2;
+        if (to - from > widest) widest = to - from, x = (from + to) / 2;
     }
     y = cy;
     return widest > 0;

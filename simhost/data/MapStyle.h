@@ -129,8 +129,10 @@ void HatchLines(const PathData& path, double spacing, double width, double heigh
                 PathData& lines);
 // Where a label of an area `path` goes: the centroid of its largest ring when that lies
 // inside the area, else the middle of the widest inside stretch of the horizontal line
-// through it; false when the area has none.
-bool LabelPoint(const PathData& path, double& x, double& y);
+// through it; false when the area has none. With a picture size, a point off the picture
+// (a road reaching far past the view) moves to the middle of the area's widest stretch on
+// the picture, along the nearest row inside it.
+bool LabelPoint(const PathData& path, double& x, double& y, double width = 0, double height = 0);
 
 // Numbers for SVG: two decimals at most, no trailing zeros.
 std::string SvgNumber(double v);

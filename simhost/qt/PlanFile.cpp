@@ -117,6 +117,18 @@ void PaintSheet(const MapPicture& picture, const PlanSheet& sheet, QPainter& q) 
     p.Text(left, y += 12, sheet.CoordinateSystem, Font(9));
     p.Text(left, y += 16, "Datenstand", Font(9, true));
     for (const std::string& line : sheet.Status) p.Text(left, y += 12, line, Font(9));
+    // The highlight is no legend entry of the map window: its sample stands here.
+    if (!picture.Marks.empty()) {
+        y += 10;
+        Rect unit;
+        unit.Widen(0, 0);
+        unit.Widen(1, 1);
+        const MapCanvas sample(unit, 24, left, y);
+        sample.DrawHighlight(MakeRectangle({0, 0}, 1, 0.6), HighlightStyleOf(picture.Marks.front()),
+                             p);
+        p.Text(left + 32, y + 20, sheet.Highlighted.empty() ? "Hervorgehoben" : sheet.Highlighted,
+               Font(9));
+    }
     p.Box(px(nb.X), px(nb.Y), px(nb.Width), px(nb.Height), frame);
     p.End();
 }

@@ -95,6 +95,13 @@ TEST(MapDrawingTest, TheLabelPointLiesInsideTheArea) {
     }
     double x = 0, y = 0;
     EXPECT_FALSE(sim::LabelPoint({}, x, y));
+    // A road from far left to far right of a 200 x 100 picture, its middle off the picture
+    // at x = 500, and reaching below it: the label goes to the middle of what shows.
+    PathData road = Ring({{-1000, 80}, {2000, 80}, {2000, 120}, {-1000, 120}});
+    ASSERT_TRUE(sim::LabelPoint(road, x, y, 200, 100));
+    EXPECT_NEAR(x, 100, 1e-9);
+    EXPECT_GE(y, 80);
+    EXPECT_LE(y, 100);
 }
 
 // A street's name is written along its longest straight piece when the piece is longer

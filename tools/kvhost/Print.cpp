@@ -143,9 +143,10 @@ int Print(const kv::cli::Parsed& args, Streams& io) {
                 return;
             }
             sheet.Subtitle += " · KG " + window.Get<ui::TComboBox>("cbKGNummern").Text() + " " +
-                              window.Get<ui::TComboBox>("cbKGNamen").Text() + " · GST " +
-                              pattern + " (" + std::to_string(view.Highlights.size()) +
-                              (view.Highlights.size() == 1 ? " Grundstück)" : " Grundstücke)");
+                              window.Get<ui::TComboBox>("cbKGNamen").Text() + " · GST " + pattern;
+            sheet.Highlighted = "Suchergebnis GST " + pattern + " (" +
+                                std::to_string(view.Highlights.size()) +
+                                (view.Highlights.size() == 1 ? " Grundstück)" : " Grundstücke)");
         }
         MapPicture picture = PictureOfActiveMap(ws);
         if (picture.Epsg > 0 && IsGeographic(picture.Epsg))
