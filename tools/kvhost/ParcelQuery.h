@@ -46,6 +46,20 @@ double PlaneArea(const Geometry& g);
 // extent (minX, minY, maxX, maxY).
 Listing ParcelListing(const ParcelHits& hits);
 
+// A parcel a point lies on: inside it, or on its boundary.
+struct ParcelAtPoint {
+    std::string Kg, Number;
+    bool OnBoundary = false;
+};
+
+// The parcels of the search window's cadastre assignment at point (x, y) of the
+// GeoWorkspace's coordinate system, found by the geometry engine's point location on the
+// parcels around the point (those whose boxes hold it). A point inside a parcel gives
+// that parcel; a point within `tolerance` map units of boundaries gives every parcel whose
+// boundary it lies on (an address on a boundary concerns each), in natural order; a point
+// on no parcel gives none.
+std::vector<ParcelAtPoint> ParcelsAt(const Session& session, double x, double y, double tolerance);
+
 // --- a list of parcels worked through the search window ------------------------------
 
 // A parcel list read and matched against the search window's community lists.

@@ -8,7 +8,9 @@
 #include "platform/base/ParcelOrder.h"
 #include "platform/locale/Locale.h"
 #include "platform/registry/Registry.h"
+#include "simhost/data/CoordSystem.h"
 #include "simhost/data/Geometry.h"
+#include "simhost/data/GeometryBlob.h"
 #include "simhost/data/Warehouse.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +220,69 @@ TEST_F(ViewerCommandsTest, AddressIsMarkedAndZoomedWithAMargin) {
     EXPECT_EQ(Run({"address", Ws, "--street", street, "--number", "9999z"}), 1);
     EXPECT_NE(Err.str().find("lists no house number of " + street + " '9999z'"), std::string::npos)
         << Err.str();
+}
+
+TEST_F(ViewerCommandsTest, AddressOnAParcelBoundaryLiesOnEveryParcelOfThatBoundary) {
+    // An edge of the sample parcel that a neighbour shares (the demo's parcels share their
+    // boundary vertices exactly): its midpoint is the address.
+    auto dkm = sim::Connection::Open((*Base / "demo" / "dkm.gpkg").string(), "KVGDO.Access", true);
+    auto rs = dkm->OpenRecordset("SELECT NUMMER, GEOMETRIE FROM DKM_GST WHERE KG = " +
+                                 std::to_string(Demo->SampleKg));
+    std::vector<std::pair<std::string, std::vector<sim::Point3>>> parcels;
+    for (; !rs->Eof(); rs->MoveNext())
+        parcels.emplace_back(sim::ValueToText(rs->GetValue(0)), rs->GetGeometry(1)->Points);
+    auto has = [](const std::vector<sim::Point3>& ring, const sim::Point3& p) {
+        return std::any_of(ring.begin(), ring.end(),
+                           [&](const sim::Point3& q) { return q.X == p.X && q.Y == p.Y; });
+    };
+    const auto sample = std::find_if(parcels.begin(), parcels.end(),
+                                     [&](const auto& p) { return p.first == Demo->SampleNummer; });
+    ASSERT_NE(sample, parcels.end());
+    std::string neighbour;
+    sim::Point3 mid;
+    for (size_t i = 0; i + 1 < sample->second.size() && neighbour.empty(); ++i) {
+        const sim::Point3 a = sample->second[i], b = sample->second[i + 1];
+        for (const auto& [number, ring] : parcels)
+            if (number != sample->first && has(ring, a) && has(ring, b)) {
+                neighbour = number;
+                mid = {(a.X + b.X) / 2, (a.Y + b.Y) / 2, 0};
+            }
+    }
+    ASSERT_FALSE(neighbour.empty());
+
+    // The address register is in another coordinate system (Lambert): stored there.
+    const sim::Point3 lambert = sim::CoordinateOperation(31255, 3416).Transform(mid);
+    {
+        auto adr = sim::Connection::Open((*Base / "demo" / "adressen.gpkg").string(),
+                                         "KVGDO.Access", false);
+        adr->Prepare("INSERT INTO GWR_ADRESSEN (GEOMETRIE, SNAME, HNR, KG) VALUES (?, ?, ?, ?)")
+            .Bind(1, sim::EncodeGeometryBlob(sim::MakePoint(lambert.X, lambert.Y), 3416))
+            .Bind(2, std::string_view("Zwischen den Gründen"))
+            .Bind(3, std::string_view("1"))
+            .Bind(4, Demo->SampleKg)
+            .Run();
+    }
+    const int code = Run({"address", Ws, "--street", "Zwischen den Gründen", "--number", "1",
+                          "--parcel", "--format", "csv"});
+    {
+        auto adr = sim::Connection::Open((*Base / "demo" / "adressen.gpkg").string(),
+                                         "KVGDO.Access", false);
+        adr->Execute("DELETE FROM GWR_ADRESSEN WHERE SNAME = 'Zwischen den Gründen'");
+    }
+    ASSERT_EQ(code, 0) << Err.str() << Out.str();
+    // Both parcels of the boundary, in natural order, each with its zoning.
+    std::vector<std::string> both = {sample->first, neighbour};
+    std::sort(both.begin(), both.end(), kv::ParcelNumberLess{});
+    const std::string kg = std::to_string(Demo->SampleKg);
+    const std::string csv = Out.str();
+    const size_t first = csv.find(";" + kg + ";" + both[0] + ";on the boundary\r\n");
+    const size_t second = csv.find(";" + kg + ";" + both[1] + ";on the boundary\r\n");
+    ASSERT_NE(first, std::string::npos) << csv;
+    ASSERT_NE(second, std::string::npos) << csv;
+    EXPECT_LT(first, second);
+    EXPECT_EQ(csv.find("inside"), std::string::npos) << csv;
+    for (const std::string& n : both)
+        EXPECT_NE(csv.find("\r\n" + n + ";"), std::string::npos) << n << " has zoning\n" << csv;
 }
 
 TEST_F(ViewerCommandsTest, StandListsBothKindsOfDocuments) {
