@@ -54,6 +54,23 @@ std::string TextCell(const Value& v) {
     return text;
 }
 
+std::string CsvField(const std::string& text, char sep) {
+    if (text.find_first_of(std::string("\"\r\n") + sep) == std::string::npos) return text;
+    std::string out = "\"";
+    for (char ch : text) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return out + "\"";
+}
+
+void WriteOne(std::ostream& out, const Listing& listing, ListingFormat format) {
+    switch (format) {
+    case ListingFormat::Table: WriteTable(out, listing); break;
+    case ListingFormat::Csv: WriteCsv(out, listing, kv::CurrentFormat()); break;
+    case ListingFormat::Json: WriteJson(out, {&listing}); break;
+    }
+}
+
+} // namespace
+
 std::string JsonString(const std::string& s) {
     std::string out = "\"";
     for (unsigned char ch : s) {
@@ -76,22 +93,15 @@ std::string JsonString(const std::string& s) {
     return out + "\"";
 }
 
-std::string CsvField(const std::string& text, char sep) {
-    if (text.find_first_of(std::string("\"\r\n") + sep) == std::string::npos) return text;
-    std::string out = "\"";
-    for (char ch : text) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-    return out + "\"";
+std::string JsonValue(const Value& v) {
+    double d = 0;
+    if (IsNull(v)) return "null";
+    if (const auto* i = std::get_if<long long>(&v)) return std::to_string(*i);
+    // JSON has no NaN: warehouse values are finite.
+    if (AsNumber(v, d)) return ShortestNumber(d);
+    if (std::holds_alternative<DateValue>(v)) return JsonString(DateCell(v, false));
+    return JsonString(TextCell(v));
 }
-
-void WriteOne(std::ostream& out, const Listing& listing, ListingFormat format) {
-    switch (format) {
-    case ListingFormat::Table: WriteTable(out, listing); break;
-    case ListingFormat::Csv: WriteCsv(out, listing, kv::CurrentFormat()); break;
-    case ListingFormat::Json: WriteJson(out, {&listing}); break;
-    }
-}
-
-} // namespace
 
 bool AsNumber(const Value& v, double& number) {
     if (const auto* i = std::get_if<long long>(&v)) return number = static_cast<double>(*i), true;
@@ -206,18 +216,7 @@ void WriteJson(std::ostream& out, const std::vector<const Listing*>& listings) {
             out << (r ? ",\n" : "\n") << indent << "  {";
             for (size_t c = 0; c < l.Columns.size(); ++c) {
                 const Value& v = c < l.Rows[r].size() ? l.Rows[r][c] : Value{};
-                out << (c ? ", " : "") << JsonString(l.Columns[c].Name) << ": ";
-                double d = 0;
-                if (IsNull(v))
-                    out << "null";
-                else if (std::holds_alternative<long long>(v))
-                    out << std::get<long long>(v);
-                else if (AsNumber(v, d))
-                    out << ShortestNumber(d); // JSON has no NaN: warehouse values are finite
-                else if (std::holds_alternative<DateValue>(v))
-                    out << JsonString(DateCell(v, false));
-                else
-                    out << JsonString(TextCell(v));
+                out << (c ? ", " : "") << JsonString(l.Columns[c].Name) << ": " << JsonValue(v);
             }
             out << "}";
         }

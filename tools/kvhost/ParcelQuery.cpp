@@ -18,12 +18,6 @@ namespace sim::kvhost {
 
 namespace {
 
-std::string TextLiteral(const std::string& text) {
-    std::string out = "'";
-    for (char ch : text) out += ch == '\'' ? std::string("''") : std::string(1, ch);
-    return out + "'";
-}
-
 double RingArea(const std::vector<Point3>& points) {
     double twice = 0;
     for (size_t i = 0; i + 1 < points.size(); ++i)
@@ -93,6 +87,12 @@ std::vector<kv::TWktPolygon> EnginePolygons(const Geometry& g) {
 }
 
 } // namespace
+
+std::string TextLiteral(const std::string& text) {
+    std::string out = "'";
+    for (char ch : text) out += ch == '\'' ? std::string("''") : std::string(1, ch);
+    return out + "'";
+}
 
 double PlaneArea(const Geometry& g) {
     switch (g.Type) {

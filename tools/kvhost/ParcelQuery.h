@@ -18,6 +18,9 @@ class Actor;
 
 namespace sim::kvhost {
 
+// A text as an SQL string literal: single quotes doubled.
+std::string TextLiteral(const std::string& text);
+
 struct ParcelHit {
     std::vector<Value> Fields; // KG, number, then GB and EZ where the settings name them
     std::optional<Geometry> Shape;

@@ -190,6 +190,18 @@ TEST_F(ViewerCommandsTest, ZoningListAndItsCopy) {
     EXPECT_TRUE(Says("  " + std::to_string(Demo->SampleKg) + "\\t" + mother + "/1\\t"))
         << Out.str();
     EXPECT_FALSE(Says("(0 rows)")) << Out.str();
+
+    // --clipboard: the same text written raw, tabs and CR LF as they are.
+    const fs::path copy = Dir / "copy.txt";
+    ASSERT_EQ(Run({"zoning", Ws, "--kg", std::to_string(Demo->SampleKg), "--gst", mother + "/*",
+                   "--clipboard", copy.string()}),
+              0)
+        << Err.str();
+    const std::string raw = ReadFile(copy);
+    EXPECT_EQ(raw.rfind("KG\tGStNr\tWidmungsart\tFläche\tseit\r\n", 0), 0u) << raw;
+    EXPECT_NE(raw.find("\r\n" + std::to_string(Demo->SampleKg) + "\t" + mother + "/1\t"),
+              std::string::npos)
+        << raw;
 }
 
 TEST_F(ViewerCommandsTest, AddressIsMarkedAndZoomedWithAMargin) {
@@ -283,6 +295,39 @@ TEST_F(ViewerCommandsTest, AddressOnAParcelBoundaryLiesOnEveryParcelOfThatBounda
     EXPECT_EQ(csv.find("inside"), std::string::npos) << csv;
     for (const std::string& n : both)
         EXPECT_NE(csv.find("\r\n" + n + ";"), std::string::npos) << n << " has zoning\n" << csv;
+}
+
+TEST_F(ViewerCommandsTest, HitsExportedAsLayersThatGdalOpens) {
+    if (std::system("command -v ogrinfo >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ogrinfo (package gdal-bin) is not installed: the layers cannot be opened";
+    const std::string kg = std::to_string(Demo->SampleKg);
+    const std::string mother = Demo->SampleNummer.substr(0, Demo->SampleNummer.find('/'));
+    const int count = Parcels(Demo->SampleKg, mother + "/*").second;
+    ASSERT_GT(count, 0);
+    struct Layer {
+        const char* File;
+        const char* Srs; // the EPSG code ogrinfo names
+    } layers[] = {{"hits.gpkg", "ID[\"EPSG\",31255]]"}, {"hits.geojson", "ID[\"EPSG\",4326]]"}};
+    for (const Layer& l : layers) {
+        SCOPED_TRACE(l.File);
+        const fs::path file = Dir / l.File, info = Dir / "ogrinfo.txt";
+        ASSERT_EQ(Run({"search", Ws, "--kg", kg, "--gst", mother + "/*", "--export", file.string()}),
+                  0)
+            << Err.str() << Out.str();
+        const std::string cmd = "ogrinfo -ro -al '" + file.string() + "' > '" + info.string() + "' 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadFile(info);
+        const std::string text = ReadFile(info);
+        EXPECT_NE(text.find("Feature Count: " + std::to_string(count) + "\n"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find(l.Srs), std::string::npos) << text;
+        // The attributes of a parcel: its number, its area and its zoning classes.
+        EXPECT_NE(text.find("NUMMER (String) = " + mother + "/1"), std::string::npos) << text;
+        EXPECT_NE(text.find("FLAECHE (Real) = "), std::string::npos) << text;
+        EXPECT_NE(text.find("WIDMUNG (String) = "), std::string::npos) << text;
+    }
+    // Any other file kind is a usage error, before anything runs.
+    EXPECT_EQ(Run({"search", Ws, "--kg", kg, "--gst", "1", "--export", (Dir / "x.shp").string()}),
+              2);
 }
 
 TEST_F(ViewerCommandsTest, StandListsBothKindsOfDocuments) {
