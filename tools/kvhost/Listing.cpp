@@ -16,10 +16,11 @@ size_t Chars(const std::string& s) {
     return n;
 }
 
-// The shortest text that reads back to the same double, with a point.
+// A double with a point and at most 15 significant digits, as a spreadsheet keeps them: a
+// sum of areas shows as 2736.32, not with the last bits of binary noise.
 std::string ShortestNumber(double value) {
     char text[64];
-    auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
     return ec == std::errc{} ? std::string(text, end) : std::string("0");
 }
 
