@@ -32,7 +32,8 @@ std::string WithDecimalMark(std::string text, char mark) {
 
 // Whole numbers as they are (no exponent, no decimals); others per `decimals`.
 std::string NumberCell(const Value& v, int decimals, char mark) {
-    if (const auto* i = std::get_if<long long>(&v)) return std::to_string(*i);
+    // A column of fixed decimals shows a whole value so too (an area of 1076 as 1076,00).
+    if (const auto* i = std::get_if<long long>(&v); i && decimals < 0) return std::to_string(*i);
     double d = 0;
     if (!AsNumber(v, d)) return IsNull(v) ? std::string() : ValueToText(v);
     if (decimals < 0) return WithDecimalMark(ShortestNumber(d), mark);

@@ -32,7 +32,7 @@ TEST(Listing, TableRightAlignsNumbersWithTheRegionalDecimalMark) {
     EXPECT_EQ(out.str(), "GStNr   Fläche  seit\n"
                          "-----  -------  ----------\n"
                          "35/1   1044,46  12.05.2003\n"
-                         "10          12\n");
+                         "10       12,00\n"); // fixed decimals for a whole value too
 }
 
 TEST(Listing, CsvFollowsTheRegionAndQuotesAsRfc4180) {
