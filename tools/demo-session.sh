@@ -50,9 +50,21 @@ echo "== Zoning of those parcels"
 kvhost zoning "$WS" --kg "$KG" --gst "$GST" --snapshots "$OUT/snapshots/zoning"
 
 echo
+echo "== A list of parcels as an application names them, searched line by line"
+LIST=$OUT/parcel-list.csv
+# As a spreadsheet with Austrian settings saves it: ';', a header, the community by
+# number or by name.
+printf 'KG;GStNr;Bemerkung\r\n45101;35/2;Zufahrt\r\nSteindorf;10;\r\n45101;2/1;\r\n45101;35/1;Bestand\r\n45101;.3;Bauflaeche\r\n' >"$LIST"
+kvhost search "$WS" --list "$LIST" --map "$OUT/parcel-list.svg" --export "$OUT/hits.gpkg"
+echo
+echo "== Zoning of the listed parcels, as CSV for a spreadsheet ($OUT/zoning.csv)"
+kvhost zoning "$WS" --list "$LIST" --format csv --out "$OUT/zoning.csv"
+sed 's/^/  /' "$OUT/zoning.csv"
+
+echo
 echo "== Address search: $STREET $NUMBER"
 kvhost address "$WS" --street "$STREET" --number "$NUMBER" --map "$OUT/address.svg" \
-    --snapshots "$OUT/snapshots/address"
+    --snapshots "$OUT/snapshots/address" --parcel
 
 echo
 echo "== Data status"

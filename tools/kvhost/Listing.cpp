@@ -16,10 +16,11 @@ size_t Chars(const std::string& s) {
     return n;
 }
 
-// The shortest text that reads back to the same double, with a point.
+// A double with a point and at most 15 significant digits, as a spreadsheet keeps them: a
+// sum of areas shows as 2736.32, not with the last bits of binary noise.
 std::string ShortestNumber(double value) {
     char text[64];
-    auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
     return ec == std::errc{} ? std::string(text, end) : std::string("0");
 }
 
@@ -31,7 +32,8 @@ std::string WithDecimalMark(std::string text, char mark) {
 
 // Whole numbers as they are (no exponent, no decimals); others per `decimals`.
 std::string NumberCell(const Value& v, int decimals, char mark) {
-    if (const auto* i = std::get_if<long long>(&v)) return std::to_string(*i);
+    // A column of fixed decimals shows a whole value so too (an area of 1076 as 1076,00).
+    if (const auto* i = std::get_if<long long>(&v); i && decimals < 0) return std::to_string(*i);
     double d = 0;
     if (!AsNumber(v, d)) return IsNull(v) ? std::string() : ValueToText(v);
     if (decimals < 0) return WithDecimalMark(ShortestNumber(d), mark);
@@ -53,6 +55,23 @@ std::string TextCell(const Value& v) {
     std::string text = IsNull(v) ? std::string() : ValueToText(v);
     return text;
 }
+
+std::string CsvField(const std::string& text, char sep) {
+    if (text.find_first_of(std::string("\"\r\n") + sep) == std::string::npos) return text;
+    std::string out = "\"";
+    for (char ch : text) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return out + "\"";
+}
+
+void WriteOne(std::ostream& out, const Listing& listing, ListingFormat format) {
+    switch (format) {
+    case ListingFormat::Table: WriteTable(out, listing); break;
+    case ListingFormat::Csv: WriteCsv(out, listing, kv::CurrentFormat()); break;
+    case ListingFormat::Json: WriteJson(out, {&listing}); break;
+    }
+}
+
+} // namespace
 
 std::string JsonString(const std::string& s) {
     std::string out = "\"";
@@ -76,22 +95,15 @@ std::string JsonString(const std::string& s) {
     return out + "\"";
 }
 
-std::string CsvField(const std::string& text, char sep) {
-    if (text.find_first_of(std::string("\"\r\n") + sep) == std::string::npos) return text;
-    std::string out = "\"";
-    for (char ch : text) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-    return out + "\"";
+std::string JsonValue(const Value& v) {
+    double d = 0;
+    if (IsNull(v)) return "null";
+    if (const auto* i = std::get_if<long long>(&v)) return std::to_string(*i);
+    // JSON has no NaN: warehouse values are finite.
+    if (AsNumber(v, d)) return ShortestNumber(d);
+    if (std::holds_alternative<DateValue>(v)) return JsonString(DateCell(v, false));
+    return JsonString(TextCell(v));
 }
-
-void WriteOne(std::ostream& out, const Listing& listing, ListingFormat format) {
-    switch (format) {
-    case ListingFormat::Table: WriteTable(out, listing); break;
-    case ListingFormat::Csv: WriteCsv(out, listing, kv::CurrentFormat()); break;
-    case ListingFormat::Json: WriteJson(out, {&listing}); break;
-    }
-}
-
-} // namespace
 
 bool AsNumber(const Value& v, double& number) {
     if (const auto* i = std::get_if<long long>(&v)) return number = static_cast<double>(*i), true;
@@ -206,18 +218,7 @@ void WriteJson(std::ostream& out, const std::vector<const Listing*>& listings) {
             out << (r ? ",\n" : "\n") << indent << "  {";
             for (size_t c = 0; c < l.Columns.size(); ++c) {
                 const Value& v = c < l.Rows[r].size() ? l.Rows[r][c] : Value{};
-                out << (c ? ", " : "") << JsonString(l.Columns[c].Name) << ": ";
-                double d = 0;
-                if (IsNull(v))
-                    out << "null";
-                else if (std::holds_alternative<long long>(v))
-                    out << std::get<long long>(v);
-                else if (AsNumber(v, d))
-                    out << ShortestNumber(d); // JSON has no NaN: warehouse values are finite
-                else if (std::holds_alternative<DateValue>(v))
-                    out << JsonString(DateCell(v, false));
-                else
-                    out << JsonString(TextCell(v));
+                out << (c ? ", " : "") << JsonString(l.Columns[c].Name) << ": " << JsonValue(v);
             }
             out << "}";
         }

@@ -56,6 +56,11 @@ Value RegionalValue(const std::string& text, ColumnKind kind);
 // as the value needs (shortest text that reads back to it).
 std::string NumberText(double value, int decimals = -1);
 
+// A JSON string literal of UTF-8 text.
+std::string JsonString(const std::string& text);
+// A value as JSON: null, a number, or a string (dates ISO).
+std::string JsonValue(const Value& v);
+
 void WriteTable(std::ostream& out, const Listing& listing);
 // `regional`: the settings whose decimal mark decides separator and decimal mark.
 void WriteCsv(std::ostream& out, const Listing& listing, const kv::FormatSettings& regional);

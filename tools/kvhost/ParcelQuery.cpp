@@ -1,7 +1,11 @@
 #include "tools/kvhost/ParcelQuery.h"
 
+#include "geometry/PolyArray.h"
+#include "geometry/Wkt.h"
 #include "platform/base/ParcelOrder.h"
 #include "simhost/ComWarehouse.h"
+#include "simhost/data/CoordSystem.h"
+#include "simhost/data/GeometryBlob.h"
 #include "tools/kvhost/ViewerSession.h"
 
 #include <algorithm>
@@ -13,12 +17,6 @@
 namespace sim::kvhost {
 
 namespace {
-
-std::string TextLiteral(const std::string& text) {
-    std::string out = "'";
-    for (char ch : text) out += ch == '\'' ? std::string("''") : std::string(1, ch);
-    return out + "'";
-}
 
 double RingArea(const std::vector<Point3>& points) {
     double twice = 0;
@@ -41,11 +39,60 @@ std::vector<Point3> CompositeRing(const Geometry& g) {
     return ring;
 }
 
+// The rings of a parcel for the engine: a polygon, or a boundary's exterior and holes
+// (composite rings by their members' vertices, arcs by their chords).
 std::string CellText(const Value& v) {
     return IsNull(v) ? std::string() : ValueToText(v);
 }
 
+std::vector<kv::TWktPunkt> RingPoints(const Geometry& g) {
+    std::vector<Point3> points;
+    if (g.Type == GeometryType::Polygon)
+        points = g.Points;
+    else if (g.Type == GeometryType::CompositePolygon)
+        points = CompositeRing(g);
+    else if (g.Type == GeometryType::Rectangle)
+        for (const Point3& p : RectangleCorners(g)) points.push_back(p);
+    std::vector<kv::TWktPunkt> out;
+    for (const Point3& p : points) out.push_back({p.X, p.Y});
+    // The engine's rings are closed: the last point repeats the first.
+    if (!out.empty() &&
+        (out.front().Rechts != out.back().Rechts || out.front().Hoch != out.back().Hoch))
+        out.push_back(out.front());
+    return out;
+}
+
+// The polygons of a parcel geometry for the engine (a collection may hold several).
+std::vector<kv::TWktPolygon> EnginePolygons(const Geometry& g) {
+    std::vector<kv::TWktPolygon> out;
+    auto ring = [](const Geometry& r) {
+        kv::TWktRing ring;
+        ring.Stuecke.push_back({false, RingPoints(r)});
+        return ring;
+    };
+    if (g.Type == GeometryType::Boundary && !g.Members.empty()) {
+        kv::TWktPolygon p;
+        for (const Geometry& m : g.Members) p.Ringe.push_back(ring(m));
+        out.push_back(std::move(p));
+    } else if (g.Type == GeometryType::Collection) {
+        for (const Geometry& m : g.Members)
+            for (auto& p : EnginePolygons(m)) out.push_back(std::move(p));
+    } else if (g.Type == GeometryType::Polygon || g.Type == GeometryType::CompositePolygon ||
+               g.Type == GeometryType::Rectangle) {
+        out.push_back({{ring(g)}});
+    }
+    for (auto it = out.begin(); it != out.end();)
+        it = it->Ringe[0].Stuecke[0].Punkte.size() < 4 ? out.erase(it) : it + 1;
+    return out;
+}
+
 } // namespace
+
+std::string TextLiteral(const std::string& text) {
+    std::string out = "'";
+    for (char ch : text) out += ch == '\'' ? std::string("''") : std::string(1, ch);
+    return out + "'";
+}
 
 double PlaneArea(const Geometry& g) {
     switch (g.Type) {
@@ -132,6 +179,83 @@ Listing ParcelListing(const ParcelHits& hits) {
         l.Rows.push_back(std::move(row));
     }
     return l;
+}
+
+std::vector<ParcelAtPoint> ParcelsAt(const Session& session, double x, double y, double tolerance) {
+    const std::string einst = "frmGSTSucheEinst";
+    auto combo = [&](const char* name) { return ViewerSession::ComboText(einst, name); };
+    const std::string connection = combo("cbConnectionDKM"), table = combo("cbGST"),
+                      kgField = combo("cbGST_KG"), nrField = combo("cbGST_Nummer");
+    ole::ComPtr<TConnection> c = session.Document().FindConnection(connection);
+    if (!c || table.empty() || kgField.empty() || nrField.empty()) return {};
+    Connection& w = *c->Warehouse();
+    const TableInfo info = w.Table(table);
+    if (info.PrimaryGeometryField.empty()) return {};
+    // The point in the parcels' own coordinate system.
+    Point3 at{x, y, 0};
+    const int wsEpsg = session.Document().Epsg;
+    if (wsEpsg && info.SrsId > 0 && wsEpsg != info.SrsId)
+        at = CoordinateOperation(wsEpsg, info.SrsId).Transform(at);
+
+    // The parcels around the point, through the spatial index, into the engine.
+    kv::TPunktArray points(sizeof(kv::TPunktArrayPunkt), 1000, 0);
+    kv::TPolyArray polys(sizeof(kv::TPolyArrayPoly), 100);
+    polys.SetPunktArray(&points);
+    std::vector<std::string> numbers(1);
+    std::vector<int> owner(1, 0); // engine polygon index -> index into numbers
+    Rect box;
+    box.Widen(at.X - tolerance - 0.001, at.Y - tolerance - 0.001);
+    box.Widen(at.X + tolerance + 0.001, at.Y + tolerance + 0.001);
+    w.ForEachGeometry(
+        table, info.PrimaryGeometryField, nrField, box,
+        [&](const std::uint8_t* blob, std::size_t size, std::string_view number) {
+            numbers.emplace_back(number);
+            for (const kv::TWktPolygon& p : EnginePolygons(DecodeGeometryBlob(blob, size))) {
+                kv::LadeWktPolygon(p, polys, static_cast<std::int32_t>(numbers.size() - 1));
+                owner.resize(static_cast<size_t>(polys.ArrayGr()) + 1,
+                             static_cast<int>(numbers.size() - 1));
+            }
+        });
+    polys.SetIstBereinigt(true); // each parcel's holes came chained to it
+    std::vector<int> inside, boundary;
+    polys.SucheMinMax(at.X, at.Y, tolerance);
+    for (int pos = 1;; ++pos) {
+        const int k = polys.GetErgebnisItem(pos);
+        if (k == 0) break;
+        if (polys.Poly(k).LochIndex < 0) continue; // a hole answers through its parcel
+        const int where = polys.Innerhalb(at.X, at.Y, tolerance, k, false);
+        if (where == kv::cInnerhalb) inside.push_back(owner[static_cast<size_t>(k)]);
+        if (where == kv::cAufLinie) boundary.push_back(owner[static_cast<size_t>(k)]);
+    }
+    const bool onBoundary = inside.empty();
+    std::vector<int>& found = onBoundary ? boundary : inside;
+
+    // The community of each: the parcel of that number whose box holds the point.
+    std::vector<ParcelAtPoint> out;
+    for (int n : found) {
+        const std::string& number = numbers[static_cast<size_t>(n)];
+        auto rs =
+            w.OpenRecordset("SELECT " + w.QuoteName(kgField) + ", " +
+                            w.QuoteName(info.PrimaryGeometryField) + " FROM " + w.QuoteName(table) +
+                            " WHERE " + w.QuoteName(nrField) + " = " + TextLiteral(number));
+        for (; !rs->Eof(); rs->MoveNext()) {
+            std::optional<Geometry> g = rs->GetGeometry(1);
+            const Rect r = g ? Envelope(*g) : Rect{};
+            if (!r.Valid || at.X < r.MinX - tolerance || at.X > r.MaxX + tolerance ||
+                at.Y < r.MinY - tolerance || at.Y > r.MaxY + tolerance)
+                continue;
+            ParcelAtPoint p{CellText(rs->GetValue(0)), number, onBoundary};
+            const bool seen = std::any_of(out.begin(), out.end(), [&](const ParcelAtPoint& q) {
+                return q.Kg == p.Kg && q.Number == p.Number;
+            });
+            if (!seen) out.push_back(std::move(p));
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const ParcelAtPoint& a, const ParcelAtPoint& b) {
+        if (int c = kv::CompareParcelNumbers(a.Kg, b.Kg)) return c < 0;
+        return kv::CompareParcelNumbers(a.Number, b.Number) < 0;
+    });
+    return out;
 }
 
 ListRun PrepareList(ui::Actor& window, const std::string& file, Streams& io) {

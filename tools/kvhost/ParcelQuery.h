@@ -18,6 +18,9 @@ class Actor;
 
 namespace sim::kvhost {
 
+// A text as an SQL string literal: single quotes doubled.
+std::string TextLiteral(const std::string& text);
+
 struct ParcelHit {
     std::vector<Value> Fields; // KG, number, then GB and EZ where the settings name them
     std::optional<Geometry> Shape;
@@ -45,6 +48,20 @@ double PlaneArea(const Geometry& g);
 // The hits as a listing: the fields, the area from the geometry ("Fläche", m²) and the
 // extent (minX, minY, maxX, maxY).
 Listing ParcelListing(const ParcelHits& hits);
+
+// A parcel a point lies on: inside it, or on its boundary.
+struct ParcelAtPoint {
+    std::string Kg, Number;
+    bool OnBoundary = false;
+};
+
+// The parcels of the search window's cadastre assignment at point (x, y) of the
+// GeoWorkspace's coordinate system, found by the geometry engine's point location on the
+// parcels around the point (those whose boxes hold it). A point inside a parcel gives
+// that parcel; a point within `tolerance` map units of boundaries gives every parcel whose
+// boundary it lies on (an address on a boundary concerns each), in natural order; a point
+// on no parcel gives none.
+std::vector<ParcelAtPoint> ParcelsAt(const Session& session, double x, double y, double tolerance);
 
 // --- a list of parcels worked through the search window ------------------------------
 

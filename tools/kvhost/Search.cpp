@@ -1,5 +1,6 @@
 // kvhost search: the parcel search of the viewer tools, clicked as a person clicks it, for
 // one pattern or for each line of a list of parcels.
+#include "tools/kvhost/HitsExport.h"
 #include "tools/kvhost/ParcelQuery.h"
 #include "tools/kvhost/ViewerSession.h"
 
@@ -34,6 +35,8 @@ int Search(const kv::cli::Parsed& args, Streams& io) {
     const std::string list = args.Value("--list");
     const ParcelArgs parcel = ParcelArgsOf(args);
     const std::string map = args.Value("--map");
+    const std::string exportFile = args.Value("--export");
+    if (!exportFile.empty()) CheckExportPath(exportFile);
     ListingOutput output(args, io);
     ViewerSession viewer(args.Arg(0), args.Value("--snapshots"));
     const size_t start = viewer.User().Log().size();
@@ -73,6 +76,14 @@ int Search(const kv::cli::Parsed& args, Streams& io) {
         SortParcels(hits);
         if (!hits.Rows.empty() || output.Format() != ListingFormat::Table)
             output.Show(ParcelListing(hits));
+        if (!exportFile.empty()) {
+            std::vector<std::string> zoning;
+            for (const ParcelHit& h : hits.Rows)
+                zoning.push_back(ZoningClassesOf(viewer.Host(), h.Fields[0], h.Fields[1]));
+            WriteHitsLayer(exportFile, hits, zoning);
+            report << "Layer of the " << hits.Rows.size() << " parcels found: " << exportFile
+                   << "\n";
+        }
         if (run) {
             ReportList(report, *run, linesFound, "found");
             code = ListExitCode(*run);
@@ -99,10 +110,17 @@ const bool registered = RegisterCommand(
       "all parcels found are highlighted together and the map is zoomed to their joint box.",
       {WorkspaceArg()},
       Join(Join(ParcelOptions(false),
-                {ListOption(), MapOption("with the highlight"), SnapshotsOption()}),
+                {ListOption(),
+                 MapOption("with the highlight"),
+                 SnapshotsOption(),
+                 {"--export", "FILE",
+                  "the parcels found as a layer: FILE.gpkg (GeoPackage, in the parcels'\n"
+                  "coordinate system) or FILE.geojson (WGS 84), with KG, number, area and\n"
+                  "their zoning classes"}}),
            ListingOptions()),
       "./kv run search --kg 45101 --gst '3?/*' --map out/search.svg\n"
-      "./kv run search --list parcels.csv --format csv --out hits.csv",
+      "./kv run search --list parcels.csv --format csv --out hits.csv\n"
+      "./kv run search --kg 45101 --gst '3?/*' --export out/hits.gpkg",
       "3 when a line of the --list was not found or is malformed",
       ParcelListHelp()},
      &Search});

@@ -8,7 +8,9 @@
 #include "platform/base/ParcelOrder.h"
 #include "platform/locale/Locale.h"
 #include "platform/registry/Registry.h"
+#include "simhost/data/CoordSystem.h"
 #include "simhost/data/Geometry.h"
+#include "simhost/data/GeometryBlob.h"
 #include "simhost/data/Warehouse.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +191,18 @@ TEST_F(ViewerCommandsTest, ZoningListAndItsCopy) {
     EXPECT_TRUE(Says("  " + std::to_string(Demo->SampleKg) + "\\t" + mother + "/1\\t"))
         << Out.str();
     EXPECT_FALSE(Says("(0 rows)")) << Out.str();
+
+    // --clipboard: the same text written raw, tabs and CR LF as they are.
+    const fs::path copy = Dir / "copy.txt";
+    ASSERT_EQ(Run({"zoning", Ws, "--kg", std::to_string(Demo->SampleKg), "--gst", mother + "/*",
+                   "--clipboard", copy.string()}),
+              0)
+        << Err.str();
+    const std::string raw = ReadFile(copy);
+    EXPECT_EQ(raw.rfind("KG\tGStNr\tWidmungsart\tFläche\tseit\r\n", 0), 0u) << raw;
+    EXPECT_NE(raw.find("\r\n" + std::to_string(Demo->SampleKg) + "\t" + mother + "/1\t"),
+              std::string::npos)
+        << raw;
 }
 
 TEST_F(ViewerCommandsTest, AddressIsMarkedAndZoomedWithAMargin) {
@@ -219,6 +233,102 @@ TEST_F(ViewerCommandsTest, AddressIsMarkedAndZoomedWithAMargin) {
     EXPECT_EQ(Run({"address", Ws, "--street", street, "--number", "9999z"}), 1);
     EXPECT_NE(Err.str().find("lists no house number of " + street + " '9999z'"), std::string::npos)
         << Err.str();
+}
+
+TEST_F(ViewerCommandsTest, AddressOnAParcelBoundaryLiesOnEveryParcelOfThatBoundary) {
+    // An edge of the sample parcel that a neighbour shares (the demo's parcels share their
+    // boundary vertices exactly): its midpoint is the address.
+    auto dkm = sim::Connection::Open((*Base / "demo" / "dkm.gpkg").string(), "KVGDO.Access", true);
+    auto rs = dkm->OpenRecordset("SELECT NUMMER, GEOMETRIE FROM DKM_GST WHERE KG = " +
+                                 std::to_string(Demo->SampleKg));
+    std::vector<std::pair<std::string, std::vector<sim::Point3>>> parcels;
+    for (; !rs->Eof(); rs->MoveNext())
+        parcels.emplace_back(sim::ValueToText(rs->GetValue(0)), rs->GetGeometry(1)->Points);
+    auto has = [](const std::vector<sim::Point3>& ring, const sim::Point3& p) {
+        return std::any_of(ring.begin(), ring.end(),
+                           [&](const sim::Point3& q) { return q.X == p.X && q.Y == p.Y; });
+    };
+    const auto sample = std::find_if(parcels.begin(), parcels.end(),
+                                     [&](const auto& p) { return p.first == Demo->SampleNummer; });
+    ASSERT_NE(sample, parcels.end());
+    std::string neighbour;
+    sim::Point3 mid;
+    for (size_t i = 0; i + 1 < sample->second.size() && neighbour.empty(); ++i) {
+        const sim::Point3 a = sample->second[i], b = sample->second[i + 1];
+        for (const auto& [number, ring] : parcels)
+            if (number != sample->first && has(ring, a) && has(ring, b)) {
+                neighbour = number;
+                mid = {(a.X + b.X) / 2, (a.Y + b.Y) / 2, 0};
+            }
+    }
+    ASSERT_FALSE(neighbour.empty());
+
+    // The address register is in another coordinate system (Lambert): stored there.
+    const sim::Point3 lambert = sim::CoordinateOperation(31255, 3416).Transform(mid);
+    {
+        auto adr = sim::Connection::Open((*Base / "demo" / "adressen.gpkg").string(),
+                                         "KVGDO.Access", false);
+        adr->Prepare("INSERT INTO GWR_ADRESSEN (GEOMETRIE, SNAME, HNR, KG) VALUES (?, ?, ?, ?)")
+            .Bind(1, sim::EncodeGeometryBlob(sim::MakePoint(lambert.X, lambert.Y), 3416))
+            .Bind(2, std::string_view("Zwischen den Gründen"))
+            .Bind(3, std::string_view("1"))
+            .Bind(4, Demo->SampleKg)
+            .Run();
+    }
+    const int code = Run({"address", Ws, "--street", "Zwischen den Gründen", "--number", "1",
+                          "--parcel", "--format", "csv"});
+    {
+        auto adr = sim::Connection::Open((*Base / "demo" / "adressen.gpkg").string(),
+                                         "KVGDO.Access", false);
+        adr->Execute("DELETE FROM GWR_ADRESSEN WHERE SNAME = 'Zwischen den Gründen'");
+    }
+    ASSERT_EQ(code, 0) << Err.str() << Out.str();
+    // Both parcels of the boundary, in natural order, each with its zoning.
+    std::vector<std::string> both = {sample->first, neighbour};
+    std::sort(both.begin(), both.end(), kv::ParcelNumberLess{});
+    const std::string kg = std::to_string(Demo->SampleKg);
+    const std::string csv = Out.str();
+    const size_t first = csv.find(";" + kg + ";" + both[0] + ";on the boundary\r\n");
+    const size_t second = csv.find(";" + kg + ";" + both[1] + ";on the boundary\r\n");
+    ASSERT_NE(first, std::string::npos) << csv;
+    ASSERT_NE(second, std::string::npos) << csv;
+    EXPECT_LT(first, second);
+    EXPECT_EQ(csv.find("inside"), std::string::npos) << csv;
+    for (const std::string& n : both)
+        EXPECT_NE(csv.find("\r\n" + n + ";"), std::string::npos) << n << " has zoning\n" << csv;
+}
+
+TEST_F(ViewerCommandsTest, HitsExportedAsLayersThatGdalOpens) {
+    if (std::system("command -v ogrinfo >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ogrinfo (package gdal-bin) is not installed: the layers cannot be opened";
+    const std::string kg = std::to_string(Demo->SampleKg);
+    const std::string mother = Demo->SampleNummer.substr(0, Demo->SampleNummer.find('/'));
+    const int count = Parcels(Demo->SampleKg, mother + "/*").second;
+    ASSERT_GT(count, 0);
+    struct Layer {
+        const char* File;
+        const char* Srs; // the EPSG code ogrinfo names
+    } layers[] = {{"hits.gpkg", "ID[\"EPSG\",31255]]"}, {"hits.geojson", "ID[\"EPSG\",4326]]"}};
+    for (const Layer& l : layers) {
+        SCOPED_TRACE(l.File);
+        const fs::path file = Dir / l.File, info = Dir / "ogrinfo.txt";
+        ASSERT_EQ(Run({"search", Ws, "--kg", kg, "--gst", mother + "/*", "--export", file.string()}),
+                  0)
+            << Err.str() << Out.str();
+        const std::string cmd = "ogrinfo -ro -al '" + file.string() + "' > '" + info.string() + "' 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadFile(info);
+        const std::string text = ReadFile(info);
+        EXPECT_NE(text.find("Feature Count: " + std::to_string(count) + "\n"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find(l.Srs), std::string::npos) << text;
+        // The attributes of a parcel: its number, its area and its zoning classes.
+        EXPECT_NE(text.find("NUMMER (String) = " + mother + "/1"), std::string::npos) << text;
+        EXPECT_NE(text.find("FLAECHE (Real) = "), std::string::npos) << text;
+        EXPECT_NE(text.find("WIDMUNG (String) = "), std::string::npos) << text;
+    }
+    // Any other file kind is a usage error, before anything runs.
+    EXPECT_EQ(Run({"search", Ws, "--kg", kg, "--gst", "1", "--export", (Dir / "x.shp").string()}),
+              2);
 }
 
 TEST_F(ViewerCommandsTest, StandListsBothKindsOfDocuments) {
