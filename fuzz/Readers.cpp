@@ -90,8 +90,8 @@ void ParcelListText(const std::uint8_t* data, std::size_t size) {
 }
 
 const Reader TheReaders[] = {
-    {"wkt_polygon", WktPolygon}, {"wkt_linework", WktLinework}, {"geometry_blob", GeometryBlob},
-    {"workspace", Workspace},    {"registry", RegistryFile},    {"symbol_file", SymbolFile},
+    {"wkt_polygon", WktPolygon}, {"wkt_linework", WktLinework},   {"geometry_blob", GeometryBlob},
+    {"workspace", Workspace},    {"registry", RegistryFile},      {"symbol_file", SymbolFile},
     {"script", Script},          {"parcel_list", ParcelListText},
 };
 

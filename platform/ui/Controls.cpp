@@ -448,11 +448,13 @@ void TEdit::DoEnter() {
 }
 
 void TEdit::HandleChar(char32_t key) {
-    if (EditState{FText, FSelStart, FSelLength, FReadOnly, MaxLength, FPositions}.Key(key)) Change();
+    if (EditState{FText, FSelStart, FSelLength, FReadOnly, MaxLength, FPositions}.Key(key))
+        Change();
 }
 
 void TEdit::ReplaceSelection(const std::u32string& with) {
-    if (EditState{FText, FSelStart, FSelLength, FReadOnly, MaxLength, FPositions}.Replace(with)) Change();
+    if (EditState{FText, FSelStart, FSelLength, FReadOnly, MaxLength, FPositions}.Replace(with))
+        Change();
 }
 
 void TEdit::Change() {

@@ -13,8 +13,8 @@
 #include <cmath>
 #include <map>
 #include <numbers>
-#include <unordered_map>
 #include <sstream>
+#include <unordered_map>
 
 namespace sim {
 
@@ -60,7 +60,7 @@ struct EntryFeature {
     Rect Envelope;
     int SrsId;
     int Class;
-    std::string Label;      // the parcel number or street name, when the rows carry one
+    std::string Label;       // the parcel number or street name, when the rows carry one
     bool LabelAlong = false; // a street name, written along lines (else a number in areas)
 };
 
@@ -297,14 +297,9 @@ void MapRenderer::AddLayer(Connection& c, const std::string& table, int srsId,
                            const DrawStyle* style) {
     TableInfo t = c.Table(table);
     if (t.PrimaryGeometryField.empty()) throw kv::Error("table " + t.Name + " has no geometry");
-    Layer l{&c,
-            t.Name,
-            t.PrimaryGeometryField,
-            "",
-            "",
-            t.SrsId > 0 ? t.SrsId : srsId,
-            LayerKind::Area,
-            {}};
+    Layer l{
+        &c, t.Name, t.PrimaryGeometryField, "", "", t.SrsId > 0 ? t.SrsId : srsId, LayerKind::Area,
+        {}};
     bool hasBez = false;
     std::vector<std::string> names;
     for (auto& f : t.Fields) {

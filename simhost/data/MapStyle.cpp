@@ -266,7 +266,8 @@ bool LabelPoint(const PathData& path, double& x, double& y, double width, double
             double c = x1 * y2 - x2 * y1;
             a += c, sx += (x1 + x2) * c, sy += (y1 + y2) * c;
         }
-        if (std::abs(a) > best) best = std::abs(a), largest = &r, cx = sx / (3 * a), cy = sy / (3 * a);
+        if (std::abs(a) > best)
+            best = std::abs(a), largest = &r, cx = sx / (3 * a), cy = sy / (3 * a);
     }
     if (!largest) return false;
     const bool clip = width > 0 && height > 0;
@@ -315,8 +316,7 @@ void MapCanvas::DrawHighlight(const Geometry& g, const DrawStyle& s, Painter& ou
     out.Path(FPath, halo);
     if (HostGeometryTypeOf(g.Type) == gtAreal && s.Filled) {
         PathData hatch;
-        HatchLines(FPath, 8, FView.Width() * FScale + FLeft, FView.Height() * FScale + FTop,
-                   hatch);
+        HatchLines(FPath, 8, FView.Width() * FScale + FLeft, FView.Height() * FScale + FTop, hatch);
         if (!hatch.empty()) {
             Look h;
             h.Stroke = true;

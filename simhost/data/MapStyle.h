@@ -125,8 +125,7 @@ private:
 // Hatch lines at 45 degrees, `spacing` pixels apart, inside the even-odd area of `path`
 // (arcs taken as their chords), appended to `lines` as moves and lines; only lines that
 // cross the picture box `width` x `height` are made.
-void HatchLines(const PathData& path, double spacing, double width, double height,
-                PathData& lines);
+void HatchLines(const PathData& path, double spacing, double width, double height, PathData& lines);
 // Where a label of an area `path` goes: the centroid of its largest ring when that lies
 // inside the area, else the middle of the widest inside stretch of the horizontal line
 // through it; false when the area has none. With a picture size, a point off the picture

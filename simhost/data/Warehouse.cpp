@@ -559,12 +559,14 @@ Statement& Statement::Bind(int i, double v) {
 }
 
 Statement& Statement::Bind(int i, std::string_view v) {
-    Check(sqlite3_bind_text(FStmt.get(), i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+    Check(
+        sqlite3_bind_text(FStmt.get(), i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
     return *this;
 }
 
 Statement& Statement::Bind(int i, const Blob& v) {
-    Check(sqlite3_bind_blob(FStmt.get(), i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+    Check(
+        sqlite3_bind_blob(FStmt.get(), i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
     return *this;
 }
 

@@ -61,9 +61,10 @@ void PaintSheet(const MapPicture& picture, const PlanSheet& sheet, QPainter& q) 
     const SheetBox& tb = l.Title;
     p.Text(px(tb.X), px(tb.Y) + 18, sheet.Title, Font(18, true));
     p.Text(px(tb.X), px(tb.Y + tb.Height) - 4, sheet.Subtitle, Font(11));
-    p.Text(px(tb.X + tb.Width), px(tb.Y) + 18,
-           "Maßstab 1:" + std::to_string(std::lround(l.Scale)), Font(14, true, TextAnchor::End));
-    p.Text(px(tb.X + tb.Width), px(tb.Y + tb.Height) - 4, sheet.Date, Font(11, false, TextAnchor::End));
+    p.Text(px(tb.X + tb.Width), px(tb.Y) + 18, "Maßstab 1:" + std::to_string(std::lround(l.Scale)),
+           Font(14, true, TextAnchor::End));
+    p.Text(px(tb.X + tb.Width), px(tb.Y + tb.Height) - 4, sheet.Date,
+           Font(11, false, TextAnchor::End));
 
     // The map at the exact scale, cut at its box.
     std::unique_ptr<MapRenderer> r = RendererOf(picture);
@@ -151,8 +152,7 @@ void WritePlan(const MapPicture& picture, const PlanSheet& sheet, const std::str
     if (png) {
         const double dotsPerMm = sheet.Dpi / 25.4;
         QImage image(static_cast<int>(std::lround(l.PageWidth * dotsPerMm)),
-                     static_cast<int>(std::lround(l.PageHeight * dotsPerMm)),
-                     QImage::Format_RGB32);
+                     static_cast<int>(std::lround(l.PageHeight * dotsPerMm)), QImage::Format_RGB32);
         if (image.isNull()) throw kv::Error(path + ": the picture is too large at this resolution");
         image.setDotsPerMeterX(static_cast<int>(std::lround(dotsPerMm * 1000)));
         image.setDotsPerMeterY(static_cast<int>(std::lround(dotsPerMm * 1000)));

@@ -15,9 +15,9 @@ struct MapPicture;
 struct PlanSheet {
     PlanLayout Layout;
     std::string Title;
-    std::string Subtitle;         // the community, the parcels shown
-    std::string Date;             // the day it was printed, as the user writes dates
-    std::string CoordinateSystem; // "EPSG:31255 MGI / Austria GK Central"
+    std::string Subtitle;            // the community, the parcels shown
+    std::string Date;                // the day it was printed, as the user writes dates
+    std::string CoordinateSystem;    // "EPSG:31255 MGI / Austria GK Central"
     std::vector<std::string> Status; // the data status, one line each
     std::string Highlighted;         // what the highlight shows ("" : "Hervorgehoben")
     int Dpi = 300;                   // PNG only

@@ -60,8 +60,7 @@ TEST_F(ZoningTest, RowsComeInNaturalParcelOrderWhateverTheStorageOrder) {
     ListZoning("72101", "*");
     Texts numbers;
     for (const std::string& row : GridRows()) numbers.push_back(row.substr(0, row.find('|')));
-    EXPECT_EQ(numbers,
-              (Texts{"9", "10", "10/2", "10/10", "99", "123/4", "123/4", "123/5", "985"}));
+    EXPECT_EQ(numbers, (Texts{"9", "10", "10/2", "10/10", "99", "123/4", "123/4", "123/5", "985"}));
 }
 
 TEST_F(ZoningTest, CopyPutsTheKgColumnFirstWithTabsAndLineBreaks) {

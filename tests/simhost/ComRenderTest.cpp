@@ -218,4 +218,3 @@ TEST_F(MapRenderFixture, DamagedGeometriesAreLeftOutAndNamedByTableAndRow) {
             << e.what();
     }
 }
-

@@ -10,8 +10,8 @@
 
 #include <cmath>
 #include <filesystem>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -41,8 +41,10 @@ bool Inside(const PathData& d, double x, double y) {
         ring.clear();
     };
     for (const PathStep& s : d) {
-        if (s.What == PathStep::Close) close();
-        else ring.emplace_back(s.X, s.Y);
+        if (s.What == PathStep::Close)
+            close();
+        else
+            ring.emplace_back(s.X, s.Y);
     }
     close();
     return in;
@@ -107,8 +109,8 @@ TEST(MapDrawingTest, TheLabelPointLiesInsideTheArea) {
 // A street's name is written along its longest straight piece when the piece is longer
 // than the name, turned with the street and always reading from left to right.
 TEST(MapDrawingTest, StreetNamesRunAlongTheStreets) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("kv-street-names-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("kv-street-names-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     struct Case {
         const char* Name;

@@ -8,8 +8,8 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 using namespace sim;
 namespace fs = std::filesystem;
@@ -287,8 +287,8 @@ int PreparedStatements(Connection& c) {
 TEST_F(WarehouseTest, FailuresLeaveNoStatementBehind) {
     auto c = Connection::Open(File);
     const std::function<void()> failures[] = {
-        [&] { c->OpenRecordset("SELEKT 1"); },                  // prepare fails
-        [&] { c->OpenRecordset("SELECT 1; SELECT 2"); },        // a second statement
+        [&] { c->OpenRecordset("SELEKT 1"); },                        // prepare fails
+        [&] { c->OpenRecordset("SELECT 1; SELECT 2"); },              // a second statement
         [&] { c->OpenRecordset("INSERT INTO AZ (fid) VALUES (1)"); }, // the first step fails
         [&] { c->Prepare("INSERT INTO NOPE VALUES (?1)"); },
         [&] { c->Prepare("INSERT INTO AZ (fid) VALUES (?1)").Bind(1, 1LL).Run(); },

@@ -66,8 +66,7 @@ Listing TextListing(std::string name, const std::vector<std::string>& header,
 // The connections of the file that cannot be opened: a GeoPackage that is not there, a
 // server that does not answer. The host cannot open such a GeoWorkspace, but what it holds
 // can still be shown from the file; reasons collects why each server is down.
-std::vector<std::vector<Value>> UnreachableConnections(const std::string& file,
-                                                       const Workspace& ws,
+std::vector<std::vector<Value>> UnreachableConnections(const std::string& file, const Workspace& ws,
                                                        std::vector<std::string>& reasons) {
     std::vector<std::vector<Value>> rows;
     bool unreachable = false;

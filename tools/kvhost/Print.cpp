@@ -8,9 +8,9 @@
 #include "simhost/data/CoordSystem.h"
 #include "simhost/qt/PlanFile.h"
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
-#include <charconv>
 #include <ostream>
 
 namespace sim::kvhost {
@@ -49,8 +49,8 @@ std::string Column(const ui::TStringGrid& grid, const std::vector<std::string>& 
 // data status window lists them (newest first; rows without a date are pending).
 std::vector<std::string> StatusLines(const ui::TStringGrid& zoning, const ui::TStringGrid& dkm) {
     std::vector<std::string> lines;
-    auto newest = [](const ui::TStringGrid& grid, const std::string& dateColumn)
-        -> std::optional<std::vector<std::string>> {
+    auto newest = [](const ui::TStringGrid& grid,
+                     const std::string& dateColumn) -> std::optional<std::vector<std::string>> {
         for (auto& row : FilledRows(grid))
             if (!Column(grid, row, dateColumn).empty()) return row;
         return std::nullopt;
@@ -64,8 +64,8 @@ std::vector<std::string> StatusLines(const ui::TStringGrid& zoning, const ui::TS
     if (auto row = newest(zoning, "Rechtskraft")) {
         lines.push_back("Flächenwidmungsplan rechtskräftig seit " +
                         Column(zoning, *row, "Rechtskraft"));
-        lines.push_back("  " + joined({Column(zoning, *row, "Subtyp"),
-                                       "AZ " + Column(zoning, *row, "AZ")}));
+        lines.push_back(
+            "  " + joined({Column(zoning, *row, "Subtyp"), "AZ " + Column(zoning, *row, "AZ")}));
     } else {
         lines.push_back("Flächenwidmungsplan: kein Stand verzeichnet");
     }
@@ -150,9 +150,9 @@ int Print(const kv::cli::Parsed& args, Streams& io) {
         }
         MapPicture picture = PictureOfActiveMap(ws);
         if (picture.Epsg > 0 && IsGeographic(picture.Epsg))
-            throw kv::Error("the map window's coordinate system EPSG:" +
-                            std::to_string(picture.Epsg) +
-                            " is in degrees: a plan to scale needs one in metres");
+            throw kv::Error(
+                "the map window's coordinate system EPSG:" + std::to_string(picture.Epsg) +
+                " is in degrees: a plan to scale needs one in metres");
         if (!centred) {
             // The parcels found (the search zoomed to them), else what the window shows.
             const Rect shown = StartViewOf(picture);
@@ -166,8 +166,8 @@ int Print(const kv::cli::Parsed& args, Streams& io) {
         if (parcels && picture.Zoom.Valid &&
             (picture.Zoom.Width() > sheet.Layout.View.Width() ||
              picture.Zoom.Height() > sheet.Layout.View.Height()))
-            io.Status() << "kvhost print: the parcels span " << Coord(picture.Zoom.Width())
-                        << " x " << Coord(picture.Zoom.Height()) << " m, more than the map shows ("
+            io.Status() << "kvhost print: the parcels span " << Coord(picture.Zoom.Width()) << " x "
+                        << Coord(picture.Zoom.Height()) << " m, more than the map shows ("
                         << Coord(sheet.Layout.View.Width()) << " x "
                         << Coord(sheet.Layout.View.Height())
                         << " m): a smaller scale or larger paper shows them all\n";
@@ -179,10 +179,10 @@ int Print(const kv::cli::Parsed& args, Streams& io) {
                             .count();
         const Rect& v = sheet.Layout.View;
         io.Status() << out << ": " << kv::UpperCase(paper)
-                    << (args.Has("--landscape") ? " landscape" : " upright") << " at 1:"
-                    << static_cast<long long>(scale) << ", map "
-                    << RectText(v.MinX, v.MinY, v.MaxX, v.MaxY) << ", "
-                    << picture.Marks.size() << " highlighted, drawn in " << ms << " ms\n";
+                    << (args.Has("--landscape") ? " landscape" : " upright")
+                    << " at 1:" << static_cast<long long>(scale) << ", map "
+                    << RectText(v.MinX, v.MinY, v.MaxX, v.MaxY) << ", " << picture.Marks.size()
+                    << " highlighted, drawn in " << ms << " ms\n";
     });
     viewer.Finish(io.out, start);
     return status;

@@ -69,8 +69,7 @@ TEST_F(EventsTest, EditingKeepsTextCaretAndChangesWithMultiByteCharacters) {
         for (char32_t c : k) e.UserKey(c);
     };
     const Case cases[] = {
-        {"typed at the end", [&](TEdit& e) { keys(e, U"Grünfläche €𝄞"); }, "Grünfläche €𝄞", 13,
-         13},
+        {"typed at the end", [&](TEdit& e) { keys(e, U"Grünfläche €𝄞"); }, "Grünfläche €𝄞", 13, 13},
         {"typed in the middle",
          [&](TEdit& e) {
              e.SetText("Grünfläche");
@@ -116,12 +115,15 @@ TEST_F(EventsTest, EditingKeepsTextCaretAndChangesWithMultiByteCharacters) {
          "äFlß", 3, 5},
         {"bytes that are no UTF-8 become U+FFFD when edited, not before",
          [&](TEdit& e) {
-             e.SetText("a\xff" "b");
+             e.SetText("a\xff"
+                       "b");
              keys(e, U"\x01"); // ^A changes nothing
              e.SetSelStart(3);
              keys(e, U"ü");
          },
-         "a\xef\xbf\xbd" "bü", 4, 1},
+         "a\xef\xbf\xbd"
+         "bü",
+         4, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

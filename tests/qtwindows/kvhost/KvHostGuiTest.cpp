@@ -2,6 +2,7 @@
 // window with mouse and keyboard events (the viewer tools from the Add-ins menu, their tool
 // bar following the main window, a parcel search typed into the search window, the legend
 // manager copying an entry at scale factor 2), and what it saw must match the data.
+#include "tests/tools/DemoParcels.h"
 #include "tests/tools/KvHostRunner.h"
 
 #include "demo/DemoGenerator.h"
@@ -55,15 +56,7 @@ protected:
     // The box of the parcels of a community whose numbers match a GLOB pattern, and how
     // many there are, read straight from the warehouse.
     std::pair<sim::Rect, int> Parcels(long long kg, const std::string& glob) {
-        auto c =
-            sim::Connection::Open((Dir / "demo" / "dkm.gpkg").string(), "KVGDO.SQLServer", true);
-        auto rs =
-            c->OpenRecordset("SELECT GEOMETRIE FROM DKM_GST WHERE KG = " + std::to_string(kg) +
-                             " AND NUMMER GLOB '" + glob + "'");
-        sim::Rect r;
-        int n = 0;
-        for (; !rs->Eof(); rs->MoveNext(), ++n) r.Widen(sim::Envelope(*rs->GetGeometry(0)));
-        return {r, n};
+        return kvtest::DemoParcels(Dir / "demo", kg, glob);
     }
 
     fs::path Dir;

@@ -200,8 +200,8 @@ TEST(PlanLayoutTest, BoxesFitThePaperAndTheViewFollowsTheScale) {
                 const sim::SheetBox& o = boxes[j];
                 const bool apart = b.X >= o.X + o.Width || o.X >= b.X + b.Width ||
                                    b.Y >= o.Y + o.Height || o.Y >= b.Y + b.Height;
-                EXPECT_TRUE(apart) << c.Paper << (c.Landscape ? " landscape" : "") << " " << i
-                                   << " " << j;
+                EXPECT_TRUE(apart)
+                    << c.Paper << (c.Landscape ? " landscape" : "") << " " << i << " " << j;
             }
         }
         EXPECT_GT(l.Map.Width * l.Map.Height, w * h / 3) << "the map takes most of the sheet";

@@ -1,5 +1,6 @@
 // kvhost's viewer commands run in-process on a small generated demo municipality, with the
 // real module registered in a temporary registry and created by its ProgID.
+#include "tests/tools/DemoParcels.h"
 #include "tests/tools/KvHostRunner.h"
 #include "tools/kvhost/KvHost.h"
 
@@ -81,15 +82,7 @@ protected:
     // The joint extent of the parcels of a community whose number matches a GLOB pattern,
     // and how many there are, read straight from the warehouse.
     static std::pair<sim::Rect, int> Parcels(long long kg, const std::string& glob) {
-        auto c =
-            sim::Connection::Open((*Base / "demo" / "dkm.gpkg").string(), "KVGDO.SQLServer", true);
-        auto rs =
-            c->OpenRecordset("SELECT GEOMETRIE FROM DKM_GST WHERE KG = " + std::to_string(kg) +
-                             " AND NUMMER GLOB '" + glob + "'");
-        sim::Rect r;
-        int n = 0;
-        for (; !rs->Eof(); rs->MoveNext(), ++n) r.Widen(sim::Envelope(*rs->GetGeometry(0)));
-        return {r, n};
+        return kvtest::DemoParcels(*Base / "demo", kg, glob);
     }
 
     static fs::path* Base;
@@ -312,10 +305,11 @@ TEST_F(ViewerCommandsTest, HitsExportedAsLayersThatGdalOpens) {
     for (const Layer& l : layers) {
         SCOPED_TRACE(l.File);
         const fs::path file = Dir / l.File, info = Dir / "ogrinfo.txt";
-        ASSERT_EQ(Run({"search", Ws, "--kg", kg, "--gst", mother + "/*", "--export", file.string()}),
-                  0)
+        ASSERT_EQ(
+            Run({"search", Ws, "--kg", kg, "--gst", mother + "/*", "--export", file.string()}), 0)
             << Err.str() << Out.str();
-        const std::string cmd = "ogrinfo -ro -al '" + file.string() + "' > '" + info.string() + "' 2>&1";
+        const std::string cmd =
+            "ogrinfo -ro -al '" + file.string() + "' > '" + info.string() + "' 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadFile(info);
         const std::string text = ReadFile(info);
         EXPECT_NE(text.find("Feature Count: " + std::to_string(count) + "\n"), std::string::npos)
@@ -394,9 +388,17 @@ TEST_F(ViewerCommandsTest, PrintWritesAPlanOnThePaper) {
         int Dpi;              // 0: PDF
     } cases[] = {
         {{"--scale", "1:1000"}, "plan.pdf", 210, 297, 0},
-        {{"--scale", "1000", "--paper", "A3", "--landscape", "--dpi", "50"}, "plan.png", 420, 297, 50},
-        {{"--scale", "1:500", "--dpi", "100", "--parcels-from-search", kg + " " + Demo->SampleNummer},
-         "parcel.png", 210, 297, 100},
+        {{"--scale", "1000", "--paper", "A3", "--landscape", "--dpi", "50"},
+         "plan.png",
+         420,
+         297,
+         50},
+        {{"--scale", "1:500", "--dpi", "100", "--parcels-from-search",
+          kg + " " + Demo->SampleNummer},
+         "parcel.png",
+         210,
+         297,
+         100},
     };
     for (const Case& c : cases) {
         const fs::path out = Dir / "plans" / c.File;
@@ -439,9 +441,10 @@ TEST_F(ViewerCommandsTest, PrintWritesAPlanOnThePaper) {
     EXPECT_EQ(Run({"print", Ws, "--out", none.string(), "--parcels-from-search", kg + " 99999"}),
               3);
     EXPECT_FALSE(fs::exists(none));
-    for (std::vector<std::string> bad :
-         {std::vector<std::string>{"--paper", "Letter"}, {"--scale", "1:abc"},
-          {"--center", "8600;311500"}, {"--parcels-from-search", kg}}) {
+    for (std::vector<std::string> bad : {std::vector<std::string>{"--paper", "Letter"},
+                                         {"--scale", "1:abc"},
+                                         {"--center", "8600;311500"},
+                                         {"--parcels-from-search", kg}}) {
         std::vector<std::string> args = {"print", Ws, "--out", none.string()};
         args.insert(args.end(), bad.begin(), bad.end());
         EXPECT_EQ(Run(args), 2) << bad[0] << " " << bad[1] << ": " << Err.str();
@@ -454,9 +457,9 @@ TEST_F(ViewerCommandsTest, PrintWritesAPlanOnThePaper) {
 // Parcels of the sample community with zoning, read straight from the warehouses.
 std::vector<std::string> ZonedParcels(const fs::path& demo, long long kg, int count) {
     auto c = sim::Connection::Open((demo / "widmung.gpkg").string(), "KVGDO.Access", true);
-    auto rs = c->OpenRecordset("SELECT DISTINCT NUMMER FROM WIDMUNG WHERE KG = " +
-                               std::to_string(kg) + " AND NUMMER NOT LIKE '.*' LIMIT " +
-                               std::to_string(count));
+    auto rs =
+        c->OpenRecordset("SELECT DISTINCT NUMMER FROM WIDMUNG WHERE KG = " + std::to_string(kg) +
+                         " AND NUMMER NOT LIKE '.*' LIMIT " + std::to_string(count));
     std::vector<std::string> out;
     for (; !rs->Eof(); rs->MoveNext()) out.push_back(sim::ValueToText(rs->GetValue(0)));
     return out;
@@ -467,19 +470,18 @@ TEST_F(ViewerCommandsTest, SearchListReportsFoundMissingDuplicateAndMalformedLin
     const auto numbers = ZonedParcels(*Base / "demo", Demo->SampleKg, 3);
     ASSERT_EQ(numbers.size(), 3u);
     auto c = sim::Connection::Open((*Base / "demo" / "dkm.gpkg").string(), "KVGDO.Access", true);
-    const std::string name =
-        sim::ValueToText(c->OpenRecordset("SELECT NAME FROM DKM_KAT_GEM WHERE KG = " + kg)
-                             ->GetValue(0));
+    const std::string name = sim::ValueToText(
+        c->OpenRecordset("SELECT NAME FROM DKM_KAT_GEM WHERE KG = " + kg)->GetValue(0));
     const fs::path list = Dir / "liste.txt";
-    std::ofstream(list) << "# Antrag 2026/117\n"                 // 1
-                        << "KG GST\n"                             // 2 header
-                        << kg << " " << numbers[0] << "\n"        // 3
-                        << name << " " << numbers[1] << "\n"      // 4 the community by name
-                        << kg << " 99999/9\n"                     // 5 no such parcel
-                        << name << " " << numbers[0] << "\n"      // 6 line 3 again, by name
-                        << kg << " 3*\n"                          // 7 a pattern
-                        << "Nirgendwo 1\n"                        // 8 no such community
-                        << kg << "\t" << numbers[2] << "\n";      // 9
+    std::ofstream(list) << "# Antrag 2026/117\n"             // 1
+                        << "KG GST\n"                        // 2 header
+                        << kg << " " << numbers[0] << "\n"   // 3
+                        << name << " " << numbers[1] << "\n" // 4 the community by name
+                        << kg << " 99999/9\n"                // 5 no such parcel
+                        << name << " " << numbers[0] << "\n" // 6 line 3 again, by name
+                        << kg << " 3*\n"                     // 7 a pattern
+                        << "Nirgendwo 1\n"                   // 8 no such community
+                        << kg << "\t" << numbers[2] << "\n"; // 9
     const fs::path map = Dir / "liste.svg";
     ASSERT_EQ(Run({"search", Ws, "--list", list.string(), "--map", map.string()}), 3)
         << Err.str() << Out.str();
@@ -516,8 +518,8 @@ TEST_F(ViewerCommandsTest, SearchListReportsFoundMissingDuplicateAndMalformedLin
 bool Python(const fs::path& script, const fs::path& input, const fs::path& output,
             const std::string& arg) {
     if (std::system("command -v python3 >/dev/null 2>&1") != 0) return false;
-    const std::string cmd = "python3 '" + script.string() + "' '" + input.string() + "' '" +
-                            arg + "' > '" + output.string() + "'";
+    const std::string cmd = "python3 '" + script.string() + "' '" + input.string() + "' '" + arg +
+                            "' > '" + output.string() + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     return true;
 }
@@ -542,11 +544,13 @@ TEST_F(ViewerCommandsTest, ZoningOfAListReadsBackAsTheWarehouseHoldsIt) {
                         << kg << " " << numbers[2] << "\n";
 
     // What the warehouse holds for them: one line per parcel, class and date, area summed.
-    auto c = sim::Connection::Open((*Base / "demo" / "widmung.gpkg").string(), "KVGDO.Access", true);
+    auto c =
+        sim::Connection::Open((*Base / "demo" / "widmung.gpkg").string(), "KVGDO.Access", true);
     std::string in;
     for (const std::string& n : numbers) in += (in.empty() ? "'" : ",'") + n + "'";
     auto rs = c->OpenRecordset("SELECT KG, NUMMER, BEZ_LANG, SUM(FLAECHE), WI_VON_DATUM FROM "
-                               "WIDMUNG WHERE KG = " + kg + " AND NUMMER IN (" + in +
+                               "WIDMUNG WHERE KG = " +
+                               kg + " AND NUMMER IN (" + in +
                                ") GROUP BY KG, NUMMER, BEZ_LANG, WI_VON_DATUM");
     std::string expected;
     double total = 0;
@@ -592,8 +596,8 @@ TEST_F(ViewerCommandsTest, ZoningOfAListReadsBackAsTheWarehouseHoldsIt) {
         SCOPED_TRACE(std::string(s.Locale) + " " + s.Format);
         kv::SetUserLocale(s.Locale);
         const fs::path out = Dir / (std::string("zoning.") + s.Format);
-        const int code = Run({"zoning", Ws, "--list", list.string(), "--format", s.Format,
-                              "--out", out.string()});
+        const int code = Run(
+            {"zoning", Ws, "--list", list.string(), "--format", s.Format, "--out", out.string()});
         kv::SetUserLocale("de_AT");
         ASSERT_EQ(code, 0) << Err.str() << Out.str();
         const fs::path read = Dir / "read.txt";
