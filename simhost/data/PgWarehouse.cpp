@@ -218,16 +218,40 @@ Blob GeometryBlobOfHexEwkb(std::string_view hex, int columnSrid) {
     return EncodeGeometryBlob(DecodeWkb(iso.data(), iso.size(), false), srid);
 }
 
-// A host geometry blob as hex extended WKB with its SRID, for COPY and literals.
-std::string HexEwkbOfGeometryBlob(const Blob& blob, int columnSrid) {
-    int srid = 0;
-    Geometry g = DecodeGeometryBlob(blob, &srid);
-    if (NeedsHostExtension(g))
-        throw kv::Error("a rectangle, oriented point or text point cannot be stored in a "
-                        "PostGIS geometry column");
-    Blob iso = EncodeWkb(g), ewkb;
+// The host-only shapes on a server. A PostGIS column holds standard shapes only, and
+// other GIS tools read the same tables, so the geometry column gets the nearest standard
+// shape (a rectangle its corner polygon, an oriented or text point its origin; boundaries
+// and collections member by member): it is what those tools draw, select and index, and
+// its extent is the exact shape's. The exact shape travels beside it, as the host's own
+// geometry blob, in a bytea column "<geometry column>_kv_host_shape" (marked by its
+// comment), filled only for rows whose shape is host-only. The warehouse hides that column
+// from field lists and metadata and, wherever a read brings both columns, answers with the
+// exact shape. Keeping the exact shape in a column of its own (rather than in a table of
+// its own, or a private encoding in the geometry column) keeps it in the row it belongs
+// to: COPY, updates and deletes by plain SQL carry it along, and SELECT * reads it at no
+// extra cost.
+Geometry StandardShape(const Geometry& g) {
+    switch (g.Type) {
+    case GeometryType::Rectangle: return MakePolygon(RectangleCorners(g));
+    case GeometryType::OrientedPoint:
+    case GeometryType::TextPoint: return MakePoint(g.Origin.X, g.Origin.Y, g.Origin.Z);
+    default: {
+        if (!NeedsHostExtension(g)) return g;
+        Geometry out = g;
+        for (Geometry& m : out.Members) m = StandardShape(m);
+        return out;
+    }
+    }
+}
+
+constexpr char kHostShapeComment[] = "kv_host_shape of=";
+constexpr char kHostShapeSuffix[] = "_kv_host_shape";
+
+// A host geometry as hex extended WKB with its SRID, for COPY: its standard shape.
+std::string HexEwkbOfGeometry(const Geometry& g, int srid) {
+    Blob iso = EncodeWkb(StandardShape(g)), ewkb;
     WkbRewriter w(iso.data(), iso.size());
-    w.ToExtended(ewkb, srid > 0 ? srid : columnSrid);
+    w.ToExtended(ewkb, srid);
     std::string out;
     out.reserve(ewkb.size() * 2);
     AppendHex(out, ewkb.data(), ewkb.size());
@@ -280,12 +304,15 @@ constexpr char kHostTypeComment[] = "kv_host_geometry type=";
 
 class PgConnection;
 
-// A whole result of the server, converted row by row as it is read.
+// A whole result of the server, converted row by row as it is read. Each field reads the
+// result's column `Columns[i]`; a geometry field whose exact host shape came along reads
+// that from column `Exact[i]` (else -1) when the row has one.
 class PgRecordset : public Recordset {
 public:
-    PgRecordset(Result result, std::vector<FieldInfo> fields, std::vector<bool> geometry)
-        : FResult(std::move(result)), FFields(std::move(fields)), FGeometry(std::move(geometry)),
-          FRows(PQntuples(FResult.get())) {
+    PgRecordset(Result result, std::vector<FieldInfo> fields, std::vector<int> columns,
+                std::vector<int> exact)
+        : FResult(std::move(result)), FFields(std::move(fields)), FColumns(std::move(columns)),
+          FExact(std::move(exact)), FRows(PQntuples(FResult.get())) {
         if (FRows > 0) Read();
     }
     int FieldCount() const override { return static_cast<int>(FFields.size()); }
@@ -310,7 +337,11 @@ private:
         PGresult* r = FResult.get();
         FValues.resize(FFields.size());
         for (size_t i = 0; i < FFields.size(); ++i) {
-            int c = static_cast<int>(i);
+            int c = FColumns[i];
+            if (FExact[i] >= 0 && !PQgetisnull(r, FRow, FExact[i])) {
+                FValues[i] = Convert(PQgetvalue(r, FRow, FExact[i]), oidBytea, FieldInfo{});
+                continue;
+            }
             if (PQgetisnull(r, FRow, c)) {
                 FValues[i] = std::monostate{};
                 continue;
@@ -356,7 +387,7 @@ private:
     }
     Result FResult;
     std::vector<FieldInfo> FFields;
-    std::vector<bool> FGeometry;
+    std::vector<int> FColumns, FExact;
     int FRows;
     int FRow = 0;
     std::vector<Value> FValues;
@@ -374,22 +405,37 @@ public:
         Result r = Run(sql);
         PGresult* res = r.get();
         int n = PQnfields(res);
-        std::vector<FieldInfo> fields(static_cast<size_t>(n));
-        std::vector<bool> geometry(static_cast<size_t>(n));
+        // The exact host shapes that came along: for each result column, the table column
+        // whose exact shapes it holds (0 for none).
+        std::vector<int> exactOf(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            if (PQftype(res, i) == oidBytea)
+                exactOf[static_cast<size_t>(i)] = RoleOf(PQftable(res, i), PQftablecol(res, i)).ExactOf;
+        std::vector<FieldInfo> fields;
+        std::vector<int> columns, exact;
         for (int i = 0; i < n; ++i) {
-            FieldInfo& f = fields[static_cast<size_t>(i)];
+            if (exactOf[static_cast<size_t>(i)]) continue; // never shown as a field
+            FieldInfo f;
             f.Name = ShownName(PQfname(res, i));
             Oid type = PQftype(res, i);
             f.Type = FieldTypeOfOid(type, FGeometryOid);
+            int from = -1;
             if (f.Type == ftSpatial) {
-                geometry[static_cast<size_t>(i)] = true;
-                auto [hostType, srid] = GeometryColumnOf(PQftable(res, i), PQftablecol(res, i));
-                f.Type = hostType == gtGraphicsText ? ftGraphic : ftSpatial;
-                f.SubType = hostType;
-                f.SrsId = srid;
+                const ColumnRole& role = RoleOf(PQftable(res, i), PQftablecol(res, i));
+                f.Type = role.HostType == gtGraphicsText ? ftGraphic : ftSpatial;
+                f.SubType = role.HostType;
+                f.SrsId = role.Srid;
+                for (int j = 0; j < n && PQftable(res, i) != InvalidOid; ++j)
+                    if (exactOf[static_cast<size_t>(j)] == PQftablecol(res, i) &&
+                        PQftable(res, j) == PQftable(res, i))
+                        from = j;
             }
+            fields.push_back(std::move(f));
+            columns.push_back(i);
+            exact.push_back(from);
         }
-        return std::make_unique<PgRecordset>(std::move(r), std::move(fields), std::move(geometry));
+        return std::make_unique<PgRecordset>(std::move(r), std::move(fields), std::move(columns),
+                                             std::move(exact));
     }
 
     void Execute(std::string_view sql) override {
@@ -440,6 +486,9 @@ public:
         PGresult* res = r.get();
         for (int i = 0; i < PQntuples(res); ++i) {
             if (i == 0 && !PQgetisnull(res, i, 5)) t.Description = PQgetvalue(res, i, 5);
+            if (std::strncmp(PQgetvalue(res, i, 2), kHostShapeComment,
+                             std::strlen(kHostShapeComment)) == 0)
+                continue; // the exact host shapes of a geometry column: no field of its own
             FieldInfo f;
             f.Name = ShownName(PQgetvalue(res, i, 0));
             Oid type = static_cast<Oid>(std::strtoul(PQgetvalue(res, i, 1), nullptr, 10));
@@ -481,7 +530,8 @@ public:
         TableInfo t = Table(table);
         int srid = t.SrsId;
         std::string g = QuoteIdentifier(StoredName(geometryField));
-        std::string sql = "SELECT " + g +
+        std::string exact = ExactShapeColumn(Resolve(table), geometryField);
+        std::string sql = "SELECT " + g + ", " + (exact.empty() ? "NULL::bytea" : exact) +
                           (textField.empty() ? "" : ", " + QuoteIdentifier(StoredName(textField))) +
                           " FROM " + Resolve(table).Sql + " WHERE " + g + " IS NOT NULL";
         if (box.Valid) {
@@ -495,13 +545,15 @@ public:
         for (int i = 0; i < PQntuples(r.get()); ++i) {
             Blob b;
             try {
-                b = GeometryBlobOfHexEwkb(PQgetvalue(r.get(), i, 0), srid);
+                std::string_view s = PQgetvalue(r.get(), i, 1);
+                b = PQgetisnull(r.get(), i, 1) ? GeometryBlobOfHexEwkb(PQgetvalue(r.get(), i, 0), srid)
+                                              : FromHex(s.substr(2));
             } catch (const kv::Error&) {
                 // Passed on undecodable, so that the caller judges it as it judges any blob.
                 b.clear();
             }
             std::string_view text =
-                textField.empty() ? std::string_view() : PQgetvalue(r.get(), i, 1);
+                textField.empty() ? std::string_view() : PQgetvalue(r.get(), i, 2);
             row(b.data(), b.size(), text);
         }
     }
@@ -549,6 +601,16 @@ public:
         if (!description.empty())
             sql += "COMMENT ON TABLE " + t + " IS " + Literal(description) + "; ";
         Execute(sql + "COMMIT");
+    }
+
+    // Adds the column of exact host shapes to a geometry column (see StandardShape) and
+    // returns its quoted name.
+    std::string AddExactShapeColumn(const std::string& table, const std::string& geometryColumn) {
+        std::string t = QuoteName(table), g = StoredName(geometryColumn);
+        std::string col = QuoteIdentifier(g + kHostShapeSuffix);
+        Execute("ALTER TABLE " + t + " ADD COLUMN " + col + " bytea; COMMENT ON COLUMN " + t +
+                "." + col + " IS " + Literal(kHostShapeComment + g));
+        return col;
     }
 
     // The server knows its extents: nothing is recorded.
@@ -609,22 +671,41 @@ private:
         return HostTypeOfPostgisName(postgisType ? postgisType : "");
     }
 
-    std::pair<int, int> GeometryColumnOf(Oid table, int column) {
-        if (table == InvalidOid || column <= 0) return {gtAnySpatial, 0};
+    // What a column of a result is to the warehouse: for a geometry column its host type
+    // and SRID; for a column of exact host shapes (see StandardShape) the number of the
+    // geometry column they belong to (else 0).
+    struct ColumnRole {
+        int HostType = gtAnySpatial, Srid = 0, ExactOf = 0;
+    };
+    const ColumnRole& RoleOf(Oid table, int column) {
+        static const ColumnRole none;
+        if (table == InvalidOid || column <= 0) return none;
         auto key = std::make_pair(table, column);
-        auto it = FGeometryColumns.find(key);
-        if (it != FGeometryColumns.end()) return it->second;
+        auto it = FColumnRoles.find(key);
+        if (it != FColumnRoles.end()) return it->second;
         std::string t = std::to_string(table), c = std::to_string(column);
-        Result r = Run("SELECT col_description(attrelid, attnum), postgis_typmod_srid(atttypmod), "
-                       "postgis_typmod_type(atttypmod) FROM pg_attribute WHERE attrelid = $1::oid "
-                       "AND attnum = $2::int",
-                       {t.c_str(), c.c_str()});
-        std::pair<int, int> v{gtAnySpatial, 0};
+        Result r = Run("SELECT col_description(a.attrelid, a.attnum), "
+                       "postgis_typmod_srid(a.atttypmod), postgis_typmod_type(a.atttypmod), "
+                       "(SELECT g.attnum FROM pg_attribute g WHERE g.attrelid = a.attrelid AND NOT "
+                       "g.attisdropped AND $3 || g.attname = col_description(a.attrelid, "
+                       "a.attnum)) FROM pg_attribute a WHERE a.attrelid = $1::oid AND a.attnum = "
+                       "$2::int",
+                       {t.c_str(), c.c_str(), kHostShapeComment});
+        ColumnRole v;
         if (PQntuples(r.get()) == 1)
             v = {HostTypeOf(PQgetvalue(r.get(), 0, 0), PQgetvalue(r.get(), 0, 2)),
-                 std::atoi(PQgetvalue(r.get(), 0, 1))};
-        FGeometryColumns[key] = v;
-        return v;
+                 std::atoi(PQgetvalue(r.get(), 0, 1)), std::atoi(PQgetvalue(r.get(), 0, 3))};
+        return FColumnRoles[key] = v;
+    }
+
+    // The column of exact host shapes of a table's geometry column, quoted; empty when the
+    // table has none.
+    std::string ExactShapeColumn(const Name& table, const std::string& geometryField) {
+        std::string g = StoredName(geometryField);
+        Result r = Run("SELECT attname FROM pg_attribute WHERE attrelid = $1::regclass AND NOT "
+                       "attisdropped AND col_description(attrelid, attnum) = $2 || $3",
+                       {table.Sql.c_str(), kHostShapeComment, g.c_str()});
+        return PQntuples(r.get()) == 1 ? QuoteIdentifier(PQgetvalue(r.get(), 0, 0)) : "";
     }
 
     // The stored table a name means: owner-prefixed names in their schema, plain ones on
@@ -658,7 +739,7 @@ private:
     void Connect() {
         FConn.reset();
         FNames.clear();
-        FGeometryColumns.clear();
+        FColumnRoles.clear();
         Conn c(PQconnectdb(Path().c_str()));
         if (!c || PQstatus(c.get()) != CONNECTION_OK) {
             std::string msg = c ? kv::Trim(PQerrorMessage(c.get())) : "out of memory";
@@ -724,7 +805,7 @@ private:
     Conn FConn;
     Oid FGeometryOid = 0;
     std::map<std::string, Name> FNames;
-    std::map<std::pair<Oid, int>, std::pair<int, int>> FGeometryColumns;
+    std::map<std::pair<Oid, int>, ColumnRole> FColumnRoles;
 };
 
 // COPY's text format: backslash, tab, newline and carriage return escaped.
@@ -740,13 +821,9 @@ void AppendCopyText(std::string& out, std::string_view s) {
     }
 }
 
-void AppendCopyValue(std::string& out, const Value& v, const FieldInfo& f, int srid) {
+void AppendCopyValue(std::string& out, const Value& v) {
     if (IsNull(v)) {
         out += "\\N";
-        return;
-    }
-    if (f.IsGeometry()) {
-        out += HexEwkbOfGeometryBlob(std::get<Blob>(v), srid);
         return;
     }
     if (const Blob* b = std::get_if<Blob>(&v)) {
@@ -857,13 +934,47 @@ void CopyIntoServer(Connection& from, const std::string& server, const std::stri
         for (auto& f : t.Fields)
             list += (list.empty() ? "" : ", ") + QuoteIdentifier(StoredName(f.Name));
         std::string target = to.QuoteName(qualified);
+        // Every geometry column gets its column of exact host shapes for the load; those
+        // left empty are dropped afterwards, so that plain tables stay plain.
+        struct Exact {
+            int Field;
+            std::string Column;
+            bool Used = false;
+            bool Row = false; // this row's shape is host-only
+        };
+        std::vector<Exact> exact;
+        for (size_t i = 0; i < t.Fields.size(); ++i)
+            if (t.Fields[i].IsGeometry()) {
+                exact.push_back({static_cast<int>(i),
+                                 to.AddExactShapeColumn(qualified, t.Fields[i].Name)});
+                list += ", " + exact.back().Column;
+            }
         PgConnection::CopyIn copy(to, "COPY " + target + " (" + list + ") FROM STDIN");
         auto rs = from.OpenRecordset("SELECT * FROM " + QuoteIdentifier(t.Name));
         std::string chunk;
         for (; !rs->Eof(); rs->MoveNext()) {
             for (int i = 0; i < rs->FieldCount(); ++i) {
                 if (i) chunk += '\t';
-                AppendCopyValue(chunk, rs->GetValue(i), t.Fields[static_cast<size_t>(i)], t.SrsId);
+                const Value& v = rs->GetValue(i);
+                if (t.Fields[static_cast<size_t>(i)].IsGeometry() && !IsNull(v)) {
+                    int srid = 0;
+                    Geometry g = DecodeGeometryBlob(std::get<Blob>(v), &srid);
+                    chunk += HexEwkbOfGeometry(g, srid > 0 ? srid : t.SrsId);
+                    for (Exact& e : exact)
+                        if (e.Field == i) e.Row = NeedsHostExtension(g);
+                } else {
+                    AppendCopyValue(chunk, v);
+                }
+            }
+            for (Exact& e : exact) {
+                chunk += '\t';
+                if (e.Row) {
+                    AppendCopyValue(chunk, rs->GetValue(e.Field));
+                    e.Used = true;
+                } else {
+                    chunk += "\\N";
+                }
+                e.Row = false;
             }
             chunk += '\n';
             if (chunk.size() > (1 << 20)) {
@@ -873,6 +984,8 @@ void CopyIntoServer(Connection& from, const std::string& server, const std::stri
         }
         if (!chunk.empty()) copy.Put(chunk);
         copy.Finish();
+        for (const Exact& e : exact)
+            if (!e.Used) to.Execute("ALTER TABLE " + target + " DROP COLUMN " + e.Column);
         // The identity goes on after the copied numbers.
         to.Execute("SELECT setval(pg_get_serial_sequence(" + Literal(target) +
                    ", 'fid'), "
