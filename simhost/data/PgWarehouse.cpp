@@ -309,10 +309,15 @@ class PgConnection;
 // that from column `Exact[i]` (else -1) when the row has one.
 class PgRecordset : public Recordset {
 public:
+    // Exact shapes fetched apart, by the fid in result column `Key`.
+    struct ExactByKey {
+        int Key = -1;
+        std::map<long long, Blob> Shapes;
+    };
     PgRecordset(Result result, std::vector<FieldInfo> fields, std::vector<int> columns,
-                std::vector<int> exact)
+                std::vector<int> exact, std::vector<ExactByKey> byKey)
         : FResult(std::move(result)), FFields(std::move(fields)), FColumns(std::move(columns)),
-          FExact(std::move(exact)), FRows(PQntuples(FResult.get())) {
+          FExact(std::move(exact)), FByKey(std::move(byKey)), FRows(PQntuples(FResult.get())) {
         if (FRows > 0) Read();
     }
     int FieldCount() const override { return static_cast<int>(FFields.size()); }
@@ -341,6 +346,13 @@ private:
             if (FExact[i] >= 0 && !PQgetisnull(r, FRow, FExact[i])) {
                 FValues[i] = Convert(PQgetvalue(r, FRow, FExact[i]), oidBytea, FieldInfo{});
                 continue;
+            }
+            if (const ExactByKey& k = FByKey[i]; k.Key >= 0 && !PQgetisnull(r, FRow, k.Key)) {
+                auto it = k.Shapes.find(std::atoll(PQgetvalue(r, FRow, k.Key)));
+                if (it != k.Shapes.end()) {
+                    FValues[i] = it->second;
+                    continue;
+                }
             }
             if (PQgetisnull(r, FRow, c)) {
                 FValues[i] = std::monostate{};
@@ -388,6 +400,7 @@ private:
     Result FResult;
     std::vector<FieldInfo> FFields;
     std::vector<int> FColumns, FExact;
+    std::vector<ExactByKey> FByKey;
     int FRows;
     int FRow = 0;
     std::vector<Value> FValues;
@@ -413,6 +426,7 @@ public:
                 exactOf[static_cast<size_t>(i)] = RoleOf(PQftable(res, i), PQftablecol(res, i)).ExactOf;
         std::vector<FieldInfo> fields;
         std::vector<int> columns, exact;
+        std::vector<PgRecordset::ExactByKey> byKey;
         for (int i = 0; i < n; ++i) {
             if (exactOf[static_cast<size_t>(i)]) continue; // never shown as a field
             FieldInfo f;
@@ -420,6 +434,7 @@ public:
             Oid type = PQftype(res, i);
             f.Type = FieldTypeOfOid(type, FGeometryOid);
             int from = -1;
+            PgRecordset::ExactByKey elsewhere;
             if (f.Type == ftSpatial) {
                 const ColumnRole& role = RoleOf(PQftable(res, i), PQftablecol(res, i));
                 f.Type = role.HostType == gtGraphicsText ? ftGraphic : ftSpatial;
@@ -429,13 +444,16 @@ public:
                     if (exactOf[static_cast<size_t>(j)] == PQftablecol(res, i) &&
                         PQftable(res, j) == PQftable(res, i))
                         from = j;
+                if (from < 0 && !role.ExactColumn.empty())
+                    elsewhere = ExactShapesByKey(res, PQftable(res, i), role);
             }
+            byKey.push_back(std::move(elsewhere));
             fields.push_back(std::move(f));
             columns.push_back(i);
             exact.push_back(from);
         }
         return std::make_unique<PgRecordset>(std::move(r), std::move(fields), std::move(columns),
-                                             std::move(exact));
+                                             std::move(exact), std::move(byKey));
     }
 
     void Execute(std::string_view sql) override {
@@ -671,11 +689,14 @@ private:
         return HostTypeOfPostgisName(postgisType ? postgisType : "");
     }
 
-    // What a column of a result is to the warehouse: for a geometry column its host type
-    // and SRID; for a column of exact host shapes (see StandardShape) the number of the
-    // geometry column they belong to (else 0).
+    // What a column of a result is to the warehouse: for a geometry column its host type,
+    // SRID and, when the table keeps exact host shapes for it (see StandardShape), that
+    // column's quoted name, the table's and the number of its fid column; for a column of
+    // exact host shapes the number of the geometry column they belong to (else 0).
     struct ColumnRole {
         int HostType = gtAnySpatial, Srid = 0, ExactOf = 0;
+        std::string ExactColumn, Table;
+        int KeyColumn = 0;
     };
     const ColumnRole& RoleOf(Oid table, int column) {
         static const ColumnRole none;
@@ -688,14 +709,43 @@ private:
                        "postgis_typmod_srid(a.atttypmod), postgis_typmod_type(a.atttypmod), "
                        "(SELECT g.attnum FROM pg_attribute g WHERE g.attrelid = a.attrelid AND NOT "
                        "g.attisdropped AND $3 || g.attname = col_description(a.attrelid, "
-                       "a.attnum)) FROM pg_attribute a WHERE a.attrelid = $1::oid AND a.attnum = "
-                       "$2::int",
+                       "a.attnum)), (SELECT quote_ident(e.attname) FROM pg_attribute e WHERE "
+                       "e.attrelid = a.attrelid AND NOT e.attisdropped AND "
+                       "col_description(e.attrelid, e.attnum) = $3 || a.attname), "
+                       "a.attrelid::regclass::text, (SELECT f.attnum FROM pg_attribute f WHERE "
+                       "f.attrelid = a.attrelid AND f.attname = 'fid') FROM pg_attribute a WHERE "
+                       "a.attrelid = $1::oid AND a.attnum = $2::int",
                        {t.c_str(), c.c_str(), kHostShapeComment});
         ColumnRole v;
         if (PQntuples(r.get()) == 1)
             v = {HostTypeOf(PQgetvalue(r.get(), 0, 0), PQgetvalue(r.get(), 0, 2)),
-                 std::atoi(PQgetvalue(r.get(), 0, 1)), std::atoi(PQgetvalue(r.get(), 0, 3))};
+                 std::atoi(PQgetvalue(r.get(), 0, 1)), std::atoi(PQgetvalue(r.get(), 0, 3)),
+                 PQgetvalue(r.get(), 0, 4), PQgetvalue(r.get(), 0, 5),
+                 std::atoi(PQgetvalue(r.get(), 0, 6))};
         return FColumnRoles[key] = v;
+    }
+
+    // A result that names a geometry column of a table with exact host shapes but not the
+    // column that keeps them: the exact shapes of its rows, by their fid. Without the
+    // table's fid in the result, the rows cannot be told apart and keep the standard shape.
+    PgRecordset::ExactByKey ExactShapesByKey(PGresult* res, Oid table, const ColumnRole& role) {
+        PgRecordset::ExactByKey k;
+        for (int j = 0; j < PQnfields(res); ++j)
+            if (PQftable(res, j) == table && PQftablecol(res, j) == role.KeyColumn) k.Key = j;
+        if (k.Key < 0 || PQntuples(res) == 0) return k;
+        std::string keys = "{";
+        for (int row = 0; row < PQntuples(res); ++row)
+            if (!PQgetisnull(res, row, k.Key))
+                keys += std::string(keys.size() > 1 ? "," : "") + PQgetvalue(res, row, k.Key);
+        keys += "}";
+        Result r = Run("SELECT fid, " + role.ExactColumn + " FROM " + role.Table + " WHERE " +
+                           role.ExactColumn + " IS NOT NULL AND fid = ANY ($1::bigint[])",
+                       {keys.c_str()});
+        for (int row = 0; row < PQntuples(r.get()); ++row) {
+            std::string_view hex = PQgetvalue(r.get(), row, 1);
+            k.Shapes[std::atoll(PQgetvalue(r.get(), row, 0))] = FromHex(hex.substr(2));
+        }
+        return k;
     }
 
     // The column of exact host shapes of a table's geometry column, quoted; empty when the

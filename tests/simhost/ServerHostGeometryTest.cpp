@@ -113,9 +113,12 @@ TEST_F(ServerHostGeometryTest, EveryHostKindReadsBackAsTheGeoPackageHasIt) {
         EXPECT_EQ(Names(got.Fields), Names(want.Fields));
         EXPECT_EQ(got.GeometryType, want.GeometryType);
 
+        // Whether or not the exact shapes' column comes along with the geometry column.
+        const std::string last = want.Fields.back().Name;
         for (const std::string& sql :
              {"SELECT * FROM " + std::string(table),
-              "SELECT * FROM " + std::string(table) + " WHERE GEOM IS NOT NULL ORDER BY fid"}) {
+              "SELECT fid, GEOM, " + last + " FROM " + table + " WHERE GEOM IS NOT NULL",
+              "SELECT s.GEOM, s.fid, s." + last + " FROM " + table + " s ORDER BY s.fid DESC"}) {
             SCOPED_TRACE(sql);
             auto w = Gpkg->OpenRecordset(sql), g = Server->OpenRecordset(sql);
             ASSERT_EQ(g->FieldCount(), w->FieldCount());
