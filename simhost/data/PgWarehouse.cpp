@@ -458,8 +458,7 @@ public:
 
     void Execute(std::string_view sql) override {
         // Several statements are allowed here (the host's own scripts), unlike in recordsets.
-        Ensure();
-        Result r(PQexec(FConn.get(), std::string(sql).c_str()));
+        Result r(PQexec(Ready(), std::string(sql).c_str()));
         Check(r.get(), sql);
         FNames.clear();
     }
@@ -584,7 +583,14 @@ public:
 
     void Begin() override { Execute("BEGIN"); }
     void Commit() override { Execute("COMMIT"); }
-    void Rollback() override { Execute("ROLLBACK"); }
+    void Rollback() override {
+        // The server rolled back a transaction whose connection it lost by itself.
+        if (FLostTransaction) {
+            FLostTransaction = false;
+            return;
+        }
+        Execute("ROLLBACK");
+    }
 
     void EnsureSrs(int srsId) override {
         if (srsId <= 0) return;
@@ -638,8 +644,7 @@ public:
     class CopyIn {
     public:
         CopyIn(PgConnection& c, const std::string& sql) : FC(c) {
-            c.Ensure();
-            Result r(PQexec(c.FConn.get(), sql.c_str()));
+            Result r(PQexec(c.Ready(), sql.c_str()));
             if (PQresultStatus(r.get()) != PGRES_COPY_IN) c.Check(r.get(), sql);
         }
         void Put(const std::string& data) {
@@ -812,15 +817,26 @@ private:
         FConn = std::move(c);
     }
 
-    // A connection that was lost is made again before the next call.
-    void Ensure() {
+    // A connection that was lost is made again before the next call, except in the middle
+    // of a transaction: the server has rolled back what it held, so the rest of it must not
+    // run (nor its commit succeed) on a fresh connection as if nothing had happened.
+    PGconn* Ready() {
+        if (FLostTransaction)
+            throw kv::Error(Where() +
+                            ": the connection to the server was lost in the middle of a "
+                            "transaction and nothing of it was kept; roll the transaction back "
+                            "before going on");
         if (!FConn || PQstatus(FConn.get()) != CONNECTION_OK) Connect();
+        PGTransactionStatusType t = PQtransactionStatus(FConn.get());
+        FInTransaction = t == PQTRANS_INTRANS || t == PQTRANS_INERROR;
+        return FConn.get();
     }
 
     [[noreturn]] void Fail(std::string_view sql) {
         std::string msg = kv::Trim(PQerrorMessage(FConn.get()));
         if (PQstatus(FConn.get()) != CONNECTION_OK) {
             FConn.reset(); // the next call connects again
+            FLostTransaction = FInTransaction;
             throw kv::Error(Where() + ": the connection to the server was lost: " + msg +
                             " (SQL: " + std::string(sql) + ")");
         }
@@ -840,10 +856,10 @@ private:
 
     // One statement with text parameters: the extended protocol refuses a second one.
     Result Run(std::string_view sql, std::initializer_list<const char*> params = {}) {
-        Ensure();
+        PGconn* conn = Ready();
         std::string s(sql);
         std::vector<const char*> p(params);
-        Result r(PQexecParams(FConn.get(), s.c_str(), static_cast<int>(p.size()), nullptr,
+        Result r(PQexecParams(conn, s.c_str(), static_cast<int>(p.size()), nullptr,
                               p.empty() ? nullptr : p.data(), nullptr, nullptr, 0));
         Check(r.get(), sql);
         if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
@@ -854,6 +870,8 @@ private:
     std::string FSchema, FLabel;
     Conn FConn;
     Oid FGeometryOid = 0;
+    bool FInTransaction = false;   // when the last statement was sent
+    bool FLostTransaction = false; // lost with the connection, not yet rolled back
     std::map<std::string, Name> FNames;
     std::map<std::pair<Oid, int>, ColumnRole> FColumnRoles;
 };

@@ -13,6 +13,14 @@
 // shown in upper case, as the add-ins' settings and the file warehouses spell them.
 // Geometry columns are PostGIS geometry columns with their SRID and a GiST index; the
 // host geometry type of a column travels in its comment ("kv_host_geometry type=N").
+// Host-only shapes (rectangles, oriented and text points, and what holds them) are kept
+// as their nearest standard shape in the geometry column, for every GIS tool, and exactly,
+// as the host's geometry blob, in a bytea column "<geometry column>_kv_host_shape"
+// (comment "kv_host_shape of=<geometry column>") that the warehouse hides and reads them
+// from; a table without such shapes has no such column.
+//
+// A transaction whose connection the server drops is gone: the calls after it fail,
+// naming the connection, until it is rolled back; only then does the next call reconnect.
 #include "simhost/data/Warehouse.h"
 
 #include <memory>
