@@ -30,7 +30,7 @@ std::vector<Shape> Shapes() {
     Geometry outer = MakePolygon({{0, 0, 0}, {20, 0, 0}, {20, 20, 0}, {0, 20, 0}, {0, 0, 0}});
     return {
         {"rectangle", rect, "ST_Polygon"},
-        {"rectangle turned back", MakeRectangle({1, 2, 0}, 4, 5, -90), "ST_Polygon"},
+        {"rectangle with height", MakeRectangle({1, 2, 3.5}, 4, 5, -90), "ST_Polygon"},
         {"oriented point", MakeOrientedPoint({10.125, 20.5, 0}, 0.6, 0.8), "ST_Point"},
         {"text point", MakeTextPoint({7, 8, 0}, "Grünfläche\t\"GF\"\\ 1/2", 45.5, 7, 3),
          "ST_Point"},
@@ -40,6 +40,8 @@ std::vector<Shape> Shapes() {
                          MakeCollection({MakeOrientedPoint({2, 2, 0}, 0, 1)})}),
          "ST_GeometryCollection"},
         {"plain polygon", outer, "ST_Polygon"},
+        {"polygon with heights", MakePolygon({{0, 0, 1}, {1, 0, 2}, {1, 1, 3}, {0, 0, 1}}),
+         "ST_Polygon"},
     };
 }
 
@@ -169,7 +171,8 @@ TEST_F(ServerHostGeometryTest, EveryHostKindReadsBackAsTheGeoPackageHasIt) {
 
 TEST_F(ServerHostGeometryTest, OtherToolsSeeAStandardShapeInTheGeometryColumn) {
     std::map<std::string, std::string> seen;
-    for (auto rs = Server->OpenRecordset(
+    std::unique_ptr<Recordset> rs;
+    for (rs = Server->OpenRecordset(
              "SELECT NAME, ST_GeometryType(GEOM), ST_SRID(GEOM) FROM SYMBOLE WHERE GEOM IS NOT "
              "NULL");
          !rs->Eof(); rs->MoveNext()) {
@@ -177,9 +180,13 @@ TEST_F(ServerHostGeometryTest, OtherToolsSeeAStandardShapeInTheGeometryColumn) {
         EXPECT_EQ(std::get<long long>(rs->GetValue(2)), 31255);
     }
     for (auto& s : Shapes()) EXPECT_EQ(seen[s.Name], s.PostgisType) << s.Name;
+    // Flat shapes and shapes with heights share a column whose SRID other tools find.
+    rs = Server->OpenRecordset("SELECT srid FROM geometry_columns WHERE f_table_schema = '" +
+                               Schema.Name + "' AND f_table_name = 'symbole'");
+    ASSERT_FALSE(rs->Eof());
+    EXPECT_EQ(std::get<long long>(rs->GetValue(0)), 31255);
     // A rectangle's standard shape covers what the rectangle covers.
-    auto rs = Server->OpenRecordset(
-        "SELECT ST_Area(GEOM) FROM SYMBOLE WHERE NAME = 'rectangle'");
+    rs = Server->OpenRecordset("SELECT ST_Area(GEOM) FROM SYMBOLE WHERE NAME = 'rectangle'");
     EXPECT_NEAR(std::get<double>(rs->GetValue(0)), 30 * 12.5, 1e-6);
     // The exact shape is kept beside the standard one only where they differ, and a
     // table without host shapes gets no column for them.
@@ -188,7 +195,7 @@ TEST_F(ServerHostGeometryTest, OtherToolsSeeAStandardShapeInTheGeometryColumn) {
                                     "NULL ORDER BY fid");
          !rs->Eof(); rs->MoveNext())
         exact.push_back(std::get<std::string>(rs->GetValue(0)));
-    EXPECT_EQ(exact, (std::vector<std::string>{"rectangle", "rectangle turned back", "oriented point",
+    EXPECT_EQ(exact, (std::vector<std::string>{"rectangle", "rectangle with height", "oriented point",
                                                "text point", "boundary with a rectangle hole",
                                                "collection holding host shapes"}));
     rs = Server->OpenRecordset("SELECT COUNT(*) FROM information_schema.columns WHERE "
