@@ -424,7 +424,8 @@ public:
         std::vector<int> exactOf(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i)
             if (PQftype(res, i) == oidBytea)
-                exactOf[static_cast<size_t>(i)] = RoleOf(PQftable(res, i), PQftablecol(res, i)).ExactOf;
+                exactOf[static_cast<size_t>(i)] =
+                    RoleOf(PQftable(res, i), PQftablecol(res, i)).ExactOf;
         std::vector<FieldInfo> fields;
         std::vector<int> columns, exact;
         std::vector<PgRecordset::ExactByKey> byKey;
@@ -437,7 +438,7 @@ public:
             int from = -1;
             PgRecordset::ExactByKey elsewhere;
             if (f.Type == ftSpatial) {
-                const ColumnRole& role = RoleOf(PQftable(res, i), PQftablecol(res, i));
+                const ColumnRole role = RoleOf(PQftable(res, i), PQftablecol(res, i));
                 f.Type = role.HostType == gtGraphicsText ? ftGraphic : ftSpatial;
                 f.SubType = role.HostType;
                 f.SrsId = role.Srid;
@@ -563,9 +564,11 @@ public:
         for (int i = 0; i < PQntuples(r.get()); ++i) {
             Blob b;
             try {
-                std::string_view s = PQgetvalue(r.get(), i, 1);
-                b = PQgetisnull(r.get(), i, 1) ? GeometryBlobOfHexEwkb(PQgetvalue(r.get(), i, 0), srid)
-                                              : FromHex(s.substr(2));
+                // The exact host shape where the row has one, else the standard shape.
+                std::string_view exactHex = PQgetvalue(r.get(), i, 1);
+                b = PQgetisnull(r.get(), i, 1)
+                        ? GeometryBlobOfHexEwkb(PQgetvalue(r.get(), i, 0), srid)
+                        : FromHex(exactHex.substr(2));
             } catch (const kv::Error&) {
                 // Passed on undecodable, so that the caller judges it as it judges any blob.
                 b.clear();
@@ -744,7 +747,8 @@ private:
         ColumnRole v;
         if (PQntuples(r.get()) == 1)
             v = {HostTypeOf(PQgetvalue(r.get(), 0, 0), PQgetvalue(r.get(), 0, 2)),
-                 SridOf(PQgetvalue(r.get(), 0, 0), PQgetvalue(r.get(), 0, 1)), std::atoi(PQgetvalue(r.get(), 0, 3)),
+                 SridOf(PQgetvalue(r.get(), 0, 0), PQgetvalue(r.get(), 0, 1)),
+                 std::atoi(PQgetvalue(r.get(), 0, 3)),
                  PQgetvalue(r.get(), 0, 4), PQgetvalue(r.get(), 0, 5),
                  std::atoi(PQgetvalue(r.get(), 0, 6))};
         return FColumnRoles[key] = v;

@@ -195,9 +195,9 @@ TEST_F(ServerHostGeometryTest, OtherToolsSeeAStandardShapeInTheGeometryColumn) {
                                     "NULL ORDER BY fid");
          !rs->Eof(); rs->MoveNext())
         exact.push_back(std::get<std::string>(rs->GetValue(0)));
-    EXPECT_EQ(exact, (std::vector<std::string>{"rectangle", "rectangle with height", "oriented point",
-                                               "text point", "boundary with a rectangle hole",
-                                               "collection holding host shapes"}));
+    EXPECT_EQ(exact, (std::vector<std::string>{
+                         "rectangle", "rectangle with height", "oriented point", "text point",
+                         "boundary with a rectangle hole", "collection holding host shapes"}));
     rs = Server->OpenRecordset("SELECT COUNT(*) FROM information_schema.columns WHERE "
                                "table_schema = '" +
                                Schema.Name + "' AND table_name = 'linien'");
