@@ -249,7 +249,7 @@ constexpr char kHostShapeSuffix[] = "_kv_host_shape";
 
 // A host geometry as hex extended WKB with its SRID, for COPY: its standard shape.
 std::string HexEwkbOfGeometry(const Geometry& g, int srid) {
-    Blob iso = EncodeWkb(StandardShape(g)), ewkb;
+    Blob iso = NeedsHostExtension(g) ? EncodeWkb(StandardShape(g)) : EncodeWkb(g), ewkb;
     WkbRewriter w(iso.data(), iso.size());
     w.ToExtended(ewkb, srid);
     std::string out;
