@@ -462,7 +462,7 @@ public:
         // Several statements are allowed here (the host's own scripts), unlike in recordsets.
         Result r(PQexec(Ready(), std::string(sql).c_str()));
         Check(r.get(), sql);
-        FNames.clear();
+        ForgetNames();
     }
 
     Statement Prepare(std::string_view sql) override {
@@ -778,13 +778,17 @@ private:
     }
 
     // The column of exact host shapes of a table's geometry column, quoted; empty when the
-    // table has none.
+    // table has none. Kept with the names, as the map asks for it at every drawing.
     std::string ExactShapeColumn(const Name& table, const std::string& geometryField) {
         std::string g = StoredName(geometryField);
+        std::string key = table.Sql + " " + g;
+        if (auto it = FExactShapeColumns.find(key); it != FExactShapeColumns.end())
+            return it->second;
         Result r = Run("SELECT attname FROM pg_attribute WHERE attrelid = $1::regclass AND NOT "
                        "attisdropped AND col_description(attrelid, attnum) = $2 || $3",
                        {table.Sql.c_str(), kHostShapeComment, g.c_str()});
-        return PQntuples(r.get()) == 1 ? QuoteIdentifier(PQgetvalue(r.get(), 0, 0)) : "";
+        return FExactShapeColumns[key] =
+                   PQntuples(r.get()) == 1 ? QuoteIdentifier(PQgetvalue(r.get(), 0, 0)) : "";
     }
 
     // The stored table a name means: owner-prefixed names in their schema, plain ones on
@@ -817,7 +821,7 @@ private:
 
     void Connect() {
         FConn.reset();
-        FNames.clear();
+        ForgetNames();
         FColumnRoles.clear();
         Conn c(PQconnectdb(Path().c_str()));
         if (!c || PQstatus(c.get()) != CONNECTION_OK) {
@@ -839,6 +843,12 @@ private:
             throw kv::Error(Where() + ": the database has no PostGIS (CREATE EXTENSION postgis)");
         FGeometryOid = static_cast<Oid>(std::strtoul(PQgetvalue(g.get(), 0, 0), nullptr, 10));
         FConn = std::move(c);
+    }
+
+    // Tables may have changed: their names and columns are looked up again.
+    void ForgetNames() {
+        FNames.clear();
+        FExactShapeColumns.clear();
     }
 
     // A connection that was lost is made again before the next call, except in the middle
@@ -887,7 +897,7 @@ private:
                               p.empty() ? nullptr : p.data(), nullptr, nullptr, 0));
         Check(r.get(), sql);
         if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
-            FNames.clear(); // it may have changed tables
+            ForgetNames(); // it may have changed tables
         return r;
     }
 
@@ -897,6 +907,7 @@ private:
     bool FInTransaction = false;   // when the last statement was sent
     bool FLostTransaction = false; // lost with the connection, not yet rolled back
     std::map<std::string, Name> FNames;
+    std::map<std::string, std::string> FExactShapeColumns; // see ExactShapeColumn
     std::map<std::pair<Oid, int>, ColumnRole> FColumnRoles;
 };
 
