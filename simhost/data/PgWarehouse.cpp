@@ -218,16 +218,40 @@ Blob GeometryBlobOfHexEwkb(std::string_view hex, int columnSrid) {
     return EncodeGeometryBlob(DecodeWkb(iso.data(), iso.size(), false), srid);
 }
 
-// A host geometry blob as hex extended WKB with its SRID, for COPY and literals.
-std::string HexEwkbOfGeometryBlob(const Blob& blob, int columnSrid) {
-    int srid = 0;
-    Geometry g = DecodeGeometryBlob(blob, &srid);
-    if (NeedsHostExtension(g))
-        throw kv::Error("a rectangle, oriented point or text point cannot be stored in a "
-                        "PostGIS geometry column");
-    Blob iso = EncodeWkb(g), ewkb;
+// The host-only shapes on a server. A PostGIS column holds standard shapes only, and
+// other GIS tools read the same tables, so the geometry column gets the nearest standard
+// shape (a rectangle its corner polygon, an oriented or text point its origin; boundaries
+// and collections member by member): it is what those tools draw, select and index, and
+// its extent is the exact shape's. The exact shape travels beside it, as the host's own
+// geometry blob, in a bytea column "<geometry column>_kv_host_shape" (marked by its
+// comment), filled only for rows whose shape is host-only. The warehouse hides that column
+// from field lists and metadata and, wherever a read brings both columns, answers with the
+// exact shape. Keeping the exact shape in a column of its own (rather than in a table of
+// its own, or a private encoding in the geometry column) keeps it in the row it belongs
+// to: COPY, updates and deletes by plain SQL carry it along, and SELECT * reads it at no
+// extra cost.
+Geometry StandardShape(const Geometry& g) {
+    switch (g.Type) {
+    case GeometryType::Rectangle: return MakePolygon(RectangleCorners(g));
+    case GeometryType::OrientedPoint:
+    case GeometryType::TextPoint: return MakePoint(g.Origin.X, g.Origin.Y, g.Origin.Z);
+    default: {
+        if (!NeedsHostExtension(g)) return g;
+        Geometry out = g;
+        for (Geometry& m : out.Members) m = StandardShape(m);
+        return out;
+    }
+    }
+}
+
+constexpr char kHostShapeComment[] = "kv_host_shape of=";
+constexpr char kHostShapeSuffix[] = "_kv_host_shape";
+
+// A host geometry as hex extended WKB with its SRID, for COPY: its standard shape.
+std::string HexEwkbOfGeometry(const Geometry& g, int srid) {
+    Blob iso = NeedsHostExtension(g) ? EncodeWkb(StandardShape(g)) : EncodeWkb(g), ewkb;
     WkbRewriter w(iso.data(), iso.size());
-    w.ToExtended(ewkb, srid > 0 ? srid : columnSrid);
+    w.ToExtended(ewkb, srid);
     std::string out;
     out.reserve(ewkb.size() * 2);
     AppendHex(out, ewkb.data(), ewkb.size());
@@ -277,15 +301,24 @@ int HostTypeOfPostgisName(std::string_view name) {
 }
 
 constexpr char kHostTypeComment[] = "kv_host_geometry type=";
+constexpr char kSridComment[] = " srid=";
 
 class PgConnection;
 
-// A whole result of the server, converted row by row as it is read.
+// A whole result of the server, converted row by row as it is read. Each field reads the
+// result's column `Columns[i]`; a geometry field whose exact host shape came along reads
+// that from column `Exact[i]` (else -1) when the row has one.
 class PgRecordset : public Recordset {
 public:
-    PgRecordset(Result result, std::vector<FieldInfo> fields, std::vector<bool> geometry)
-        : FResult(std::move(result)), FFields(std::move(fields)), FGeometry(std::move(geometry)),
-          FRows(PQntuples(FResult.get())) {
+    // Exact shapes fetched apart, by the fid in result column `Key`.
+    struct ExactByKey {
+        int Key = -1;
+        std::map<long long, Blob> Shapes;
+    };
+    PgRecordset(Result result, std::vector<FieldInfo> fields, std::vector<int> columns,
+                std::vector<int> exact, std::vector<ExactByKey> byKey)
+        : FResult(std::move(result)), FFields(std::move(fields)), FColumns(std::move(columns)),
+          FExact(std::move(exact)), FByKey(std::move(byKey)), FRows(PQntuples(FResult.get())) {
         if (FRows > 0) Read();
     }
     int FieldCount() const override { return static_cast<int>(FFields.size()); }
@@ -310,7 +343,18 @@ private:
         PGresult* r = FResult.get();
         FValues.resize(FFields.size());
         for (size_t i = 0; i < FFields.size(); ++i) {
-            int c = static_cast<int>(i);
+            int c = FColumns[i];
+            if (FExact[i] >= 0 && !PQgetisnull(r, FRow, FExact[i])) {
+                FValues[i] = Convert(PQgetvalue(r, FRow, FExact[i]), oidBytea, FieldInfo{});
+                continue;
+            }
+            if (const ExactByKey& k = FByKey[i]; k.Key >= 0 && !PQgetisnull(r, FRow, k.Key)) {
+                auto it = k.Shapes.find(std::atoll(PQgetvalue(r, FRow, k.Key)));
+                if (it != k.Shapes.end()) {
+                    FValues[i] = it->second;
+                    continue;
+                }
+            }
             if (PQgetisnull(r, FRow, c)) {
                 FValues[i] = std::monostate{};
                 continue;
@@ -356,7 +400,8 @@ private:
     }
     Result FResult;
     std::vector<FieldInfo> FFields;
-    std::vector<bool> FGeometry;
+    std::vector<int> FColumns, FExact;
+    std::vector<ExactByKey> FByKey;
     int FRows;
     int FRow = 0;
     std::vector<Value> FValues;
@@ -374,30 +419,50 @@ public:
         Result r = Run(sql);
         PGresult* res = r.get();
         int n = PQnfields(res);
-        std::vector<FieldInfo> fields(static_cast<size_t>(n));
-        std::vector<bool> geometry(static_cast<size_t>(n));
+        // The exact host shapes that came along: for each result column, the table column
+        // whose exact shapes it holds (0 for none).
+        std::vector<int> exactOf(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            if (PQftype(res, i) == oidBytea)
+                exactOf[static_cast<size_t>(i)] =
+                    RoleOf(PQftable(res, i), PQftablecol(res, i)).ExactOf;
+        std::vector<FieldInfo> fields;
+        std::vector<int> columns, exact;
+        std::vector<PgRecordset::ExactByKey> byKey;
         for (int i = 0; i < n; ++i) {
-            FieldInfo& f = fields[static_cast<size_t>(i)];
+            if (exactOf[static_cast<size_t>(i)]) continue; // never shown as a field
+            FieldInfo f;
             f.Name = ShownName(PQfname(res, i));
             Oid type = PQftype(res, i);
             f.Type = FieldTypeOfOid(type, FGeometryOid);
+            int from = -1;
+            PgRecordset::ExactByKey elsewhere;
             if (f.Type == ftSpatial) {
-                geometry[static_cast<size_t>(i)] = true;
-                auto [hostType, srid] = GeometryColumnOf(PQftable(res, i), PQftablecol(res, i));
-                f.Type = hostType == gtGraphicsText ? ftGraphic : ftSpatial;
-                f.SubType = hostType;
-                f.SrsId = srid;
+                const ColumnRole role = RoleOf(PQftable(res, i), PQftablecol(res, i));
+                f.Type = role.HostType == gtGraphicsText ? ftGraphic : ftSpatial;
+                f.SubType = role.HostType;
+                f.SrsId = role.Srid;
+                for (int j = 0; j < n && PQftable(res, i) != InvalidOid; ++j)
+                    if (exactOf[static_cast<size_t>(j)] == PQftablecol(res, i) &&
+                        PQftable(res, j) == PQftable(res, i))
+                        from = j;
+                if (from < 0 && !role.ExactColumn.empty())
+                    elsewhere = ExactShapesByKey(res, PQftable(res, i), role);
             }
+            byKey.push_back(std::move(elsewhere));
+            fields.push_back(std::move(f));
+            columns.push_back(i);
+            exact.push_back(from);
         }
-        return std::make_unique<PgRecordset>(std::move(r), std::move(fields), std::move(geometry));
+        return std::make_unique<PgRecordset>(std::move(r), std::move(fields), std::move(columns),
+                                             std::move(exact), std::move(byKey));
     }
 
     void Execute(std::string_view sql) override {
         // Several statements are allowed here (the host's own scripts), unlike in recordsets.
-        Ensure();
-        Result r(PQexec(FConn.get(), std::string(sql).c_str()));
+        Result r(PQexec(Ready(), std::string(sql).c_str()));
         Check(r.get(), sql);
-        FNames.clear();
+        ForgetNames();
     }
 
     Statement Prepare(std::string_view sql) override {
@@ -440,6 +505,9 @@ public:
         PGresult* res = r.get();
         for (int i = 0; i < PQntuples(res); ++i) {
             if (i == 0 && !PQgetisnull(res, i, 5)) t.Description = PQgetvalue(res, i, 5);
+            if (std::strncmp(PQgetvalue(res, i, 2), kHostShapeComment,
+                             std::strlen(kHostShapeComment)) == 0)
+                continue; // the exact host shapes of a geometry column: no field of its own
             FieldInfo f;
             f.Name = ShownName(PQgetvalue(res, i, 0));
             Oid type = static_cast<Oid>(std::strtoul(PQgetvalue(res, i, 1), nullptr, 10));
@@ -447,7 +515,7 @@ public:
             if (f.Type == ftSpatial) {
                 f.SubType = HostTypeOf(PQgetvalue(res, i, 2), PQgetvalue(res, i, 4));
                 f.Type = f.SubType == gtGraphicsText ? ftGraphic : ftSpatial;
-                f.SrsId = std::atoi(PQgetvalue(res, i, 3));
+                f.SrsId = SridOf(PQgetvalue(res, i, 2), PQgetvalue(res, i, 3));
                 if (t.PrimaryGeometryField.empty()) {
                     t.PrimaryGeometryField = f.Name;
                     t.GeometryType = f.SubType;
@@ -481,7 +549,8 @@ public:
         TableInfo t = Table(table);
         int srid = t.SrsId;
         std::string g = QuoteIdentifier(StoredName(geometryField));
-        std::string sql = "SELECT " + g +
+        std::string exact = ExactShapeColumn(Resolve(table), geometryField);
+        std::string sql = "SELECT " + g + ", " + (exact.empty() ? "NULL::bytea" : exact) +
                           (textField.empty() ? "" : ", " + QuoteIdentifier(StoredName(textField))) +
                           " FROM " + Resolve(table).Sql + " WHERE " + g + " IS NOT NULL";
         if (box.Valid) {
@@ -495,13 +564,17 @@ public:
         for (int i = 0; i < PQntuples(r.get()); ++i) {
             Blob b;
             try {
-                b = GeometryBlobOfHexEwkb(PQgetvalue(r.get(), i, 0), srid);
+                // The exact host shape where the row has one, else the standard shape.
+                std::string_view exactHex = PQgetvalue(r.get(), i, 1);
+                b = PQgetisnull(r.get(), i, 1)
+                        ? GeometryBlobOfHexEwkb(PQgetvalue(r.get(), i, 0), srid)
+                        : FromHex(exactHex.substr(2));
             } catch (const kv::Error&) {
                 // Passed on undecodable, so that the caller judges it as it judges any blob.
                 b.clear();
             }
             std::string_view text =
-                textField.empty() ? std::string_view() : PQgetvalue(r.get(), i, 1);
+                textField.empty() ? std::string_view() : PQgetvalue(r.get(), i, 2);
             row(b.data(), b.size(), text);
         }
     }
@@ -514,7 +587,14 @@ public:
 
     void Begin() override { Execute("BEGIN"); }
     void Commit() override { Execute("COMMIT"); }
-    void Rollback() override { Execute("ROLLBACK"); }
+    void Rollback() override {
+        // The server rolled back a transaction whose connection it lost by itself.
+        if (FLostTransaction) {
+            FLostTransaction = false;
+            return;
+        }
+        Execute("ROLLBACK");
+    }
 
     void EnsureSrs(int srsId) override {
         if (srsId <= 0) return;
@@ -530,11 +610,18 @@ public:
                             const std::string& description, const std::string&, bool) override {
         EnsureSrs(srsId);
         std::string t = QuoteName(name), g = QuoteIdentifier(StoredName(geometryColumn));
+        // The host's shapes are flat or have heights row by row, and a PostGIS column type
+        // fixes one of the two (geometry(Geometry, srid) refuses any Z): the column holds
+        // any geometry, its SRID held by a check that other GIS tools read it from, and by
+        // the comment that this warehouse reads it from.
+        const std::string srid = std::to_string(std::max(srsId, 0));
         std::string sql = "BEGIN; " + OwnerSchema(name) + "CREATE TABLE " + t +
                           " (fid bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, " + g +
-                          " geometry(Geometry, " + std::to_string(std::max(srsId, 0)) + ")" +
+                          " geometry CHECK (ST_SRID(" + g + ") = " + srid + ")" +
                           ColumnList(columns) + "); COMMENT ON COLUMN " + t + "." + g + " IS " +
-                          Literal(kHostTypeComment + std::to_string(hostType)) + "; ";
+                          Literal(kHostTypeComment + std::to_string(hostType) + kSridComment +
+                                  srid) +
+                          "; ";
         if (!description.empty())
             sql += "COMMENT ON TABLE " + t + " IS " + Literal(description) + "; ";
         Execute(sql + "COMMIT");
@@ -551,6 +638,16 @@ public:
         Execute(sql + "COMMIT");
     }
 
+    // Adds the column of exact host shapes to a geometry column (see StandardShape) and
+    // returns its quoted name.
+    std::string AddExactShapeColumn(const std::string& table, const std::string& geometryColumn) {
+        std::string t = QuoteName(table), g = StoredName(geometryColumn);
+        std::string col = QuoteIdentifier(g + kHostShapeSuffix);
+        Execute("ALTER TABLE " + t + " ADD COLUMN " + col + " bytea; COMMENT ON COLUMN " + t +
+                "." + col + " IS " + Literal(kHostShapeComment + g));
+        return col;
+    }
+
     // The server knows its extents: nothing is recorded.
     void UpdateExtent(const std::string&) override {}
 
@@ -558,8 +655,7 @@ public:
     class CopyIn {
     public:
         CopyIn(PgConnection& c, const std::string& sql) : FC(c) {
-            c.Ensure();
-            Result r(PQexec(c.FConn.get(), sql.c_str()));
+            Result r(PQexec(c.Ready(), sql.c_str()));
             if (PQresultStatus(r.get()) != PGRES_COPY_IN) c.Check(r.get(), sql);
         }
         void Put(const std::string& data) {
@@ -601,6 +697,18 @@ private:
         return s;
     }
 
+    // A geometry column's SRID: from its type, else from the comment of a column that
+    // takes flat shapes and shapes with heights alike.
+    static int SridOf(const char* comment, const char* typeSrid) {
+        int srid = typeSrid ? std::atoi(typeSrid) : 0;
+        std::string_view c = comment ? comment : "";
+        auto at = c.find(kSridComment);
+        if (srid == 0 && c.find(kHostTypeComment) != std::string_view::npos &&
+            at != std::string_view::npos)
+            srid = std::atoi(c.data() + at + std::strlen(kSridComment));
+        return srid;
+    }
+
     int HostTypeOf(const char* comment, const char* postgisType) const {
         std::string_view c = comment ? comment : "";
         auto at = c.find(kHostTypeComment);
@@ -609,22 +717,78 @@ private:
         return HostTypeOfPostgisName(postgisType ? postgisType : "");
     }
 
-    std::pair<int, int> GeometryColumnOf(Oid table, int column) {
-        if (table == InvalidOid || column <= 0) return {gtAnySpatial, 0};
+    // What a column of a result is to the warehouse: for a geometry column its host type,
+    // SRID and, when the table keeps exact host shapes for it (see StandardShape), that
+    // column's quoted name, the table's and the number of its fid column; for a column of
+    // exact host shapes the number of the geometry column they belong to (else 0).
+    struct ColumnRole {
+        int HostType = gtAnySpatial, Srid = 0, ExactOf = 0;
+        std::string ExactColumn, Table;
+        int KeyColumn = 0;
+    };
+    const ColumnRole& RoleOf(Oid table, int column) {
+        static const ColumnRole none;
+        if (table == InvalidOid || column <= 0) return none;
         auto key = std::make_pair(table, column);
-        auto it = FGeometryColumns.find(key);
-        if (it != FGeometryColumns.end()) return it->second;
+        auto it = FColumnRoles.find(key);
+        if (it != FColumnRoles.end()) return it->second;
         std::string t = std::to_string(table), c = std::to_string(column);
-        Result r = Run("SELECT col_description(attrelid, attnum), postgis_typmod_srid(atttypmod), "
-                       "postgis_typmod_type(atttypmod) FROM pg_attribute WHERE attrelid = $1::oid "
-                       "AND attnum = $2::int",
-                       {t.c_str(), c.c_str()});
-        std::pair<int, int> v{gtAnySpatial, 0};
+        Result r = Run("SELECT col_description(a.attrelid, a.attnum), "
+                       "postgis_typmod_srid(a.atttypmod), postgis_typmod_type(a.atttypmod), "
+                       "(SELECT g.attnum FROM pg_attribute g WHERE g.attrelid = a.attrelid AND NOT "
+                       "g.attisdropped AND $3 || g.attname = col_description(a.attrelid, "
+                       "a.attnum)), (SELECT quote_ident(e.attname) FROM pg_attribute e WHERE "
+                       "e.attrelid = a.attrelid AND NOT e.attisdropped AND "
+                       "col_description(e.attrelid, e.attnum) = $3 || a.attname), "
+                       "a.attrelid::regclass::text, (SELECT f.attnum FROM pg_attribute f WHERE "
+                       "f.attrelid = a.attrelid AND f.attname = 'fid') FROM pg_attribute a WHERE "
+                       "a.attrelid = $1::oid AND a.attnum = $2::int",
+                       {t.c_str(), c.c_str(), kHostShapeComment});
+        ColumnRole v;
         if (PQntuples(r.get()) == 1)
             v = {HostTypeOf(PQgetvalue(r.get(), 0, 0), PQgetvalue(r.get(), 0, 2)),
-                 std::atoi(PQgetvalue(r.get(), 0, 1))};
-        FGeometryColumns[key] = v;
-        return v;
+                 SridOf(PQgetvalue(r.get(), 0, 0), PQgetvalue(r.get(), 0, 1)),
+                 std::atoi(PQgetvalue(r.get(), 0, 3)),
+                 PQgetvalue(r.get(), 0, 4), PQgetvalue(r.get(), 0, 5),
+                 std::atoi(PQgetvalue(r.get(), 0, 6))};
+        return FColumnRoles[key] = v;
+    }
+
+    // A result that names a geometry column of a table with exact host shapes but not the
+    // column that keeps them: the exact shapes of its rows, by their fid. Without the
+    // table's fid in the result, the rows cannot be told apart and keep the standard shape.
+    PgRecordset::ExactByKey ExactShapesByKey(PGresult* res, Oid table, const ColumnRole& role) {
+        PgRecordset::ExactByKey k;
+        for (int j = 0; j < PQnfields(res); ++j)
+            if (PQftable(res, j) == table && PQftablecol(res, j) == role.KeyColumn) k.Key = j;
+        if (k.Key < 0 || PQntuples(res) == 0) return k;
+        std::string keys = "{";
+        for (int row = 0; row < PQntuples(res); ++row)
+            if (!PQgetisnull(res, row, k.Key))
+                keys += std::string(keys.size() > 1 ? "," : "") + PQgetvalue(res, row, k.Key);
+        keys += "}";
+        Result r = Run("SELECT fid, " + role.ExactColumn + " FROM " + role.Table + " WHERE " +
+                           role.ExactColumn + " IS NOT NULL AND fid = ANY ($1::bigint[])",
+                       {keys.c_str()});
+        for (int row = 0; row < PQntuples(r.get()); ++row) {
+            std::string_view hex = PQgetvalue(r.get(), row, 1);
+            k.Shapes[std::atoll(PQgetvalue(r.get(), row, 0))] = FromHex(hex.substr(2));
+        }
+        return k;
+    }
+
+    // The column of exact host shapes of a table's geometry column, quoted; empty when the
+    // table has none. Kept with the names, as the map asks for it at every drawing.
+    std::string ExactShapeColumn(const Name& table, const std::string& geometryField) {
+        std::string g = StoredName(geometryField);
+        std::string key = table.Sql + " " + g;
+        if (auto it = FExactShapeColumns.find(key); it != FExactShapeColumns.end())
+            return it->second;
+        Result r = Run("SELECT attname FROM pg_attribute WHERE attrelid = $1::regclass AND NOT "
+                       "attisdropped AND col_description(attrelid, attnum) = $2 || $3",
+                       {table.Sql.c_str(), kHostShapeComment, g.c_str()});
+        return FExactShapeColumns[key] =
+                   PQntuples(r.get()) == 1 ? QuoteIdentifier(PQgetvalue(r.get(), 0, 0)) : "";
     }
 
     // The stored table a name means: owner-prefixed names in their schema, plain ones on
@@ -657,8 +821,8 @@ private:
 
     void Connect() {
         FConn.reset();
-        FNames.clear();
-        FGeometryColumns.clear();
+        ForgetNames();
+        FColumnRoles.clear();
         Conn c(PQconnectdb(Path().c_str()));
         if (!c || PQstatus(c.get()) != CONNECTION_OK) {
             std::string msg = c ? kv::Trim(PQerrorMessage(c.get())) : "out of memory";
@@ -681,15 +845,32 @@ private:
         FConn = std::move(c);
     }
 
-    // A connection that was lost is made again before the next call.
-    void Ensure() {
+    // Tables may have changed: their names and columns are looked up again.
+    void ForgetNames() {
+        FNames.clear();
+        FExactShapeColumns.clear();
+    }
+
+    // A connection that was lost is made again before the next call, except in the middle
+    // of a transaction: the server has rolled back what it held, so the rest of it must not
+    // run (nor its commit succeed) on a fresh connection as if nothing had happened.
+    PGconn* Ready() {
+        if (FLostTransaction)
+            throw kv::Error(Where() +
+                            ": the connection to the server was lost in the middle of a "
+                            "transaction and nothing of it was kept; roll the transaction back "
+                            "before going on");
         if (!FConn || PQstatus(FConn.get()) != CONNECTION_OK) Connect();
+        PGTransactionStatusType t = PQtransactionStatus(FConn.get());
+        FInTransaction = t == PQTRANS_INTRANS || t == PQTRANS_INERROR;
+        return FConn.get();
     }
 
     [[noreturn]] void Fail(std::string_view sql) {
         std::string msg = kv::Trim(PQerrorMessage(FConn.get()));
         if (PQstatus(FConn.get()) != CONNECTION_OK) {
             FConn.reset(); // the next call connects again
+            FLostTransaction = FInTransaction;
             throw kv::Error(Where() + ": the connection to the server was lost: " + msg +
                             " (SQL: " + std::string(sql) + ")");
         }
@@ -709,22 +890,25 @@ private:
 
     // One statement with text parameters: the extended protocol refuses a second one.
     Result Run(std::string_view sql, std::initializer_list<const char*> params = {}) {
-        Ensure();
+        PGconn* conn = Ready();
         std::string s(sql);
         std::vector<const char*> p(params);
-        Result r(PQexecParams(FConn.get(), s.c_str(), static_cast<int>(p.size()), nullptr,
+        Result r(PQexecParams(conn, s.c_str(), static_cast<int>(p.size()), nullptr,
                               p.empty() ? nullptr : p.data(), nullptr, nullptr, 0));
         Check(r.get(), sql);
         if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
-            FNames.clear(); // it may have changed tables
+            ForgetNames(); // it may have changed tables
         return r;
     }
 
     std::string FSchema, FLabel;
     Conn FConn;
     Oid FGeometryOid = 0;
+    bool FInTransaction = false;   // when the last statement was sent
+    bool FLostTransaction = false; // lost with the connection, not yet rolled back
     std::map<std::string, Name> FNames;
-    std::map<std::pair<Oid, int>, std::pair<int, int>> FGeometryColumns;
+    std::map<std::string, std::string> FExactShapeColumns; // see ExactShapeColumn
+    std::map<std::pair<Oid, int>, ColumnRole> FColumnRoles;
 };
 
 // COPY's text format: backslash, tab, newline and carriage return escaped.
@@ -740,13 +924,9 @@ void AppendCopyText(std::string& out, std::string_view s) {
     }
 }
 
-void AppendCopyValue(std::string& out, const Value& v, const FieldInfo& f, int srid) {
+void AppendCopyValue(std::string& out, const Value& v) {
     if (IsNull(v)) {
         out += "\\N";
-        return;
-    }
-    if (f.IsGeometry()) {
-        out += HexEwkbOfGeometryBlob(std::get<Blob>(v), srid);
         return;
     }
     if (const Blob* b = std::get_if<Blob>(&v)) {
@@ -857,13 +1037,47 @@ void CopyIntoServer(Connection& from, const std::string& server, const std::stri
         for (auto& f : t.Fields)
             list += (list.empty() ? "" : ", ") + QuoteIdentifier(StoredName(f.Name));
         std::string target = to.QuoteName(qualified);
+        // Every geometry column gets its column of exact host shapes for the load; those
+        // left empty are dropped afterwards, so that plain tables stay plain.
+        struct Exact {
+            int Field;
+            std::string Column;
+            bool Used = false;
+            bool Row = false; // this row's shape is host-only
+        };
+        std::vector<Exact> exact;
+        for (size_t i = 0; i < t.Fields.size(); ++i)
+            if (t.Fields[i].IsGeometry()) {
+                exact.push_back({static_cast<int>(i),
+                                 to.AddExactShapeColumn(qualified, t.Fields[i].Name)});
+                list += ", " + exact.back().Column;
+            }
         PgConnection::CopyIn copy(to, "COPY " + target + " (" + list + ") FROM STDIN");
         auto rs = from.OpenRecordset("SELECT * FROM " + QuoteIdentifier(t.Name));
         std::string chunk;
         for (; !rs->Eof(); rs->MoveNext()) {
             for (int i = 0; i < rs->FieldCount(); ++i) {
                 if (i) chunk += '\t';
-                AppendCopyValue(chunk, rs->GetValue(i), t.Fields[static_cast<size_t>(i)], t.SrsId);
+                const Value& v = rs->GetValue(i);
+                if (t.Fields[static_cast<size_t>(i)].IsGeometry() && !IsNull(v)) {
+                    int srid = 0;
+                    Geometry g = DecodeGeometryBlob(std::get<Blob>(v), &srid);
+                    chunk += HexEwkbOfGeometry(g, srid > 0 ? srid : t.SrsId);
+                    for (Exact& e : exact)
+                        if (e.Field == i) e.Row = NeedsHostExtension(g);
+                } else {
+                    AppendCopyValue(chunk, v);
+                }
+            }
+            for (Exact& e : exact) {
+                chunk += '\t';
+                if (e.Row) {
+                    AppendCopyValue(chunk, rs->GetValue(e.Field));
+                    e.Used = true;
+                } else {
+                    chunk += "\\N";
+                }
+                e.Row = false;
             }
             chunk += '\n';
             if (chunk.size() > (1 << 20)) {
@@ -873,6 +1087,8 @@ void CopyIntoServer(Connection& from, const std::string& server, const std::stri
         }
         if (!chunk.empty()) copy.Put(chunk);
         copy.Finish();
+        for (const Exact& e : exact)
+            if (!e.Used) to.Execute("ALTER TABLE " + target + " DROP COLUMN " + e.Column);
         // The identity goes on after the copied numbers.
         to.Execute("SELECT setval(pg_get_serial_sequence(" + Literal(target) +
                    ", 'fid'), "

@@ -11,8 +11,18 @@
 // schema kat). Plain names are stored as the server folds unquoted names (lower
 // case), so that SQL written without quotes finds them; names the server folded are
 // shown in upper case, as the add-ins' settings and the file warehouses spell them.
-// Geometry columns are PostGIS geometry columns with their SRID and a GiST index; the
-// host geometry type of a column travels in its comment ("kv_host_geometry type=N").
+// Geometry columns are PostGIS geometry columns with a GiST index, taking flat shapes and
+// shapes with heights alike: their SRID is held by a check (CHECK (ST_SRID(g) = S), which
+// PostGIS's geometry_columns reads) and, with the host geometry type, by their comment
+// ("kv_host_geometry type=N srid=S").
+// Host-only shapes (rectangles, oriented and text points, and what holds them) are kept
+// as their nearest standard shape in the geometry column, for every GIS tool, and exactly,
+// as the host's geometry blob, in a bytea column "<geometry column>_kv_host_shape"
+// (comment "kv_host_shape of=<geometry column>") that the warehouse hides and reads them
+// from; a table without such shapes has no such column.
+//
+// A transaction whose connection the server drops is gone: the calls after it fail,
+// naming the connection, until it is rolled back; only then does the next call reconnect.
 #include "simhost/data/Warehouse.h"
 
 #include <memory>

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
 #include <functional>
 
 using namespace sim;
@@ -113,6 +118,117 @@ TEST_F(ServerWarehouseTest, DroppedConnectionIsNamedAndTheNextCallReconnects) {
     EXPECT_EQ(std::get<long long>(rs->GetValue(0)), 2);
     EXPECT_NE(std::get<long long>(c->OpenRecordset("SELECT pg_backend_pid()")->GetValue(0)),
               backend);
+}
+
+// The server cuts a session off in the middle of a transaction (restart, network fault,
+// an administrator): what was written in it is gone, and the caller must learn so rather
+// than have the rest of the transaction run on a fresh connection and its commit succeed.
+TEST_F(ServerWarehouseTest, ATransactionCutOffIsNeverReportedAsCommitted) {
+    auto c = OpenServer(kvtest::ServerText(), "KVGDO.OracleR", Schema->Name, "DKM");
+    const long long backend =
+        std::get<long long>(c->OpenRecordset("SELECT pg_backend_pid()")->GetValue(0));
+    c->Begin();
+    c->Execute("INSERT INTO az (typ) VALUES ('c')");
+    OpenServer(kvtest::ServerText(), "KVGDO.OracleR")
+        ->OpenRecordset("SELECT pg_terminate_backend(" + std::to_string(backend) + ")");
+    std::string m = Message([&] { c->Execute("INSERT INTO az (typ) VALUES ('d')"); });
+    EXPECT_TRUE(Has(m, "lost")) << m;
+    // Neither the rest of the transaction nor its commit goes through on a new connection.
+    m = Message([&] { c->Execute("INSERT INTO az (typ) VALUES ('e')"); });
+    EXPECT_TRUE(Has(m, "server connection \"DKM\"") && Has(m, "transaction")) << m;
+    m = Message([&] { c->Commit(); });
+    EXPECT_TRUE(Has(m, "server connection \"DKM\"") && Has(m, "transaction")) << m;
+    c->Rollback();
+    EXPECT_EQ(std::get<long long>(c->OpenRecordset("SELECT COUNT(*) FROM az")->GetValue(0)), 2);
+    // After the rollback the session goes on as before.
+    c->Begin();
+    c->Execute("INSERT INTO az (typ) VALUES ('f')");
+    c->Commit();
+    EXPECT_EQ(std::get<long long>(c->OpenRecordset("SELECT COUNT(*) FROM az")->GetValue(0)), 3);
+}
+
+// Several desks search one server while another writes: every search sees the data of a
+// whole number of the writer's transactions, never one half done.
+TEST_F(ServerWarehouseTest, ProcessesSearchingWhileOneWritesSeeWholeTransactions) {
+    const std::string owned = Schema->Name + ".GST";
+    constexpr int kFirstKg = 45101, kSteps = 20, kPerStep = 5, kReaders = 4;
+    {
+        auto c = OpenServer(kvtest::ServerText(), "KVGDO.OracleR");
+        c->CreateAttributeTable(owned, {{"KG", "INTEGER"}, {"NUMMER", "TEXT"}});
+        c->Execute("INSERT INTO " + owned + " (kg, nummer) SELECT " + std::to_string(kFirstKg) +
+                   ", '100/' || i FROM generate_series(1, 10) i");
+    }
+    // In every committed state all rows carry the same KG, and that KG tells how many
+    // rows there are.
+    const std::string search = "SELECT COUNT(*), MIN(KG), MAX(KG) FROM GST WHERE NUMMER LIKE "
+                               "'%/%' AND NUMMER NOT LIKE '_/%'";
+    struct Reader {
+        pid_t Pid;
+        int Pipe;
+    };
+    std::vector<Reader> readers;
+    for (int r = 0; r < kReaders; ++r) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(fds[0]);
+            std::string verdict;
+            try {
+                auto c = OpenServer(kvtest::ServerText(), "KVGDO.OracleR", Schema->Name, "DKM");
+                int last = -1;
+                auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (verdict.empty() && last < kSteps) {
+                    auto rs = c->OpenRecordset(search);
+                    long long n = std::get<long long>(rs->GetValue(0));
+                    long long lo = std::get<long long>(rs->GetValue(1));
+                    long long hi = std::get<long long>(rs->GetValue(2));
+                    int step = static_cast<int>(hi - kFirstKg);
+                    if (lo != hi || n != 10 + kPerStep * step || step < last)
+                        verdict = "saw " + std::to_string(n) + " rows with KG " +
+                                  std::to_string(lo) + ".." + std::to_string(hi) +
+                                  " after step " + std::to_string(last);
+                    last = step;
+                    if (std::chrono::steady_clock::now() > until)
+                        verdict = "never saw the last step (" + std::to_string(last) + ")";
+                }
+            } catch (const std::exception& e) {
+                verdict = e.what();
+            }
+            if (verdict.empty()) verdict = "ok";
+            (void)!::write(fds[1], verdict.data(), std::min<size_t>(verdict.size(), 500));
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        readers.push_back({pid, fds[0]});
+    }
+
+    auto w = OpenServer(kvtest::ServerText(), "KVGDO.OracleR", Schema->Name, "Writer");
+    for (int step = 1; step <= kSteps; ++step) {
+        w->Begin();
+        for (int i = 0; i < kPerStep; ++i) {
+            w->Execute("INSERT INTO GST (KG, NUMMER) VALUES (" + std::to_string(kFirstKg) +
+                       ", '" + std::to_string(100 + step) + "/" + std::to_string(i) + "')");
+            ::usleep(500); // the readers look in while the transaction is open
+        }
+        w->Execute("UPDATE GST SET KG = " + std::to_string(kFirstKg + step));
+        w->Commit();
+    }
+
+    for (auto& r : readers) {
+        char buf[512] = {};
+        std::string verdict;
+        ssize_t got;
+        while ((got = ::read(r.Pipe, buf, sizeof buf)) > 0)
+            verdict.append(buf, static_cast<size_t>(got));
+        ::close(r.Pipe);
+        int status = 0;
+        ASSERT_EQ(::waitpid(r.Pid, &status, 0), r.Pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(verdict, "ok");
+    }
+    EXPECT_EQ(std::get<long long>(w->OpenRecordset(search)->GetValue(0)), 10 + kPerStep * kSteps);
 }
 
 } // namespace
