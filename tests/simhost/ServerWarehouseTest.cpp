@@ -187,8 +187,8 @@ TEST_F(ServerWarehouseTest, ProcessesSearchingWhileOneWritesSeeWholeTransactions
                     int step = static_cast<int>(hi - kFirstKg);
                     if (lo != hi || n != 10 + kPerStep * step || step < last)
                         verdict = "saw " + std::to_string(n) + " rows with KG " +
-                                  std::to_string(lo) + ".." + std::to_string(hi) +
-                                  " after step " + std::to_string(last);
+                                  std::to_string(lo) + ".." + std::to_string(hi) + " after step " +
+                                  std::to_string(last);
                     last = step;
                     if (std::chrono::steady_clock::now() > until)
                         verdict = "never saw the last step (" + std::to_string(last) + ")";
@@ -208,8 +208,8 @@ TEST_F(ServerWarehouseTest, ProcessesSearchingWhileOneWritesSeeWholeTransactions
     for (int step = 1; step <= kSteps; ++step) {
         w->Begin();
         for (int i = 0; i < kPerStep; ++i) {
-            w->Execute("INSERT INTO GST (KG, NUMMER) VALUES (" + std::to_string(kFirstKg) +
-                       ", '" + std::to_string(100 + step) + "/" + std::to_string(i) + "')");
+            w->Execute("INSERT INTO GST (KG, NUMMER) VALUES (" + std::to_string(kFirstKg) + ", '" +
+                       std::to_string(100 + step) + "/" + std::to_string(i) + "')");
             ::usleep(500); // the readers look in while the transaction is open
         }
         w->Execute("UPDATE GST SET KG = " + std::to_string(kFirstKg + step));
