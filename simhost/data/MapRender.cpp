@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <sstream>
 #include <unordered_map>
 
@@ -90,10 +92,14 @@ std::string StreetNameField(const std::vector<std::string>& names) {
 // Parcel numbers are written this large (pixels at 96 dpi, 2.6 mm on paper).
 constexpr double LabelPx = 10;
 
-// Labels placed so far in a picture; one that would overlap them is left out.
+// The labels of a picture. They are offered while the layers are drawn and placed at the
+// end, when every area symbol is known: a number keeps clear of the symbols (the zoning's
+// pattern sits in the middle of the parcel it was cut from) and of the labels placed
+// before it, moving below or above a symbol in its way while it stays inside its parcel;
+// one that finds no free place is left out.
 class LabelPlacer {
 public:
-    // Places `text` in the area `path` (picture pixels) when it fits inside the area's
+    // Offers `text` for the area `path` (picture pixels) when it fits inside the area's
     // box with room to spare: the box wider than the text and 2.5 times its height. The
     // rule goes by the parcel's size on the picture rather than by a scale, so it keeps
     // labels off an overview (parcels a few pixels wide) at any picture size.
@@ -102,9 +108,16 @@ public:
         if (text.empty() || !Fits(text, boxWidth, boxHeight)) return;
         double x = 0, y = 0;
         if (!LabelPoint(path, x, y, pictureWidth, pictureHeight)) return;
-        Place(x, y, TextWidth(text) / 2, 0, std::move(text));
+        double top = y, bottom = y;
+        for (const PathStep& st : path)
+            if (st.What != PathStep::Close)
+                top = std::min(top, st.Y), bottom = std::max(bottom, st.Y);
+        top = std::max(top, 0.0);
+        if (pictureHeight > 0) bottom = std::min(bottom, pictureHeight);
+        FPending.push_back(
+            {{x, y, TextWidth(text) / 2, LabelPx / 2, 0, std::move(text)}, top, bottom});
     }
-    // Writes `text` along the longest straight piece of the line `path` (picture pixels)
+    // Offers `text` along the longest straight piece of the line `path` (picture pixels)
     // when the piece is longer than the text, turned so that it reads from left to right.
     void OfferAlong(const PathData& path, std::string text) {
         if (text.empty()) return;
@@ -123,23 +136,55 @@ public:
         // The baseline lies below the line's middle by a third of the text's height, in the
         // text's own direction, so that the line runs through the letters' middle.
         const double r = angle * std::numbers::pi / 180, drop = LabelPx * 0.35;
-        Place((x1 + x2) / 2 + drop * std::sin(r), (y1 + y2) / 2 + drop * std::cos(r) - drop, w / 2,
-              angle, std::move(text));
+        const double x = (x1 + x2) / 2 + drop * std::sin(r),
+                     y = (y1 + y2) / 2 + drop * std::cos(r) - drop;
+        // A turned name stays where its line is: it has no room to move.
+        FPending.push_back({{x, y, w / 2, LabelPx / 2, angle, std::move(text)}, y, y});
     }
     static bool Fits(const std::string& text, double boxWidth, double boxHeight) {
         return boxWidth >= TextWidth(text) + 6 && boxHeight >= LabelPx * 2.5;
     }
-    void Draw(Painter& out) const {
-        if (FPlaced.empty()) return;
+    // Places the labels offered, clear of the area symbols in `symbols` (picture pixels),
+    // and draws them.
+    void Draw(const std::vector<Rect>& symbols, Painter& out) {
+        for (const Rect& r : symbols)
+            Occupy({(r.MinX + r.MaxX) / 2,
+                    (r.MinY + r.MaxY) / 2,
+                    r.Width() / 2,
+                    r.Height() / 2,
+                    0,
+                    {}});
+        std::vector<const Placed*> shown;
+        for (Pending& p : FPending) {
+            Placed& l = p.Label;
+            std::optional<double> at;
+            if (const Placed* in = Blocker(l, l.Y); !in) {
+                at = l.Y;
+            } else if (in->Text.empty()) {
+                // Below the symbol in the way, else above it, while the label stays inside.
+                for (int side : {1, -1}) {
+                    const double y = in->Y + side * (in->HalfHeight + l.HalfHeight + 1);
+                    if (y - l.HalfHeight >= p.Top && y + l.HalfHeight <= p.Bottom &&
+                        !Blocker(l, y)) {
+                        at = y;
+                        break;
+                    }
+                }
+            }
+            if (!at) continue;
+            l.Y = *at;
+            shown.push_back(&Occupy(std::move(l)));
+        }
+        if (shown.empty()) return;
         out.BeginGroup("labels");
         TextLook t;
         t.Size = LabelPx;
         t.Colour = HostColour(0x33, 0x33, 0x33);
         t.ColourSet = true;
         t.Anchor = TextAnchor::Middle;
-        for (const Placed& p : FPlaced) {
-            t.Rotation = p.Rotation;
-            out.Text(p.X, p.Y + LabelPx * 0.35, p.Text, t);
+        for (const Placed* p : shown) {
+            t.Rotation = p->Rotation;
+            out.Text(p->X, p->Y + LabelPx * 0.35, p->Text, t);
         }
         out.EndGroup();
     }
@@ -153,36 +198,51 @@ private:
         return 0.6 * LabelPx * static_cast<double>(chars);
     }
     struct Placed {
-        double X, Y, HalfWidth, Rotation;
-        std::string Text;
+        double X, Y, HalfWidth, HalfHeight, Rotation;
+        std::string Text; // empty: a symbol, kept clear of but not written
     };
-    // Keeps the label centred at (x, y) unless its box meets one placed before. The boxes
-    // are filed by the cells of a coarse grid they touch, so a picture with many thousand
-    // labels compares each only with its neighbours.
-    void Place(double x, double y, double halfWidth, double rotation, std::string text) {
-        constexpr double cell = 128;
-        const double halfHeight = LabelPx / 2;
-        const long long x0 = static_cast<long long>(std::floor((x - halfWidth) / cell)),
-                        x1 = static_cast<long long>(std::floor((x + halfWidth) / cell)),
-                        y0 = static_cast<long long>(std::floor((y - halfHeight) / cell)),
-                        y1 = static_cast<long long>(std::floor((y + halfHeight) / cell));
-        auto key = [](long long cx, long long cy) { return cx * 1000003 + cy; };
-        for (long long cx = x0; cx <= x1; ++cx)
-            for (long long cy = y0; cy <= y1; ++cy) {
-                auto it = FGrid.find(key(cx, cy));
-                if (it == FGrid.end()) continue;
-                for (size_t i : it->second) {
-                    const Placed& p = FPlaced[i];
-                    if (std::abs(p.X - x) < p.HalfWidth + halfWidth &&
-                        std::abs(p.Y - y) < 2 * halfHeight)
-                        return;
+    struct Pending {
+        Placed Label;
+        double Top, Bottom; // the room the label may move in
+    };
+    // The boxes are filed by the cells of a coarse grid they touch, so a picture with many
+    // thousand labels compares each only with its neighbours.
+    static constexpr double Cell = 128;
+    template <class F> void ForCells(const Placed& p, const F& f) const {
+        const auto lo = [](double v) { return static_cast<long long>(std::floor(v / Cell)); };
+        for (long long cx = lo(p.X - p.HalfWidth); cx <= lo(p.X + p.HalfWidth); ++cx)
+            for (long long cy = lo(p.Y - p.HalfHeight); cy <= lo(p.Y + p.HalfHeight); ++cy)
+                if (f(cx * 1000003 + cy)) return;
+    }
+    // The first box placed that `l` would overlap with its middle at height y, or null.
+    const Placed* Blocker(const Placed& l, double y) const {
+        Placed there = {l.X, y, l.HalfWidth, l.HalfHeight, 0, {}};
+        const Placed* found = nullptr;
+        ForCells(there, [&](long long key) {
+            auto it = FGrid.find(key);
+            if (it == FGrid.end()) return false;
+            for (size_t i : it->second) {
+                const Placed& p = FPlaced[i];
+                if (std::abs(p.X - l.X) < p.HalfWidth + l.HalfWidth &&
+                    std::abs(p.Y - y) < p.HalfHeight + l.HalfHeight) {
+                    found = &p;
+                    return true;
                 }
             }
-        for (long long cx = x0; cx <= x1; ++cx)
-            for (long long cy = y0; cy <= y1; ++cy) FGrid[key(cx, cy)].push_back(FPlaced.size());
-        FPlaced.push_back({x, y, halfWidth, rotation, std::move(text)});
+            return false;
+        });
+        return found;
     }
-    std::vector<Placed> FPlaced;
+    const Placed& Occupy(Placed p) {
+        ForCells(p, [&](long long key) {
+            FGrid[key].push_back(FPlaced.size());
+            return false;
+        });
+        FPlaced.push_back(std::move(p));
+        return FPlaced.back();
+    }
+    std::deque<Placed> FPlaced; // stable addresses for the labels shown
+    std::vector<Pending> FPending;
     std::unordered_map<long long, std::vector<size_t>> FGrid;
 };
 
@@ -609,6 +669,8 @@ void MapRenderer::Paint(Painter& out) {
     auto queryIn = [&m](int srs, const Rect& v) -> const Rect& { return m.QueryIn(srs, v); };
     std::vector<std::vector<EntryFeature>>& entryFeatures = m.EntryFeatures;
     MapCanvas cv(view, m.Scale);
+    std::vector<Rect> areaSymbols;
+    cv.AreaSymbols = &areaSymbols;
     out.Begin(width, height + (m.Decorations ? FooterPx : 0));
     LabelPlacer labels;
     PathData outline;
@@ -703,7 +765,7 @@ void MapRenderer::Paint(Painter& out) {
         for (auto& h : m.Highlights) cv.DrawHighlight(h.G, h.Style, out);
         out.EndGroup();
     }
-    labels.Draw(out);
+    labels.Draw(areaSymbols, out);
     if (m.Decorations) DrawFooter(out, view.Width(), m.Scale, width, height, m.Title, m.MapEpsg);
     out.End();
 }

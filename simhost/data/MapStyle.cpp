@@ -357,7 +357,12 @@ void MapCanvas::Draw(const Geometry& g, const FeatureStyle& s, Painter& out) con
     Draw(g, s.Area, out);
     if (s.AreaSymbolOn) {
         Rect e = Envelope(g);
-        DrawMark(s.AreaSymbol, Px((e.MinX + e.MaxX) / 2), Py((e.MinY + e.MaxY) / 2), out);
+        const double cx = Px((e.MinX + e.MaxX) / 2), cy = Py((e.MinY + e.MaxY) / 2);
+        DrawMark(s.AreaSymbol, cx, cy, out);
+        if (AreaSymbols) {
+            const double r = s.AreaSymbol.SizePx / 2;
+            AreaSymbols->push_back({cx - r, cy - r, cx + r, cy + r, true});
+        }
     }
 }
 

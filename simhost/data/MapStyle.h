@@ -115,6 +115,10 @@ public:
     // 40 x `s.SwatchHeight()` pixels, whose top left corner is (left, top).
     static void Swatch(const FeatureStyle& s, double left, double top, Painter& out);
 
+    // When set, the boxes (picture pixels) of the area symbols drawn are added to it, so
+    // that labels can keep clear of them.
+    std::vector<Rect>* AreaSymbols = nullptr;
+
 private:
     void ArcTo(const Geometry& a, PathData& d) const;
     mutable PathData FPath; // reused: one outline after another, without allocations
