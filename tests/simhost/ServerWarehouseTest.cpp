@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 using namespace sim;
@@ -86,6 +88,43 @@ protected:
     }
     std::unique_ptr<kvtest::ServerSchema> Schema;
 };
+
+// A server stopped in the middle of a session and started again: while it is down every
+// call names the connection, and the first call after it is back succeeds on the same
+// connection. The test stops a private cluster of its own, never the run's shared one.
+TEST(ServerRestart, AStoppedServerIsNamedAndTheSessionGoesOnWhenItIsBack) {
+    const char* source = std::getenv("KV_SOURCE_DIR");
+    if (!kvtest::ServerAvailable() || !source) GTEST_SKIP() << kvtest::kNoServer;
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kv_pg_restart_" + std::to_string(::getpid()));
+    const std::string script = std::string(source) + "/tools/pg-cluster.sh";
+    auto cluster = [&](const char* what) {
+        const std::string cmd = "'" + script + "' " + what + " '" + dir.string() + "' >/dev/null";
+        return std::system(cmd.c_str());
+    };
+    struct Cleanup {
+        std::function<void()> f;
+        ~Cleanup() { f(); }
+    } cleanup{[&] {
+        cluster("stop");
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }};
+    ASSERT_EQ(cluster("start"), 0);
+    const std::string server = "host=" + dir.string() + " user=postgres dbname=kv";
+    std::unique_ptr<Connection> c = OpenServer(server, "KVGDO.SQLServer", {}, "Kataster");
+    c->Execute("CREATE TABLE gst (nummer text); INSERT INTO gst VALUES ('35/1'), ('35/2')");
+
+    ASSERT_EQ(cluster("stop"), 0);
+    for (int call = 0; call < 2; ++call) {
+        const std::string m = Message([&] { c->OpenRecordset("SELECT count(*) FROM gst"); });
+        EXPECT_NE(m.find("server connection \"Kataster\""), std::string::npos) << m;
+    }
+
+    ASSERT_EQ(cluster("start"), 0);
+    auto rs = c->OpenRecordset("SELECT count(*) FROM gst");
+    EXPECT_EQ(std::get<long long>(rs->GetValue(0)), 2);
+}
 
 TEST_F(ServerWarehouseTest, OwnerPrefixedNamesAreSchemas) {
     auto c = OpenServer(kvtest::ServerText(), "KVGDO.OracleR", "", "DKM");
