@@ -32,6 +32,7 @@ struct Look {
     double StrokeOpacity = 1;
     double Dash = 0, Gap = 0; // Dash 0: solid
     bool RoundJoin = false;
+    bool operator==(const Look&) const = default;
 };
 
 enum class TextAnchor { Start, Middle, End };

@@ -35,22 +35,39 @@ void QtPainter::Begin(double width, double height) {
 }
 
 void QtPainter::Use(const Look& look) {
+    if (look == FLook && FP.pen() == FPen && FP.brush() == FBrush) return;
+    FLook = look;
+    FPen = QPen(Qt::NoPen);
     if (look.Stroke) {
-        QPen pen(ColourOf(look.StrokeColour, look.StrokeOpacity), look.StrokeWidth);
-        pen.setJoinStyle(look.RoundJoin ? Qt::RoundJoin : Qt::MiterJoin);
+        FPen = QPen(ColourOf(look.StrokeColour, look.StrokeOpacity), look.StrokeWidth);
+        FPen.setJoinStyle(look.RoundJoin ? Qt::RoundJoin : Qt::MiterJoin);
         if (look.Dash > 0 && look.StrokeWidth > 0)
-            pen.setDashPattern({look.Dash / look.StrokeWidth, look.Gap / look.StrokeWidth});
-        FP.setPen(pen);
-    } else {
-        FP.setPen(Qt::NoPen);
+            FPen.setDashPattern({look.Dash / look.StrokeWidth, look.Gap / look.StrokeWidth});
     }
-    if (look.Fill)
-        FP.setBrush(ColourOf(look.FillColour, look.FillOpacity));
-    else
-        FP.setBrush(Qt::NoBrush);
+    FBrush = look.Fill ? QBrush(ColourOf(look.FillColour, look.FillOpacity)) : QBrush(Qt::NoBrush);
+    FP.setPen(FPen);
+    FP.setBrush(FBrush);
 }
 
 void QtPainter::Path(const PathData& path, const Look& look) {
+    // One ring of straight lines (most parcels) goes as a polygon, without building a
+    // path object; so does an open line that is not filled.
+    bool ring = !path.empty() && path.front().What == PathStep::Move;
+    for (size_t i = 1; ring && i < path.size(); ++i)
+        ring = path[i].What == PathStep::Line ||
+               (path[i].What == PathStep::Close && i + 1 == path.size());
+    const bool closed = ring && path.back().What == PathStep::Close;
+    if (ring && (closed || !look.Fill)) {
+        FRing.resize(0);
+        for (const PathStep& s : path)
+            if (s.What != PathStep::Close) FRing << QPointF(s.X, s.Y);
+        Use(look);
+        if (closed)
+            FP.drawPolygon(FRing, Qt::OddEvenFill);
+        else
+            FP.drawPolyline(FRing);
+        return;
+    }
     QPainterPath q;
     q.setFillRule(Qt::OddEvenFill);
     for (const PathStep& s : path) {

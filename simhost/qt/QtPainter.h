@@ -3,6 +3,10 @@
 // (QPdfWriter) are drawn by the same routines as the SVG text.
 #include "simhost/data/Painter.h"
 
+#include <QBrush>
+#include <QPen>
+#include <QPolygonF>
+
 #include <atomic>
 
 class QPainter;
@@ -24,9 +28,16 @@ public:
     bool Cancelled() const override { return FCancel && FCancel->load(std::memory_order_relaxed); }
 
 private:
+    // Sets pen and brush for `look`, unless they are set for it already: a map draws
+    // thousands of shapes in one look one after another. Whoever else draws on the
+    // QPainter (a restore, a text) changes them; that is seen by comparing them.
     void Use(const Look& look);
     QPainter& FP;
     const std::atomic<bool>* FCancel;
+    Look FLook;
+    QPen FPen;
+    QBrush FBrush;
+    QPolygonF FRing; // reused for the single rings most shapes are
 };
 
 } // namespace sim
