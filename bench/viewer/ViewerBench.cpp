@@ -9,9 +9,11 @@
 #include "search/FormGSTSuche.h"
 #include "simhost/ComApplication.h"
 #include "simhost/ComMap.h"
+#include "simhost/data/GeometryBlob.h"
 #include "simhost/data/Warehouse.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -137,5 +139,63 @@ void BM_SearchWildcard(benchmark::State& state) {
         state.SkipWithError(ui::Describe(User().Messages().back()).c_str());
 }
 BENCHMARK(BM_SearchWildcard)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The peer: the same search straight on SQLite, like for like: one statement on the
+// (KG, NUMMER) index with SQLite's own GLOB (the desktop '*' and '?' are its wildcards),
+// every row's geometry decoded and the joint extent taken, as the zoom needs it.
+struct Straight {
+    sqlite3* Db = nullptr;
+    sqlite3_stmt* Stmt = nullptr;
+    explicit Straight(const fs::path& file) {
+        sqlite3_open_v2(file.c_str(), &Db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_prepare_v2(Db, "SELECT * FROM DKM_GST WHERE KG = ?1 AND NUMMER GLOB ?2", -1,
+                           &Stmt, nullptr);
+    }
+    ~Straight() {
+        sqlite3_finalize(Stmt);
+        sqlite3_close(Db);
+    }
+    // The number of parcels found; their extent is kept away from the optimiser.
+    size_t Search(const std::string& kg, const std::string& pattern) {
+        sqlite3_bind_int64(Stmt, 1, std::stoll(kg));
+        sqlite3_bind_text(Stmt, 2, pattern.c_str(), -1, SQLITE_TRANSIENT);
+        sim::Rect extent;
+        size_t found = 0;
+        int geometry = -1;
+        while (sqlite3_step(Stmt) == SQLITE_ROW) {
+            if (geometry < 0)
+                for (int i = 0; i < sqlite3_column_count(Stmt); ++i)
+                    if (sqlite3_column_type(Stmt, i) == SQLITE_BLOB) geometry = i;
+            const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(Stmt, geometry));
+            auto g = sim::DecodeGeometryBlob(p, static_cast<size_t>(sqlite3_column_bytes(Stmt, geometry)));
+            extent.Widen(sim::Envelope(g));
+            ++found;
+        }
+        sqlite3_reset(Stmt);
+        benchmark::DoNotOptimize(extent);
+        return found;
+    }
+};
+
+void StraightSearch(benchmark::State& state, bool wildcard) {
+    Desk& d = Get(static_cast<int>(state.range(0)));
+    const char* base = std::getenv("KV_BENCH_DIR");
+    Straight peer(fs::path(base ? base : "/tmp") /
+                  ("kvbench-" + std::to_string(state.range(0))) / "dkm.gpkg");
+    size_t i = 0, found = 0;
+    for (auto _ : state) {
+        auto& [kg, nr] = d.Samples[i++ % d.Samples.size()];
+        found += wildcard ? peer.Search(d.WildKg, d.Wildcard) : peer.Search(kg, nr);
+    }
+    state.counters["parcels/search"] = static_cast<double>(found) / state.iterations();
+}
+void BM_StraightSqliteOneParcel(benchmark::State& state) {
+    StraightSearch(state, false);
+}
+BENCHMARK(BM_StraightSqliteOneParcel)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+void BM_StraightSqliteWildcard(benchmark::State& state) {
+    StraightSearch(state, true);
+}
+BENCHMARK(BM_StraightSqliteWildcard)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -388,6 +388,124 @@ bool DesktopLike(std::string_view pattern, std::string_view text) {
     return MatchFolded(p, t);
 }
 
+namespace {
+
+// One token of a filter, as far as the prefix ranges need to tell them apart.
+struct FilterToken {
+    enum Kind { Word, Quoted, String, Other } Type;
+    std::string_view Text; // as written
+};
+
+bool IsWordChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '_' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Splits `sql` into tokens; false for anything the scanner does not follow (a comment, an
+// unterminated quote), where the caller leaves the text alone.
+bool ScanFilter(std::string_view sql, std::vector<FilterToken>& out) {
+    size_t i = 0;
+    while (i < sql.size()) {
+        char c = sql[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if ((c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') ||
+            (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*'))
+            return false;
+        size_t start = i;
+        if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            char close = c == '[' ? ']' : c;
+            for (++i;; ++i) {
+                if (i >= sql.size()) return false;
+                if (sql[i] != close) continue;
+                if (close != ']' && i + 1 < sql.size() && sql[i + 1] == close) {
+                    ++i;
+                    continue;
+                }
+                break;
+            }
+            ++i;
+            out.push_back({c == '\'' ? FilterToken::String : FilterToken::Quoted,
+                           sql.substr(start, i - start)});
+        } else if (IsWordChar(c)) {
+            while (i < sql.size() && IsWordChar(sql[i])) ++i;
+            out.push_back({FilterToken::Word, sql.substr(start, i - start)});
+        } else {
+            out.push_back({FilterToken::Other, sql.substr(i++, 1)});
+        }
+    }
+    return true;
+}
+
+// The text inside quotes, with doubled quotes made single.
+std::string Unquote(std::string_view quoted) {
+    char close = quoted.front() == '[' ? ']' : quoted.front();
+    std::string out;
+    for (size_t i = 1; i + 1 < quoted.size(); ++i) {
+        out += quoted[i];
+        if (quoted[i] == close && close != ']') ++i;
+    }
+    return out;
+}
+
+bool IsKeyword(const FilterToken& t, const char* word) {
+    return t.Type == FilterToken::Word && kv::SameText(t.Text, word);
+}
+
+} // namespace
+
+std::string WithPrefixRanges(std::string_view filter, LikeDialect dialect,
+                             const std::function<bool(std::string_view column)>& textColumn) {
+    std::vector<FilterToken> t;
+    if (!ScanFilter(filter, t)) return std::string(filter);
+    // A subquery's names may belong to another table than the one the caller checked, and
+    // "a IS NOT b LIKE ..." or "a BETWEEN b AND c LIKE ..." bind the LIKE to more than c.
+    for (auto& k : t)
+        if (IsKeyword(k, "SELECT") || IsKeyword(k, "IS") || IsKeyword(k, "BETWEEN"))
+            return std::string(filter);
+    const std::string_view wildcards = dialect == LikeDialect::Desktop ? "*?" : "%_";
+    std::string out;
+    size_t copied = 0; // of `filter`
+    for (size_t i = 0; i + 2 < t.size(); ++i) {
+        const FilterToken &column = t[i], &like = t[i + 1], &pattern = t[i + 2];
+        // The LIKE must be a whole condition: after the start, AND, OR, NOT or '(' and
+        // before the end, AND, OR or ')' (so no ESCAPE, COLLATE or comparison binds to it).
+        bool starts = i == 0 || IsKeyword(t[i - 1], "AND") || IsKeyword(t[i - 1], "OR") ||
+                      IsKeyword(t[i - 1], "NOT") || t[i - 1].Text == "(";
+        bool ends = i + 3 == t.size() || IsKeyword(t[i + 3], "AND") ||
+                    IsKeyword(t[i + 3], "OR") || t[i + 3].Text == ")";
+        if (!starts || !ends || !IsKeyword(like, "LIKE") || pattern.Type != FilterToken::String)
+            continue;
+        if (column.Type == FilterToken::Other ||
+            (column.Type == FilterToken::Word &&
+             (IsKeyword(column, "AND") || IsKeyword(column, "OR") || IsKeyword(column, "NOT"))))
+            continue;
+        std::string text = Unquote(pattern.Text);
+        std::string prefix = text.substr(0, text.find_first_of(wildcards));
+        if (prefix.empty() || prefix.find_first_not_of("0123456789/") != std::string::npos)
+            continue;
+        std::string name = column.Type == FilterToken::Quoted ? Unquote(column.Text)
+                                                              : std::string(column.Text);
+        if (!textColumn(name)) continue;
+        // Digits and '/' end before '9' + 1, so raising the last byte gives the bound.
+        std::string bound = prefix;
+        ++bound.back();
+        const size_t from = static_cast<size_t>(column.Text.data() - filter.data());
+        const size_t to = static_cast<size_t>(pattern.Text.data() - filter.data()) +
+                          pattern.Text.size();
+        out.append(filter.substr(copied, from - copied));
+        out += "(" + std::string(column.Text) + " >= '" + prefix + "' AND " +
+               std::string(column.Text) + " < '" + bound + "' AND " +
+               std::string(filter.substr(from, to - from)) + ")";
+        copied = to;
+        i += 2;
+    }
+    out.append(filter.substr(copied));
+    return out;
+}
+
 std::string QuoteIdentifier(std::string_view name) {
     std::string out = "\"";
     for (char c : name) {
@@ -710,6 +828,25 @@ std::string StoredTableName(sqlite3* db, std::string_view name) {
     return q.Text(0);
 }
 
+// True when a range on `column` of `table` keeps the rows whose text starts with a prefix
+// of digits and '/': text affinity (numbers are stored as text) and a collation of
+// SQLite's own, which all order such prefixes bytewise.
+bool RangeSafeColumn(sqlite3* db, const std::string& table, std::string_view column) {
+    const char* type = nullptr;
+    const char* collation = nullptr;
+    if (sqlite3_table_column_metadata(db, "main", table.c_str(), std::string(column).c_str(),
+                                      &type, &collation, nullptr, nullptr,
+                                      nullptr) != SQLITE_OK)
+        return false;
+    std::string decl = kv::UpperCase(type ? type : "");
+    bool text = decl.find("INT") == std::string::npos &&
+                (decl.find("CHAR") != std::string::npos || decl.find("CLOB") != std::string::npos ||
+                 decl.find("TEXT") != std::string::npos);
+    return text && collation &&
+           (kv::SameText(collation, "BINARY") || kv::SameText(collation, "NOCASE") ||
+            kv::SameText(collation, "RTRIM"));
+}
+
 } // namespace
 
 std::unique_ptr<Recordset> GpkgConnection::OpenRecordset(std::string_view sql) {
@@ -751,8 +888,12 @@ std::unique_ptr<Recordset> GpkgConnection::OpenRecordset(std::string_view sql) {
 std::unique_ptr<Recordset> GpkgConnection::OpenTable(std::string_view table,
                                                      std::string_view filter) {
     // Only the stored spelling of the name is needed here, not the whole table definition.
-    std::string sql = "SELECT * FROM " + QuoteIdentifier(StoredTableName(FDb->Db, table));
-    if (!kv::Trim(filter).empty()) sql += " WHERE " + std::string(filter);
+    const std::string stored = StoredTableName(FDb->Db, table);
+    std::string sql = "SELECT * FROM " + QuoteIdentifier(stored);
+    if (!kv::Trim(filter).empty())
+        sql += " WHERE " + WithPrefixRanges(filter, FDialect, [&](std::string_view column) {
+                   return RangeSafeColumn(FDb->Db, stored, column);
+               });
     return OpenRecordset(sql);
 }
 

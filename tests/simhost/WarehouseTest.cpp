@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -329,3 +330,93 @@ TEST_F(WarehouseTest, FileIsAGeoPackage) {
 }
 
 } // namespace
+
+// The range put in front of a LIKE on a literal prefix of digits and '/' lets SQLite use the
+// (KG, NUMMER) index; the rows found must be the very rows the LIKE alone finds, in both
+// dialects, on values that sit right at the range's edges or differ only in case or umlauts.
+TEST_F(WarehouseTest, PrefixRangeKeepsTheLikeResults) {
+    const char* numbers[] = {"12",   "12/3",  "12/30", "120",  "12a",   "12A",  "12ä", "12Ä",
+                             "12_",  "12%",   "12*",   "12?",  "/12",   "12/",  "1/2", "129",
+                             "12:",  "13",    "11",    "2",    "123/4", "12/ä", "",    "1",
+                             "12 ",  " 12",   "12/9",  "12/:", "120/1", "12x/1"};
+    {
+        auto c = Connection::Open(File);
+        c->Execute("CREATE INDEX DKM_GST_KG_NUMMER ON DKM_GST (KG, NUMMER)");
+        auto ins = c->Prepare("INSERT INTO DKM_GST (KG, NUMMER) VALUES (45103, ?)");
+        for (const char* n : numbers) {
+            ins.Bind(1, std::string_view(n));
+            ins.Run();
+        }
+        c->Execute("INSERT INTO DKM_GST (KG, NUMMER) VALUES (45103, NULL)");
+    }
+    struct Case {
+        const char* Type;
+        const char* Pattern;
+        bool Ranged; // whether the prefix allows a range
+    } cases[] = {
+        {"KVGDO.Access", "12*", true},     {"KVGDO.Access", "12?", true},
+        {"KVGDO.Access", "12/*", true},    {"KVGDO.Access", "12/?", true},
+        {"KVGDO.Access", "12/", true},     {"KVGDO.Access", "12", true},
+        {"KVGDO.Access", "1*/3", true},    {"KVGDO.Access", "129*", true},
+        {"KVGDO.Access", "/*", true},      {"KVGDO.Access", "12_", false},
+        {"KVGDO.Access", "12%", false},    {"KVGDO.Access", "12ä*", false},
+        {"KVGDO.Access", "12A*", false},   {"KVGDO.Access", "12a", false},
+        {"KVGDO.Access", "*12", false},    {"KVGDO.Access", "?2*", false},
+        {"KVGDO.Access", "12''*", false},  {"KVGDO.Access", "12 *", false},
+        {"KVGDO.SQLServer", "12%", true},  {"KVGDO.SQLServer", "12_", true},
+        {"KVGDO.SQLServer", "12/%", true}, {"KVGDO.SQLServer", "12*", false},
+        {"KVGDO.SQLServer", "12A%", false},
+    };
+    for (auto& k : cases) {
+        auto c = Connection::Open(File, k.Type);
+        std::string filter =
+            std::string("KG = 45103 AND NUMMER LIKE '") + k.Pattern + "'";
+        std::string ranged = WithPrefixRanges(filter, c->Dialect(), [](std::string_view) {
+            return true;
+        });
+        EXPECT_EQ(ranged != filter, k.Ranged) << k.Type << ": " << ranged;
+        std::vector<std::string> plain =
+            Column(*c, "SELECT NUMMER FROM DKM_GST WHERE " + filter + " ORDER BY fid");
+        std::vector<std::string> found;
+        for (auto rs = c->OpenTable("DKM_GST", filter); !rs->Eof(); rs->MoveNext())
+            found.push_back(ValueToText(rs->GetValue(rs->RequireField("NUMMER"))));
+        std::sort(found.begin(), found.end());
+        std::sort(plain.begin(), plain.end());
+        EXPECT_EQ(found, plain) << k.Type << ": " << k.Pattern;
+        if (k.Ranged) {
+            // The index answers the ranged search instead of a walk through the community.
+            auto plan = Column(*c, "EXPLAIN QUERY PLAN SELECT * FROM DKM_GST WHERE " + ranged, 3);
+            ASSERT_FALSE(plan.empty());
+            EXPECT_NE(plan[0].find("NUMMER>?"), std::string::npos) << plan[0];
+        }
+    }
+}
+
+// Only whole LIKE conditions on checked text columns get a range; anything the scanner
+// cannot vouch for is left exactly as written.
+TEST(PrefixRanges, RewritesOnlyWhatIsProvablyEquivalent) {
+    auto text = [](std::string_view column) { return column == "NUMMER"; };
+    struct {
+        const char* Filter;
+        const char* Expected; // nullptr: unchanged
+    } cases[] = {
+        {"NUMMER LIKE '12/*'", "(NUMMER >= '12/' AND NUMMER < '120' AND NUMMER LIKE '12/*')"},
+        {"\"NUMMER\" LIKE '9*'", "(\"NUMMER\" >= '9' AND \"NUMMER\" < ':' AND \"NUMMER\" LIKE '9*')"},
+        {"KG = 1 OR NOT NUMMER LIKE '1?'",
+         "KG = 1 OR NOT (NUMMER >= '1' AND NUMMER < '2' AND NUMMER LIKE '1?')"},
+        {"KG LIKE '12*'", nullptr},              // not a text column
+        {"NUMMER LIKE '12*' ESCAPE '!'", nullptr},
+        {"NUMMER LIKE '12*' || ''", nullptr},
+        {"X = NUMMER LIKE '12*'", nullptr},
+        {"NUMMER NOT LIKE '12*'", nullptr},
+        {"KG IS NOT NUMMER LIKE '12*'", nullptr},
+        {"KG BETWEEN 1 AND NUMMER LIKE '12*'", nullptr},
+        {"fid IN (SELECT fid FROM X WHERE NUMMER LIKE '1*')", nullptr},
+        {"NUMMER LIKE '12*' -- note", nullptr},
+        {"NUMMER LIKE '12*", nullptr},
+        {"NUMMER COLLATE NOCASE LIKE '12*'", nullptr},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(WithPrefixRanges(c.Filter, LikeDialect::Desktop, text),
+                  c.Expected ? c.Expected : c.Filter);
+}
