@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 namespace sim {
 
@@ -57,9 +58,22 @@ private:
     };
     const GeometryColumn* FindGeometryColumn(std::string_view table, std::string_view column);
     void LoadGeometryColumns();
+    // The name as the warehouse spells it (found without regard to case); throws
+    // "table X not found".
+    std::string StoredTableName(std::string_view name);
+    // Drops the cached names and tables when the file changed since they were read.
+    void CheckCache();
     std::shared_ptr<Database> FDb;
     std::vector<GeometryColumn> FGeometryColumns;
     bool FGeometryColumnsStale = true;
+    // Names and table definitions cached per connection: a search asks for the same ones
+    // several times, and each look-up would be a statement of its own. They hold while the
+    // file's data version and this connection's count of changed rows stay as they were
+    // when they were read, and this connection ran no statement that may change the schema.
+    unsigned int FDataVersion = 0;
+    long long FChanges = -1;
+    std::map<std::string, std::string, std::less<>> FStoredNames; // upper-case name -> stored
+    std::map<std::string, TableInfo, std::less<>> FTables;         // by stored name
 };
 
 namespace {
@@ -484,7 +498,9 @@ std::string WithPrefixRanges(std::string_view filter, LikeDialect dialect,
             continue;
         std::string text = Unquote(pattern.Text);
         std::string prefix = text.substr(0, text.find_first_of(wildcards));
-        if (prefix.empty() || prefix.find_first_not_of("0123456789/") != std::string::npos)
+        // Parcel numbers begin with a digit; a prefix that does not narrows nothing worth it.
+        if (prefix.empty() || prefix[0] < '0' || prefix[0] > '9' ||
+            prefix.find_first_not_of("0123456789/") != std::string::npos)
             continue;
         std::string name = column.Type == FilterToken::Quoted ? Unquote(column.Text)
                                                               : std::string(column.Text);
@@ -817,16 +833,38 @@ const GpkgConnection::GeometryColumn* GpkgConnection::FindGeometryColumn(std::st
     return nullptr;
 }
 
-namespace {
-
-// The name as the warehouse spells it (found without regard to case).
-std::string StoredTableName(sqlite3* db, std::string_view name) {
-    Query q(db, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
-                "AND name = ?1 COLLATE NOCASE");
-    q.Bind(1, name);
-    if (!q.Next()) throw kv::Error("table " + std::string(name) + " not found");
-    return q.Text(0);
+void GpkgConnection::CheckCache() {
+    // The pager's data version changes with every commit of another connection (schema
+    // changes included) and with this connection's own commits; it is read without a
+    // statement, so a cache hit costs no lock on the file. Own changes inside a transaction
+    // show in the count of changed rows, own schema changes in the stale flag.
+    unsigned int data = 0;
+    if (sqlite3_file_control(FDb->Db, "main", SQLITE_FCNTL_DATA_VERSION, &data) != SQLITE_OK)
+        FGeometryColumnsStale = true;
+    long long changes = sqlite3_total_changes64(FDb->Db);
+    if (data == FDataVersion && changes == FChanges && !FGeometryColumnsStale) return;
+    FStoredNames.clear();
+    FTables.clear();
+    FGeometryColumnsStale = true;
+    FDataVersion = data;
+    FChanges = changes;
 }
+
+std::string GpkgConnection::StoredTableName(std::string_view name) {
+    CheckCache();
+    std::string key = kv::UpperCase(name);
+    auto it = FStoredNames.find(key);
+    if (it == FStoredNames.end()) {
+        Query q(FDb->Db, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
+                         "AND name = ?1 COLLATE NOCASE");
+        q.Bind(1, name);
+        it = FStoredNames.emplace(key, q.Next() ? q.Text(0) : std::string()).first;
+    }
+    if (it->second.empty()) throw kv::Error("table " + std::string(name) + " not found");
+    return it->second;
+}
+
+namespace {
 
 // True when a range on `column` of `table` keeps the rows whose text starts with a prefix
 // of digits and '/': text affinity (numbers are stored as text) and a collation of
@@ -888,7 +926,7 @@ std::unique_ptr<Recordset> GpkgConnection::OpenRecordset(std::string_view sql) {
 std::unique_ptr<Recordset> GpkgConnection::OpenTable(std::string_view table,
                                                      std::string_view filter) {
     // Only the stored spelling of the name is needed here, not the whole table definition.
-    const std::string stored = StoredTableName(FDb->Db, table);
+    const std::string stored = StoredTableName(table);
     std::string sql = "SELECT * FROM " + QuoteIdentifier(stored);
     if (!kv::Trim(filter).empty())
         sql += " WHERE " + WithPrefixRanges(filter, FDialect, [&](std::string_view column) {
@@ -914,15 +952,20 @@ std::vector<std::string> GpkgConnection::TableNames() {
 }
 
 bool GpkgConnection::HasTable(std::string_view name) {
-    Query q(FDb->Db, "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') "
-                     "AND name = ?1 COLLATE NOCASE");
-    q.Bind(1, name);
-    return q.Next();
+    try {
+        StoredTableName(name);
+        return true;
+    } catch (const kv::Error&) {
+        return false;
+    }
 }
 
 TableInfo GpkgConnection::Table(std::string_view name) {
+    std::string stored = StoredTableName(name);
+    auto cached = FTables.find(stored);
+    if (cached != FTables.end()) return cached->second;
     TableInfo t;
-    t.Name = StoredTableName(FDb->Db, name);
+    t.Name = std::move(stored);
     {
         Query q(FDb->Db, "SELECT description, srs_id FROM gpkg_contents WHERE table_name = ?1 "
                          "COLLATE NOCASE");
@@ -952,6 +995,7 @@ TableInfo GpkgConnection::Table(std::string_view name) {
             t.Fields.push_back(std::move(f));
         }
     }
+    FTables.emplace(t.Name, t);
     return t;
 }
 

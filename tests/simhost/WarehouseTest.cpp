@@ -358,7 +358,7 @@ TEST_F(WarehouseTest, PrefixRangeKeepsTheLikeResults) {
         {"KVGDO.Access", "12/*", true},    {"KVGDO.Access", "12/?", true},
         {"KVGDO.Access", "12/", true},     {"KVGDO.Access", "12", true},
         {"KVGDO.Access", "1*/3", true},    {"KVGDO.Access", "129*", true},
-        {"KVGDO.Access", "/*", true},      {"KVGDO.Access", "12_", false},
+        {"KVGDO.Access", "/*", false},      {"KVGDO.Access", "12_", false},
         {"KVGDO.Access", "12%", false},    {"KVGDO.Access", "12ä*", false},
         {"KVGDO.Access", "12A*", false},   {"KVGDO.Access", "12a", false},
         {"KVGDO.Access", "*12", false},    {"KVGDO.Access", "?2*", false},
@@ -419,4 +419,35 @@ TEST(PrefixRanges, RewritesOnlyWhatIsProvablyEquivalent) {
     for (auto& c : cases)
         EXPECT_EQ(WithPrefixRanges(c.Filter, LikeDialect::Desktop, text),
                   c.Expected ? c.Expected : c.Filter);
+}
+
+// Names and table definitions are cached per connection, and dropped when the warehouse
+// changes: through this connection (a write, a CREATE, ALTER or DROP) at once, through
+// another one as soon as this connection next reads the file.
+TEST_F(WarehouseTest, CachedMetadataFollowsChanges) {
+    auto c = Connection::Open(File);
+    auto other = Connection::Open(File);
+    auto fields = [&] { return c->Table("az").Fields.size(); };
+    ASSERT_EQ(fields(), 3u);
+    c->Execute("ALTER TABLE AZ ADD COLUMN A1 TEXT");
+    EXPECT_EQ(fields(), 4u);
+    other->Execute("ALTER TABLE AZ ADD COLUMN A2 TEXT");
+    c->OpenRecordset("SELECT count(*) FROM AZ");
+    EXPECT_EQ(fields(), 5u);
+
+    EXPECT_FALSE(c->HasTable("NEU"));
+    c->CreateAttributeTable("neu", {{"X", "TEXT"}});
+    EXPECT_TRUE(c->HasTable("NEU"));
+    EXPECT_EQ(c->Table("NEU").Name, "neu");
+    other->Execute("DROP TABLE neu");
+    c->OpenRecordset("SELECT count(*) FROM AZ");
+    EXPECT_FALSE(c->HasTable("NEU"));
+    EXPECT_THROW(c->OpenTable("NEU"), kv::Error);
+
+    // A description written through a prepared statement shows once it has run.
+    ASSERT_EQ(c->Table("DKM_GST").Description, "");
+    auto set = c->Prepare("UPDATE gpkg_contents SET description = ?1 WHERE table_name = 'DKM_GST'");
+    EXPECT_EQ(c->Table("DKM_GST").Description, "");
+    set.Bind(1, std::string_view("Grundstücke")).Run();
+    EXPECT_EQ(c->Table("DKM_GST").Description, "Grundstücke");
 }
