@@ -64,7 +64,9 @@ private:
     // Drops the cached names and tables when the file changed since they were read.
     void CheckCache();
     std::shared_ptr<Database> FDb;
-    std::vector<GeometryColumn> FGeometryColumns;
+    // By upper-case "table\ncolumn": every field of every recordset is looked up here.
+    static std::string GeometryColumnKey(std::string_view table, std::string_view column);
+    std::map<std::string, GeometryColumn, std::less<>> FGeometryColumns;
     bool FGeometryColumnsStale = true;
     // Names and table definitions cached per connection: a search asks for the same ones
     // several times, and each look-up would be a statement of its own. They hold while the
@@ -820,7 +822,8 @@ void GpkgConnection::LoadGeometryColumns() {
         std::string def = q.Text(4);
         auto at = def.find("type=");
         if (at != std::string::npos) c.HostType = std::atoi(def.c_str() + at + 5);
-        FGeometryColumns.push_back(std::move(c));
+        std::string key = GeometryColumnKey(c.Table, c.Column);
+        FGeometryColumns.emplace(std::move(key), std::move(c));
     }
     FGeometryColumnsStale = false;
 }
@@ -828,9 +831,12 @@ void GpkgConnection::LoadGeometryColumns() {
 const GpkgConnection::GeometryColumn* GpkgConnection::FindGeometryColumn(std::string_view table,
                                                                          std::string_view column) {
     if (FGeometryColumnsStale) LoadGeometryColumns();
-    for (auto& c : FGeometryColumns)
-        if (kv::SameText(c.Table, table) && kv::SameText(c.Column, column)) return &c;
-    return nullptr;
+    auto it = FGeometryColumns.find(GeometryColumnKey(table, column));
+    return it == FGeometryColumns.end() ? nullptr : &it->second;
+}
+
+std::string GpkgConnection::GeometryColumnKey(std::string_view table, std::string_view column) {
+    return kv::UpperCase(table) + '\n' + kv::UpperCase(column);
 }
 
 void GpkgConnection::CheckCache() {
