@@ -92,7 +92,10 @@ const ole::MemberTable& TQuery::Table() {
 // --- TRecordset -----------------------------------------------------------------------
 
 TRecordset::TRecordset(RecordsetSource source, std::string name)
-    : THostObject(Table()), FSource(std::move(source)), FRows(FSource()),
+    : TRecordset(source, std::move(name), source()) {}
+
+TRecordset::TRecordset(RecordsetSource source, std::string name, std::unique_ptr<Recordset> first)
+    : THostObject(Table()), FSource(std::move(source)), FRows(std::move(first)),
       FQuery(ole::Make<TQuery>(std::move(name), FSource)) {}
 
 void* TRecordset::FindInterface(const ole::Guid& iid) {
@@ -467,20 +470,23 @@ ole::ComPtr<TRecordset> TOriginatingPipe::Output() {
         return c->OpenTable(table, filter);
     };
     InsideSource inside = TableInside(c, TableName, Filter);
+    // The rows opened first serve the recordset too: each opening prepares the query anew.
+    std::unique_ptr<Recordset> first = source();
     if (!CoordSystemValue.IsEmpty() && !GeometryFieldName.empty()) {
         // The pipe delivers its geometries in the coordinate system it was given.
         int target = EpsgOfCoordSystemValue(CoordSystemValue);
-        std::unique_ptr<Recordset> probe = source();
-        int field = probe->RequireField(GeometryFieldName);
-        int from = probe->Field(field).SrsId;
+        int field = first->RequireField(GeometryFieldName);
+        int from = first->Field(field).SrsId;
         if (from != 0 && from != target) {
             source = [inner = source, field, target] {
                 return TransformRecordset(inner(), field, target);
             };
+            first = TransformRecordset(std::move(first), field, target);
             inside = nullptr;
         }
     }
-    auto rows = ole::Make<TRecordset>(source, FConnection->Name + "\t" + TableName);
+    auto rows = ole::Make<TRecordset>(source, FConnection->Name + "\t" + TableName,
+                                      std::move(first));
     rows->Inside = std::move(inside);
     return rows;
 }
@@ -534,13 +540,14 @@ ole::ComPtr<TRecordset> TCSSTransformPipe::Output() {
     if (!Input) HostFail("the transformation pipe has no input recordset");
     if (GeometryFieldName.empty()) HostFail("the transformation pipe has no input geometry field");
     if (TargetEpsg == 0) HostFail("the transformation pipe has no coordinate system");
-    std::unique_ptr<Recordset> probe = Input->Source()();
-    int field = probe->RequireField(GeometryFieldName);
-    if (!probe->Field(field).IsGeometry())
+    // The fields are the input's: its rows tell them without opening the query again.
+    const Recordset& probe = Input->Rows();
+    int field = probe.RequireField(GeometryFieldName);
+    if (!probe.Field(field).IsGeometry())
         HostFail("the field '" + GeometryFieldName + "' is no geometry field");
-    if (probe->Field(field).SrsId == 0)
+    if (probe.Field(field).SrsId == 0)
         HostFail("the geometry field '" + GeometryFieldName + "' has no coordinate system");
-    CoordinateOperation check(probe->Field(field).SrsId,
+    CoordinateOperation check(probe.Field(field).SrsId,
                               TargetEpsg); // fails early when PROJ cannot
     RecordsetSource source = [inner = Input->Source(), field, target = TargetEpsg] {
         return TransformRecordset(inner(), field, target);

@@ -62,6 +62,8 @@ private:
 class TRecordset : public THostObject, public host::GRecordset {
 public:
     explicit TRecordset(RecordsetSource source, std::string name = {});
+    // With `first`, rows the source has just opened, used instead of opening them again.
+    TRecordset(RecordsetSource source, std::string name, std::unique_ptr<Recordset> first);
     Recordset& Rows() const { return *FRows; }
     const RecordsetSource& Source() const { return FSource; }
     InsideSource Inside; // unset when the rows cannot be narrowed by a box
