@@ -485,8 +485,8 @@ ole::ComPtr<TRecordset> TOriginatingPipe::Output() {
             inside = nullptr;
         }
     }
-    auto rows = ole::Make<TRecordset>(source, FConnection->Name + "\t" + TableName,
-                                      std::move(first));
+    auto rows =
+        ole::Make<TRecordset>(source, FConnection->Name + "\t" + TableName, std::move(first));
     rows->Inside = std::move(inside);
     return rows;
 }

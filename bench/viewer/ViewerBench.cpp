@@ -148,8 +148,8 @@ struct Straight {
     sqlite3_stmt* Stmt = nullptr;
     explicit Straight(const fs::path& file) {
         sqlite3_open_v2(file.c_str(), &Db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_prepare_v2(Db, "SELECT * FROM DKM_GST WHERE KG = ?1 AND NUMMER GLOB ?2", -1,
-                           &Stmt, nullptr);
+        sqlite3_prepare_v2(Db, "SELECT * FROM DKM_GST WHERE KG = ?1 AND NUMMER GLOB ?2", -1, &Stmt,
+                           nullptr);
     }
     ~Straight() {
         sqlite3_finalize(Stmt);
@@ -167,7 +167,8 @@ struct Straight {
                 for (int i = 0; i < sqlite3_column_count(Stmt); ++i)
                     if (sqlite3_column_type(Stmt, i) == SQLITE_BLOB) geometry = i;
             const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(Stmt, geometry));
-            auto g = sim::DecodeGeometryBlob(p, static_cast<size_t>(sqlite3_column_bytes(Stmt, geometry)));
+            auto g = sim::DecodeGeometryBlob(
+                p, static_cast<size_t>(sqlite3_column_bytes(Stmt, geometry)));
             extent.Widen(sim::Envelope(g));
             ++found;
         }
@@ -180,8 +181,8 @@ struct Straight {
 void StraightSearch(benchmark::State& state, bool wildcard) {
     Desk& d = Get(static_cast<int>(state.range(0)));
     const char* base = std::getenv("KV_BENCH_DIR");
-    Straight peer(fs::path(base ? base : "/tmp") /
-                  ("kvbench-" + std::to_string(state.range(0))) / "dkm.gpkg");
+    Straight peer(fs::path(base ? base : "/tmp") / ("kvbench-" + std::to_string(state.range(0))) /
+                  "dkm.gpkg");
     size_t i = 0, found = 0;
     for (auto _ : state) {
         auto& [kg, nr] = d.Samples[i++ % d.Samples.size()];

@@ -75,7 +75,7 @@ private:
     unsigned int FDataVersion = 0;
     long long FChanges = -1;
     std::map<std::string, std::string, std::less<>> FStoredNames; // upper-case name -> stored
-    std::map<std::string, TableInfo, std::less<>> FTables;         // by stored name
+    std::map<std::string, TableInfo, std::less<>> FTables;        // by stored name
 };
 
 namespace {
@@ -413,8 +413,8 @@ struct FilterToken {
 };
 
 bool IsWordChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '$' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 // Splits `sql` into tokens; false for anything the scanner does not follow (a comment, an
@@ -490,8 +490,8 @@ std::string WithPrefixRanges(std::string_view filter, LikeDialect dialect,
         // before the end, AND, OR or ')' (so no ESCAPE, COLLATE or comparison binds to it).
         bool starts = i == 0 || IsKeyword(t[i - 1], "AND") || IsKeyword(t[i - 1], "OR") ||
                       IsKeyword(t[i - 1], "NOT") || t[i - 1].Text == "(";
-        bool ends = i + 3 == t.size() || IsKeyword(t[i + 3], "AND") ||
-                    IsKeyword(t[i + 3], "OR") || t[i + 3].Text == ")";
+        bool ends = i + 3 == t.size() || IsKeyword(t[i + 3], "AND") || IsKeyword(t[i + 3], "OR") ||
+                    t[i + 3].Text == ")";
         if (!starts || !ends || !IsKeyword(like, "LIKE") || pattern.Type != FilterToken::String)
             continue;
         if (column.Type == FilterToken::Other ||
@@ -504,15 +504,15 @@ std::string WithPrefixRanges(std::string_view filter, LikeDialect dialect,
         if (prefix.empty() || prefix[0] < '0' || prefix[0] > '9' ||
             prefix.find_first_not_of("0123456789/") != std::string::npos)
             continue;
-        std::string name = column.Type == FilterToken::Quoted ? Unquote(column.Text)
-                                                              : std::string(column.Text);
+        std::string name =
+            column.Type == FilterToken::Quoted ? Unquote(column.Text) : std::string(column.Text);
         if (!textColumn(name)) continue;
         // Digits and '/' end before '9' + 1, so raising the last byte gives the bound.
         std::string bound = prefix;
         ++bound.back();
         const size_t from = static_cast<size_t>(column.Text.data() - filter.data());
-        const size_t to = static_cast<size_t>(pattern.Text.data() - filter.data()) +
-                          pattern.Text.size();
+        const size_t to =
+            static_cast<size_t>(pattern.Text.data() - filter.data()) + pattern.Text.size();
         out.append(filter.substr(copied, from - copied));
         out += "(" + std::string(column.Text) + " >= '" + prefix + "' AND " +
                std::string(column.Text) + " < '" + bound + "' AND " +
@@ -878,9 +878,8 @@ namespace {
 bool RangeSafeColumn(sqlite3* db, const std::string& table, std::string_view column) {
     const char* type = nullptr;
     const char* collation = nullptr;
-    if (sqlite3_table_column_metadata(db, "main", table.c_str(), std::string(column).c_str(),
-                                      &type, &collation, nullptr, nullptr,
-                                      nullptr) != SQLITE_OK)
+    if (sqlite3_table_column_metadata(db, "main", table.c_str(), std::string(column).c_str(), &type,
+                                      &collation, nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
     std::string decl = kv::UpperCase(type ? type : "");
     bool text = decl.find("INT") == std::string::npos &&

@@ -51,12 +51,12 @@ LikeDialect LikeDialectOf(std::string_view connectionType);
 bool DesktopLike(std::string_view pattern, std::string_view text);
 
 // `filter` (an SQL condition) with an indexable range in front of each `column LIKE 'pattern'`
-// whose pattern starts with a digit, then digits or '/', before its first wildcard (`dialect`'s): the
-// column must then start with those very bytes, since no other character folds to a digit
-// or '/', so "column >= '12/' AND column < '120'" keeps exactly the rows the LIKE keeps and
-// lets SQLite use an index on the column. The LIKE stays as the final filter. Only columns
-// for which `textColumn` says yes (text affinity, a built-in collation) are touched, and a
-// filter the scanner does not fully understand (comments, subqueries) is returned as given.
+// whose pattern starts with a digit, then digits or '/', before its first wildcard (`dialect`'s):
+// the column must then start with those very bytes, since no other character folds to a digit or
+// '/', so "column >= '12/' AND column < '120'" keeps exactly the rows the LIKE keeps and lets
+// SQLite use an index on the column. The LIKE stays as the final filter. Only columns for which
+// `textColumn` says yes (text affinity, a built-in collation) are touched, and a filter the scanner
+// does not fully understand (comments, subqueries) is returned as given.
 std::string WithPrefixRanges(std::string_view filter, LikeDialect dialect,
                              const std::function<bool(std::string_view column)>& textColumn);
 

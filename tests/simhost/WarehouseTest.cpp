@@ -335,10 +335,10 @@ TEST_F(WarehouseTest, FileIsAGeoPackage) {
 // (KG, NUMMER) index; the rows found must be the very rows the LIKE alone finds, in both
 // dialects, on values that sit right at the range's edges or differ only in case or umlauts.
 TEST_F(WarehouseTest, PrefixRangeKeepsTheLikeResults) {
-    const char* numbers[] = {"12",   "12/3",  "12/30", "120",  "12a",   "12A",  "12ä", "12Ä",
-                             "12_",  "12%",   "12*",   "12?",  "/12",   "12/",  "1/2", "129",
-                             "12:",  "13",    "11",    "2",    "123/4", "12/ä", "",    "1",
-                             "12 ",  " 12",   "12/9",  "12/:", "120/1", "12x/1"};
+    const char* numbers[] = {"12",  "12/3", "12/30", "120",  "12a",   "12A",  "12ä", "12Ä",
+                             "12_", "12%",  "12*",   "12?",  "/12",   "12/",  "1/2", "129",
+                             "12:", "13",   "11",    "2",    "123/4", "12/ä", "",    "1",
+                             "12 ", " 12",  "12/9",  "12/:", "120/1", "12x/1"};
     {
         auto c = Connection::Open(File);
         c->Execute("CREATE INDEX DKM_GST_KG_NUMMER ON DKM_GST (KG, NUMMER)");
@@ -354,26 +354,24 @@ TEST_F(WarehouseTest, PrefixRangeKeepsTheLikeResults) {
         const char* Pattern;
         bool Ranged; // whether the prefix allows a range
     } cases[] = {
-        {"KVGDO.Access", "12*", true},     {"KVGDO.Access", "12?", true},
-        {"KVGDO.Access", "12/*", true},    {"KVGDO.Access", "12/?", true},
-        {"KVGDO.Access", "12/", true},     {"KVGDO.Access", "12", true},
-        {"KVGDO.Access", "1*/3", true},    {"KVGDO.Access", "129*", true},
+        {"KVGDO.Access", "12*", true},      {"KVGDO.Access", "12?", true},
+        {"KVGDO.Access", "12/*", true},     {"KVGDO.Access", "12/?", true},
+        {"KVGDO.Access", "12/", true},      {"KVGDO.Access", "12", true},
+        {"KVGDO.Access", "1*/3", true},     {"KVGDO.Access", "129*", true},
         {"KVGDO.Access", "/*", false},      {"KVGDO.Access", "12_", false},
-        {"KVGDO.Access", "12%", false},    {"KVGDO.Access", "12ä*", false},
-        {"KVGDO.Access", "12A*", false},   {"KVGDO.Access", "12a", false},
-        {"KVGDO.Access", "*12", false},    {"KVGDO.Access", "?2*", false},
-        {"KVGDO.Access", "12''*", false},  {"KVGDO.Access", "12 *", false},
-        {"KVGDO.SQLServer", "12%", true},  {"KVGDO.SQLServer", "12_", true},
-        {"KVGDO.SQLServer", "12/%", true}, {"KVGDO.SQLServer", "12*", false},
+        {"KVGDO.Access", "12%", false},     {"KVGDO.Access", "12ä*", false},
+        {"KVGDO.Access", "12A*", false},    {"KVGDO.Access", "12a", false},
+        {"KVGDO.Access", "*12", false},     {"KVGDO.Access", "?2*", false},
+        {"KVGDO.Access", "12''*", false},   {"KVGDO.Access", "12 *", false},
+        {"KVGDO.SQLServer", "12%", true},   {"KVGDO.SQLServer", "12_", true},
+        {"KVGDO.SQLServer", "12/%", true},  {"KVGDO.SQLServer", "12*", false},
         {"KVGDO.SQLServer", "12A%", false},
     };
     for (auto& k : cases) {
         auto c = Connection::Open(File, k.Type);
-        std::string filter =
-            std::string("KG = 45103 AND NUMMER LIKE '") + k.Pattern + "'";
-        std::string ranged = WithPrefixRanges(filter, c->Dialect(), [](std::string_view) {
-            return true;
-        });
+        std::string filter = std::string("KG = 45103 AND NUMMER LIKE '") + k.Pattern + "'";
+        std::string ranged =
+            WithPrefixRanges(filter, c->Dialect(), [](std::string_view) { return true; });
         EXPECT_EQ(ranged != filter, k.Ranged) << k.Type << ": " << ranged;
         std::vector<std::string> plain =
             Column(*c, "SELECT NUMMER FROM DKM_GST WHERE " + filter + " ORDER BY fid");
@@ -401,10 +399,11 @@ TEST(PrefixRanges, RewritesOnlyWhatIsProvablyEquivalent) {
         const char* Expected; // nullptr: unchanged
     } cases[] = {
         {"NUMMER LIKE '12/*'", "(NUMMER >= '12/' AND NUMMER < '120' AND NUMMER LIKE '12/*')"},
-        {"\"NUMMER\" LIKE '9*'", "(\"NUMMER\" >= '9' AND \"NUMMER\" < ':' AND \"NUMMER\" LIKE '9*')"},
+        {"\"NUMMER\" LIKE '9*'",
+         "(\"NUMMER\" >= '9' AND \"NUMMER\" < ':' AND \"NUMMER\" LIKE '9*')"},
         {"KG = 1 OR NOT NUMMER LIKE '1?'",
          "KG = 1 OR NOT (NUMMER >= '1' AND NUMMER < '2' AND NUMMER LIKE '1?')"},
-        {"KG LIKE '12*'", nullptr},              // not a text column
+        {"KG LIKE '12*'", nullptr}, // not a text column
         {"NUMMER LIKE '12*' ESCAPE '!'", nullptr},
         {"NUMMER LIKE '12*' || ''", nullptr},
         {"X = NUMMER LIKE '12*'", nullptr},
