@@ -3,6 +3,7 @@
 // $KV_BENCH_DIR (default /tmp) holding the same symbol files, an in-memory registry
 // with the host's classes, a target host (the one copies are made in), a second host
 // instance started by ProgID, and a scripted user for the windows.
+#include "bench/BenchData.h"
 #include "demo/DemoGenerator.h"
 #include "host/HostIds.h"
 #include "platform/automation/ComServer.h"
@@ -63,8 +64,7 @@ struct Desk {
 inline Desk& TheDesk() {
     static Desk* desk = [] {
         auto* d = new Desk; // lives as long as the program: host objects outlive main's locals
-        const char* base = std::getenv("KV_BENCH_DIR");
-        d->Dir = fs::path(base ? base : "/tmp") / "kvbench-legend";
+        d->Dir = kvbench::BenchDir("kvbench-legend");
         for (const char* folder : {"c/Orvana/Symbols", "d/Symbole"}) {
             fs::create_directories(d->Dir / folder);
             std::ofstream(d->Dir / folder / "natur.fsm") << SymbolText;

@@ -4,6 +4,7 @@
 // drawing, and the PNG file's). The warehouses are generated once into $KV_BENCH_DIR
 // (default /tmp) and reused; the SVG text is written to a stream that drops it, so
 // that the drawing is measured and not the growth of a string or the disk.
+#include "bench/BenchData.h"
 #include "demo/DemoGenerator.h"
 
 #include "simhost/data/MapRender.h"
@@ -38,15 +39,8 @@ Municipality& Get(int parcels) {
     static std::map<int, Municipality> cache;
     auto it = cache.find(parcels);
     if (it != cache.end()) return it->second;
-    const char* base = std::getenv("KV_BENCH_DIR");
-    std::filesystem::path dir =
-        std::filesystem::path(base ? base : "/tmp") / ("kvbench-map-" + std::to_string(parcels));
-    if (!std::filesystem::exists(dir / "demo.gws")) {
-        demo::Options o;
-        o.Parcels = parcels;
-        o.OutDir = dir.string();
-        demo::Generate(o);
-    }
+    const std::filesystem::path dir =
+        kvbench::Municipality(parcels, "kvbench-map-" + std::to_string(parcels));
     Municipality& m = cache[parcels];
     m.Dkm = sim::Connection::Open((dir / "dkm.gpkg").string());
     m.Widmung = sim::Connection::Open((dir / "widmung.gpkg").string());

@@ -5,6 +5,7 @@
 // Needs KV_PG_CONNINFO (./kv bench starts a private server); the municipality is generated
 // once into $KV_BENCH_DIR (default /tmp) and loaded once into schemas kvbench_<n>_*.
 // KV_BENCH_PARCELS chooses the size (default 1000000).
+#include "bench/BenchData.h"
 #include "demo/DemoGenerator.h"
 #include "demo/DemoServer.h"
 
@@ -43,15 +44,8 @@ const Municipality& Get() {
         const char* server = std::getenv("KV_PG_CONNINFO");
         if (!server) throw std::runtime_error("KV_PG_CONNINFO is not set (./kv bench sets it)");
         m.Server = server;
-        const char* base = std::getenv("KV_BENCH_DIR");
-        m.Dir = fs::path(base ? base : "/tmp") / ("kvbench-" + std::to_string(Parcels()));
+        m.Dir = kvbench::Municipality(Parcels());
         m.Prefix = "kvbench_" + std::to_string(Parcels()) + "_";
-        if (!fs::exists(m.Dir / "demo.gws")) {
-            demo::Options o;
-            o.Parcels = Parcels();
-            o.OutDir = m.Dir.string();
-            demo::Generate(o);
-        }
         const fs::path server_ws = m.Dir / "server.gws";
         auto pg = sim::OpenServer(m.Server, "KVGDO.OracleR");
         bool loaded = pg->HasTable(m.Prefix + "dkm.DKM_GST") && fs::exists(server_ws);

@@ -1,6 +1,7 @@
 // Warehouse speed on generated municipalities of 100,000 and 1,000,000 parcels:
 // the parcel search (filter on KG and NUMMER) and reading geometries into the model.
 // The warehouses are generated once into $KV_BENCH_DIR (default /tmp) and reused.
+#include "bench/BenchData.h"
 #include "demo/DemoGenerator.h"
 
 #include "simhost/data/Warehouse.h"
@@ -25,15 +26,7 @@ Warehouse& Get(int parcels) {
     static std::map<int, Warehouse> cache;
     auto it = cache.find(parcels);
     if (it != cache.end()) return it->second;
-    const char* base = std::getenv("KV_BENCH_DIR");
-    std::filesystem::path dir =
-        std::filesystem::path(base ? base : "/tmp") / ("kvbench-" + std::to_string(parcels));
-    if (!std::filesystem::exists(dir / "demo.gws")) {
-        demo::Options o;
-        o.Parcels = parcels;
-        o.OutDir = dir.string();
-        demo::Generate(o);
-    }
+    const std::filesystem::path dir = kvbench::Municipality(parcels);
     Warehouse& w = cache[parcels];
     w.Dkm = sim::Connection::Open((dir / "dkm.gpkg").string(), "KVGDO.Access", true);
     auto rs = w.Dkm->OpenRecordset("SELECT KG, NUMMER FROM DKM_GST WHERE fid IN "

@@ -2,6 +2,7 @@
 // the filtered query, each geometry read and highlighted, the joint extent and the zoom.
 // On generated municipalities of 100,000 and 1,000,000 parcels, generated once into
 // $KV_BENCH_DIR (default /tmp, shared with the warehouse benchmark) and reused.
+#include "bench/BenchData.h"
 #include "demo/DemoGenerator.h"
 #include "host/HostIds.h"
 #include "platform/registry/Registry.h"
@@ -57,14 +58,7 @@ void CloseNewestDesk() {
 Desk& Get(int parcels) {
     for (auto& [n, desk] : Desks())
         if (n == parcels) return *desk;
-    const char* base = std::getenv("KV_BENCH_DIR");
-    fs::path dir = fs::path(base ? base : "/tmp") / ("kvbench-" + std::to_string(parcels));
-    if (!fs::exists(dir / "demo.gws") || !fs::exists(dir / "widmung.gpkg")) {
-        demo::Options o;
-        o.Parcels = parcels;
-        o.OutDir = dir.string();
-        demo::Generate(o);
-    }
+    const fs::path dir = kvbench::Municipality(parcels);
     auto& d = *Desks().emplace_back(parcels, std::make_unique<Desk>()).second;
     User();
     reg::UseMemoryRegistry();
@@ -180,9 +174,7 @@ struct Straight {
 
 void StraightSearch(benchmark::State& state, bool wildcard) {
     Desk& d = Get(static_cast<int>(state.range(0)));
-    const char* base = std::getenv("KV_BENCH_DIR");
-    Straight peer(fs::path(base ? base : "/tmp") / ("kvbench-" + std::to_string(state.range(0))) /
-                  "dkm.gpkg");
+    Straight peer(kvbench::BenchDir("kvbench-" + std::to_string(state.range(0))) / "dkm.gpkg");
     size_t i = 0, found = 0;
     for (auto _ : state) {
         auto& [kg, nr] = d.Samples[i++ % d.Samples.size()];
