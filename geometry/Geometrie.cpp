@@ -10,6 +10,11 @@
 #include <numbers>
 #include <string>
 #include <thread>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kv {
 
@@ -347,39 +352,27 @@ void Vorwaerts(Geographisch g, int Projektion, double& r, double& h) {
         VorwaertsGaussKrueger(g, Projektion, r, h);
 }
 
-// The fast path of TransformiereKoordinate: the projections above rearranged so that each
-// needs few library calls. The sine series take one sine and cosine, angles that differ by
-// less than a few thousandths are turned by short series, the latitude travels as its
-// tangent (no arctangent and sine of it again), the isometric latitude is a logarithm
-// instead of a power, and the inverse Lambert gets the latitude from the conformal one by
-// its series and one Newton step instead of a fixed-point iteration with a power in every
-// round. The results differ from the formulas above in the last bits only; see
-// cSchnellFehler.
+// The fast path of TransformiereKoordinate. Around Austria the formulas above are computed
+// without the mathematical library: every angle and logarithm that varies there by a few
+// tenths at most is expanded by its series around a fixed value (the latitude 47.5 degrees,
+// the strip's meridian, the Lambert radius of 47.5 degrees), the latitude travels as its
+// tangent, and the inverse Lambert gets the latitude from the conformal one by its series
+// and one Newton step. Only sums, products, quotients and square roots remain, so one code
+// serves one pair and two pairs at once (a vector of two lanes). The results differ from
+// the formulas above in the last bits only; see cSchnellFehler.
 
 // Upper bound, in metres, of the difference between the fast path and the formulas above
-// within ImSchnellbereich: the largest difference over ten million random pairs of every
-// pair of projections was below 2e-8 m; this keeps a margin of fifty.
+// within ImSchnellbereich: the largest difference over millions of random pairs of every
+// pair of projections, the region's corners included, is below 2e-8 m; this keeps a margin
+// of fifty.
 constexpr double cSchnellFehler = 1e-6;
-
-// Where the fast path has been measured against the formulas above (latitudes of about 36
-// to 55 degrees, several degrees either side of the central meridians).
-bool ImSchnellbereich(double r, double h, int Projektion) {
-    if (Projektion == cLambert)
-        return std::fabs(r - cLambertUrsprung) < 1e6 && std::fabs(h - cLambertUrsprung) < 1e6;
-    return std::fabs(r) < 5e5 && std::fabs(h) < 1e6;
-}
 
 // Radians per degree, for the fast path (GradZuBogen is not inlined across units).
 constexpr double cBogenProGrad = cPi / 180;
-
-struct Breitenlage {
-    double tanPhi, lambda; // tangent of the latitude; longitude in radians from Ferro
-    // From a Gauss-Krueger strip: its central meridian (degrees) and the sine and cosine
-    // of the longitude from it, so that another strip turns them instead of a new sine.
-    // And the footpoint latitude with its tangent, close to the latitude on another strip.
-    int meridian = 0;
-    double sinDl = 0, cosDl = 1, phiF = 0, tanF = 0;
-};
+// The latitude the series start from.
+constexpr double cMitteGrad = 47.5;
+constexpr double cPhiMitte = cMitteGrad * cBogenProGrad;
+constexpr double cE2 = cE * cE;
 
 // Sine and cosine of the difference of two strips' meridians (0 or 3 or 6 degrees either
 // way), computed once.
@@ -394,183 +387,370 @@ void MeridianDifferenz(int Grad, double& s, double& c) {
     c = e[1];
 }
 
-// atanh(z) for |z| <= e < 0.082 by its odd series; the first term left out is below
-// 1e-20 of the sum.
-double AtanhKlein(double z) {
-    const double z2 = z * z;
-    constexpr double c[] = {1.0,      1.0 / 3,  1.0 / 5,  1.0 / 7, 1.0 / 9,
-                            1.0 / 11, 1.0 / 13, 1.0 / 15, 1.0 / 17};
-    double summe = c[8];
-    for (int i = 7; i >= 0; --i) summe = c[i] + z2 * summe;
-    return z * summe;
+// Two pairs computed side by side.
+using Zwei = double __attribute__((vector_size(16)));
+
+inline double Wurzel(double x) {
+    return std::sqrt(x);
+}
+inline Zwei Wurzel(Zwei x) {
+#if defined(__SSE2__)
+    return _mm_sqrt_pd(x);
+#else
+    return Zwei{std::sqrt(x[0]), std::sqrt(x[1])};
+#endif
 }
 
-// atan(x) for |x| < 0.1 by its series; the first term left out is below 1e-18 of the sum.
-double AtanKlein(double x) {
-    const double x2 = x * x;
-    constexpr double c[] = {1.0,       -1.0 / 3, 1.0 / 5,   -1.0 / 7, 1.0 / 9,
-                            -1.0 / 11, 1.0 / 13, -1.0 / 15, 1.0 / 17};
-    double summe = c[8];
-    for (int i = 7; i >= 0; --i) summe = c[i] + x2 * summe;
-    return x * summe;
+// c[0] + c[1] x + c[2] x^2 + ... by Horner's scheme, written out.
+template <class Z, std::size_t N, std::size_t... I>
+Z Horner(Z x, const std::array<double, N>& c, std::index_sequence<I...>) {
+    Z s = x * c[N - 1] + c[N - 2];
+    ((s = s * x + c[N - 3 - I]), ...);
+    return s;
+}
+template <class Z, std::size_t N> Z Polynom(Z x, const std::array<double, N>& c) {
+    return Horner(x, c, std::make_index_sequence<N - 2>());
 }
 
-// sin 2x, sin 4x, sin 6x from sin 2x and cos 2x.
-struct Vielfache {
-    double s2, s4, s6;
-};
-Vielfache SinusVielfache(double s2, double c2) {
-    const double s4 = 2 * s2 * c2, c4 = 1 - 2 * s2 * s2;
-    return {s2, s4, s4 * c2 + c4 * s2};
+constexpr double Fakultaet(int n) {
+    double f = 1;
+    for (int i = 2; i <= n; ++i) f *= i;
+    return f;
+}
+
+// The series below, with the bound of their argument in the fast region and the number of
+// terms that leaves the first term left out below 1e-18 of the sum there.
+// atan x = x (1 - x^2/3 + x^4/5 - ...), |x| <= 0.2.
+constexpr auto cAtan = [] {
+    std::array<double, 13> c{};
+    for (int k = 0; k < 13; ++k) c[k] = (k % 2 ? -1.0 : 1.0) / (2 * k + 1);
+    return c;
+}();
+// atanh x = x (1 + x^2/3 + x^4/5 + ...), |x| <= 0.16; for |x| <= e < 0.082 fewer terms.
+constexpr auto cAtanh = [] {
+    std::array<double, 12> c{};
+    for (int k = 0; k < 12; ++k) c[k] = 1.0 / (2 * k + 1);
+    return c;
+}();
+constexpr auto cAtanhKlein = [] {
+    std::array<double, 9> c{};
+    for (int k = 0; k < 9; ++k) c[k] = 1.0 / (2 * k + 1);
+    return c;
+}();
+// asinh x = x (1 - x^2/6 + 3 x^4/40 - ...), |x| <= 0.25.
+constexpr auto cAsinh = [] {
+    std::array<double, 15> c{};
+    double b = 1; // (2k)! / (4^k k!^2)
+    for (int k = 0; k < 15; ++k) {
+        c[k] = (k % 2 ? -b : b) / (2 * k + 1);
+        b *= (2.0 * k + 1) / (2.0 * k + 2);
+    }
+    return c;
+}();
+// sinh x = x (1 + x^2/3! + x^4/5! + ...), |x| <= 0.11.
+constexpr auto cSinh = [] {
+    std::array<double, 7> c{};
+    for (int k = 0; k < 7; ++k) c[k] = 1 / Fakultaet(2 * k + 1);
+    return c;
+}();
+// e^x - 1 = x (1 + x/2! + x^2/3! + ...), |x| <= 0.16.
+constexpr auto cExpm1 = [] {
+    std::array<double, 13> c{};
+    for (int k = 0; k < 13; ++k) c[k] = 1 / Fakultaet(k + 1);
+    return c;
+}();
+// sin x = x (1 - x^2/3! + ...) and cos x - 1 = x^2 (-1/2! + x^2/4! - ...), |x| <= 0.3.
+constexpr auto cSin = [] {
+    std::array<double, 8> c{};
+    for (int k = 0; k < 8; ++k) c[k] = (k % 2 ? -1 : 1) / Fakultaet(2 * k + 1);
+    return c;
+}();
+constexpr auto cCosMinus1 = [] {
+    std::array<double, 8> c{};
+    for (int k = 0; k < 8; ++k) c[k] = (k % 2 ? 1 : -1) / Fakultaet(2 * k + 2);
+    return c;
+}();
+
+template <class Z> Z AtanReihe(Z x) {
+    return x * Polynom(x * x, cAtan);
+}
+template <class Z> Z AtanhReihe(Z x) {
+    return x * Polynom(x * x, cAtanh);
+}
+template <class Z> Z AtanhKlein(Z x) {
+    return x * Polynom(x * x, cAtanhKlein);
+}
+template <class Z> Z AsinhReihe(Z x) {
+    return x * Polynom(x * x, cAsinh);
+}
+template <class Z> Z SinhReihe(Z x) {
+    return x * Polynom(x * x, cSinh);
+}
+template <class Z> Z Expm1Reihe(Z x) {
+    return x * Polynom(x, cExpm1);
+}
+template <class Z> void SinCosReihe(Z x, Z& s, Z& cMinus1) {
+    const Z x2 = x * x;
+    s = x * Polynom(x2, cSin);
+    cMinus1 = x2 * Polynom(x2, cCosMinus1);
 }
 
 // Sine and cosine of a small angle (|x| < 4e-3) by their series; the first term left out
 // is below 1e-26.
-void SinCosKlein(double x, double& s, double& c) {
-    const double x2 = x * x;
-    s = x * (1 + x2 * (-1.0 / 6 + x2 * (1.0 / 120 + x2 * (-1.0 / 5040))));
-    c = 1 + x2 * (-0.5 + x2 * (1.0 / 24 + x2 * (-1.0 / 720 + x2 * (1.0 / 40320))));
+template <class Z> void SinCosKlein(Z x, Z& s, Z& c) {
+    const Z x2 = x * x;
+    s = x * (1.0 + x2 * (-1.0 / 6 + x2 * (1.0 / 120 + x2 * (-1.0 / 5040))));
+    c = 1.0 + x2 * (-0.5 + x2 * (1.0 / 24 + x2 * (-1.0 / 720 + x2 * (1.0 / 40320))));
 }
 
 // cos(a + d) from sin a, cos a and a small d.
-double CosPlusKlein(double sinA, double cosA, double d) {
-    double sd, cd;
+template <class Z> Z CosPlusKlein(Z sinA, Z cosA, Z d) {
+    Z sd, cd;
     SinCosKlein(d, sd, cd);
     return cosA * cd - sinA * sd;
 }
 
-Breitenlage InversGaussKruegerSchnell(double y, double x, double L0) {
-    const double phi0 = (x + cNordReduktion) * (cBogenProGrad / cK0);
-    double sin0, cos0;
-    ::sincos(phi0, &sin0, &cos0);
-    const Vielfache v = SinusVielfache(2 * sin0 * cos0, 1 - 2 * sin0 * sin0);
+// sin 2x, sin 4x, sin 6x from sin 2x and cos 2x.
+template <class Z> struct Vielfache { Z s2, s4, s6; };
+template <class Z> Vielfache<Z> SinusVielfache(Z s2, Z c2) {
+    const Z s4 = 2.0 * s2 * c2, c4 = 1.0 - 2.0 * s2 * s2;
+    return {s2, s4, s4 * c2 + c4 * s2};
+}
+
+// Values of the latitude 47.5 degrees the series start from, computed once.
+struct Mittelwerte {
+    double sinPhi, cosPhi, tanPhi;
+    double eAtanh; // e atanh(e sin phi), the eccentricity's part of the isometric latitude
+    double t;      // e^psi of the isometric latitude psi
+    double rho0, rho0Quadrat;
+};
+
+const Mittelwerte& Mitte() {
+    static const Mittelwerte w = [] {
+        Mittelwerte m{};
+        ::sincos(cPhiMitte, &m.sinPhi, &m.cosPhi);
+        m.tanPhi = m.sinPhi / m.cosPhi;
+        m.eAtanh = cE * AtanhKlein(cE * m.sinPhi);
+        m.t = std::exp(std::atanh(m.sinPhi) - m.eAtanh);
+        m.rho0 = LambertRho0();
+        m.rho0Quadrat = m.rho0 * m.rho0;
+        return m;
+    }();
+    return w;
+}
+
+// A latitude and longitude as the fast path carries them.
+template <class Z> struct Lage {
+    Z tanPhi; // tangent of the latitude
+    // Longitude from the source's meridian (the Lambert projection's: 31), its sine and
+    // cosine.
+    Z dl, sinDl, cosDl;
+};
+
+template <class Z> Lage<Z> InversGaussKruegerSchnell(Z y, Z x, const Mittelwerte& m) {
+    Z sd, cdMinus1;
+    SinCosReihe((x + cNordReduktion) * (cBogenProGrad / cK0) - cPhiMitte, sd, cdMinus1);
+    const Z sin0 = m.sinPhi + (m.sinPhi * cdMinus1 + m.cosPhi * sd);
+    const Z cos0 = m.cosPhi + (m.cosPhi * cdMinus1 - m.sinPhi * sd);
+    const Vielfache<Z> v = SinusVielfache(2.0 * sin0 * cos0, 1.0 - 2.0 * sin0 * sin0);
     // The footpoint latitude is phi0 plus less than 3e-3.
-    const double phifMinus0 = cF1 * v.s2 + cF2 * v.s4 + cF3 * v.s6;
-    double sd, cd;
-    SinCosKlein(phifMinus0, sd, cd);
-    const double sinf = sin0 * cd + cos0 * sd, cosf = cos0 * cd - sin0 * sd;
-    const double V = std::sqrt(1 + cE2Strich * cosf * cosf);
-    const double ea = std::exp(std::fabs(y) * (1 / cPolKruemmung));
-    // One division serves tan dl = V / (2 cos f) (e^a - e^-a) and tan f.
-    const double kehrwert = 1 / (cosf * ea);
-    const double z = 0.5 * V * (ea * ea - 1) * kehrwert;
-    const double cosDl = 1 / std::sqrt(1 + z * z);
-    double dl = std::atan(z);
+    Z se, ce;
+    SinCosKlein(cF1 * v.s2 + cF2 * v.s4 + cF3 * v.s6, se, ce);
+    const Z sinf = sin0 * ce + cos0 * se, cosf = cos0 * ce - sin0 * se;
+    const Z V = Wurzel(1.0 + cE2Strich * cosf * cosf);
+    // tan dl = V / (2 cos f) (e^a - e^-a) = V sinh(a) / cos f, odd in the easting.
+    const Z kehrwert = 1.0 / cosf;
+    const Z z = V * SinhReihe(y * (1 / cPolKruemmung)) * kehrwert;
+    const Z cosDl = 1.0 / Wurzel(1.0 + z * z);
+    const Z sinDl = z * cosDl;
+    const Z dl = AtanReihe(z);
     // cos(V dl) = cos(dl + (V - 1) dl), with (V - 1) dl below 1e-3.
-    const double cosVdl = CosPlusKlein(z * cosDl, cosDl, (V - 1) * dl);
-    double sinDl = z * cosDl;
-    if (y < 0) {
-        dl = -dl;
-        sinDl = -sinDl;
-    }
-    const double tanF = sinf * ea * kehrwert;
-    return {tanF * cosVdl,
-            L0 * cBogenProGrad + dl,
-            static_cast<int>(L0),
-            sinDl,
-            cosDl,
-            phi0 + phifMinus0,
-            tanF};
+    const Z cosVdl = CosPlusKlein(sinDl, cosDl, (V - 1.0) * dl);
+    return {sinf * kehrwert * cosVdl, dl, sinDl, cosDl};
 }
 
-void VorwaertsGaussKruegerSchnell(Breitenlage g, double L0, double& Rechts, double& Hoch) {
-    const double dl = g.lambda - L0 * cBogenProGrad;
-    const double t2p = g.tanPhi * g.tanPhi;
-    const double V = std::sqrt(1 + cE2Strich / (1 + t2p));
-    double sinDl, cosDl;
-    if (g.meridian != 0) {
-        double sd, cd;
-        MeridianDifferenz(g.meridian - static_cast<int>(L0), sd, cd);
-        sinDl = g.sinDl * cd + g.cosDl * sd;
-        cosDl = g.cosDl * cd - g.sinDl * sd;
-    } else {
-        ::sincos(dl, &sinDl, &cosDl);
-    }
-    const double c = CosPlusKlein(sinDl, cosDl, (V - 1) * dl); // cos(V dl)
-    const double tanS = g.tanPhi / c;
-    const double cos2S = c * c / (c * c + t2p);
-    const Vielfache v = SinusVielfache(2 * tanS * cos2S, (1 - tanS * tanS) * cos2S);
-    // tan dl cos S / V_S with one division (cos dl > 0 in the domain).
-    const double l = sinDl * std::sqrt(cos2S / ((1 + cE2Strich * cos2S) * cosDl * cosDl));
-    // asinh by its logarithm: the library's asinh costs more than a logarithm here.
-    const double asinhL = std::log(std::fabs(l) + std::sqrt(1 + l * l));
-    Rechts = cPolKruemmung * (l < 0 ? -asinhL : asinhL);
-    // From another strip, the latitude phiS differs from the footpoint latitude there by a
-    // few thousandths: phiF + atan(tan(phiS - phiF)) by the series.
-    const double phiS = g.meridian != 0 ? g.phiF + AtanKlein((tanS - g.tanF) / (1 + tanS * g.tanF))
-                                        : std::atan(tanS);
-    Hoch = cK0 / cBogenProGrad * phiS - cK1 * v.s2 + cK2 * v.s4 - cK3 * v.s6 - cNordReduktion;
+// The target strip's meridian seen from the source's: the angle from it to the source's
+// and that angle's sine and cosine.
+struct Drehung {
+    double winkel = 0, sin = 0, cos = 1;
+};
+
+template <class Z>
+void VorwaertsGaussKruegerSchnell(const Lage<Z>& g, const Drehung& d, const Mittelwerte& m,
+                                  Z& Rechts, Z& Hoch) {
+    const Z dl = g.dl + d.winkel;
+    const Z sinDl = g.sinDl * d.cos + g.cosDl * d.sin;
+    const Z cosDl = g.cosDl * d.cos - g.sinDl * d.sin;
+    const Z t2 = g.tanPhi * g.tanPhi;
+    const Z V = Wurzel(1.0 + cE2Strich / (1.0 + t2));
+    const Z c = CosPlusKlein(sinDl, cosDl, (V - 1.0) * dl); // cos(V dl)
+    const Z tanS = g.tanPhi / c;
+    const Z cos2S = c * c / (c * c + t2);
+    const Vielfache<Z> v = SinusVielfache(2.0 * tanS * cos2S, (1.0 - tanS * tanS) * cos2S);
+    // tan dl cos S / V_S (cos dl > 0 in the domain).
+    const Z l = sinDl * Wurzel(cos2S / ((1.0 + cE2Strich * cos2S) * cosDl * cosDl));
+    Rechts = cPolKruemmung * AsinhReihe(l);
+    // phiS - 47.5 degrees = atan(tan(phiS - 47.5 degrees)).
+    const Z dS = AtanReihe((tanS - m.tanPhi) / (1.0 + tanS * m.tanPhi));
+    Hoch = (cK0 * cMitteGrad - cNordReduktion) + (cK0 / cBogenProGrad) * dS - cK1 * v.s2 +
+           cK2 * v.s4 - cK3 * v.s6;
 }
 
-// Isometric latitude atanh(sin phi) - e atanh(e sin phi), written with the tangent.
-double IsometrischeBreite(double tanPhi) {
-    const double q = std::sqrt(1 + tanPhi * tanPhi);
-    const double asinhTan = tanPhi >= 0 ? std::log(tanPhi + q) : -std::log(q - tanPhi);
-    return asinhTan - cE * AtanhKlein(cE * tanPhi / q);
+// Isometric latitude of sin phi less that of 47.5 degrees:
+// atanh s - atanh s0 = atanh((s - s0) / (1 - s s0)), and the eccentricity's part.
+template <class Z> Z IsometrischeDifferenz(Z s, const Mittelwerte& m) {
+    return AtanhReihe((s - m.sinPhi) / (1.0 - s * m.sinPhi)) - (cE * AtanhKlein(cE * s) - m.eAtanh);
 }
 
-void VorwaertsLambertSchnell(Breitenlage g, double& Rechts, double& Hoch) {
-    LambertAusRadius(cLambertC * std::exp(-cLambertN * IsometrischeBreite(g.tanPhi)), g.lambda,
-                     Rechts, Hoch);
+// winkel: the source's meridian less the Lambert projection's, in radians.
+template <class Z>
+void VorwaertsLambertSchnell(const Lage<Z>& g, double winkel, const Mittelwerte& m, Z& Rechts,
+                             Z& Hoch) {
+    const Z s = g.tanPhi / Wurzel(1.0 + g.tanPhi * g.tanPhi);
+    // rho = rho0 e^(-n (psi - psi0)), kept as rho0 and rho / rho0 - 1.
+    const Z rhoMinus1 = Expm1Reihe(IsometrischeDifferenz(s, m) * -cLambertN);
+    const Z rho = m.rho0 + m.rho0 * rhoMinus1;
+    Z st, ctMinus1;
+    SinCosReihe((g.dl + winkel) * cLambertN, st, ctMinus1);
+    // rho0 - rho cos theta without subtracting the large radii.
+    Hoch = cLambertUrsprung - (m.rho0 * rhoMinus1 + rho * ctMinus1);
+    Rechts = rho * st + cLambertUrsprung;
 }
 
 // Coefficients of the latitude from the conformal latitude chi:
 // phi = chi + c2 sin 2chi + c4 sin 4chi + c6 sin 6chi + c8 sin 8chi, accurate to e^10.
-constexpr double cE2 = cE * cE, cE4 = cE2 * cE2, cE6 = cE4 * cE2, cE8 = cE4 * cE4;
+constexpr double cE4 = cE2 * cE2, cE6 = cE4 * cE2, cE8 = cE4 * cE4;
 constexpr double cChi2 = cE2 / 2 + 5 * cE4 / 24 + cE6 / 12 + 13 * cE8 / 360;
 constexpr double cChi4 = 7 * cE4 / 48 + 29 * cE6 / 240 + 811 * cE8 / 11520;
 constexpr double cChi6 = 7 * cE6 / 120 + 81 * cE8 / 1120;
 constexpr double cChi8 = 4279 * cE8 / 161280;
-constexpr double cLnLambertC = 16.27505019428391; // ln cLambertC
 
-Breitenlage InversLambertSchnell(double Rechts, double Hoch) {
-    const double dx = Rechts - cLambertUrsprung;
-    const double dy = LambertRho0() - (Hoch - cLambertUrsprung);
-    const double rho2 = dx * dx + dy * dy; // no over- or underflow in the domain
-    if (rho2 == 0) ArithmetikFehler("TransformiereKoordinate");
-    // The isometric latitude from the radius, then the conformal latitude from it:
-    // sin chi = tanh psi, cos chi = 1 / cosh psi.
-    const double psi = (cLnLambertC - 0.5 * std::log(rho2)) * (1 / cLambertN);
-    const double t = std::exp(psi), t2 = t * t;
-    const double k = 1 / (t2 + 1);
-    const double sinChi = (t2 - 1) * k, cosChi = 2 * t * k;
-    const double s2 = 2 * sinChi * cosChi, c2 = 1 - 2 * sinChi * sinChi;
-    const double s4 = 2 * s2 * c2, c4 = 1 - 2 * s2 * s2;
-    const double s6 = s4 * c2 + c4 * s2, s8 = 2 * s4 * c4;
-    double sd, cd;
+template <class Z> Lage<Z> InversLambertSchnell(Z Rechts, Z Hoch, const Mittelwerte& m) {
+    const Z dx = Rechts - cLambertUrsprung;
+    const Z dy = m.rho0 - (Hoch - cLambertUrsprung);
+    const Z rho2 = dx * dx + dy * dy;
+    // psi - psi0 = -ln(rho / rho0) / n, ln(rho / rho0) = atanh((rho^2 - rho0^2) / (rho^2 +
+    // rho0^2)).
+    const Z dPsi = AtanhReihe((rho2 - m.rho0Quadrat) / (rho2 + m.rho0Quadrat)) * (-1 / cLambertN);
+    // The conformal latitude from t = e^psi: sin chi = tanh psi, cos chi = 1 / cosh psi.
+    const Z t = m.t + m.t * Expm1Reihe(dPsi);
+    const Z t2 = t * t;
+    const Z k = 1.0 / (t2 + 1.0);
+    const Z sinChi = (t2 - 1.0) * k, cosChi = 2.0 * t * k;
+    const Z s2 = 2.0 * sinChi * cosChi, c2 = 1.0 - 2.0 * sinChi * sinChi;
+    const Z s4 = 2.0 * s2 * c2, c4 = 1.0 - 2.0 * s2 * s2;
+    const Z s6 = s4 * c2 + c4 * s2, s8 = 2.0 * s4 * c4;
+    Z sd, cd;
     SinCosKlein(cChi2 * s2 + cChi4 * s4 + cChi6 * s6 + cChi8 * s8, sd, cd);
-    double s = sinChi * cd + cosChi * sd;
-    // One step of Newton's method on atanh(s) - e atanh(e s) = psi takes the series' error
-    // of about 1e-11 to below 1e-20. The derivative is (1 - e^2) / ((1 - s^2)(1 - e^2 s^2)).
-    const double f = 0.5 * std::log((1 + s) / (1 - s)) - cE * AtanhKlein(cE * s) - psi;
-    s -= f * (1 - s * s) * (1 - cE2 * s * s) * (1 / (1 - cE2));
-    // dy is above 4.9e6 in the domain, so atan2(dx, dy) is atan(dx / dy).
-    return {s / std::sqrt(1 - s * s),
-            cLambertMeridian * cBogenProGrad + std::atan(dx / dy) * (1 / cLambertN)};
+    Z s = sinChi * cd + cosChi * sd;
+    // One step of Newton's method on the isometric latitude takes the series' error of about
+    // 1e-11 to below 1e-20. The derivative is (1 - e^2) / ((1 - s^2)(1 - e^2 s^2)).
+    const Z f = IsometrischeDifferenz(s, m) - dPsi;
+    s = s - f * (1.0 - s * s) * (1.0 - cE2 * s * s) * (1 / (1 - cE2));
+    // dy is above 5e6 in the domain, so atan2(dx, dy) is atan(dx / dy).
+    const Z dl = AtanReihe(dx / dy) * (1 / cLambertN);
+    Z sinDl, cosDlMinus1;
+    SinCosReihe(dl, sinDl, cosDlMinus1);
+    return {s / Wurzel(1.0 - s * s), dl, sinDl, 1.0 + cosDlMinus1};
 }
 
-// Converts (r, h) from projection von to projection nach and rounds to Komma decimals,
-// exactly as Vorwaerts(Invers(...)) followed by Runde: the fast result is used where
-// rounding it cannot differ, the formulas above decide the rest.
-void Projiziere(double& r, double& h, int von, int Komma, int nach) {
-    if (ImSchnellbereich(r, h, von)) {
-        const Breitenlage g =
-            von == cLambert ? InversLambertSchnell(r, h) : InversGaussKruegerSchnell(r, h, von);
-        double rs, hs;
-        if (nach == cLambert)
-            VorwaertsLambertSchnell(g, rs, hs);
-        else
-            VorwaertsGaussKruegerSchnell(g, nach, rs, hs);
-        if (RundetEindeutig(rs, Komma, cSchnellFehler) &&
-            RundetEindeutig(hs, Komma, cSchnellFehler)) {
-            r = RundeDezimal(rs, Komma);
-            h = RundeDezimal(hs, Komma);
-            return;
-        }
+// Where the series above keep their bounds: latitudes of about 42 to 53 degrees, up to
+// about 9 degrees either side of the source's meridian (strips, without the false easting)
+// or of the Lambert projection's (Lambert).
+bool ImSchnellbereich(double r, double h, int Projektion) {
+    if (Projektion == cLambert)
+        return std::fabs(r - cLambertUrsprung) <= 7e5 && std::fabs(h - cLambertUrsprung) <= 6e5;
+    return std::fabs(r) <= 6.5e5 &&
+           std::fabs((h + cNordReduktion) * (cBogenProGrad / cK0) - cPhiMitte) <= 0.09;
+}
+
+// A change of projection, prepared once for any number of pairs.
+struct Auftrag {
+    int von, nach; // projections: the strip's meridian or cLambert
+    const Mittelwerte* mitte;
+    Drehung drehung;          // into a strip
+    double lambertWinkel = 0; // into Lambert
+    Dezimalrundung rundung;
+};
+
+// Meridian of a projection (the Lambert projection's is 31).
+int MeridianVon(int Projektion) {
+    return Projektion == cLambert ? static_cast<int>(cLambertMeridian) : Projektion;
+}
+
+Auftrag Vorbereiten(int von, int Komma, int nach) {
+    Auftrag a{von, nach, &Mitte(), {}, 0, Dezimalrundung(Komma, cSchnellFehler)};
+    const int grad = MeridianVon(von) - MeridianVon(nach);
+    a.drehung.winkel = grad * cBogenProGrad;
+    MeridianDifferenz(grad, a.drehung.sin, a.drehung.cos);
+    a.lambertWinkel = (MeridianVon(von) - cLambertMeridian) * cBogenProGrad;
+    return a;
+}
+
+template <class Z> void Schnell(const Auftrag& a, Z& r, Z& h) {
+    const Lage<Z> g = a.von == cLambert ? InversLambertSchnell(r, h, *a.mitte)
+                                        : InversGaussKruegerSchnell(r, h, *a.mitte);
+    if (a.nach == cLambert)
+        VorwaertsLambertSchnell(g, a.lambertWinkel, *a.mitte, r, h);
+    else
+        VorwaertsGaussKruegerSchnell(g, a.drehung, *a.mitte, r, h);
+}
+
+// The fast result rounded, when rounding it cannot differ from rounding the formulas'.
+bool RundeSchnell(const Auftrag& a, double rs, double hs, double& r, double& h) {
+    double rr, hh;
+    if (!a.rundung.Runde(rs, rr) || !a.rundung.Runde(hs, hh)) return false;
+    r = rr;
+    h = hh;
+    return true;
+}
+
+// Converts (r, h) from projection a.von to a.nach by the formulas above and rounds.
+void ProjiziereGeschlossen(double& r, double& h, const Auftrag& a) {
+    Vorwaerts(Invers(r, h, a.von), a.nach, r, h);
+    r = Runde(r, a.rundung.Komma());
+    h = Runde(h, a.rundung.Komma());
+}
+
+// Converts (r, h) from projection a.von to a.nach and rounds, exactly as
+// ProjiziereGeschlossen.
+void Projiziere(double& r, double& h, const Auftrag& a) {
+    if (ImSchnellbereich(r, h, a.von)) {
+        double rs = r, hs = h;
+        Schnell(a, rs, hs);
+        if (RundeSchnell(a, rs, hs, r, h)) return;
     }
-    Vorwaerts(Invers(r, h, von), nach, r, h);
-    r = Runde(r, Komma);
-    h = Runde(h, Komma);
+    ProjiziereGeschlossen(r, h, a);
+}
+
+// Projiziere over pairs i of [von, bis), two at a time where both lie in the fast region.
+void ProjiziereFolge(const double* Rechts, const double* Hoch, double* RechtsNeu, double* HochNeu,
+                     std::size_t von, std::size_t bis, double ostwertVon, double ostwertNach,
+                     const Auftrag& a) {
+    std::size_t i = von;
+    for (; i + 1 < bis; i += 2) {
+        double r0 = Rechts[i] - ostwertVon, h0 = Hoch[i];
+        double r1 = Rechts[i + 1] - ostwertVon, h1 = Hoch[i + 1];
+        if (ImSchnellbereich(r0, h0, a.von) && ImSchnellbereich(r1, h1, a.von)) {
+            Zwei r{r0, r1}, h{h0, h1};
+            Schnell(a, r, h);
+            if (!RundeSchnell(a, r[0], h[0], r0, h0)) ProjiziereGeschlossen(r0, h0, a);
+            if (!RundeSchnell(a, r[1], h[1], r1, h1)) ProjiziereGeschlossen(r1, h1, a);
+        } else {
+            Projiziere(r0, h0, a);
+            Projiziere(r1, h1, a);
+        }
+        RechtsNeu[i] = r0 + ostwertNach;
+        HochNeu[i] = h0;
+        RechtsNeu[i + 1] = r1 + ostwertNach;
+        HochNeu[i + 1] = h1;
+    }
+    if (i < bis) {
+        double r = Rechts[i] - ostwertVon, h = Hoch[i];
+        Projiziere(r, h, a);
+        RechtsNeu[i] = r + ostwertNach;
+        HochNeu[i] = h;
+    }
 }
 
 } // namespace
@@ -597,7 +777,7 @@ void Umrechnen(double& Rechts, double& Hoch, std::uint8_t Ursprung, std::uint8_t
 void TransformiereKoordinate(double& Rechts, double& Hoch, std::uint8_t Ursprung,
                              std::uint8_t Komma, std::uint8_t Ziel) {
     Umrechnen(Rechts, Hoch, Ursprung, Ziel, [Komma](double& r, double& h, int von, int nach) {
-        Projiziere(r, h, von, Komma, nach);
+        Projiziere(r, h, Vorbereiten(von, Komma, nach));
     });
 }
 
@@ -608,17 +788,45 @@ void TransformiereKoordinateUngerundet(double& Rechts, double& Hoch, std::uint8_
     });
 }
 
+bool TransformiereKoordinateSchnell(double& Rechts, double& Hoch, std::uint8_t Ursprung,
+                                    std::uint8_t Ziel) {
+    const double r0 = Rechts, h0 = Hoch;
+    bool schnell = true;
+    Umrechnen(Rechts, Hoch, Ursprung, Ziel, [&schnell](double& r, double& h, int von, int nach) {
+        if (!ImSchnellbereich(r, h, von)) {
+            schnell = false;
+            return;
+        }
+        Schnell(Vorbereiten(von, 0, nach), r, h);
+    });
+    if (!schnell) {
+        Rechts = r0;
+        Hoch = h0;
+    }
+    return schnell;
+}
+
 void TransformiereKoordinaten(const double* Rechts, const double* Hoch, double* RechtsNeu,
                               double* HochNeu, std::size_t Anzahl, std::uint8_t Ursprung,
                               std::uint8_t Komma, std::uint8_t Ziel) {
     PruefeCode(Ursprung);
     PruefeCode(Ziel);
+    const double ostwertVon = FalscherOstwert(Ursprung), ostwertNach = FalscherOstwert(Ziel);
+    const int projektionVon = Ursprung % 100, projektionNach = Ziel % 100;
+    const Auftrag auftrag = Vorbereiten(projektionVon, Komma, projektionNach);
+    // As TransformiereKoordinate pair by pair.
     const auto teil = [&](std::size_t von, std::size_t bis) {
-        for (std::size_t i = von; i < bis; ++i) {
-            double r = Rechts[i], h = Hoch[i];
-            TransformiereKoordinate(r, h, Ursprung, Komma, Ziel);
-            RechtsNeu[i] = r;
-            HochNeu[i] = h;
+        if (Ursprung == Ziel) {
+            std::copy(Rechts + von, Rechts + bis, RechtsNeu + von);
+            std::copy(Hoch + von, Hoch + bis, HochNeu + von);
+        } else if (projektionVon == projektionNach) {
+            for (std::size_t i = von; i < bis; ++i) {
+                RechtsNeu[i] = Rechts[i] - ostwertVon + ostwertNach;
+                HochNeu[i] = Hoch[i];
+            }
+        } else {
+            ProjiziereFolge(Rechts, Hoch, RechtsNeu, HochNeu, von, bis, ostwertVon, ostwertNach,
+                            auftrag);
         }
     };
     // Below this a second thread costs more than it saves.

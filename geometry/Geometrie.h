@@ -77,6 +77,11 @@ void TransformiereKoordinate(double& Rechts, double& Hoch, std::uint8_t Ursprung
 // false easting).
 void TransformiereKoordinateUngerundet(double& Rechts, double& Hoch, std::uint8_t Ursprung,
                                        std::uint8_t Ziel);
+// The fast computation behind TransformiereKoordinate, unrounded, for measuring how far it
+// is from TransformiereKoordinateUngerundet: false (pair unchanged) outside the region
+// around Austria where it applies. Unknown codes throw kv::Error.
+bool TransformiereKoordinateSchnell(double& Rechts, double& Hoch, std::uint8_t Ursprung,
+                                    std::uint8_t Ziel);
 // TransformiereKoordinate over Anzahl pairs, from (Rechts, Hoch) into (RechtsNeu, HochNeu)
 // (which may be the same arrays); long arrays are split over two threads. On an error the
 // error of the first failing pair is thrown and the outputs are partly written.

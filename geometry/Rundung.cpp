@@ -65,12 +65,11 @@ double RundeDezimal(double x, int Komma) {
 }
 
 bool RundetEindeutig(double x, int Komma, double Spielraum) {
-    const double s = cZehnerPotenz[std::clamp(Komma, 0, 18)];
-    const double p = x * s;
-    if (!(std::fabs(p) < 0x1p52)) return false;
-    // The product p is off by half an ulp at most: widen the band by one.
-    const double band = Spielraum * s + std::fabs(p) * 0x1p-52;
-    return 0.5 - std::fabs(p - NaechsteGanze(p)) > band;
+    double ergebnis;
+    return Dezimalrundung(Komma, Spielraum).Runde(x, ergebnis);
 }
+
+Dezimalrundung::Dezimalrundung(int Komma, double Spielraum)
+    : komma_(Komma), skala_(cZehnerPotenz[std::clamp(Komma, 0, 18)]), band_(Spielraum * skala_) {}
 
 } // namespace kv
