@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <exception>
 #include <numbers>
@@ -401,15 +402,29 @@ inline Zwei Wurzel(Zwei x) {
 #endif
 }
 
-// c[0] + c[1] x + c[2] x^2 + ... by Horner's scheme, written out.
-template <class Z, std::size_t N, std::size_t... I>
-Z Horner(Z x, const std::array<double, N>& c, std::index_sequence<I...>) {
-    Z s = x * c[N - 1] + c[N - 2];
-    ((s = s * x + c[N - 3 - I]), ...);
-    return s;
+// c[Anfang] + c[Anfang + 1] x + ... + c[Anfang + Anzahl - 1] x^(Anzahl - 1) by Estrin's
+// scheme (halves joined by a power of x), which keeps the chain of dependent operations
+// short; potenz[k] is x^(2^k).
+template <std::size_t Anfang, std::size_t Anzahl, class Z, std::size_t N>
+[[gnu::always_inline]] inline Z Estrin(const Z* potenz, const std::array<double, N>& c) {
+    if constexpr (Anzahl == 1) {
+        return Z{} + c[Anfang];
+    } else if constexpr (Anzahl == 2) {
+        return potenz[0] * c[Anfang + 1] + c[Anfang];
+    } else {
+        constexpr std::size_t haelfte = std::bit_floor(Anzahl - 1);
+        return Estrin<Anfang, haelfte>(potenz, c) +
+               potenz[std::countr_zero(haelfte)] *
+                   Estrin<Anfang + haelfte, Anzahl - haelfte>(potenz, c);
+    }
 }
-template <class Z, std::size_t N> Z Polynom(Z x, const std::array<double, N>& c) {
-    return Horner(x, c, std::make_index_sequence<N - 2>());
+template <class Z, std::size_t N>
+[[gnu::always_inline]] inline Z Polynom(Z x, const std::array<double, N>& c) {
+    static_assert(N >= 2 && N <= 32);
+    Z potenz[5];
+    potenz[0] = x;
+    for (int k = 1; k < 5; ++k) potenz[k] = potenz[k - 1] * potenz[k - 1];
+    return Estrin<0, N>(potenz, c);
 }
 
 constexpr double Fakultaet(int n) {
@@ -471,25 +486,25 @@ constexpr auto cCosMinus1 = [] {
     return c;
 }();
 
-template <class Z> Z AtanReihe(Z x) {
+template <class Z> [[gnu::always_inline]] inline Z AtanReihe(Z x) {
     return x * Polynom(x * x, cAtan);
 }
-template <class Z> Z AtanhReihe(Z x) {
+template <class Z> [[gnu::always_inline]] inline Z AtanhReihe(Z x) {
     return x * Polynom(x * x, cAtanh);
 }
-template <class Z> Z AtanhKlein(Z x) {
+template <class Z> [[gnu::always_inline]] inline Z AtanhKlein(Z x) {
     return x * Polynom(x * x, cAtanhKlein);
 }
-template <class Z> Z AsinhReihe(Z x) {
+template <class Z> [[gnu::always_inline]] inline Z AsinhReihe(Z x) {
     return x * Polynom(x * x, cAsinh);
 }
-template <class Z> Z SinhReihe(Z x) {
+template <class Z> [[gnu::always_inline]] inline Z SinhReihe(Z x) {
     return x * Polynom(x * x, cSinh);
 }
-template <class Z> Z Expm1Reihe(Z x) {
+template <class Z> [[gnu::always_inline]] inline Z Expm1Reihe(Z x) {
     return x * Polynom(x, cExpm1);
 }
-template <class Z> void SinCosReihe(Z x, Z& s, Z& cMinus1) {
+template <class Z> [[gnu::always_inline]] inline void SinCosReihe(Z x, Z& s, Z& cMinus1) {
     const Z x2 = x * x;
     s = x * Polynom(x2, cSin);
     cMinus1 = x2 * Polynom(x2, cCosMinus1);
@@ -497,14 +512,14 @@ template <class Z> void SinCosReihe(Z x, Z& s, Z& cMinus1) {
 
 // Sine and cosine of a small angle (|x| < 4e-3) by their series; the first term left out
 // is below 1e-26.
-template <class Z> void SinCosKlein(Z x, Z& s, Z& c) {
+template <class Z> [[gnu::always_inline]] inline void SinCosKlein(Z x, Z& s, Z& c) {
     const Z x2 = x * x;
     s = x * (1.0 + x2 * (-1.0 / 6 + x2 * (1.0 / 120 + x2 * (-1.0 / 5040))));
     c = 1.0 + x2 * (-0.5 + x2 * (1.0 / 24 + x2 * (-1.0 / 720 + x2 * (1.0 / 40320))));
 }
 
 // cos(a + d) from sin a, cos a and a small d.
-template <class Z> Z CosPlusKlein(Z sinA, Z cosA, Z d) {
+template <class Z> [[gnu::always_inline]] inline Z CosPlusKlein(Z sinA, Z cosA, Z d) {
     Z sd, cd;
     SinCosKlein(d, sd, cd);
     return cosA * cd - sinA * sd;
@@ -512,7 +527,7 @@ template <class Z> Z CosPlusKlein(Z sinA, Z cosA, Z d) {
 
 // sin 2x, sin 4x, sin 6x from sin 2x and cos 2x.
 template <class Z> struct Vielfache { Z s2, s4, s6; };
-template <class Z> Vielfache<Z> SinusVielfache(Z s2, Z c2) {
+template <class Z> [[gnu::always_inline]] inline Vielfache<Z> SinusVielfache(Z s2, Z c2) {
     const Z s4 = 2.0 * s2 * c2, c4 = 1.0 - 2.0 * s2 * s2;
     return {s2, s4, s4 * c2 + c4 * s2};
 }
@@ -547,7 +562,8 @@ template <class Z> struct Lage {
     Z dl, sinDl, cosDl;
 };
 
-template <class Z> Lage<Z> InversGaussKruegerSchnell(Z y, Z x, const Mittelwerte& m) {
+template <class Z>
+[[gnu::always_inline]] inline Lage<Z> InversGaussKruegerSchnell(Z y, Z x, const Mittelwerte& m) {
     Z sd, cdMinus1;
     SinCosReihe((x + cNordReduktion) * (cBogenProGrad / cK0) - cPhiMitte, sd, cdMinus1);
     const Z sin0 = m.sinPhi + (m.sinPhi * cdMinus1 + m.cosPhi * sd);
@@ -576,8 +592,9 @@ struct Drehung {
 };
 
 template <class Z>
-void VorwaertsGaussKruegerSchnell(const Lage<Z>& g, const Drehung& d, const Mittelwerte& m,
-                                  Z& Rechts, Z& Hoch) {
+[[gnu::always_inline]] inline void VorwaertsGaussKruegerSchnell(const Lage<Z>& g, const Drehung& d,
+                                                                const Mittelwerte& m, Z& Rechts,
+                                                                Z& Hoch) {
     const Z dl = g.dl + d.winkel;
     const Z sinDl = g.sinDl * d.cos + g.cosDl * d.sin;
     const Z cosDl = g.cosDl * d.cos - g.sinDl * d.sin;
@@ -598,14 +615,15 @@ void VorwaertsGaussKruegerSchnell(const Lage<Z>& g, const Drehung& d, const Mitt
 
 // Isometric latitude of sin phi less that of 47.5 degrees:
 // atanh s - atanh s0 = atanh((s - s0) / (1 - s s0)), and the eccentricity's part.
-template <class Z> Z IsometrischeDifferenz(Z s, const Mittelwerte& m) {
+template <class Z>
+[[gnu::always_inline]] inline Z IsometrischeDifferenz(Z s, const Mittelwerte& m) {
     return AtanhReihe((s - m.sinPhi) / (1.0 - s * m.sinPhi)) - (cE * AtanhKlein(cE * s) - m.eAtanh);
 }
 
 // winkel: the source's meridian less the Lambert projection's, in radians.
 template <class Z>
-void VorwaertsLambertSchnell(const Lage<Z>& g, double winkel, const Mittelwerte& m, Z& Rechts,
-                             Z& Hoch) {
+[[gnu::always_inline]] inline void
+VorwaertsLambertSchnell(const Lage<Z>& g, double winkel, const Mittelwerte& m, Z& Rechts, Z& Hoch) {
     const Z s = g.tanPhi / Wurzel(1.0 + g.tanPhi * g.tanPhi);
     // rho = rho0 e^(-n (psi - psi0)), kept as rho0 and rho / rho0 - 1.
     const Z rhoMinus1 = Expm1Reihe(IsometrischeDifferenz(s, m) * -cLambertN);
@@ -625,7 +643,8 @@ constexpr double cChi4 = 7 * cE4 / 48 + 29 * cE6 / 240 + 811 * cE8 / 11520;
 constexpr double cChi6 = 7 * cE6 / 120 + 81 * cE8 / 1120;
 constexpr double cChi8 = 4279 * cE8 / 161280;
 
-template <class Z> Lage<Z> InversLambertSchnell(Z Rechts, Z Hoch, const Mittelwerte& m) {
+template <class Z>
+[[gnu::always_inline]] inline Lage<Z> InversLambertSchnell(Z Rechts, Z Hoch, const Mittelwerte& m) {
     const Z dx = Rechts - cLambertUrsprung;
     const Z dy = m.rho0 - (Hoch - cLambertUrsprung);
     const Z rho2 = dx * dx + dy * dy;
