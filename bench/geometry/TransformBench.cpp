@@ -1,12 +1,14 @@
 // Throughput of the grid transformation, in coordinate pairs per second: single calls, and
 // 1M pairs through the batch call side by side with PROJ's proj_trans_generic on the same
-// pairs (the same EPSG systems). Compare CPU times: it is the process's CPU time, both
-// threads of the batch call included.
+// pairs (the same EPSG systems), the batch call on two threads and on one, and one call per
+// pair. Compare CPU times: it is the process's CPU time, both threads of the batch call
+// included.
 #include "geometry/Geometrie.h"
 
 #include <benchmark/benchmark.h>
 #include <proj.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -95,6 +97,26 @@ void BM_Million_TransformiereKoordinaten(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * cMillion);
 }
 
+// The batch call on one thread: the same pairs in pieces below the size at which it takes
+// a second thread.
+void BM_Million_TransformiereKoordinatenEinFaden(benchmark::State& state) {
+    const auto von = static_cast<std::uint8_t>(state.range(0));
+    const auto nach = static_cast<std::uint8_t>(state.range(1));
+    const Spalten ein(MillionPunkte(von));
+    std::vector<double> r(cMillion), h(cMillion);
+    constexpr std::size_t cStueck = 10000;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < cMillion; i += cStueck)
+            kv::TransformiereKoordinaten(ein.r.data() + i, ein.h.data() + i, r.data() + i,
+                                         h.data() + i, std::min(cStueck, cMillion - i), von, 3,
+                                         nach);
+        benchmark::DoNotOptimize(r.data());
+        benchmark::DoNotOptimize(h.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * cMillion);
+}
+
 // The same pairs one call at a time on one thread.
 void BM_Million_TransformiereKoordinate(benchmark::State& state) {
     const auto von = static_cast<std::uint8_t>(state.range(0));
@@ -151,6 +173,7 @@ void MillionArgs(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_Million_ProjTransGeneric)->Apply(MillionArgs);
 BENCHMARK(BM_Million_TransformiereKoordinaten)->Apply(MillionArgs);
+BENCHMARK(BM_Million_TransformiereKoordinatenEinFaden)->Apply(MillionArgs);
 BENCHMARK(BM_Million_TransformiereKoordinate)->Apply(MillionArgs);
 
 } // namespace
