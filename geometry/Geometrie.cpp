@@ -601,14 +601,16 @@ template <class Z>
     const Z t2 = g.tanPhi * g.tanPhi;
     const Z V = Wurzel(1.0 + cE2Strich / (1.0 + t2));
     const Z c = CosPlusKlein(sinDl, cosDl, (V - 1.0) * dl); // cos(V dl)
-    const Z tanS = g.tanPhi / c;
-    const Z cos2S = c * c / (c * c + t2);
-    const Vielfache<Z> v = SinusVielfache(2.0 * tanS * cos2S, (1.0 - tanS * tanS) * cos2S);
-    // tan dl cos S / V_S (cos dl > 0 in the domain).
-    const Z l = sinDl * Wurzel(cos2S / ((1.0 + cE2Strich * cos2S) * cosDl * cosDl));
+    // tan S = tan phi / c; its cos^2 S, sin 2S and cos 2S share one quotient.
+    const Z c2 = c * c;
+    const Z kehrwert = 1.0 / (c2 + t2);
+    const Vielfache<Z> v = SinusVielfache(2.0 * g.tanPhi * c * kehrwert, (c2 - t2) * kehrwert);
+    // tan dl cos S / V_S = sin dl c / (cos dl sqrt(c^2 (1 + e'^2) + tan^2 phi)), with c and
+    // cos dl above 0 in the domain.
+    const Z l = sinDl * c / (cosDl * Wurzel(c2 * (1 + cE2Strich) + t2));
     Rechts = cPolKruemmung * AsinhReihe(l);
     // phiS - 47.5 degrees = atan(tan(phiS - 47.5 degrees)).
-    const Z dS = AtanReihe((tanS - m.tanPhi) / (1.0 + tanS * m.tanPhi));
+    const Z dS = AtanReihe((g.tanPhi - m.tanPhi * c) / (c + g.tanPhi * m.tanPhi));
     Hoch = (cK0 * cMitteGrad - cNordReduktion) + (cK0 / cBogenProGrad) * dS - cK1 * v.s2 +
            cK2 * v.s4 - cK3 * v.s6;
 }
@@ -689,7 +691,7 @@ struct Auftrag {
     const Mittelwerte* mitte;
     Drehung drehung;          // into a strip
     double lambertWinkel = 0; // into Lambert
-    Dezimalrundung rundung;
+    Dezimalrundung rundung{0, 0};
 };
 
 // Meridian of a projection (the Lambert projection's is 31).
@@ -698,11 +700,29 @@ int MeridianVon(int Projektion) {
 }
 
 Auftrag Vorbereiten(int von, int Komma, int nach) {
-    Auftrag a{von, nach, &Mitte(), {}, 0, Dezimalrundung(Komma, cSchnellFehler)};
-    const int grad = MeridianVon(von) - MeridianVon(nach);
-    a.drehung.winkel = grad * cBogenProGrad;
-    MeridianDifferenz(grad, a.drehung.sin, a.drehung.cos);
-    a.lambertWinkel = (MeridianVon(von) - cLambertMeridian) * cBogenProGrad;
+    // Prepared once for every pair of projections (the index: meridian / 3 - 9 of 28, 31,
+    // 34, and 3 for Lambert).
+    static const auto vorlagen = [] {
+        std::array<std::array<Auftrag, 4>, 4> t{};
+        constexpr int projektionen[] = {28, 31, 34, cLambert};
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) {
+                Auftrag& a = t[i][j];
+                a.von = projektionen[i];
+                a.nach = projektionen[j];
+                a.mitte = &Mitte();
+                const int grad = MeridianVon(a.von) - MeridianVon(a.nach);
+                a.drehung.winkel = grad * cBogenProGrad;
+                MeridianDifferenz(grad, a.drehung.sin, a.drehung.cos);
+                a.lambertWinkel = (MeridianVon(a.von) - cLambertMeridian) * cBogenProGrad;
+            }
+        return t;
+    }();
+    const auto index = [](int p) {
+        return static_cast<std::size_t>(p == cLambert ? 3 : p / 3 - 9);
+    };
+    Auftrag a = vorlagen[index(von)][index(nach)];
+    a.rundung = Dezimalrundung(Komma, cSchnellFehler);
     return a;
 }
 
@@ -716,7 +736,7 @@ template <class Z> void Schnell(const Auftrag& a, Z& r, Z& h) {
 }
 
 // The fast result rounded, when rounding it cannot differ from rounding the formulas'.
-bool RundeSchnell(const Auftrag& a, double rs, double hs, double& r, double& h) {
+inline bool RundeSchnell(const Auftrag& a, double rs, double hs, double& r, double& h) {
     double rr, hh;
     if (!a.rundung.Runde(rs, rr) || !a.rundung.Runde(hs, hh)) return false;
     r = rr;
