@@ -363,9 +363,10 @@ void Vorwaerts(Geographisch g, int Projektion, double& r, double& h) {
 // the formulas above in the last bits only; see cSchnellFehler.
 
 // Upper bound, in metres, of the difference between the fast path and the formulas above
-// within ImSchnellbereich: the largest difference over millions of random pairs of every
-// pair of projections, the region's corners included, is below 2e-8 m; this keeps a margin
-// of fifty.
+// within ImSchnellbereich: the largest difference over two million random pairs of every
+// pair of projections, spread over the whole region, was below 7e-9 m (most of it the
+// rounding of the formulas themselves), and the tests hold it to 2e-8 m; this keeps a
+// margin of fifty over that.
 constexpr double cSchnellFehler = 1e-6;
 
 // Radians per degree, for the fast path (GradZuBogen is not inlined across units).
