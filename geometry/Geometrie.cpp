@@ -519,11 +519,13 @@ template <class Z> [[gnu::always_inline]] inline void SinCosKlein(Z x, Z& s, Z& 
     c = 1.0 + x2 * (-0.5 + x2 * (1.0 / 24 + x2 * (-1.0 / 720 + x2 * (1.0 / 40320))));
 }
 
-// cos(a + d) from sin a, cos a and a small d.
+// cos(a + d) from sin a, cos a and a d below 1e-3, by the series of sin d and cos d; the
+// first terms left out are below 1e-20.
 template <class Z> [[gnu::always_inline]] inline Z CosPlusKlein(Z sinA, Z cosA, Z d) {
-    Z sd, cd;
-    SinCosKlein(d, sd, cd);
-    return cosA * cd - sinA * sd;
+    const Z d2 = d * d;
+    const Z sd = d * (1.0 + d2 * (-1.0 / 6 + d2 * (1.0 / 120)));
+    const Z cdMinus1 = d2 * (-0.5 + d2 * (1.0 / 24));
+    return cosA + (cosA * cdMinus1 - sinA * sd);
 }
 
 // sin 2x, sin 4x, sin 6x from sin 2x and cos 2x.
@@ -539,6 +541,10 @@ struct Mittelwerte {
     double eAtanh; // e atanh(e sin phi), the eccentricity's part of the isometric latitude
     double t;      // e^psi of the isometric latitude psi
     double rho0, rho0Quadrat;
+    // Taylor coefficients at 47.5 degrees of the footpoint latitude's series term
+    // f1 sin 2phi0 + f2 sin 4phi0 + f3 sin 6phi0, in phi0 - 47.5 degrees up to 0.09 (the
+    // first term left out is below 1e-19).
+    std::array<double, 12> fusspunkt;
 };
 
 const Mittelwerte& Mitte() {
@@ -550,6 +556,17 @@ const Mittelwerte& Mitte() {
         m.t = std::exp(std::atanh(m.sinPhi) - m.eAtanh);
         m.rho0 = LambertRho0();
         m.rho0Quadrat = m.rho0 * m.rho0;
+        // d^k/dx^k sin(a x) = a^k sin(a x + k pi/2).
+        const double f[] = {cF1, cF2, cF3};
+        for (std::size_t k = 0; k < m.fusspunkt.size(); ++k)
+            for (int j = 1; j <= 3; ++j) {
+                const double a = 2.0 * j;
+                double sinA, cosA;
+                ::sincos(a * cPhiMitte, &sinA, &cosA);
+                const double ableitung[] = {sinA, cosA, -sinA, -cosA};
+                m.fusspunkt[k] += f[j - 1] * std::pow(a, static_cast<double>(k)) *
+                                  ableitung[k % 4] / Fakultaet(static_cast<int>(k));
+            }
         return m;
     }();
     return w;
@@ -565,15 +582,13 @@ template <class Z> struct Lage {
 
 template <class Z>
 [[gnu::always_inline]] inline Lage<Z> InversGaussKruegerSchnell(Z y, Z x, const Mittelwerte& m) {
+    // The footpoint latitude less 47.5 degrees: phi0 - 47.5 degrees plus its series term,
+    // a polynomial in the former.
+    const Z d = (x + cNordReduktion) * (cBogenProGrad / cK0) - cPhiMitte;
     Z sd, cdMinus1;
-    SinCosReihe((x + cNordReduktion) * (cBogenProGrad / cK0) - cPhiMitte, sd, cdMinus1);
-    const Z sin0 = m.sinPhi + (m.sinPhi * cdMinus1 + m.cosPhi * sd);
-    const Z cos0 = m.cosPhi + (m.cosPhi * cdMinus1 - m.sinPhi * sd);
-    const Vielfache<Z> v = SinusVielfache(2.0 * sin0 * cos0, 1.0 - 2.0 * sin0 * sin0);
-    // The footpoint latitude is phi0 plus less than 3e-3.
-    Z se, ce;
-    SinCosKlein(cF1 * v.s2 + cF2 * v.s4 + cF3 * v.s6, se, ce);
-    const Z sinf = sin0 * ce + cos0 * se, cosf = cos0 * ce - sin0 * se;
+    SinCosReihe(d + Polynom(d, m.fusspunkt), sd, cdMinus1);
+    const Z sinf = m.sinPhi + (m.sinPhi * cdMinus1 + m.cosPhi * sd);
+    const Z cosf = m.cosPhi + (m.cosPhi * cdMinus1 - m.sinPhi * sd);
     const Z V = Wurzel(1.0 + cE2Strich * cosf * cosf);
     // tan dl = V / (2 cos f) (e^a - e^-a) = V sinh(a) / cos f, odd in the easting.
     const Z kehrwert = 1.0 / cosf;
