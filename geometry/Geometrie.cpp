@@ -519,6 +519,21 @@ template <class Z> [[gnu::always_inline]] inline void SinCosKlein(Z x, Z& s, Z& 
     c = 1.0 + x2 * (-0.5 + x2 * (1.0 / 24 + x2 * (-1.0 / 720 + x2 * (1.0 / 40320))));
 }
 
+// sqrt(1 + u) - 1 for 0 <= u <= e'^2 by its binomial series; the first term left out is
+// below 1e-21.
+constexpr auto cWurzelEinsPlus = [] {
+    std::array<double, 7> c{};
+    double b = 0.5; // binomial(1/2, k + 1)
+    for (int k = 0; k < 7; ++k) {
+        c[k] = b;
+        b *= (0.5 - (k + 1)) / (k + 2);
+    }
+    return c;
+}();
+template <class Z> [[gnu::always_inline]] inline Z WurzelEinsPlusMinus1(Z u) {
+    return u * Polynom(u, cWurzelEinsPlus);
+}
+
 // cos(a + d) from sin a, cos a and a d below 1e-3, by the series of sin d and cos d; the
 // first terms left out are below 1e-20.
 template <class Z> [[gnu::always_inline]] inline Z CosPlusKlein(Z sinA, Z cosA, Z d) {
@@ -589,15 +604,15 @@ template <class Z>
     SinCosReihe(d + Polynom(d, m.fusspunkt), sd, cdMinus1);
     const Z sinf = m.sinPhi + (m.sinPhi * cdMinus1 + m.cosPhi * sd);
     const Z cosf = m.cosPhi + (m.cosPhi * cdMinus1 - m.sinPhi * sd);
-    const Z V = Wurzel(1.0 + cE2Strich * cosf * cosf);
+    const Z VMinus1 = WurzelEinsPlusMinus1(cE2Strich * cosf * cosf);
     // tan dl = V / (2 cos f) (e^a - e^-a) = V sinh(a) / cos f, odd in the easting.
     const Z kehrwert = 1.0 / cosf;
-    const Z z = V * SinhReihe(y * (1 / cPolKruemmung)) * kehrwert;
+    const Z z = (1.0 + VMinus1) * SinhReihe(y * (1 / cPolKruemmung)) * kehrwert;
     const Z cosDl = 1.0 / Wurzel(1.0 + z * z);
     const Z sinDl = z * cosDl;
     const Z dl = AtanReihe(z);
     // cos(V dl) = cos(dl + (V - 1) dl), with (V - 1) dl below 1e-3.
-    const Z cosVdl = CosPlusKlein(sinDl, cosDl, (V - 1.0) * dl);
+    const Z cosVdl = CosPlusKlein(sinDl, cosDl, VMinus1 * dl);
     return {sinf * kehrwert * cosVdl, dl, sinDl, cosDl};
 }
 
@@ -615,8 +630,8 @@ template <class Z>
     const Z sinDl = g.sinDl * d.cos + g.cosDl * d.sin;
     const Z cosDl = g.cosDl * d.cos - g.sinDl * d.sin;
     const Z t2 = g.tanPhi * g.tanPhi;
-    const Z V = Wurzel(1.0 + cE2Strich / (1.0 + t2));
-    const Z c = CosPlusKlein(sinDl, cosDl, (V - 1.0) * dl); // cos(V dl)
+    const Z VMinus1 = WurzelEinsPlusMinus1(cE2Strich / (1.0 + t2));
+    const Z c = CosPlusKlein(sinDl, cosDl, VMinus1 * dl); // cos(V dl)
     // tan S = tan phi / c; its cos^2 S, sin 2S and cos 2S share one quotient.
     const Z c2 = c * c;
     const Z kehrwert = 1.0 / (c2 + t2);
