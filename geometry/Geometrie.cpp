@@ -556,10 +556,10 @@ struct Mittelwerte {
     double eAtanh; // e atanh(e sin phi), the eccentricity's part of the isometric latitude
     double t;      // e^psi of the isometric latitude psi
     double rho0, rho0Quadrat;
-    // Taylor coefficients at 47.5 degrees of the footpoint latitude's series term
-    // f1 sin 2phi0 + f2 sin 4phi0 + f3 sin 6phi0, in phi0 - 47.5 degrees up to 0.09 (the
-    // first term left out is below 1e-19).
-    std::array<double, 12> fusspunkt;
+    // Taylor coefficients of the sine and cosine of the footpoint latitude
+    // phi0 + f1 sin 2phi0 + f2 sin 4phi0 + f3 sin 6phi0 in phi0 - 47.5 degrees, for up to
+    // 0.09 (the first terms left out are below 1e-19).
+    std::array<double, 13> sinFuss, cosFuss;
 };
 
 const Mittelwerte& Mitte() {
@@ -571,17 +571,34 @@ const Mittelwerte& Mitte() {
         m.t = std::exp(std::atanh(m.sinPhi) - m.eAtanh);
         m.rho0 = LambertRho0();
         m.rho0Quadrat = m.rho0 * m.rho0;
+        // The footpoint latitude as a power series in phi0 - 47.5 degrees:
         // d^k/dx^k sin(a x) = a^k sin(a x + k pi/2).
+        constexpr std::size_t n = std::tuple_size_v<decltype(m.sinFuss)>;
+        std::array<double, n> phi{};
+        phi[0] = cPhiMitte;
+        phi[1] = 1;
         const double f[] = {cF1, cF2, cF3};
-        for (std::size_t k = 0; k < m.fusspunkt.size(); ++k)
-            for (int j = 1; j <= 3; ++j) {
-                const double a = 2.0 * j;
-                double sinA, cosA;
-                ::sincos(a * cPhiMitte, &sinA, &cosA);
-                const double ableitung[] = {sinA, cosA, -sinA, -cosA};
-                m.fusspunkt[k] += f[j - 1] * std::pow(a, static_cast<double>(k)) *
-                                  ableitung[k % 4] / Fakultaet(static_cast<int>(k));
+        for (int j = 1; j <= 3; ++j) {
+            const double a = 2.0 * j;
+            double sinA, cosA;
+            ::sincos(a * cPhiMitte, &sinA, &cosA);
+            const double ableitung[] = {sinA, cosA, -sinA, -cosA};
+            for (std::size_t k = 0; k < n; ++k)
+                phi[k] += f[j - 1] * std::pow(a, static_cast<double>(k)) * ableitung[k % 4] /
+                          Fakultaet(static_cast<int>(k));
+        }
+        // Its sine S and cosine C from S' = C phi', C' = -S phi', term by term.
+        ::sincos(phi[0], &m.sinFuss[0], &m.cosFuss[0]);
+        for (std::size_t k = 0; k + 1 < n; ++k) {
+            double s = 0, c = 0;
+            for (std::size_t j = 0; j <= k; ++j) {
+                const double ableitung = static_cast<double>(k + 1 - j) * phi[k + 1 - j];
+                s += m.cosFuss[j] * ableitung;
+                c -= m.sinFuss[j] * ableitung;
             }
+            m.sinFuss[k + 1] = s / static_cast<double>(k + 1);
+            m.cosFuss[k + 1] = c / static_cast<double>(k + 1);
+        }
         return m;
     }();
     return w;
@@ -597,13 +614,9 @@ template <class Z> struct Lage {
 
 template <class Z>
 [[gnu::always_inline]] inline Lage<Z> InversGaussKruegerSchnell(Z y, Z x, const Mittelwerte& m) {
-    // The footpoint latitude less 47.5 degrees: phi0 - 47.5 degrees plus its series term,
-    // a polynomial in the former.
+    // Sine and cosine of the footpoint latitude, polynomials in phi0 - 47.5 degrees.
     const Z d = (x + cNordReduktion) * (cBogenProGrad / cK0) - cPhiMitte;
-    Z sd, cdMinus1;
-    SinCosReihe(d + Polynom(d, m.fusspunkt), sd, cdMinus1);
-    const Z sinf = m.sinPhi + (m.sinPhi * cdMinus1 + m.cosPhi * sd);
-    const Z cosf = m.cosPhi + (m.cosPhi * cdMinus1 - m.sinPhi * sd);
+    const Z sinf = Polynom(d, m.sinFuss), cosf = Polynom(d, m.cosFuss);
     const Z VMinus1 = WurzelEinsPlusMinus1(cE2Strich * cosf * cosf);
     // tan dl = V / (2 cos f) (e^a - e^-a) = V sinh(a) / cos f, odd in the easting.
     const Z kehrwert = 1.0 / cosf;
