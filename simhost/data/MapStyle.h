@@ -139,8 +139,10 @@ bool LabelPoint(const PathData& path, double& x, double& y, double width = 0, do
 
 // Numbers for SVG: two decimals at most, no trailing zeros.
 std::string SvgNumber(double v);
+void AppendSvgNumber(std::string& out, double v);
 // "#rrggbb" of a host colour.
 std::string SvgColour(std::uint32_t hostColour);
+void AppendSvgColour(std::string& out, std::uint32_t hostColour);
 // Text escaped for XML content and attributes.
 std::string SvgText(std::string_view s);
 
