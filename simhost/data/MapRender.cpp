@@ -675,25 +675,49 @@ void MapRenderer::Paint(Painter& out) {
     LabelPlacer labels;
     PathData outline;
     // Street names go along lines, parcel numbers into areas; nothing else is labelled.
-    auto offerLabel = [&](const Geometry& g, std::string_view text, bool along) {
-        if (text.empty() || along != (HostGeometryTypeOf(g.Type) == gtLinear)) return;
+    // `outlineOf` gives the shape's outline in picture pixels, asked for only when a label
+    // may go there; `envelope` is an area's extent in map units.
+    auto offer = [&](int type, const Rect& envelope, std::string_view text, bool along,
+                     const auto& outlineOf) {
+        if (text.empty() || along != (type == gtLinear)) return;
         if (along) {
-            outline.clear();
-            cv.PathOf(g, outline);
-            labels.OfferAlong(outline, std::string(text));
+            labels.OfferAlong(outlineOf(), std::string(text));
             return;
         }
-        if (HostGeometryTypeOf(g.Type) != gtAreal) return;
+        if (type != gtAreal) return;
         // What shows of the parcel decides: one cut by the picture's edge to a sliver gets
         // no number squeezed into it.
-        Rect box = Envelope(g);
+        Rect box = envelope;
         box.MinX = std::max(box.MinX, view.MinX), box.MaxX = std::min(box.MaxX, view.MaxX);
         box.MinY = std::max(box.MinY, view.MinY), box.MaxY = std::min(box.MaxY, view.MaxY);
         const std::string t(text);
         if (!LabelPlacer::Fits(t, box.Width() * m.Scale, box.Height() * m.Scale)) return;
-        outline.clear();
-        cv.PathOf(g, outline);
-        labels.Offer(outline, box.Width() * m.Scale, box.Height() * m.Scale, t, width, height);
+        labels.Offer(outlineOf(), box.Width() * m.Scale, box.Height() * m.Scale, t, width, height);
+    };
+    auto offerLabel = [&](const Geometry& g, std::string_view text, bool along) {
+        const int type = HostGeometryTypeOf(g.Type);
+        offer(type, type == gtAreal ? Envelope(g) : Rect(), text, along, [&]() -> const PathData& {
+            outline.clear();
+            cv.PathOf(g, outline);
+            return outline;
+        });
+    };
+    // Most shapes are a plain polygon or line: drawn straight from the blob's coordinates,
+    // without building a geometry (the same outline, the same picture).
+    std::vector<double> plainXy;
+    std::vector<std::uint32_t> plainRings;
+    PathData plainPath;
+    Rect plainBox;
+    bool plainAreal = false;
+    auto readPlain = [&](const std::uint8_t* p, size_t n) {
+        if (!ReadPlainShape(p, n, plainAreal, plainXy, plainRings)) return false;
+        plainPath.clear();
+        cv.PathOfPlain(plainXy, plainRings, plainAreal, plainPath, plainBox);
+        return true;
+    };
+    auto offerPlain = [&](std::string_view text, bool along) {
+        offer(plainAreal ? gtAreal : gtLinear, plainBox, text, along,
+              [&]() -> const PathData& { return plainPath; });
     };
 
     for (auto& l : m.Layers) {
@@ -707,6 +731,19 @@ void MapRenderer::Paint(Painter& out) {
             l.Table, l.GeometryField, l.TintField.empty() ? l.LabelField : l.TintField,
             viewKnown ? query : Rect{},
             [&](const std::uint8_t* p, size_t n, std::string_view tint) {
+                DrawStyle s = l.Style;
+                if (!l.TintField.empty()) {
+                    auto t = tints.find(tint);
+                    if (t == tints.end())
+                        t = tints.emplace(std::string(tint), ZoningColour(std::string(tint))).first;
+                    s.FillColour = t->second;
+                    s.LineColour = s.FillColour;
+                }
+                if (!transform && readPlain(p, n)) {
+                    cv.DrawOutline(plainPath, plainAreal, s, out);
+                    if (!l.LabelField.empty()) offerPlain(tint, l.Kind == LayerKind::Line);
+                    return;
+                }
                 Geometry g;
                 try {
                     g = DecodeGeometryBlob(p, n);
@@ -716,15 +753,6 @@ void MapRenderer::Paint(Painter& out) {
                 }
                 try {
                     if (transform) m.OperationFrom(l.SrsId).Transform(g);
-                    DrawStyle s = l.Style;
-                    if (!l.TintField.empty()) {
-                        auto t = tints.find(tint);
-                        if (t == tints.end())
-                            t = tints.emplace(std::string(tint), ZoningColour(std::string(tint)))
-                                    .first;
-                        s.FillColour = t->second;
-                        s.LineColour = s.FillColour;
-                    }
                     cv.Draw(g, s, out);
                     if (!l.LabelField.empty()) offerLabel(g, tint, l.Kind == LayerKind::Line);
                 } catch (const kv::Error&) {
@@ -748,6 +776,12 @@ void MapRenderer::Paint(Painter& out) {
             if (out.Cancelled()) break;
             bool transform = m.Transforms(f.SrsId);
             if (!f.Envelope.Intersects(queryIn(f.SrsId, view))) continue;
+            const FeatureStyle& style = e.Classes[static_cast<size_t>(f.Class)].Style;
+            if (!transform && readPlain(f.Shape.data(), f.Shape.size())) {
+                cv.DrawOutline(plainPath, plainAreal, plainBox, style, out);
+                offerPlain(f.Label, f.LabelAlong);
+                continue;
+            }
             Geometry g;
             try {
                 g = DecodeGeometryBlob(f.Shape);
@@ -757,7 +791,7 @@ void MapRenderer::Paint(Painter& out) {
             }
             try {
                 if (transform) m.OperationFrom(f.SrsId).Transform(g);
-                cv.Draw(g, e.Classes[static_cast<size_t>(f.Class)].Style, out);
+                cv.Draw(g, style, out);
                 offerLabel(g, f.Label, f.LabelAlong);
             } catch (const kv::Error&) {
             }

@@ -236,8 +236,30 @@ void MapCanvas::Draw(const Geometry& g, const DrawStyle& s, Painter& out) const 
     }
     FPath.clear();
     PathOf(g, FPath);
-    if (FPath.empty()) return;
-    bool area = HostGeometryTypeOf(g.Type) == gtAreal;
+    DrawOutline(FPath, HostGeometryTypeOf(g.Type) == gtAreal, s, out);
+}
+
+void MapCanvas::PathOfPlain(const std::vector<double>& xy, const std::vector<std::uint32_t>& rings,
+                            bool areal, PathData& d, Rect& box) const {
+    box = Rect();
+    PathStep s;
+    size_t at = 0;
+    for (std::uint32_t points : rings) {
+        for (std::uint32_t i = 0; i < points; ++i, at += 2) {
+            const double x = xy[at], y = xy[at + 1];
+            box.Widen(x, y);
+            s.What = i ? PathStep::Line : PathStep::Move;
+            s.X = Px(x);
+            s.Y = Py(y);
+            d.push_back(s);
+        }
+        if (areal && points > 0) d.push_back(PathStep{PathStep::Close});
+    }
+}
+
+void MapCanvas::DrawOutline(const PathData& path, bool area, const DrawStyle& s,
+                            Painter& out) const {
+    if (path.empty()) return;
     Look l;
     l.Fill = area && s.Filled;
     l.FillColour = s.FillColour;
@@ -247,7 +269,7 @@ void MapCanvas::Draw(const Geometry& g, const DrawStyle& s, Painter& out) const 
     l.StrokeWidth = s.LineWidth;
     if (s.Dashed) l.Dash = 6, l.Gap = 3;
     l.RoundJoin = true;
-    out.Path(FPath, l);
+    out.Path(path, l);
 }
 
 namespace {
@@ -417,13 +439,20 @@ void MapCanvas::Draw(const Geometry& g, const FeatureStyle& s, Painter& out) con
         return;
     default: break;
     }
-    if (HostGeometryTypeOf(g.Type) != gtAreal) {
-        Draw(g, s.Line, out);
+    FPath.clear();
+    PathOf(g, FPath);
+    const bool areal = HostGeometryTypeOf(g.Type) == gtAreal;
+    DrawOutline(FPath, areal, areal && s.AreaSymbolOn ? Envelope(g) : Rect(), s, out);
+}
+
+void MapCanvas::DrawOutline(const PathData& path, bool areal, const Rect& e, const FeatureStyle& s,
+                            Painter& out) const {
+    if (!areal) {
+        DrawOutline(path, false, s.Line, out);
         return;
     }
-    Draw(g, s.Area, out);
+    DrawOutline(path, true, s.Area, out);
     if (s.AreaSymbolOn) {
-        Rect e = Envelope(g);
         const double cx = Px((e.MinX + e.MaxX) / 2), cy = Py((e.MinY + e.MaxY) / 2);
         DrawMark(s.AreaSymbol, cx, cy, out);
         if (AreaSymbols) {
