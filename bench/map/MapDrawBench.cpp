@@ -115,7 +115,7 @@ size_t RenderQt(Municipality& m, const sim::Rect& view, bool png) {
     if (!png) return image.pixel(size.Width / 2, size.Height / 2);
     QBuffer file;
     file.open(QIODevice::WriteOnly);
-    image.save(&file, "PNG");
+    image.save(&file, "PNG", sim::MapPngQuality);
     return static_cast<size_t>(file.size());
 }
 

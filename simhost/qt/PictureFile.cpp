@@ -82,7 +82,7 @@ void WritePicture(const MapPicture& picture, const std::string& path, int widthP
             QPainter q(&image);
             PaintPicture(picture, *r, q, map.Width, height);
         });
-        if (!image.save(file, "PNG")) throw kv::Error(path + ": cannot be written");
+        if (!image.save(file, "PNG", MapPngQuality)) throw kv::Error(path + ": cannot be written");
         return;
     }
     QPdfWriter pdf(file);
