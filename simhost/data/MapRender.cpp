@@ -717,46 +717,55 @@ void MapRenderer::Paint(Painter& out) {
               [&]() -> const PathData& { return plainPath; });
     };
 
+    // A newer view stops the picture between features; the warehouse's loop over the rows
+    // is left by this (its statement finished on the way out).
+    struct Stopped {};
     for (auto& l : m.Layers) {
+        if (out.Cancelled()) break;
         out.BeginGroup(l.Table);
         bool transform = m.Transforms(l.SrsId), damagedLayer = false;
         const Rect& query = queryIn(l.SrsId, view);
         // A zoning plan has a handful of designations over many thousand areas.
         std::map<std::string, std::uint32_t, std::less<>> tints;
         // The one text a row brings is the tint's designation or, for parcels, the number.
-        l.Conn->ForEachGeometry(
-            l.Table, l.GeometryField, l.TintField.empty() ? l.LabelField : l.TintField,
-            viewKnown ? query : Rect{},
-            [&](const std::uint8_t* p, size_t n, std::string_view tint) {
-                DrawStyle s = l.Style;
-                if (!l.TintField.empty()) {
-                    auto t = tints.find(tint);
-                    if (t == tints.end())
-                        t = tints.emplace(std::string(tint), ZoningColour(std::string(tint))).first;
-                    s.FillColour = t->second;
-                    s.LineColour = s.FillColour;
-                }
-                if (!transform && readPlain(p, n)) {
-                    cv.DrawOutline(plainPath, plainAreal, s, out);
-                    if (!l.LabelField.empty()) offerPlain(tint, l.Kind == LayerKind::Line);
-                    return;
-                }
-                Geometry g;
-                try {
-                    g = DecodeGeometryBlob(p, n);
-                } catch (const kv::Error&) {
-                    damagedLayer = true; // named below
-                    return;
-                }
-                try {
-                    if (transform) m.OperationFrom(l.SrsId).Transform(g);
-                    cv.Draw(g, s, out);
-                    if (!l.LabelField.empty()) offerLabel(g, tint, l.Kind == LayerKind::Line);
-                } catch (const kv::Error&) {
-                    // A geometry the map's system cannot hold is left out
-                    // of the picture; the rest is drawn.
-                }
-            });
+        try {
+            l.Conn->ForEachGeometry(
+                l.Table, l.GeometryField, l.TintField.empty() ? l.LabelField : l.TintField,
+                viewKnown ? query : Rect{},
+                [&](const std::uint8_t* p, size_t n, std::string_view tint) {
+                    if (out.Cancelled()) throw Stopped();
+                    DrawStyle s = l.Style;
+                    if (!l.TintField.empty()) {
+                        auto t = tints.find(tint);
+                        if (t == tints.end())
+                            t = tints.emplace(std::string(tint), ZoningColour(std::string(tint)))
+                                    .first;
+                        s.FillColour = t->second;
+                        s.LineColour = s.FillColour;
+                    }
+                    if (!transform && readPlain(p, n)) {
+                        cv.DrawOutline(plainPath, plainAreal, s, out);
+                        if (!l.LabelField.empty()) offerPlain(tint, l.Kind == LayerKind::Line);
+                        return;
+                    }
+                    Geometry g;
+                    try {
+                        g = DecodeGeometryBlob(p, n);
+                    } catch (const kv::Error&) {
+                        damagedLayer = true; // named below
+                        return;
+                    }
+                    try {
+                        if (transform) m.OperationFrom(l.SrsId).Transform(g);
+                        cv.Draw(g, s, out);
+                        if (!l.LabelField.empty()) offerLabel(g, tint, l.Kind == LayerKind::Line);
+                    } catch (const kv::Error&) {
+                        // A geometry the map's system cannot hold is left out
+                        // of the picture; the rest is drawn.
+                    }
+                });
+        } catch (const Stopped&) {
+        }
         out.EndGroup();
         if (damagedLayer) m.NoteDamagedLayer(l);
     }

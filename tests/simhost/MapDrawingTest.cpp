@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <unistd.h>
 #include <vector>
 
@@ -248,6 +249,60 @@ TEST(MapDrawingTest, PlainShapesGiveTheOutlineOfTheirGeometry) {
         const sim::Blob cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
         EXPECT_FALSE(sim::ReadPlainShape(cut.data(), cut.size(), areal, xy, rings)) << n;
     }
+}
+
+// A picture that is no longer wanted (the map window moved on) stops between features of
+// a feature class as it does between those of a legend entry, so that the next one does
+// not wait for the whole table.
+TEST(MapDrawingTest, ACancelledPictureStopsBetweenFeatures) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("kv-map-cancel-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        auto c = sim::Connection::Create((dir / "gst.gpkg").string());
+        c->Begin();
+        c->CreateFeatureTable("GST", "Geometry", sim::gtAreal, 31255, {{"NAME", "TEXT"}});
+        auto insert = c->Prepare("INSERT INTO GST (Geometry, NAME) VALUES (?1, ?2)");
+        for (int i = 0; i < 200; ++i) {
+            const double x = (i % 20) * 10, y = (i / 20) * 10;
+            insert
+                .Bind(1, sim::EncodeGeometryBlob(
+                             sim::MakePolygon({{x, y}, {x + 8, y}, {x + 8, y + 8}, {x, y}}), 31255))
+                .Bind(2, "p")
+                .Run();
+        }
+        c->Commit();
+    }
+    // Wanted no longer once five shapes are drawn (the map has no scale bar here).
+    class Impatient : public sim::SvgPainter {
+    public:
+        using SvgPainter::SvgPainter;
+        int Shapes = 0;
+        void Path(const PathData& path, const sim::Look& look) override {
+            ++Shapes;
+            SvgPainter::Path(path, look);
+        }
+        bool Cancelled() const override { return Shapes >= 5; }
+    };
+    auto c = sim::Connection::Open((dir / "gst.gpkg").string(), "KVGDO.Access");
+    for (bool withView : {false, true}) {
+        sim::MapRenderer r(31255);
+        r.AddLayer(*c, "GST");
+        r.SetDecorations(false);
+        if (withView) {
+            sim::Rect view;
+            view.Widen(0, 0);
+            view.Widen(200, 100);
+            r.SetViewRect(view);
+        }
+        r.Prepare(800);
+        std::ostringstream svg;
+        Impatient p(svg);
+        r.Paint(p);
+        EXPECT_EQ(p.Shapes, 5) << withView;
+    }
+    c.reset();
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

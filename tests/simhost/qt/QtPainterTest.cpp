@@ -1,8 +1,8 @@
 // Pictures painted on a thread of Qt's pool: the paint runs there (so that Qt fills its
 // areas itself), the caller waits for it, and an error of the paint comes back to the
 // caller; the pixels are those of a paint on the caller's thread.
-#include "simhost/qt/PictureFile.h"
 #include "simhost/qt/QtPainter.h"
+#include "simhost/qt/PictureFile.h"
 
 #include "platform/base/Error.h"
 #include "simhost/data/MapStyle.h"
