@@ -107,15 +107,15 @@ size_t RenderQt(Municipality& m, const sim::Rect& view, bool png) {
     AddLayers(r, m, view);
     sim::MapRenderer::Size size = r.Prepare(1000);
     QImage image(size.Width, size.Height, QImage::Format_ARGB32_Premultiplied);
-    {
+    sim::PaintOnPoolThread([&] {
         QPainter q(&image);
         sim::QtPainter p(q);
         r.Paint(p);
-    }
+    });
     if (!png) return image.pixel(size.Width / 2, size.Height / 2);
     QBuffer file;
     file.open(QIODevice::WriteOnly);
-    image.save(&file, "PNG");
+    image.save(&file, "PNG", sim::MapPngQuality);
     return static_cast<size_t>(file.size());
 }
 
@@ -151,21 +151,25 @@ void BM_FullExtent(benchmark::State& state, Kind kind) {
 }
 
 // Wall time is what a person waits for: a draw that sleeps or waits for the disk
-// shows there, not in the CPU time. Names: BM_<case>/<Svg|Qt|Png>[/parcels].
+// shows there, not in the CPU time. The CPU time is the whole process's: Qt fills on
+// threads of its own. Names: BM_<case>/<Svg|Qt|Png>[/parcels].
 const bool registered = [] {
     const std::pair<const char*, Kind> kinds[] = {{"Svg", Svg}, {"Qt", Qt}, {"Png", Png}};
     for (auto [name, kind] : kinds) {
         const std::string n(name);
         benchmark::RegisterBenchmark(("BM_DemoPanZoom/" + n).c_str(), BM_DemoPanZoom, kind)
             ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
             ->UseRealTime();
         benchmark::RegisterBenchmark(("BM_StreetBlock/" + n).c_str(), BM_StreetBlock, kind)
             ->Arg(1000000)
             ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
             ->UseRealTime();
         benchmark::RegisterBenchmark(("BM_FullExtent/" + n).c_str(), BM_FullExtent, kind)
             ->Arg(100000)
             ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
             ->UseRealTime();
     }
     return true;

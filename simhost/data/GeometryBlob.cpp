@@ -235,30 +235,60 @@ public:
 
     Geometry Read(int depth = 0) {
         if (depth > kMaxDepth) Damaged("nested too deeply");
-        std::uint8_t order = U8();
-        if (order > 1) Damaged("bad byte order mark");
-        FLittle = order == 1;
-        std::uint32_t raw = U32();
-        bool z = false, m = false;
-        // Accept the extended-WKB flags some writers use, besides the ISO codes.
-        if (raw & 0x80000000u) z = true;
-        if (raw & 0x40000000u) m = true;
-        if (raw & 0x20000000u) Damaged("embedded SRID is not allowed");
-        raw &= 0x0FFFFFFFu;
+        std::uint32_t raw = TypeCode();
         if (raw >= 19001 && raw <= 19004) {
             if (!FHostTypes) Damaged("host shape outside the host extension");
             return ReadPrivate(raw, depth);
         }
-        std::uint32_t base = raw % 1000, dims = raw / 1000;
-        if (dims > 3) Damaged("unknown geometry type");
-        if (dims == 1 || dims == 3) z = true;
-        if (dims == 2 || dims == 3) m = true;
-        FZ = z;
-        FM = m;
-        return ReadBody(base, depth);
+        return ReadBody(Dimensions(raw), depth);
+    }
+
+    // A line string or a polygon as Read would read it, its coordinates appended to `xy`
+    // (x, y pairs) and the point count of each ring (a line: one) to `rings`; false for
+    // any other type.
+    bool ReadPlain(bool& areal, std::vector<double>& xy, std::vector<std::uint32_t>& rings) {
+        std::uint32_t raw = TypeCode();
+        if (raw >= 19001 && raw <= 19004) return false;
+        const std::uint32_t base = Dimensions(raw);
+        if (base != wkbLineString && base != wkbPolygon) return false;
+        areal = base == wkbPolygon;
+        const std::uint32_t n = areal ? Count(4) : 1;
+        const std::size_t size = 16 + (FZ ? 8 : 0) + (FM ? 8 : 0);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint32_t points = Count(size);
+            rings.push_back(points);
+            for (std::uint32_t k = 0; k < points; ++k) {
+                const Point3 p = Coord();
+                xy.push_back(p.X);
+                xy.push_back(p.Y);
+            }
+        }
+        return true;
     }
 
     bool AtEnd() const { return FP == FEnd; }
+
+private:
+    // The byte order and the type code of the next geometry, without the extended-WKB
+    // flags some writers use besides the ISO codes (they set the dimensions here).
+    std::uint32_t TypeCode() {
+        std::uint8_t order = U8();
+        if (order > 1) Damaged("bad byte order mark");
+        FLittle = order == 1;
+        std::uint32_t raw = U32();
+        FZ = (raw & 0x80000000u) != 0;
+        FM = (raw & 0x40000000u) != 0;
+        if (raw & 0x20000000u) Damaged("embedded SRID is not allowed");
+        return raw & 0x0FFFFFFFu;
+    }
+    // The base type of an ISO code; its thousands set the dimensions.
+    std::uint32_t Dimensions(std::uint32_t raw) {
+        std::uint32_t base = raw % 1000, dims = raw / 1000;
+        if (dims > 3) Damaged("unknown geometry type");
+        if (dims == 1 || dims == 3) FZ = true;
+        if (dims == 2 || dims == 3) FM = true;
+        return base;
+    }
 
 private:
     const std::uint8_t* FP;
@@ -583,6 +613,20 @@ Geometry DecodeGeometryBlob(const std::uint8_t* data, std::size_t size, int* srs
     }
     if (h.Empty && n == 0) return MakeCollection({});
     return DecodeWkbBody(p, n, h.Extended, h.Empty);
+}
+
+bool ReadPlainShape(const std::uint8_t* data, std::size_t size, bool& areal,
+                    std::vector<double>& xy, std::vector<std::uint32_t>& rings) {
+    xy.clear();
+    rings.clear();
+    try {
+        Header h = ReadHeader(data, size);
+        if (h.Extended || h.Empty) return false;
+        WkbReader r(data + h.Size, size - h.Size, false);
+        return r.ReadPlain(areal, xy, rings) && r.AtEnd();
+    } catch (const kv::Error&) {
+        return false; // the full reading names what is wrong
+    }
 }
 
 Rect BlobEnvelope(const std::uint8_t* data, std::size_t size) {

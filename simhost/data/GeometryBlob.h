@@ -49,6 +49,14 @@ Geometry DecodeGeometryBlob(const std::uint8_t* data, std::size_t size, int* srs
 inline Geometry DecodeGeometryBlob(const Blob& b, int* srsId = nullptr) {
     return DecodeGeometryBlob(b.data(), b.size(), srsId);
 }
+// The coordinates of a blob holding one line string or polygon of standard WKB (what most
+// feature tables hold), read without building a Geometry: x, y pairs in `xy`, the number
+// of points of each ring (a line: one) in `rings`; `areal` tells a polygon. False when the
+// blob holds another shape or is not sound: DecodeGeometryBlob reads it then (or says
+// what is wrong). The polygon decodes to a Polygon or a Boundary of these rings, the line
+// to a Line or Polyline of these points.
+bool ReadPlainShape(const std::uint8_t* data, std::size_t size, bool& areal,
+                    std::vector<double>& xy, std::vector<std::uint32_t>& rings);
 // The extent from the header's envelope when it has one, else from the decoded geometry.
 Rect BlobEnvelope(const std::uint8_t* data, std::size_t size);
 

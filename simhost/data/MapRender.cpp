@@ -55,10 +55,11 @@ std::uint32_t ZoningColour(const std::string& designation) {
     return HostColour(128 + (h & 0x7F), 128 + ((h >> 8) & 0x7F), 128 + ((h >> 16) & 0x7F));
 }
 
-// One feature of a legend entry as read: its blob (decoded only when it shows),
-// its envelope and system, and the class it falls in.
+// One feature of a legend entry as read: its blob (decoded only when it shows; it lives
+// while its row is the current one), its envelope and system, and the class it falls in.
 struct EntryFeature {
-    Blob Shape;
+    const std::uint8_t* Shape = nullptr;
+    size_t Size = 0;
     Rect Envelope;
     int SrsId;
     int Class;
@@ -270,7 +271,7 @@ struct MapRenderer::Impl {
     // What Prepare settled for Paint.
     Rect Shown;
     int Width = 0, Height = 0;
-    std::vector<std::vector<EntryFeature>> EntryFeatures;
+    std::vector<char> EntryNoted;      // entries whose damaged geometries Prepare named
     std::map<int, Rect> QueryBySystem; // the view in the system of a layer's geometries
     std::vector<std::string> Notes;    // what the picture left out, and why
 
@@ -466,15 +467,15 @@ int ClassOf(const EntryLayer& layer, const Value* v) {
     return -1;
 }
 
-// Every feature of `layer` that falls in a visible class (and that `keep`, given
-// its envelope and system, accepts), in one pass over its rows.
+// Hands every feature of `layer` that falls in a visible class (and that `keep`, given
+// its envelope and system, accepts) to `use`, in one pass over its rows, until `use`
+// returns false. Nothing is kept: a picture of any number of features holds one row.
 // `view` (in the map's system `mapEpsg`), when given, lets the rows be read through
 // the warehouse's spatial index.
-std::vector<EntryFeature> ReadEntry(const EntryLayer& layer,
-                                    const std::function<bool(const Rect&, int)>& keep,
-                                    bool& damaged, const Rect* view = nullptr, int mapEpsg = 0) {
-    std::vector<EntryFeature> features;
-    if (!layer.Open) return features;
+void ReadEntry(const EntryLayer& layer, const std::function<bool(const Rect&, int)>& keep,
+               bool& damaged, const std::function<bool(const EntryFeature&)>& use,
+               const Rect* view = nullptr, int mapEpsg = 0) {
+    if (!layer.Open) return;
     std::unique_ptr<Recordset> rows;
     try {
         rows = view && layer.OpenInside ? layer.OpenInside(*view, mapEpsg) : layer.Open();
@@ -483,7 +484,7 @@ std::vector<EntryFeature> ReadEntry(const EntryLayer& layer,
     }
     int geometry = layer.GeometryField.empty() ? rows->GeometryFieldIndex()
                                                : rows->FieldIndex(layer.GeometryField);
-    if (geometry < 0) return features;
+    if (geometry < 0) return;
     int attribute = layer.AttributeField.empty() ? -1 : rows->FieldIndex(layer.AttributeField);
     std::vector<std::string> names;
     for (int i = 0; i < rows->FieldCount(); ++i) names.push_back(rows->Field(i).Name);
@@ -492,6 +493,8 @@ std::vector<EntryFeature> ReadEntry(const EntryLayer& layer,
     if (along) labelField = StreetNameField(names);
     const int label = labelField.empty() ? -1 : rows->FieldIndex(labelField);
     int fieldSrs = rows->Field(geometry).SrsId > 0 ? rows->Field(geometry).SrsId : layer.SrsId;
+    EntryFeature f;
+    f.LabelAlong = along;
     for (; !rows->Eof(); rows->MoveNext()) {
         const auto* blob = std::get_if<Blob>(&rows->GetValue(geometry));
         if (!blob || blob->empty()) continue;
@@ -511,12 +514,15 @@ std::vector<EntryFeature> ReadEntry(const EntryLayer& layer,
         // that error, once, instead of being tried again for every feature.
         if (!keep || keep(envelope, srs)) {
             const Value* text = label >= 0 ? &rows->GetValue(label) : nullptr;
-            features.push_back({*blob, envelope, srs, cls,
-                                text && !IsNull(*text) ? ValueToText(*text) : std::string(),
-                                along});
+            f.Shape = blob->data();
+            f.Size = blob->size();
+            f.Envelope = envelope;
+            f.SrsId = srs;
+            f.Class = cls;
+            f.Label = text && !IsNull(*text) ? ValueToText(*text) : std::string();
+            if (!use(f)) return;
         }
     }
-    return features;
 }
 
 // Names the damaged geometries of `rows` (field `geometry`) that the picture left out.
@@ -595,10 +601,7 @@ MapRenderer::Size MapRenderer::Prepare(int widthPx) {
     };
     // The view in the system of a layer's geometries.
     m.QueryBySystem.clear();
-    auto queryIn = [&m](int srs, const Rect& view) -> const Rect& { return m.QueryIn(srs, view); };
     Rect view;
-    std::vector<std::vector<EntryFeature>>& entryFeatures = m.EntryFeatures;
-    entryFeatures.clear();
     m.Notes.clear();
     std::vector<char> damaged(m.Entries.size(), 0);
     const bool viewKnown = m.View || (m.Zoom && m.Zoom->Valid);
@@ -610,21 +613,18 @@ MapRenderer::Size MapRenderer::Prepare(int widthPx) {
         view = *m.Zoom;
     }
     if (viewKnown) {
-        // Features outside the view are not even kept.
+        // The entries' rows are read while the picture is painted.
         view = settle(view);
         RequireFiniteView(view);
-        auto inView = [&](const Rect& envelope, int srs) {
-            return envelope.Intersects(queryIn(srs, view));
-        };
-        for (size_t i = 0; i < m.Entries.size(); ++i) {
-            bool hit = false;
-            entryFeatures.push_back(ReadEntry(m.Entries[i], inView, hit, &view, m.MapEpsg));
-            damaged[i] = hit;
-        }
     } else {
+        // Only the extents of the entries' features are kept, per system.
+        std::vector<std::map<int, Rect>> extents(m.Entries.size());
         for (size_t i = 0; i < m.Entries.size(); ++i) {
             bool hit = false;
-            entryFeatures.push_back(ReadEntry(m.Entries[i], nullptr, hit));
+            ReadEntry(m.Entries[i], nullptr, hit, [&](const EntryFeature& f) {
+                extents[i][f.SrsId].Widen(f.Envelope);
+                return true;
+            });
             damaged[i] = hit;
         }
         for (auto& l : m.Layers) {
@@ -632,18 +632,16 @@ MapRenderer::Size MapRenderer::Prepare(int widthPx) {
             if (r.Valid)
                 view.Widen(m.Transforms(l.SrsId) ? m.OperationFrom(l.SrsId).Transform(r) : r);
         }
-        for (auto& features : entryFeatures) {
-            std::map<int, Rect> bySystem;
-            for (const EntryFeature& f : features) bySystem[f.SrsId].Widen(f.Envelope);
+        for (auto& bySystem : extents)
             for (auto& [srs, r] : bySystem)
                 view.Widen(m.Transforms(srs) ? m.OperationFrom(srs).Transform(r) : r);
-        }
         for (auto& h : m.Highlights) view.Widen(Envelope(h.G));
         view = settle(view);
     }
     RequireFiniteView(view);
     for (size_t i = 0; i < m.Entries.size(); ++i)
         if (damaged[i]) m.NoteDamagedEntry(m.Entries[i]);
+    m.EntryNoted = std::move(damaged);
     m.Shown = view;
     if (m.PixelsPerUnit > 0) {
         m.Scale = m.PixelsPerUnit;
@@ -667,7 +665,6 @@ void MapRenderer::Paint(Painter& out) {
     const int width = m.Width, height = m.Height;
     const bool viewKnown = m.View || (m.Zoom && m.Zoom->Valid);
     auto queryIn = [&m](int srs, const Rect& v) -> const Rect& { return m.QueryIn(srs, v); };
-    std::vector<std::vector<EntryFeature>>& entryFeatures = m.EntryFeatures;
     MapCanvas cv(view, m.Scale);
     std::vector<Rect> areaSymbols;
     cv.AreaSymbols = &areaSymbols;
@@ -675,58 +672,100 @@ void MapRenderer::Paint(Painter& out) {
     LabelPlacer labels;
     PathData outline;
     // Street names go along lines, parcel numbers into areas; nothing else is labelled.
-    auto offerLabel = [&](const Geometry& g, std::string_view text, bool along) {
-        if (text.empty() || along != (HostGeometryTypeOf(g.Type) == gtLinear)) return;
+    // `outlineOf` gives the shape's outline in picture pixels, asked for only when a label
+    // may go there; `envelope` is an area's extent in map units.
+    auto offer = [&](int type, const Rect& envelope, std::string_view text, bool along,
+                     const auto& outlineOf) {
+        if (text.empty() || along != (type == gtLinear)) return;
         if (along) {
-            outline.clear();
-            cv.PathOf(g, outline);
-            labels.OfferAlong(outline, std::string(text));
+            labels.OfferAlong(outlineOf(), std::string(text));
             return;
         }
-        if (HostGeometryTypeOf(g.Type) != gtAreal) return;
+        if (type != gtAreal) return;
         // What shows of the parcel decides: one cut by the picture's edge to a sliver gets
         // no number squeezed into it.
-        Rect box = Envelope(g);
+        Rect box = envelope;
         box.MinX = std::max(box.MinX, view.MinX), box.MaxX = std::min(box.MaxX, view.MaxX);
         box.MinY = std::max(box.MinY, view.MinY), box.MaxY = std::min(box.MaxY, view.MaxY);
         const std::string t(text);
         if (!LabelPlacer::Fits(t, box.Width() * m.Scale, box.Height() * m.Scale)) return;
-        outline.clear();
-        cv.PathOf(g, outline);
-        labels.Offer(outline, box.Width() * m.Scale, box.Height() * m.Scale, t, width, height);
+        labels.Offer(outlineOf(), box.Width() * m.Scale, box.Height() * m.Scale, t, width, height);
+    };
+    auto offerLabel = [&](const Geometry& g, std::string_view text, bool along) {
+        const int type = HostGeometryTypeOf(g.Type);
+        offer(type, type == gtAreal ? Envelope(g) : Rect(), text, along, [&]() -> const PathData& {
+            outline.clear();
+            cv.PathOf(g, outline);
+            return outline;
+        });
+    };
+    // Most shapes are a plain polygon or line: drawn straight from the blob's coordinates,
+    // without building a geometry (the same outline, the same picture).
+    std::vector<double> plainXy;
+    std::vector<std::uint32_t> plainRings;
+    PathData plainPath;
+    Rect plainBox;
+    bool plainAreal = false;
+    auto readPlain = [&](const std::uint8_t* p, size_t n) {
+        if (!ReadPlainShape(p, n, plainAreal, plainXy, plainRings)) return false;
+        plainPath.clear();
+        cv.PathOfPlain(plainXy, plainRings, plainAreal, plainPath, plainBox);
+        return true;
+    };
+    auto offerPlain = [&](std::string_view text, bool along) {
+        offer(plainAreal ? gtAreal : gtLinear, plainBox, text, along,
+              [&]() -> const PathData& { return plainPath; });
     };
 
+    // A newer view stops the picture between features; the warehouse's loop over the rows
+    // is left by this (its statement finished on the way out).
+    struct Stopped {};
     for (auto& l : m.Layers) {
+        if (out.Cancelled()) break;
         out.BeginGroup(l.Table);
         bool transform = m.Transforms(l.SrsId), damagedLayer = false;
         const Rect& query = queryIn(l.SrsId, view);
+        // A zoning plan has a handful of designations over many thousand areas.
+        std::map<std::string, std::uint32_t, std::less<>> tints;
         // The one text a row brings is the tint's designation or, for parcels, the number.
-        l.Conn->ForEachGeometry(l.Table, l.GeometryField,
-                                l.TintField.empty() ? l.LabelField : l.TintField,
-                                viewKnown ? query : Rect{},
-                                [&](const std::uint8_t* p, size_t n, std::string_view tint) {
-                                    Geometry g;
-                                    try {
-                                        g = DecodeGeometryBlob(p, n);
-                                    } catch (const kv::Error&) {
-                                        damagedLayer = true; // named below
-                                        return;
-                                    }
-                                    try {
-                                        if (transform) m.OperationFrom(l.SrsId).Transform(g);
-                                        DrawStyle s = l.Style;
-                                        if (!l.TintField.empty()) {
-                                            s.FillColour = ZoningColour(std::string(tint));
-                                            s.LineColour = s.FillColour;
-                                        }
-                                        cv.Draw(g, s, out);
-                                        if (!l.LabelField.empty())
-                                            offerLabel(g, tint, l.Kind == LayerKind::Line);
-                                    } catch (const kv::Error&) {
-                                        // A geometry the map's system cannot hold is left out
-                                        // of the picture; the rest is drawn.
-                                    }
-                                });
+        try {
+            l.Conn->ForEachGeometry(
+                l.Table, l.GeometryField, l.TintField.empty() ? l.LabelField : l.TintField,
+                viewKnown ? query : Rect{},
+                [&](const std::uint8_t* p, size_t n, std::string_view tint) {
+                    if (out.Cancelled()) throw Stopped();
+                    DrawStyle s = l.Style;
+                    if (!l.TintField.empty()) {
+                        auto t = tints.find(tint);
+                        if (t == tints.end())
+                            t = tints.emplace(std::string(tint), ZoningColour(std::string(tint)))
+                                    .first;
+                        s.FillColour = t->second;
+                        s.LineColour = s.FillColour;
+                    }
+                    if (!transform && readPlain(p, n)) {
+                        cv.DrawOutline(plainPath, plainAreal, s, out);
+                        if (!l.LabelField.empty()) offerPlain(tint, l.Kind == LayerKind::Line);
+                        return;
+                    }
+                    Geometry g;
+                    try {
+                        g = DecodeGeometryBlob(p, n);
+                    } catch (const kv::Error&) {
+                        damagedLayer = true; // named below
+                        return;
+                    }
+                    try {
+                        if (transform) m.OperationFrom(l.SrsId).Transform(g);
+                        cv.Draw(g, s, out);
+                        if (!l.LabelField.empty()) offerLabel(g, tint, l.Kind == LayerKind::Line);
+                    } catch (const kv::Error&) {
+                        // A geometry the map's system cannot hold is left out
+                        // of the picture; the rest is drawn.
+                    }
+                });
+        } catch (const Stopped&) {
+        }
         out.EndGroup();
         if (damagedLayer) m.NoteDamagedLayer(l);
     }
@@ -739,26 +778,38 @@ void MapRenderer::Paint(Painter& out) {
             continue;
         out.BeginGroup({}, "entry", e.Title);
         bool damagedEntry = false;
-        for (const EntryFeature& f : entryFeatures[i]) {
-            if (out.Cancelled()) break;
-            bool transform = m.Transforms(f.SrsId);
-            if (!f.Envelope.Intersects(queryIn(f.SrsId, view))) continue;
-            Geometry g;
-            try {
-                g = DecodeGeometryBlob(f.Shape);
-            } catch (const kv::Error&) {
-                damagedEntry = true; // named below
-                continue;
-            }
-            try {
-                if (transform) m.OperationFrom(f.SrsId).Transform(g);
-                cv.Draw(g, e.Classes[static_cast<size_t>(f.Class)].Style, out);
-                offerLabel(g, f.Label, f.LabelAlong);
-            } catch (const kv::Error&) {
-            }
-        }
+        auto inView = [&](const Rect& envelope, int srs) {
+            return envelope.Intersects(queryIn(srs, view));
+        };
+        ReadEntry(
+            e, inView, damagedEntry,
+            [&](const EntryFeature& f) {
+                if (out.Cancelled()) return false;
+                const bool transform = m.Transforms(f.SrsId);
+                const FeatureStyle& style = e.Classes[static_cast<size_t>(f.Class)].Style;
+                if (!transform && readPlain(f.Shape, f.Size)) {
+                    cv.DrawOutline(plainPath, plainAreal, plainBox, style, out);
+                    offerPlain(f.Label, f.LabelAlong);
+                    return true;
+                }
+                Geometry g;
+                try {
+                    g = DecodeGeometryBlob(f.Shape, f.Size);
+                } catch (const kv::Error&) {
+                    damagedEntry = true; // named below
+                    return true;
+                }
+                try {
+                    if (transform) m.OperationFrom(f.SrsId).Transform(g);
+                    cv.Draw(g, style, out);
+                    offerLabel(g, f.Label, f.LabelAlong);
+                } catch (const kv::Error&) {
+                }
+                return true;
+            },
+            viewKnown ? &view : nullptr, m.MapEpsg);
         out.EndGroup();
-        if (damagedEntry) m.NoteDamagedEntry(e);
+        if (damagedEntry && !(i < m.EntryNoted.size() && m.EntryNoted[i])) m.NoteDamagedEntry(e);
     }
     if (!m.Highlights.empty()) {
         out.BeginGroup("highlights");

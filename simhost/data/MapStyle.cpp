@@ -7,28 +7,95 @@
 
 namespace sim {
 
-std::string SvgNumber(double v) {
+namespace {
+
+// The form to_chars gives: fixed with two decimals, trailing zeros of the fraction trimmed,
+// "-0" as "0". The slow way, for values the fast one does not take.
+void AppendSvgNumberSlow(std::string& out, double v) {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
     // Beyond 1e28 the fixed form does not fit: the shortest form does, and it has no
     // fraction to trim (the buffer must never be read where to_chars wrote nothing).
     if (r.ec != std::errc()) {
         r = std::to_chars(buf, buf + sizeof buf, v);
-        return std::string(buf, r.ptr);
+        out.append(buf, r.ptr);
+        return;
     }
-    std::string s(buf, r.ptr);
+    char* end = r.ptr;
     // Trim the zeros of the fraction: shorter files, same picture.
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
+    if (std::find(buf, end, '.') != end) {
+        while (end[-1] == '0') --end;
+        if (end[-1] == '.') --end;
     }
-    return s == "-0" ? "0" : s;
+    if (end - buf == 2 && buf[0] == '-' && buf[1] == '0')
+        out += '0';
+    else
+        out.append(buf, end);
+}
+
+} // namespace
+
+void AppendSvgNumber(std::string& out, double v) {
+    // Pictures hold a great many coordinates, so the common ones are written with whole
+    // numbers: v * 100 rounded to the nearest integer, ties to even, exactly as to_chars
+    // rounds the double's true value. The product's rounding error is known exactly
+    // (fma), and below 2^50 a product's fraction is a multiple of its unit in the last
+    // place, so a fraction of 0.5 is a tie only when that error is 0.
+    if (!(std::abs(v) < 1e13)) {
+        AppendSvgNumberSlow(out, v);
+        return;
+    }
+    const double p = v * 100;
+    const double e = std::fma(v, 100, -p); // v * 100 == p + e exactly
+    const double f = std::floor(p);
+    const double frac = p - f; // exact
+    long long n = static_cast<long long>(f);
+    if (frac > 0.5 || (frac == 0.5 && (e > 0 || (e == 0 && (n & 1))))) ++n;
+    if (n == 0) {
+        out += '0';
+        return;
+    }
+    char buf[32];
+    char* end = buf + sizeof buf;
+    char* at = end;
+    unsigned long long u =
+        n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    const unsigned cents = static_cast<unsigned>(u % 100);
+    u /= 100;
+    if (cents != 0) {
+        if (cents % 10 != 0) *--at = static_cast<char>('0' + cents % 10);
+        *--at = static_cast<char>('0' + cents / 10);
+        *--at = '.';
+    }
+    do {
+        *--at = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (n < 0) *--at = '-';
+    out.append(at, end);
+}
+
+std::string SvgNumber(double v) {
+    std::string s;
+    AppendSvgNumber(s, v);
+    return s;
+}
+
+void AppendSvgColour(std::string& out, std::uint32_t c) {
+    static constexpr char hex[] = "0123456789abcdef";
+    char buf[7] = {'#'};
+    for (int i = 0; i < 3; ++i) {
+        const unsigned byte = (c >> (8 * i)) & 0xFF;
+        buf[1 + 2 * i] = hex[byte >> 4];
+        buf[2 + 2 * i] = hex[byte & 0xF];
+    }
+    out.append(buf, sizeof buf);
 }
 
 std::string SvgColour(std::uint32_t c) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-    return buf;
+    std::string s;
+    AppendSvgColour(s, c);
+    return s;
 }
 
 std::string SvgText(std::string_view s) {
@@ -169,8 +236,30 @@ void MapCanvas::Draw(const Geometry& g, const DrawStyle& s, Painter& out) const 
     }
     FPath.clear();
     PathOf(g, FPath);
-    if (FPath.empty()) return;
-    bool area = HostGeometryTypeOf(g.Type) == gtAreal;
+    DrawOutline(FPath, HostGeometryTypeOf(g.Type) == gtAreal, s, out);
+}
+
+void MapCanvas::PathOfPlain(const std::vector<double>& xy, const std::vector<std::uint32_t>& rings,
+                            bool areal, PathData& d, Rect& box) const {
+    box = Rect();
+    PathStep s;
+    size_t at = 0;
+    for (std::uint32_t points : rings) {
+        for (std::uint32_t i = 0; i < points; ++i, at += 2) {
+            const double x = xy[at], y = xy[at + 1];
+            box.Widen(x, y);
+            s.What = i ? PathStep::Line : PathStep::Move;
+            s.X = Px(x);
+            s.Y = Py(y);
+            d.push_back(s);
+        }
+        if (areal && points > 0) d.push_back(PathStep{PathStep::Close});
+    }
+}
+
+void MapCanvas::DrawOutline(const PathData& path, bool area, const DrawStyle& s,
+                            Painter& out) const {
+    if (path.empty()) return;
     Look l;
     l.Fill = area && s.Filled;
     l.FillColour = s.FillColour;
@@ -180,7 +269,7 @@ void MapCanvas::Draw(const Geometry& g, const DrawStyle& s, Painter& out) const 
     l.StrokeWidth = s.LineWidth;
     if (s.Dashed) l.Dash = 6, l.Gap = 3;
     l.RoundJoin = true;
-    out.Path(FPath, l);
+    out.Path(path, l);
 }
 
 namespace {
@@ -350,13 +439,20 @@ void MapCanvas::Draw(const Geometry& g, const FeatureStyle& s, Painter& out) con
         return;
     default: break;
     }
-    if (HostGeometryTypeOf(g.Type) != gtAreal) {
-        Draw(g, s.Line, out);
+    FPath.clear();
+    PathOf(g, FPath);
+    const bool areal = HostGeometryTypeOf(g.Type) == gtAreal;
+    DrawOutline(FPath, areal, areal && s.AreaSymbolOn ? Envelope(g) : Rect(), s, out);
+}
+
+void MapCanvas::DrawOutline(const PathData& path, bool areal, const Rect& e, const FeatureStyle& s,
+                            Painter& out) const {
+    if (!areal) {
+        DrawOutline(path, false, s.Line, out);
         return;
     }
-    Draw(g, s.Area, out);
+    DrawOutline(path, true, s.Area, out);
     if (s.AreaSymbolOn) {
-        Rect e = Envelope(g);
         const double cx = Px((e.MinX + e.MaxX) / 2), cy = Py((e.MinY + e.MaxY) / 2);
         DrawMark(s.AreaSymbol, cx, cy, out);
         if (AreaSymbols) {

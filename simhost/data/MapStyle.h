@@ -101,6 +101,16 @@ public:
 
     // The outline of a geometry in picture pixels (arcs as arcs).
     void PathOf(const Geometry& g, PathData& d) const;
+    // The outline of a shape read by ReadPlainShape, as PathOf gives it for the geometry
+    // the blob decodes to; `box` gets its extent in map units, as Envelope gives it.
+    void PathOfPlain(const std::vector<double>& xy, const std::vector<std::uint32_t>& rings,
+                     bool areal, PathData& d, Rect& box) const;
+    // An outline in picture pixels (an area's when `areal`) in a plain style, as Draw
+    // draws the geometry it came from.
+    void DrawOutline(const PathData& path, bool areal, const DrawStyle& s, Painter& out) const;
+    // The same in its entry's style, as Draw draws the geometry of extent `box`.
+    void DrawOutline(const PathData& path, bool areal, const Rect& box, const FeatureStyle& s,
+                     Painter& out) const;
     // A geometry in a plain style (highlights, content-based layers).
     void Draw(const Geometry& g, const DrawStyle& s, Painter& out) const;
     // A highlighted geometry: its outline in the style's colour and weight over a light
@@ -139,8 +149,10 @@ bool LabelPoint(const PathData& path, double& x, double& y, double width = 0, do
 
 // Numbers for SVG: two decimals at most, no trailing zeros.
 std::string SvgNumber(double v);
+void AppendSvgNumber(std::string& out, double v);
 // "#rrggbb" of a host colour.
 std::string SvgColour(std::uint32_t hostColour);
+void AppendSvgColour(std::string& out, std::uint32_t hostColour);
 // Text escaped for XML content and attributes.
 std::string SvgText(std::string_view s);
 

@@ -37,15 +37,18 @@ void SvgPainter::PathText(const PathData& path, std::string& d) {
         switch (s.What) {
         case PathStep::Move: d += 'M'; break;
         case PathStep::Line: d += 'L'; break;
-        case PathStep::Arc: {
-            const std::string r = SvgNumber(s.Radius);
-            d.append("A").append(r).append(" ").append(r).append(" 0 ").append(s.Large ? "1" : "0");
-            d.append(" ").append(s.Sweep ? "1" : "0").append(" ");
+        case PathStep::Arc:
+            d += 'A';
+            AppendSvgNumber(d, s.Radius);
+            d += ' ';
+            AppendSvgNumber(d, s.Radius);
+            d.append(s.Large ? " 0 1 " : " 0 0 ").append(s.Sweep ? "1 " : "0 ");
             break;
-        }
         case PathStep::Close: d += 'Z'; continue;
         }
-        d.append(SvgNumber(s.X)).append(" ").append(SvgNumber(s.Y));
+        AppendSvgNumber(d, s.X);
+        d += ' ';
+        AppendSvgNumber(d, s.Y);
     }
 }
 
@@ -53,30 +56,45 @@ void SvgPainter::PathText(const PathData& path, std::string& d) {
 void SvgPainter::Paint(const Look& look, bool shape) {
     FBuf.append(" fill=\"");
     if (look.Fill) {
-        FBuf.append(SvgColour(look.FillColour));
-        if (shape || look.FillOpacity < 1)
-            FBuf.append("\" fill-opacity=\"").append(SvgNumber(look.FillOpacity));
+        AppendSvgColour(FBuf, look.FillColour);
+        if (shape || look.FillOpacity < 1) {
+            FBuf.append("\" fill-opacity=\"");
+            AppendSvgNumber(FBuf, look.FillOpacity);
+        }
     } else {
         FBuf.append("none");
     }
     FBuf.append("\"");
     // Outlines of map shapes keep even-odd holes and round corners, also without a stroke.
-    if (shape)
-        FBuf.append(" fill-rule=\"evenodd\" stroke=\"")
-            .append(look.Stroke ? SvgColour(look.StrokeColour) : "none")
-            .append("\"");
-    else if (look.Stroke)
-        FBuf.append(" stroke=\"").append(SvgColour(look.StrokeColour)).append("\"");
-    if (look.Stroke && look.StrokeOpacity < 1)
-        FBuf.append(" stroke-opacity=\"").append(SvgNumber(look.StrokeOpacity)).append("\"");
-    if (look.Stroke && (shape || look.StrokeWidth != 1))
-        FBuf.append(" stroke-width=\"").append(SvgNumber(look.StrokeWidth)).append("\"");
-    if (look.Stroke && look.Dash > 0)
-        FBuf.append(" stroke-dasharray=\"")
-            .append(SvgNumber(look.Dash))
-            .append(" ")
-            .append(SvgNumber(look.Gap))
-            .append("\"");
+    if (shape) {
+        FBuf.append(" fill-rule=\"evenodd\" stroke=\"");
+        if (look.Stroke)
+            AppendSvgColour(FBuf, look.StrokeColour);
+        else
+            FBuf.append("none");
+        FBuf.append("\"");
+    } else if (look.Stroke) {
+        FBuf.append(" stroke=\"");
+        AppendSvgColour(FBuf, look.StrokeColour);
+        FBuf.append("\"");
+    }
+    if (look.Stroke && look.StrokeOpacity < 1) {
+        FBuf.append(" stroke-opacity=\"");
+        AppendSvgNumber(FBuf, look.StrokeOpacity);
+        FBuf.append("\"");
+    }
+    if (look.Stroke && (shape || look.StrokeWidth != 1)) {
+        FBuf.append(" stroke-width=\"");
+        AppendSvgNumber(FBuf, look.StrokeWidth);
+        FBuf.append("\"");
+    }
+    if (look.Stroke && look.Dash > 0) {
+        FBuf.append(" stroke-dasharray=\"");
+        AppendSvgNumber(FBuf, look.Dash);
+        FBuf += ' ';
+        AppendSvgNumber(FBuf, look.Gap);
+        FBuf.append("\"");
+    }
     if (shape || look.RoundJoin) FBuf.append(" stroke-linejoin=\"round\"");
 }
 
@@ -111,8 +129,12 @@ void SvgPainter::Box(double x, double y, double w, double h, const Look& look,
 
 void SvgPainter::Poly(const std::vector<double>& xy, bool closed, const Look& look) {
     FBuf.assign(closed ? "<polygon points=\"" : "<polyline points=\"");
-    for (size_t i = 0; i + 1 < xy.size(); i += 2)
-        FBuf.append(SvgNumber(xy[i])).append(",").append(SvgNumber(xy[i + 1])).append(" ");
+    for (size_t i = 0; i + 1 < xy.size(); i += 2) {
+        AppendSvgNumber(FBuf, xy[i]);
+        FBuf += ',';
+        AppendSvgNumber(FBuf, xy[i + 1]);
+        FBuf += ' ';
+    }
     FBuf.append("\"");
     Paint(look, false);
     FOut << FBuf << "/>\n";

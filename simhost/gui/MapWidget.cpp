@@ -87,9 +87,11 @@ void MapWidget::Redraw() {
         image.fill(Qt::white);
         try {
             renderer->Prepare(w);
-            QPainter q(&image);
-            QtPainter p(q, cancel.get());
-            renderer->Paint(p);
+            PaintOnPoolThread([&] {
+                QPainter q(&image);
+                QtPainter p(q, cancel.get());
+                renderer->Paint(p);
+            });
         } catch (const std::exception&) {
             // A warehouse that fails to read leaves the picture as far as it came.
         }

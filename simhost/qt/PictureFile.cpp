@@ -78,11 +78,11 @@ void WritePicture(const MapPicture& picture, const std::string& path, int widthP
     if (endsWith(".png")) {
         QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
-        {
+        PaintOnPoolThread([&] {
             QPainter q(&image);
             PaintPicture(picture, *r, q, map.Width, height);
-        }
-        if (!image.save(file, "PNG")) throw kv::Error(path + ": cannot be written");
+        });
+        if (!image.save(file, "PNG", MapPngQuality)) throw kv::Error(path + ": cannot be written");
         return;
     }
     QPdfWriter pdf(file);

@@ -3,8 +3,12 @@
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 
 #include <cmath>
+#include <exception>
 #include <numbers>
 
 namespace sim {
@@ -133,6 +137,30 @@ void QtPainter::Text(double x, double y, std::string_view text, const TextLook& 
     if (look.Rotation != 0) FP.rotate(-look.Rotation);
     FP.drawText(QPointF(dx, 0), s);
     FP.restore();
+}
+
+void PaintOnPoolThread(const std::function<void()>& paint) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (pool->contains(QThread::currentThread())) {
+        paint();
+        return;
+    }
+    std::exception_ptr failure;
+    QSemaphore done;
+    const bool started = pool->tryStart([&] {
+        try {
+            paint();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done.release();
+    });
+    if (!started) {
+        paint();
+        return;
+    }
+    done.acquire();
+    if (failure) std::rethrow_exception(failure);
 }
 
 } // namespace sim

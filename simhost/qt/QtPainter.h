@@ -8,6 +8,7 @@
 #include <QPolygonF>
 
 #include <atomic>
+#include <functional>
 
 class QPainter;
 
@@ -39,5 +40,12 @@ private:
     QBrush FBrush;
     QPolygonF FRing; // reused for the single rings most shapes are
 };
+
+// Runs `paint` on a thread of Qt's global thread pool and waits for it (an exception it
+// throws comes back here). Qt's raster engine hands every fill of more than a few dozen
+// spans to that pool in pieces and waits for them, unless it paints on one of the pool's
+// own threads: on a map of many thousand areas the hand-offs cost more than the filling.
+// The pixels are the same either way. Without a free thread in the pool `paint` runs here.
+void PaintOnPoolThread(const std::function<void()>& paint);
 
 } // namespace sim
