@@ -103,25 +103,43 @@ void* TRecordset::FindInterface(const ole::Guid& iid) {
     return THostObject::FindInterface(iid);
 }
 
+Recordset& TRecordset::Rows() const {
+    if (!FRows) FRows = FSource();
+    return *FRows;
+}
+
+std::unique_ptr<Recordset> TRecordset::TakeUnreadRows() {
+    if (FMoved) return nullptr;
+    return std::move(FRows);
+}
+
 ole::HRESULT TRecordset::get_GFields(ole::ComPtr<host::GFields>& value) {
     return ole::Protect([&] {
         std::vector<FieldInfo> fields;
-        for (int i = 0; i < FRows->FieldCount(); ++i) fields.push_back(FRows->Field(i));
+        const Recordset& rows = Rows();
+        for (int i = 0; i < rows.FieldCount(); ++i) fields.push_back(rows.Field(i));
         value = ole::Make<TFields>(std::move(fields), ole::ComPtr<TRecordset>(this));
     });
 }
 
 ole::HRESULT TRecordset::get_EOF(bool& value) {
     // The first row is read here when nobody asked for it before, and that read can fail.
-    return ole::Protect([&] { value = FRows->Eof(); });
+    return ole::Protect([&] { value = Rows().Eof(); });
 }
 
 ole::HRESULT TRecordset::MoveNext() {
-    return ole::Protect([&] { FRows->MoveNext(); });
+    return ole::Protect([&] {
+        Rows().MoveNext();
+        FMoved = true;
+    });
 }
 
 ole::HRESULT TRecordset::MoveFirst() {
-    return ole::Protect([&] { FRows = FSource(); });
+    return ole::Protect([&] {
+        FRows.reset(); // the old pass lets go of its statement before the new one starts
+        FRows = FSource();
+        FMoved = false;
+    });
 }
 
 ole::HRESULT TRecordset::GetExtension(const std::string& name, ole::ComPtr<ole::IDispatch>& value) {
@@ -150,7 +168,7 @@ const ole::MemberTable& TRecordset::Table() {
          }},
         {.Name = "EOF",
          .Id = 3,
-         .Get = [](R& r, ole::Args&) -> ole::Variant { return r.FRows->Eof(); }},
+         .Get = [](R& r, ole::Args&) -> ole::Variant { return r.Rows().Eof(); }},
         {.Name = "MoveNext",
          .Id = 4,
          .Call = [](R& r, ole::Args&) -> ole::Variant {
@@ -552,7 +570,13 @@ ole::ComPtr<TRecordset> TCSSTransformPipe::Output() {
     RecordsetSource source = [inner = Input->Source(), field, target = TargetEpsg] {
         return TransformRecordset(inner(), field, target);
     };
-    auto out = ole::Make<TRecordset>(source, Input->Query()->Name);
+    // The input's pass, when nobody has moved through it, becomes this pipe's first pass:
+    // opening the query again would prepare it a second time for the same rows.
+    std::unique_ptr<Recordset> unread = Input->TakeUnreadRows();
+    auto out = unread
+                   ? ole::Make<TRecordset>(source, Input->Query()->Name,
+                                           TransformRecordset(std::move(unread), field, TargetEpsg))
+                   : ole::Make<TRecordset>(source, Input->Query()->Name);
     out->Query()->Description = Input->Query()->Description;
     return out;
 }

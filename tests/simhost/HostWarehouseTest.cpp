@@ -185,10 +185,18 @@ TEST_F(HostFixture, PipesRunTheirQueryOnceAndEofReportsFailures) {
     auto lambert = ole::Make<sim::TCoordSystemsMgr>(31287);
     css.PutRef("CoordSystemsMgr", static_cast<ole::IDispatch*>(lambert.Get()));
     ole::Dispatch out = css.Get("OutputRecordset");
+    // The transformation takes over the pass its input opened: one statement for the chain.
+    int prepared = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
+        ++prepared;
+    EXPECT_EQ(prepared, 1);
     EXPECT_EQ(Texts(out, 3), (std::vector<std::string>{"12a"}));
     sqlite3_trace_v2(db, 0, nullptr, nullptr);
     const std::string query = "SELECT * FROM \"GWR_ADRESSEN\" WHERE HNR = '12a'";
     EXPECT_EQ(std::count(ran.begin(), ran.end(), query), 1) << ::testing::PrintToString(ran);
+    // The input recordset whose pass was taken still reads its rows itself.
+    EXPECT_EQ(Texts(ole::Dispatch(css.Get("InputRecordset")), 3),
+              (std::vector<std::string>{"12a"}));
 
     ole::ComPtr<host::GRecordset> rs;
     auto database = ole::Make<sim::TDatabase>(Conn->Warehouse());
