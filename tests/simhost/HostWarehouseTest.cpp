@@ -170,9 +170,11 @@ TEST_F(HostFixture, PipesRunTheirQueryOnceAndEofReportsFailures) {
     sqlite3* db = Conn->Warehouse()->Handle();
     sqlite3_trace_v2(
         db, SQLITE_TRACE_STMT,
-        [](unsigned, void* out, void*, void* sql) {
-            static_cast<std::vector<std::string>*>(out)->emplace_back(
-                static_cast<const char*>(sql));
+        [](unsigned, void* out, void* stmt, void*) {
+            // As run: values bound to parameters written out.
+            char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
+            static_cast<std::vector<std::string>*>(out)->emplace_back(sql ? sql : "");
+            sqlite3_free(sql);
             return 0;
         },
         &ran);
