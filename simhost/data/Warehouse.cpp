@@ -140,6 +140,12 @@ namespace {
 
 void FoldInto(std::string_view s, std::u32string& out) {
     out.clear();
+    // Plain ASCII (parcel numbers are) folds byte by byte, as UpperCase would fold it.
+    if (std::all_of(s.begin(), s.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        for (char c : s) out.push_back(static_cast<char32_t>(c >= 'a' && c <= 'z' ? c - 32 : c));
+        return;
+    }
     std::string up = kv::UpperCase(s);
     size_t pos = 0;
     while (pos < up.size()) out.push_back(kv::DecodeUtf8(up, pos));
