@@ -334,11 +334,15 @@ void* TTableDefs::FindInterface(const ole::Guid& iid) {
 }
 
 ole::HRESULT TTableDefs::get_Count(std::int32_t& v) {
-    return ole::Protect([&] { v = static_cast<std::int32_t>(FConnection->TableNames().size()); });
+    return ole::Protect([&] {
+        Connection::ReadScope read(*FConnection);
+        v = static_cast<std::int32_t>(FConnection->TableNames().size());
+    });
 }
 
 ole::HRESULT TTableDefs::get_Item(const ole::Variant& index, ole::ComPtr<host::GTableDef>& v) {
     return ole::Protect([&] {
+        Connection::ReadScope read(*FConnection);
         std::string name;
         if (index.ValueType() == ole::VT_BSTR) {
             name = index.ToText();
@@ -386,6 +390,7 @@ void* TDatabase::FindInterface(const ole::Guid& iid) {
 ole::HRESULT TDatabase::OpenRecordset(const std::string& sql, ole::ComPtr<host::GRecordset>& v) {
     return ole::Protect([&] {
         std::shared_ptr<Connection> c = FConnection;
+        Connection::ReadScope read(*c);
         v = ole::Make<TRecordset>([c, sql] { return c->OpenRecordset(sql); });
     });
 }
@@ -483,6 +488,7 @@ TOriginatingPipe::TOriginatingPipe(ole::ComPtr<TConnection> connection)
 ole::ComPtr<TRecordset> TOriginatingPipe::Output() {
     RequirePlainTableName(TableName);
     std::shared_ptr<Connection> c = FConnection->Warehouse();
+    Connection::ReadScope read(*c);
     if (!c->HasTable(TableName)) HostFail("table " + TableName + " not found");
     RecordsetSource source = [c, table = TableName, filter = Filter] {
         return c->OpenTable(table, filter);
@@ -672,6 +678,7 @@ const ole::MemberTable& TMetadataService::Table() {
          .Id = 3,
          .Params = 2,
          .Call = [](M& m, ole::Args& a) -> ole::Variant {
+             Connection::ReadScope read(m.Warehouse());
              a.Out(1) = NameArray(m.Warehouse().TableNames());
              return {};
          }},
@@ -680,6 +687,7 @@ const ole::MemberTable& TMetadataService::Table() {
          .Params = 2,
          .Call = [](M& m, ole::Args& a) -> ole::Variant {
              std::vector<std::string> names;
+             Connection::ReadScope read(m.Warehouse());
              for (const FieldInfo& f : m.Warehouse().Table(m.TableName).Fields)
                  names.push_back(f.Name);
              a.Out(1) = NameArray(names);
@@ -690,6 +698,7 @@ const ole::MemberTable& TMetadataService::Table() {
          .Params = 1,
          .Call = [](M& m, ole::Args& a) -> ole::Variant {
              auto* prop = RequireHostImpl<TTableProperty>(UnknownOf(a[0]), "the table property");
+             Connection::ReadScope read(m.Warehouse());
              TableInfo info = m.Warehouse().Table(m.TableName);
              prop->Name = info.Name;
              prop->GeometryType = info.GeometryType;
@@ -701,6 +710,7 @@ const ole::MemberTable& TMetadataService::Table() {
          .Params = 1,
          .Call = [](M& m, ole::Args& a) -> ole::Variant {
              auto* prop = RequireHostImpl<TFieldProperty>(UnknownOf(a[0]), "the field property");
+             Connection::ReadScope read(m.Warehouse());
              TableInfo info = m.Warehouse().Table(m.TableName);
              for (const FieldInfo& f : info.Fields)
                  if (kv::SameText(f.Name, prop->Name)) {

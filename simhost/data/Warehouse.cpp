@@ -53,8 +53,39 @@ struct Database {
         Cached.insert(Cached.begin(), std::move(entry));
         if (Cached.size() > kMaxCached) Cached.pop_back();
     }
+    // The read transaction of a host operation (see Connection::ReadScope).
+    int ReadDepth = 0;
+    bool OwnRead = false; // the scope began it: it ends with the scope or before a write
+    SqliteStatement BeginRead, CommitRead;
+    bool Run(SqliteStatement& stmt, const char* sql) noexcept {
+        if (!stmt) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(Db, sql, -1, &st, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(st);
+                return false;
+            }
+            stmt.reset(st);
+        }
+        const int rc = sqlite3_step(stmt.get());
+        sqlite3_reset(stmt.get());
+        return rc == SQLITE_DONE;
+    }
+    void StartOwnRead() noexcept {
+        if (sqlite3_get_autocommit(Db) && Run(BeginRead, "BEGIN")) OwnRead = true;
+    }
+    // Before anything that may write: what follows runs in a transaction of its own.
+    void EndOwnRead() noexcept {
+        if (!OwnRead) return;
+        OwnRead = false;
+        if (sqlite3_get_autocommit(Db)) return;
+        // Only reads ran: COMMIT cannot lose anything; should it fail, ROLLBACK ends it.
+        if (!Run(CommitRead, "COMMIT")) sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
     ~Database() {
         Cached.clear(); // finalized before the handle closes, so that it really closes
+        BeginRead.reset();
+        CommitRead.reset();
         sqlite3_close_v2(Db);
     }
 };
@@ -96,6 +127,14 @@ public:
                               const std::string& description) override;
     void UpdateExtent(const std::string& table) override;
     sqlite3* Handle() const override;
+
+protected:
+    void BeginRead() override {
+        if (FDb->ReadDepth++ == 0) FDb->StartOwnRead();
+    }
+    void EndRead() noexcept override {
+        if (--FDb->ReadDepth == 0) FDb->EndOwnRead();
+    }
 
 private:
     friend class Connection;
@@ -866,6 +905,7 @@ Statement& Statement::BindNull(int i) {
 }
 
 void Statement::Run() {
+    if (!sqlite3_stmt_readonly(FStmt.get())) FDb->EndOwnRead();
     int rc;
     while ((rc = sqlite3_step(FStmt.get())) == SQLITE_ROW) {
     }
@@ -951,6 +991,7 @@ std::unique_ptr<Connection> Connection::Create(const std::string& path, const st
 }
 
 void GpkgConnection::Execute(std::string_view sql) {
+    FDb->EndOwnRead();
     std::string s(sql);
     char* err = nullptr;
     if (sqlite3_exec(FDb->Db, s.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -962,6 +1003,7 @@ void GpkgConnection::Execute(std::string_view sql) {
 }
 
 Statement GpkgConnection::Prepare(std::string_view sql) {
+    FDb->EndOwnRead();
     SqliteStatement st = PrepareStatement(FDb->Db, sql);
     FGeometryColumnsStale = true;
     return Statement(FDb, std::move(st), std::string(sql));
@@ -1092,6 +1134,7 @@ std::unique_ptr<Recordset> GpkgConnection::OpenQuery(std::string_view sql, std::
         return std::make_unique<SqlRecordset>(FDb, std::move(owned), std::string(sql),
                                               std::move(fields), false, std::string(text));
     bool readOnly = sqlite3_stmt_readonly(st);
+    if (!readOnly) FDb->EndOwnRead(); // a writing statement runs when it is opened
     int n = sqlite3_column_count(st);
     for (int i = 0; i < n; ++i) {
         FieldInfo f;
@@ -1212,6 +1255,7 @@ void GpkgConnection::Rollback() {
 
 void GpkgConnection::EnsureSrs(int srsId) {
     if (srsId <= 0) return;
+    FDb->EndOwnRead(); // it may write
     {
         Query q(FDb->Db, "SELECT 1 FROM gpkg_spatial_ref_sys WHERE srs_id = ?1");
         q.Bind(1, static_cast<long long>(srsId));
@@ -1310,6 +1354,7 @@ void GpkgConnection::UpdateExtent(const std::string& table) {
                                  static_cast<size_t>(sqlite3_column_bytes(q.Raw(), 0))));
     }
     if (!r.Valid) return;
+    FDb->EndOwnRead();
     Query u(FDb->Db, "UPDATE gpkg_contents SET min_x = ?2, min_y = ?3, max_x = ?4, max_y = ?5, "
                      "last_change = strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE table_name = ?1");
     u.Bind(1, t.Name).Bind(2, r.MinX).Bind(3, r.MinY).Bind(4, r.MaxX).Bind(5, r.MaxY);

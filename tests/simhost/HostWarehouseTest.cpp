@@ -190,7 +190,8 @@ TEST_F(HostFixture, PipesRunTheirQueryOnceAndEofReportsFailures) {
     // The transformation takes over the pass its input opened: one statement for the chain.
     int prepared = 0;
     for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
-        ++prepared;
+        if (std::string_view(sqlite3_sql(s)).find("GWR_ADRESSEN") != std::string_view::npos)
+            ++prepared;
     EXPECT_EQ(prepared, 1);
     EXPECT_EQ(Texts(out, 3), (std::vector<std::string>{"12a"}));
     sqlite3_trace_v2(db, 0, nullptr, nullptr);

@@ -334,6 +334,55 @@ TEST_F(WarehouseTest, FailuresLeaveNoStatementBehind) {
     EXPECT_EQ(HandlesOn(File), 0);
 }
 
+// A host operation reads in one transaction: its statements take the file's read lock once
+// and see one state of it. A write inside it is committed at once, not held back to its end;
+// a transaction the caller began is left to the caller; nothing holds the lock afterwards.
+TEST_F(WarehouseTest, ReadScopeSpansReadsButNeverAWrite) {
+    auto c = Connection::Open(File);
+    auto other = Connection::Open(File);
+    using L = std::vector<std::string>;
+    auto inTransaction = [&] { return sqlite3_get_autocommit(c->Handle()) == 0; };
+    auto count = [&](Connection& on) { return Column(on, "SELECT count(*) FROM AZ"); };
+    auto prepared = c->Prepare("INSERT INTO AZ (TYP) VALUES ('vorbereitet')");
+    {
+        Connection::ReadScope scope(*c);
+        EXPECT_EQ(count(*c), L{"3"});
+        EXPECT_TRUE(inTransaction());
+        {
+            Connection::ReadScope inner(*c);
+            EXPECT_TRUE(c->HasTable("AZ"));
+        }
+        EXPECT_TRUE(inTransaction()); // the inner scope joined the outer one
+        c->Execute("INSERT INTO AZ (TYP) VALUES ('neu')");
+        EXPECT_FALSE(inTransaction());
+        EXPECT_EQ(count(*other), L{"4"}); // committed while the scope still lasts
+        EXPECT_EQ(count(*c), L{"4"});
+    }
+    EXPECT_FALSE(inTransaction());
+    {
+        Connection::ReadScope scope(*c);
+        EXPECT_EQ(count(*c), L{"4"});
+        prepared.Run(); // a statement prepared before the scope ends its read transaction too
+        EXPECT_EQ(count(*other), L{"5"});
+        auto rs = c->OpenRecordset("UPDATE AZ SET TYP = 'x' WHERE TYP = 'neu'");
+        EXPECT_EQ(Column(*other, "SELECT count(*) FROM AZ WHERE TYP = 'x'"), L{"1"});
+    }
+    {
+        Connection::ReadScope scope(*c);
+        EXPECT_EQ(count(*c), L{"5"});
+    }
+    other->Execute("DELETE FROM AZ WHERE TYP = 'x'"); // no lock is left behind
+    c->Begin();
+    {
+        Connection::ReadScope scope(*c);
+        c->Execute("INSERT INTO AZ (TYP) VALUES ('eigene')");
+        EXPECT_EQ(count(*c), L{"5"});
+    }
+    EXPECT_TRUE(inTransaction()); // the caller's transaction is the caller's to end
+    c->Rollback();
+    EXPECT_EQ(count(*other), L{"4"});
+}
+
 // Searches differ in their values only: the statement of one serves the next with the next
 // one's values, and filters whose literals SQL reads as written (a column number, a decimal
 // number) keep them. Each filter runs twice, the second time from the cache.
