@@ -74,9 +74,12 @@ public:
 private:
     // Statements as they run: the warehouse may bind a filter's values to parameters, and
     // what counts is the query with those values.
+    // The read transaction the host puts around each operation that reads is the host's
+    // own bracket, not a statement of the search: left out.
     static int Trace(unsigned, void* self, void* stmt, void* sql) {
         auto& out = static_cast<SqlRecorder*>(self)->Statements;
         const char* text = static_cast<const char*>(sql);
+        if (std::string_view(text) == "BEGIN" || std::string_view(text) == "COMMIT") return 0;
         char* expanded = std::string_view(text).rfind("--", 0) == 0
                              ? nullptr
                              : sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
