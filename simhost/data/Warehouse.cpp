@@ -167,6 +167,7 @@ private:
     long long FChanges = -1;
     std::map<std::string, std::string, std::less<>> FStoredNames; // upper-case name -> stored
     std::map<std::string, TableInfo, std::less<>> FTables;        // by stored name
+    std::map<std::string, bool, std::less<>> FRangeSafe; // by "stored table\ncolumn" as written
 };
 
 namespace {
@@ -1054,6 +1055,7 @@ void GpkgConnection::CheckCache() {
     if (data == FDataVersion && changes == FChanges && !FGeometryColumnsStale) return;
     FStoredNames.clear();
     FTables.clear();
+    FRangeSafe.clear();
     FDb->Cached.clear();
     FGeometryColumnsStale = true;
     FDataVersion = data;
@@ -1134,7 +1136,9 @@ std::unique_ptr<Recordset> GpkgConnection::OpenQuery(std::string_view sql, std::
         return std::make_unique<SqlRecordset>(FDb, std::move(owned), std::string(sql),
                                               std::move(fields), false, std::string(text));
     bool readOnly = sqlite3_stmt_readonly(st);
-    if (!readOnly) FDb->EndOwnRead(); // a writing statement runs when it is opened
+    // A writing statement runs when it is opened; one without columns may be the caller's
+    // own BEGIN, COMMIT or SAVEPOINT (SQLite counts those as reading).
+    if (!readOnly || sqlite3_column_count(st) == 0) FDb->EndOwnRead();
     int n = sqlite3_column_count(st);
     for (int i = 0; i < n; ++i) {
         FieldInfo f;
@@ -1169,7 +1173,12 @@ std::unique_ptr<Recordset> GpkgConnection::OpenTable(std::string_view table,
     std::string sql = "SELECT * FROM " + QuoteIdentifier(stored);
     if (kv::Trim(filter).empty()) return OpenRecordset(sql);
     sql += " WHERE " + WithPrefixRanges(filter, FDialect, [&](std::string_view column) {
-               return RangeSafeColumn(FDb->Db, stored, column);
+               std::string key = stored + '\n' + std::string(column);
+               auto it = FRangeSafe.find(key);
+               if (it == FRangeSafe.end())
+                   it = FRangeSafe.emplace(std::move(key), RangeSafeColumn(FDb->Db, stored, column))
+                            .first;
+               return it->second;
            });
     // Searches differ in their values only: with parameters in their place, the next search
     // finds the statement of the last one prepared.

@@ -381,6 +381,15 @@ TEST_F(WarehouseTest, ReadScopeSpansReadsButNeverAWrite) {
     EXPECT_TRUE(inTransaction()); // the caller's transaction is the caller's to end
     c->Rollback();
     EXPECT_EQ(count(*other), L{"4"});
+    {
+        Connection::ReadScope scope(*c); // a transaction begun through SQL inside a scope
+        EXPECT_EQ(count(*c), L{"4"});
+        c->OpenRecordset("BEGIN");
+        c->Execute("INSERT INTO AZ (TYP) VALUES ('eigene')");
+        c->OpenRecordset("ROLLBACK");
+    }
+    EXPECT_FALSE(inTransaction());
+    EXPECT_EQ(count(*other), L{"4"});
 }
 
 // Searches differ in their values only: the statement of one serves the next with the next
