@@ -202,12 +202,15 @@ ole::HRESULT TGeometryStorageService::StorageToGeometry(const ole::Variant& stor
         if (!v.IsArray() || v.Array().ElementType() != ole::VT_UI1)
             HostFail("the stored geometry value is " + v.Describe() + ", not a geometry blob");
         ole::SafeArray bytes = v.Array();
-        Blob blob(static_cast<size_t>(bytes.Count()));
-        if (!blob.empty()) {
-            ole::SafeArrayLock lock(bytes);
-            std::memcpy(blob.data(), lock.Data(), blob.size());
+        const auto size = static_cast<size_t>(bytes.Count());
+        if (size == 0) {
+            geometry = MakeGeometryObject(DecodeGeometryBlob(nullptr, 0)); // names the fault
+            return;
         }
-        geometry = MakeGeometryObject(DecodeGeometryBlob(blob));
+        // Read where the bytes lie, without a copy.
+        ole::SafeArrayLock lock(bytes);
+        geometry = MakeGeometryObject(
+            DecodeGeometryBlob(static_cast<const std::uint8_t*>(lock.Data()), size));
     });
 }
 

@@ -103,25 +103,43 @@ void* TRecordset::FindInterface(const ole::Guid& iid) {
     return THostObject::FindInterface(iid);
 }
 
+Recordset& TRecordset::Rows() const {
+    if (!FRows) FRows = FSource();
+    return *FRows;
+}
+
+std::unique_ptr<Recordset> TRecordset::TakeUnreadRows() {
+    if (FMoved) return nullptr;
+    return std::move(FRows);
+}
+
 ole::HRESULT TRecordset::get_GFields(ole::ComPtr<host::GFields>& value) {
     return ole::Protect([&] {
         std::vector<FieldInfo> fields;
-        for (int i = 0; i < FRows->FieldCount(); ++i) fields.push_back(FRows->Field(i));
+        const Recordset& rows = Rows();
+        for (int i = 0; i < rows.FieldCount(); ++i) fields.push_back(rows.Field(i));
         value = ole::Make<TFields>(std::move(fields), ole::ComPtr<TRecordset>(this));
     });
 }
 
 ole::HRESULT TRecordset::get_EOF(bool& value) {
     // The first row is read here when nobody asked for it before, and that read can fail.
-    return ole::Protect([&] { value = FRows->Eof(); });
+    return ole::Protect([&] { value = Rows().Eof(); });
 }
 
 ole::HRESULT TRecordset::MoveNext() {
-    return ole::Protect([&] { FRows->MoveNext(); });
+    return ole::Protect([&] {
+        Rows().MoveNext();
+        FMoved = true;
+    });
 }
 
 ole::HRESULT TRecordset::MoveFirst() {
-    return ole::Protect([&] { FRows = FSource(); });
+    return ole::Protect([&] {
+        FRows.reset(); // the old pass lets go of its statement before the new one starts
+        FRows = FSource();
+        FMoved = false;
+    });
 }
 
 ole::HRESULT TRecordset::GetExtension(const std::string& name, ole::ComPtr<ole::IDispatch>& value) {
@@ -150,7 +168,7 @@ const ole::MemberTable& TRecordset::Table() {
          }},
         {.Name = "EOF",
          .Id = 3,
-         .Get = [](R& r, ole::Args&) -> ole::Variant { return r.FRows->Eof(); }},
+         .Get = [](R& r, ole::Args&) -> ole::Variant { return r.Rows().Eof(); }},
         {.Name = "MoveNext",
          .Id = 4,
          .Call = [](R& r, ole::Args&) -> ole::Variant {
@@ -316,11 +334,15 @@ void* TTableDefs::FindInterface(const ole::Guid& iid) {
 }
 
 ole::HRESULT TTableDefs::get_Count(std::int32_t& v) {
-    return ole::Protect([&] { v = static_cast<std::int32_t>(FConnection->TableNames().size()); });
+    return ole::Protect([&] {
+        Connection::ReadScope read(*FConnection);
+        v = static_cast<std::int32_t>(FConnection->TableNames().size());
+    });
 }
 
 ole::HRESULT TTableDefs::get_Item(const ole::Variant& index, ole::ComPtr<host::GTableDef>& v) {
     return ole::Protect([&] {
+        Connection::ReadScope read(*FConnection);
         std::string name;
         if (index.ValueType() == ole::VT_BSTR) {
             name = index.ToText();
@@ -368,6 +390,7 @@ void* TDatabase::FindInterface(const ole::Guid& iid) {
 ole::HRESULT TDatabase::OpenRecordset(const std::string& sql, ole::ComPtr<host::GRecordset>& v) {
     return ole::Protect([&] {
         std::shared_ptr<Connection> c = FConnection;
+        Connection::ReadScope read(*c);
         v = ole::Make<TRecordset>([c, sql] { return c->OpenRecordset(sql); });
     });
 }
@@ -465,6 +488,7 @@ TOriginatingPipe::TOriginatingPipe(ole::ComPtr<TConnection> connection)
 ole::ComPtr<TRecordset> TOriginatingPipe::Output() {
     RequirePlainTableName(TableName);
     std::shared_ptr<Connection> c = FConnection->Warehouse();
+    Connection::ReadScope read(*c);
     if (!c->HasTable(TableName)) HostFail("table " + TableName + " not found");
     RecordsetSource source = [c, table = TableName, filter = Filter] {
         return c->OpenTable(table, filter);
@@ -552,7 +576,13 @@ ole::ComPtr<TRecordset> TCSSTransformPipe::Output() {
     RecordsetSource source = [inner = Input->Source(), field, target = TargetEpsg] {
         return TransformRecordset(inner(), field, target);
     };
-    auto out = ole::Make<TRecordset>(source, Input->Query()->Name);
+    // The input's pass, when nobody has moved through it, becomes this pipe's first pass:
+    // opening the query again would prepare it a second time for the same rows.
+    std::unique_ptr<Recordset> unread = Input->TakeUnreadRows();
+    auto out = unread
+                   ? ole::Make<TRecordset>(source, Input->Query()->Name,
+                                           TransformRecordset(std::move(unread), field, TargetEpsg))
+                   : ole::Make<TRecordset>(source, Input->Query()->Name);
     out->Query()->Description = Input->Query()->Description;
     return out;
 }
@@ -648,6 +678,7 @@ const ole::MemberTable& TMetadataService::Table() {
          .Id = 3,
          .Params = 2,
          .Call = [](M& m, ole::Args& a) -> ole::Variant {
+             Connection::ReadScope read(m.Warehouse());
              a.Out(1) = NameArray(m.Warehouse().TableNames());
              return {};
          }},
@@ -656,6 +687,7 @@ const ole::MemberTable& TMetadataService::Table() {
          .Params = 2,
          .Call = [](M& m, ole::Args& a) -> ole::Variant {
              std::vector<std::string> names;
+             Connection::ReadScope read(m.Warehouse());
              for (const FieldInfo& f : m.Warehouse().Table(m.TableName).Fields)
                  names.push_back(f.Name);
              a.Out(1) = NameArray(names);
@@ -666,6 +698,7 @@ const ole::MemberTable& TMetadataService::Table() {
          .Params = 1,
          .Call = [](M& m, ole::Args& a) -> ole::Variant {
              auto* prop = RequireHostImpl<TTableProperty>(UnknownOf(a[0]), "the table property");
+             Connection::ReadScope read(m.Warehouse());
              TableInfo info = m.Warehouse().Table(m.TableName);
              prop->Name = info.Name;
              prop->GeometryType = info.GeometryType;
@@ -677,6 +710,7 @@ const ole::MemberTable& TMetadataService::Table() {
          .Params = 1,
          .Call = [](M& m, ole::Args& a) -> ole::Variant {
              auto* prop = RequireHostImpl<TFieldProperty>(UnknownOf(a[0]), "the field property");
+             Connection::ReadScope read(m.Warehouse());
              TableInfo info = m.Warehouse().Table(m.TableName);
              for (const FieldInfo& f : info.Fields)
                  if (kv::SameText(f.Name, prop->Name)) {

@@ -64,8 +64,14 @@ public:
     explicit TRecordset(RecordsetSource source, std::string name = {});
     // With `first`, rows the source has just opened, used instead of opening them again.
     TRecordset(RecordsetSource source, std::string name, std::unique_ptr<Recordset> first);
-    Recordset& Rows() const { return *FRows; }
+    // The rows of the current pass; a pass handed on by TakeUnreadRows is opened again here.
+    Recordset& Rows() const;
     const RecordsetSource& Source() const { return FSource; }
+    // The current pass when it has not been moved through yet (its first row may have been
+    // looked at), for a pipe that reads the same rows: the pipe takes it instead of running
+    // the query again, and this recordset opens a fresh pass when it is read itself.
+    // Nothing when the pass has been moved.
+    std::unique_ptr<Recordset> TakeUnreadRows();
     InsideSource Inside; // unset when the rows cannot be narrowed by a box
     ole::ComPtr<TQuery> Query() const { return FQuery; }
 
@@ -81,7 +87,8 @@ protected:
 
 private:
     RecordsetSource FSource;
-    std::unique_ptr<Recordset> FRows;
+    mutable std::unique_ptr<Recordset> FRows;
+    bool FMoved = false; // MoveNext ran on the current pass
     ole::ComPtr<TQuery> FQuery;
 };
 

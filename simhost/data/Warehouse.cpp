@@ -13,18 +13,97 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 namespace sim {
 
+// A read-only statement of a finished recordset, reset and unbound, with its fields.
+struct CachedStatement {
+    std::string Key; // the SQL text SQLite runs (parameters in place of a filter's values)
+    SqliteStatement Stmt;
+    std::vector<FieldInfo> Fields;
+};
+
 struct Database {
     sqlite3* Db = nullptr;
-    ~Database() { sqlite3_close_v2(Db); }
+    // Preparing a query costs about as much as a short search reading its rows, and a
+    // search asks the same query again with other values: statements of finished
+    // recordsets wait here, newest first, for the next recordset with the same text. Only
+    // statements that are reset wait here (none holds a lock or a cursor); they go when the
+    // connection closes or its cached metadata is dropped (a schema change among others).
+    std::vector<CachedStatement> Cached;
+    bool Closed = false;
+    static constexpr size_t kMaxCached = 16;
+
+    std::optional<CachedStatement> Take(std::string_view key) {
+        for (auto it = Cached.begin(); it != Cached.end(); ++it)
+            if (it->Key == key) {
+                CachedStatement hit = std::move(*it);
+                Cached.erase(it);
+                return hit;
+            }
+        return std::nullopt;
+    }
+    void Keep(CachedStatement entry) {
+        sqlite3_reset(entry.Stmt.get());
+        sqlite3_clear_bindings(entry.Stmt.get());
+        if (Closed) return;
+        for (auto& c : Cached)
+            if (c.Key == entry.Key) return; // one waiting statement per text is enough
+        Cached.insert(Cached.begin(), std::move(entry));
+        if (Cached.size() > kMaxCached) Cached.pop_back();
+    }
+    // The read transaction of a host operation (see Connection::ReadScope).
+    int ReadDepth = 0;
+    bool OwnRead = false; // the scope began it: it ends with the scope or before a write
+    SqliteStatement BeginRead, CommitRead;
+    bool Run(SqliteStatement& stmt, const char* sql) noexcept {
+        if (!stmt) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(Db, sql, -1, &st, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(st);
+                return false;
+            }
+            stmt.reset(st);
+        }
+        const int rc = sqlite3_step(stmt.get());
+        sqlite3_reset(stmt.get());
+        return rc == SQLITE_DONE;
+    }
+    void StartOwnRead() noexcept {
+        if (sqlite3_get_autocommit(Db) && Run(BeginRead, "BEGIN")) OwnRead = true;
+    }
+    // Before anything that may write: what follows runs in a transaction of its own.
+    void EndOwnRead() noexcept {
+        if (!OwnRead) return;
+        OwnRead = false;
+        if (sqlite3_get_autocommit(Db)) return;
+        // Only reads ran: COMMIT cannot lose anything; should it fail, ROLLBACK ends it.
+        if (!Run(CommitRead, "COMMIT")) sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
+    ~Database() {
+        Cached.clear(); // finalized before the handle closes, so that it really closes
+        BeginRead.reset();
+        CommitRead.reset();
+        sqlite3_close_v2(Db);
+    }
 };
+
+namespace {
+// A value taken out of a filter, bound to the parameter that stands in its place.
+struct SqlLiteral {
+    bool IsText = true;
+    std::string Text;
+    long long Number = 0;
+};
+} // namespace
 
 // The GeoPackage warehouse.
 class GpkgConnection final : public Connection {
 public:
     GpkgConnection(std::string path, std::string type);
+    ~GpkgConnection() override;
     std::unique_ptr<Recordset> OpenRecordset(std::string_view sql) override;
     void Execute(std::string_view sql) override;
     Statement Prepare(std::string_view sql) override;
@@ -49,8 +128,20 @@ public:
     void UpdateExtent(const std::string& table) override;
     sqlite3* Handle() const override;
 
+protected:
+    void BeginRead() override {
+        if (FDb->ReadDepth++ == 0) FDb->StartOwnRead();
+    }
+    void EndRead() noexcept override {
+        if (--FDb->ReadDepth == 0) FDb->EndOwnRead();
+    }
+
 private:
     friend class Connection;
+    // Runs `text` with `values` bound to its parameters ?1, ?2, ...; `sql` is the same query
+    // with the values written out, as messages name it.
+    std::unique_ptr<Recordset> OpenQuery(std::string_view sql, std::string_view text,
+                                         const std::vector<SqlLiteral>& values);
     struct GeometryColumn {
         std::string Table, Column;
         int HostType = gtAnySpatial;
@@ -76,6 +167,7 @@ private:
     long long FChanges = -1;
     std::map<std::string, std::string, std::less<>> FStoredNames; // upper-case name -> stored
     std::map<std::string, TableInfo, std::less<>> FTables;        // by stored name
+    std::map<std::string, bool, std::less<>> FRangeSafe; // by "stored table\ncolumn" as written
 };
 
 namespace {
@@ -88,6 +180,12 @@ namespace {
 
 void FoldInto(std::string_view s, std::u32string& out) {
     out.clear();
+    // Plain ASCII (parcel numbers are) folds byte by byte, as UpperCase would fold it.
+    if (std::all_of(s.begin(), s.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        for (char c : s) out.push_back(static_cast<char32_t>(c >= 'a' && c <= 'z' ? c - 32 : c));
+        return;
+    }
     std::string up = kv::UpperCase(s);
     size_t pos = 0;
     while (pos < up.size()) out.push_back(kv::DecodeUtf8(up, pos));
@@ -222,11 +320,14 @@ class SqlRecordset : public Recordset {
 public:
     // `eager` reads the first row at once: expressions have no declared type, so the
     // first row's values must tell it, and a statement that writes runs when opened.
+    // A recordset with a `cacheKey` hands its statement back to the connection's cache
+    // when it goes (read-only statements whose fields do not depend on the first row).
     SqlRecordset(std::shared_ptr<Database> db, SqliteStatement st, std::string sql,
-                 std::vector<FieldInfo> fields, bool eager)
+                 std::vector<FieldInfo> fields, bool eager, std::string cacheKey = {})
         : FDb(std::move(db)), FStmt(std::move(st)), FSql(std::move(sql)),
-          FFields(std::move(fields)) {
+          FFields(std::move(fields)), FCacheKey(std::move(cacheKey)) {
         if (!eager) return;
+        FCacheKey.clear();
         Start(); // a failing first step: the statement's owner finalizes it
         for (size_t i = 0; i < FFields.size(); ++i) {
             if (FFields[i].Type != 0) continue;
@@ -236,6 +337,10 @@ public:
                               : t == SQLITE_BLOB  ? ftLongBinary
                                                   : ftText;
         }
+    }
+    ~SqlRecordset() override {
+        if (!FCacheKey.empty())
+            FDb->Keep({std::move(FCacheKey), std::move(FStmt), std::move(FFields)});
     }
     int FieldCount() const override { return static_cast<int>(FFields.size()); }
     const FieldInfo& Field(int index) const override {
@@ -286,6 +391,13 @@ private:
     }
     void Step() const {
         int rc = sqlite3_step(FStmt.get());
+        if (!FChecked) {
+            FChecked = true;
+            // The fields were learnt from the schema this connection knew; when another
+            // connection changed it since, SQLite has just prepared the statement again.
+            if (sqlite3_stmt_status(FStmt.get(), SQLITE_STMTSTATUS_REPREPARE, 0) != FReprepared)
+                FollowNewSchema();
+        }
         if (rc == SQLITE_ROW) {
             FRow.resize(FFields.size());
             for (size_t i = 0; i < FFields.size(); ++i)
@@ -299,7 +411,34 @@ private:
             failure = std::string(sqlite3_errmsg(FDb->Db)) + " (SQL: " + FSql + ")";
         // Done or failed: the statement gives up its cursors now, not when it is destroyed.
         sqlite3_reset(FStmt.get());
-        if (rc != SQLITE_DONE) throw kv::Error(failure);
+        if (rc != SQLITE_DONE) {
+            FCacheKey.clear(); // a failing statement is not kept for the next query
+            throw kv::Error(failure);
+        }
+    }
+    // The fields of the statement as prepared again: a field that is still there keeps what
+    // was known of it (geometry columns among them), a new one is typed by its declaration.
+    // The statement is not kept: its text may mean another query now.
+    void FollowNewSchema() const {
+        FCacheKey.clear();
+        std::vector<FieldInfo> fields;
+        const int n = sqlite3_column_count(FStmt.get());
+        for (int i = 0; i < n; ++i) {
+            const std::string name = sqlite3_column_name(FStmt.get(), i);
+            auto known = std::find_if(FFields.begin(), FFields.end(),
+                                      [&](const FieldInfo& f) { return f.Name == name; });
+            if (known != FFields.end()) {
+                fields.push_back(*known);
+                continue;
+            }
+            FieldInfo f;
+            f.Name = name;
+            const char* decl = sqlite3_column_decltype(FStmt.get(), i);
+            f.Type = decl ? FieldTypeOfDecl(decl) : 0;
+            if (f.Type == 0) f.Type = ftText;
+            fields.push_back(std::move(f));
+        }
+        FFields = std::move(fields);
     }
     // The SQLite type of column i in the current row, from the values already read.
     int ColumnTypeOfRow(size_t i) const {
@@ -313,7 +452,10 @@ private:
     std::shared_ptr<Database> FDb;
     SqliteStatement FStmt;
     std::string FSql;
-    std::vector<FieldInfo> FFields;
+    mutable std::vector<FieldInfo> FFields;
+    mutable std::string FCacheKey;
+    int FReprepared = sqlite3_stmt_status(FStmt.get(), SQLITE_STMTSTATUS_REPREPARE, 0);
+    mutable bool FChecked = false;
     mutable std::vector<Value> FRow;
     mutable bool FStarted = false;
     mutable bool FEof = false;
@@ -524,6 +666,58 @@ std::string WithPrefixRanges(std::string_view filter, LikeDialect dialect,
     return out;
 }
 
+namespace {
+
+// `sql` with each text literal and each plain whole number written in it replaced by a
+// parameter ?1, ?2, ... in `text`, the values in `values`, in order. A bound value means
+// what the literal meant (neither has an affinity), except where SQL reads the literal
+// itself: "ORDER BY 2", a number with a decimal point, a blob X'..', and parameters already
+// there. For those, and for anything the scanner does not follow, false (use `sql`).
+bool ParameterizeLiterals(std::string_view sql, std::string& text,
+                          std::vector<SqlLiteral>& values) {
+    std::vector<FilterToken> t;
+    if (!ScanFilter(sql, t)) return false;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const FilterToken& k = t[i];
+        if (k.Type == FilterToken::Other &&
+            (k.Text == "." || k.Text == "?" || k.Text == ":" || k.Text == "@" || k.Text == ";"))
+            return false;
+        if (k.Type == FilterToken::Word &&
+            (k.Text.front() == '$' || IsKeyword(k, "ORDER") || IsKeyword(k, "GROUP") ||
+             IsKeyword(k, "LIMIT") || IsKeyword(k, "OFFSET") || IsKeyword(k, "HAVING") ||
+             IsKeyword(k, "WINDOW") || IsKeyword(k, "OVER")))
+            return false;
+        if (k.Type == FilterToken::String && i > 0 && t[i - 1].Type == FilterToken::Word &&
+            t[i - 1].Text.data() + t[i - 1].Text.size() == k.Text.data())
+            return false; // X'00' and the like
+    }
+    text.clear();
+    values.clear();
+    size_t copied = 0;
+    for (const FilterToken& k : t) {
+        SqlLiteral v;
+        if (k.Type == FilterToken::String) {
+            v.Text = Unquote(k.Text);
+        } else if (k.Type == FilterToken::Word && k.Text.size() <= 18 &&
+                   k.Text.find_first_not_of("0123456789") == std::string_view::npos) {
+            v.IsText = false;
+            v.Number = std::stoll(std::string(k.Text));
+        } else {
+            continue;
+        }
+        const size_t from = static_cast<size_t>(k.Text.data() - sql.data());
+        text.append(sql.substr(copied, from - copied));
+        values.push_back(std::move(v));
+        text += "?" + std::to_string(values.size());
+        copied = from + k.Text.size();
+        if (copied < sql.size() && IsWordChar(sql[copied])) text += ' ';
+    }
+    text.append(sql.substr(copied));
+    return true;
+}
+
+} // namespace
+
 std::string QuoteIdentifier(std::string_view name) {
     std::string out = "\"";
     for (char c : name) {
@@ -712,6 +906,7 @@ Statement& Statement::BindNull(int i) {
 }
 
 void Statement::Run() {
+    if (!sqlite3_stmt_readonly(FStmt.get())) FDb->EndOwnRead();
     int rc;
     while ((rc = sqlite3_step(FStmt.get())) == SQLITE_ROW) {
     }
@@ -733,6 +928,13 @@ std::string Connection::QuoteName(std::string_view name) const {
 
 GpkgConnection::GpkgConnection(std::string path, std::string type)
     : Connection(std::move(path), std::move(type)), FDb(std::make_shared<Database>()) {}
+
+GpkgConnection::~GpkgConnection() {
+    // Recordsets still held keep the handle; what waits in the cache goes now, and
+    // statements of those recordsets are finalized when they go, not kept.
+    FDb->Closed = true;
+    FDb->Cached.clear();
+}
 
 sqlite3* GpkgConnection::Handle() const {
     return FDb->Db;
@@ -790,6 +992,7 @@ std::unique_ptr<Connection> Connection::Create(const std::string& path, const st
 }
 
 void GpkgConnection::Execute(std::string_view sql) {
+    FDb->EndOwnRead();
     std::string s(sql);
     char* err = nullptr;
     if (sqlite3_exec(FDb->Db, s.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -801,6 +1004,7 @@ void GpkgConnection::Execute(std::string_view sql) {
 }
 
 Statement GpkgConnection::Prepare(std::string_view sql) {
+    FDb->EndOwnRead();
     SqliteStatement st = PrepareStatement(FDb->Db, sql);
     FGeometryColumnsStale = true;
     return Statement(FDb, std::move(st), std::string(sql));
@@ -851,6 +1055,8 @@ void GpkgConnection::CheckCache() {
     if (data == FDataVersion && changes == FChanges && !FGeometryColumnsStale) return;
     FStoredNames.clear();
     FTables.clear();
+    FRangeSafe.clear();
+    FDb->Cached.clear();
     FGeometryColumnsStale = true;
     FDataVersion = data;
     FChanges = changes;
@@ -893,16 +1099,46 @@ bool RangeSafeColumn(sqlite3* db, const std::string& table, std::string_view col
 } // namespace
 
 std::unique_ptr<Recordset> GpkgConnection::OpenRecordset(std::string_view sql) {
-    const char* tail = nullptr;
-    SqliteStatement owned = PrepareStatement(FDb->Db, sql, &tail);
-    sqlite3_stmt* st = owned.get();
-    if (!st) throw kv::Error("the SQL text holds no statement (SQL: " + std::string(sql) + ")");
-    // One statement per recordset: a second one would run unseen.
-    if (tail && !kv::Trim(std::string_view(tail, sql.data() + sql.size() - tail)).empty() &&
-        kv::Trim(std::string_view(tail, sql.data() + sql.size() - tail)) != ";")
-        throw kv::Error("only one SQL statement is allowed (SQL: " + std::string(sql) + ")");
-    bool readOnly = sqlite3_stmt_readonly(st);
+    return OpenQuery(sql, sql, {});
+}
+
+std::unique_ptr<Recordset> GpkgConnection::OpenQuery(std::string_view sql, std::string_view text,
+                                                     const std::vector<SqlLiteral>& values) {
+    CheckCache(); // cached statements carry field metadata that may have changed
+    SqliteStatement owned;
     std::vector<FieldInfo> fields;
+    bool cached = false;
+    if (auto hit = FDb->Take(text)) {
+        owned = std::move(hit->Stmt);
+        fields = std::move(hit->Fields);
+        cached = true;
+    } else {
+        const char* tail = nullptr;
+        owned = PrepareStatement(FDb->Db, text, &tail);
+        if (!owned)
+            throw kv::Error("the SQL text holds no statement (SQL: " + std::string(sql) + ")");
+        // One statement per recordset: a second one would run unseen.
+        if (tail && !kv::Trim(std::string_view(tail, text.data() + text.size() - tail)).empty() &&
+            kv::Trim(std::string_view(tail, text.data() + text.size() - tail)) != ";")
+            throw kv::Error("only one SQL statement is allowed (SQL: " + std::string(sql) + ")");
+    }
+    sqlite3_stmt* st = owned.get();
+    for (size_t i = 0; i < values.size(); ++i) {
+        const SqlLiteral& v = values[i];
+        const int at = static_cast<int>(i) + 1;
+        const int rc = v.IsText
+                           ? sqlite3_bind_text(st, at, v.Text.data(),
+                                               static_cast<int>(v.Text.size()), SQLITE_TRANSIENT)
+                           : sqlite3_bind_int64(st, at, v.Number);
+        if (rc != SQLITE_OK) SqlError(FDb->Db, sql);
+    }
+    if (cached)
+        return std::make_unique<SqlRecordset>(FDb, std::move(owned), std::string(sql),
+                                              std::move(fields), false, std::string(text));
+    bool readOnly = sqlite3_stmt_readonly(st);
+    // A writing statement runs when it is opened; one without columns may be the caller's
+    // own BEGIN, COMMIT or SAVEPOINT (SQLite counts those as reading).
+    if (!readOnly || sqlite3_column_count(st) == 0) FDb->EndOwnRead();
     int n = sqlite3_column_count(st);
     for (int i = 0; i < n; ++i) {
         FieldInfo f;
@@ -922,8 +1158,10 @@ std::unique_ptr<Recordset> GpkgConnection::OpenRecordset(std::string_view sql) {
     bool eager =
         !readOnly || fields.empty() ||
         std::any_of(fields.begin(), fields.end(), [](const FieldInfo& f) { return f.Type == 0; });
-    auto rs = std::make_unique<SqlRecordset>(FDb, std::move(owned), std::string(sql),
-                                             std::move(fields), eager);
+    // Only what reads and knows its fields without a row is kept for the next query.
+    auto rs =
+        std::make_unique<SqlRecordset>(FDb, std::move(owned), std::string(sql), std::move(fields),
+                                       eager, eager ? std::string() : std::string(text));
     if (!readOnly) FGeometryColumnsStale = true;
     return rs;
 }
@@ -933,11 +1171,21 @@ std::unique_ptr<Recordset> GpkgConnection::OpenTable(std::string_view table,
     // Only the stored spelling of the name is needed here, not the whole table definition.
     const std::string stored = StoredTableName(table);
     std::string sql = "SELECT * FROM " + QuoteIdentifier(stored);
-    if (!kv::Trim(filter).empty())
-        sql += " WHERE " + WithPrefixRanges(filter, FDialect, [&](std::string_view column) {
-                   return RangeSafeColumn(FDb->Db, stored, column);
-               });
-    return OpenRecordset(sql);
+    if (kv::Trim(filter).empty()) return OpenRecordset(sql);
+    sql += " WHERE " + WithPrefixRanges(filter, FDialect, [&](std::string_view column) {
+               std::string key = stored + '\n' + std::string(column);
+               auto it = FRangeSafe.find(key);
+               if (it == FRangeSafe.end())
+                   it = FRangeSafe.emplace(std::move(key), RangeSafeColumn(FDb->Db, stored, column))
+                            .first;
+               return it->second;
+           });
+    // Searches differ in their values only: with parameters in their place, the next search
+    // finds the statement of the last one prepared.
+    std::vector<SqlLiteral> values;
+    std::string text;
+    if (!ParameterizeLiterals(sql, text, values)) return OpenRecordset(sql);
+    return OpenQuery(sql, text, values);
 }
 
 std::vector<std::string> GpkgConnection::TableNames() {
@@ -1016,6 +1264,7 @@ void GpkgConnection::Rollback() {
 
 void GpkgConnection::EnsureSrs(int srsId) {
     if (srsId <= 0) return;
+    FDb->EndOwnRead(); // it may write
     {
         Query q(FDb->Db, "SELECT 1 FROM gpkg_spatial_ref_sys WHERE srs_id = ?1");
         q.Bind(1, static_cast<long long>(srsId));
@@ -1114,6 +1363,7 @@ void GpkgConnection::UpdateExtent(const std::string& table) {
                                  static_cast<size_t>(sqlite3_column_bytes(q.Raw(), 0))));
     }
     if (!r.Valid) return;
+    FDb->EndOwnRead();
     Query u(FDb->Db, "UPDATE gpkg_contents SET min_x = ?2, min_y = ?3, max_x = ?4, max_y = ?5, "
                      "last_change = strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE table_name = ?1");
     u.Bind(1, t.Name).Bind(2, r.MinX).Bind(3, r.MinY).Bind(4, r.MaxX).Bind(5, r.MaxY);

@@ -255,8 +255,26 @@ public:
     // The SQLite handle of a GeoPackage; nullptr for a server.
     virtual sqlite3* Handle() const { return nullptr; }
 
+    // One read transaction for a host operation that reads: the statements it runs take the
+    // file's read lock once and see one state of the file. Scopes nest (the outermost one
+    // counts); a transaction the caller began is left to the caller; a write inside the scope
+    // ends the read transaction first, so a write is never held back to the scope's end.
+    // Hold a scope only while the operation runs, never while a person is asked something.
+    class ReadScope {
+    public:
+        explicit ReadScope(Connection& c) : FC(c) { FC.BeginRead(); }
+        ~ReadScope() { FC.EndRead(); }
+        ReadScope(const ReadScope&) = delete;
+        ReadScope& operator=(const ReadScope&) = delete;
+
+    private:
+        Connection& FC;
+    };
+
 protected:
     Connection(std::string path, std::string type);
+    virtual void BeginRead() {}
+    virtual void EndRead() noexcept {}
     std::string FPath, FType;
     LikeDialect FDialect;
 };

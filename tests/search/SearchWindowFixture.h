@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace searchtest {
@@ -71,8 +72,19 @@ public:
     }
 
 private:
-    static int Trace(unsigned, void* self, void*, void* sql) {
-        static_cast<SqlRecorder*>(self)->Statements.emplace_back(static_cast<const char*>(sql));
+    // Statements as they run: the warehouse may bind a filter's values to parameters, and
+    // what counts is the query with those values.
+    // The read transaction the host puts around each operation that reads is the host's
+    // own bracket, not a statement of the search: left out.
+    static int Trace(unsigned, void* self, void* stmt, void* sql) {
+        auto& out = static_cast<SqlRecorder*>(self)->Statements;
+        const char* text = static_cast<const char*>(sql);
+        if (std::string_view(text) == "BEGIN" || std::string_view(text) == "COMMIT") return 0;
+        char* expanded = std::string_view(text).rfind("--", 0) == 0
+                             ? nullptr
+                             : sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
+        out.emplace_back(expanded ? expanded : text);
+        sqlite3_free(expanded);
         return 0;
     }
     sqlite3* FDb;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 
 using namespace sim;
 
@@ -86,6 +87,40 @@ TEST(CoordSystem, RecordsetDeliversTransformedGeometries) {
     rs->MoveNext();
     EXPECT_TRUE(rs->Eof());
     std::filesystem::remove(file);
+}
+
+// A geometry goes by the system its blob names, else by its column's: one already in the
+// target system passes as stored, byte for byte; any other one is moved.
+TEST(CoordSystem, RecordsetMovesOnlyGeometriesOutsideTheTarget) {
+    const Point3 p{399751.0598, 450016.6135, 0};
+    const struct {
+        int BlobSrs, ColumnSrs;
+        bool Moved;
+    } cases[] = {
+        {31255, 3416, false}, {0, 31255, false}, {-1, 31255, false},
+        {3416, 31255, true},  {0, 3416, true},   {0, 0, false},
+    };
+    for (const auto& k : cases) {
+        const Blob stored = EncodeGeometryBlob(MakePoint(p.X, p.Y), k.BlobSrs);
+        FieldInfo geometry;
+        geometry.Name = "GEOM";
+        geometry.Type = ftSpatial;
+        geometry.SubType = gtPoint;
+        geometry.SrsId = k.ColumnSrs;
+        auto in = std::make_unique<MemoryRecordset>(std::vector<FieldInfo>{geometry},
+                                                    std::vector<std::vector<Value>>{{stored}});
+        auto rs = TransformRecordset(std::move(in), 0, 31255);
+        const Blob& out = std::get<Blob>(rs->GetValue(0));
+        int srs = 0;
+        Geometry g = DecodeGeometryBlob(out, &srs);
+        const std::string which = std::to_string(k.BlobSrs) + "/" + std::to_string(k.ColumnSrs);
+        if (k.Moved) {
+            EXPECT_EQ(srs, 31255) << which;
+            EXPECT_GT(std::abs(g.Origin.X - p.X), 1000.0) << which;
+        } else {
+            EXPECT_EQ(out, stored) << which;
+        }
+    }
 }
 
 TEST(CoordSystem, HostCodes) {

@@ -170,9 +170,11 @@ TEST_F(HostFixture, PipesRunTheirQueryOnceAndEofReportsFailures) {
     sqlite3* db = Conn->Warehouse()->Handle();
     sqlite3_trace_v2(
         db, SQLITE_TRACE_STMT,
-        [](unsigned, void* out, void*, void* sql) {
-            static_cast<std::vector<std::string>*>(out)->emplace_back(
-                static_cast<const char*>(sql));
+        [](unsigned, void* out, void* stmt, void*) {
+            // As run: values bound to parameters written out.
+            char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
+            static_cast<std::vector<std::string>*>(out)->emplace_back(sql ? sql : "");
+            sqlite3_free(sql);
             return 0;
         },
         &ran);
@@ -185,10 +187,19 @@ TEST_F(HostFixture, PipesRunTheirQueryOnceAndEofReportsFailures) {
     auto lambert = ole::Make<sim::TCoordSystemsMgr>(31287);
     css.PutRef("CoordSystemsMgr", static_cast<ole::IDispatch*>(lambert.Get()));
     ole::Dispatch out = css.Get("OutputRecordset");
+    // The transformation takes over the pass its input opened: one statement for the chain.
+    int prepared = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
+        if (std::string_view(sqlite3_sql(s)).find("GWR_ADRESSEN") != std::string_view::npos)
+            ++prepared;
+    EXPECT_EQ(prepared, 1);
     EXPECT_EQ(Texts(out, 3), (std::vector<std::string>{"12a"}));
     sqlite3_trace_v2(db, 0, nullptr, nullptr);
     const std::string query = "SELECT * FROM \"GWR_ADRESSEN\" WHERE HNR = '12a'";
     EXPECT_EQ(std::count(ran.begin(), ran.end(), query), 1) << ::testing::PrintToString(ran);
+    // The input recordset whose pass was taken still reads its rows itself.
+    EXPECT_EQ(Texts(ole::Dispatch(css.Get("InputRecordset")), 3),
+              (std::vector<std::string>{"12a"}));
 
     ole::ComPtr<host::GRecordset> rs;
     auto database = ole::Make<sim::TDatabase>(Conn->Warehouse());

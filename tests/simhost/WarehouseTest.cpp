@@ -283,6 +283,16 @@ int PreparedStatements(Connection& c) {
     return n;
 }
 
+// How many file handles of this process are open on `file`.
+int HandlesOn(const std::string& file) {
+    int n = 0;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(fd.path(), ec) == fs::path(file)) ++n;
+    }
+    return n;
+}
+
 // Each statement has one owner that finalizes it on every path: after each failure the
 // connection holds no statement, and the error names the SQL.
 TEST_F(WarehouseTest, FailuresLeaveNoStatementBehind) {
@@ -312,7 +322,136 @@ TEST_F(WarehouseTest, FailuresLeaveNoStatementBehind) {
         owner.Run();
         EXPECT_EQ(PreparedStatements(*c), 2);
     }
-    EXPECT_EQ(PreparedStatements(*c), 0);
+    // The finished recordset's statement waits, reset, for the next query of its text; it
+    // holds no cursor, and it goes with the connection.
+    EXPECT_EQ(PreparedStatements(*c), 1);
+    EXPECT_EQ(RunningStatements(*c), 0);
+    auto late = c->OpenTable("AZ", "TYP LIKE '*'");
+    EXPECT_FALSE(late->Eof());
+    EXPECT_EQ(HandlesOn(File), 1);
+    c.reset();
+    late.reset(); // a recordset that outlives its connection finalizes its statement itself
+    EXPECT_EQ(HandlesOn(File), 0);
+}
+
+// A host operation reads in one transaction: its statements take the file's read lock once
+// and see one state of it. A write inside it is committed at once, not held back to its end;
+// a transaction the caller began is left to the caller; nothing holds the lock afterwards.
+TEST_F(WarehouseTest, ReadScopeSpansReadsButNeverAWrite) {
+    auto c = Connection::Open(File);
+    auto other = Connection::Open(File);
+    using L = std::vector<std::string>;
+    auto inTransaction = [&] { return sqlite3_get_autocommit(c->Handle()) == 0; };
+    auto count = [&](Connection& on) { return Column(on, "SELECT count(*) FROM AZ"); };
+    auto prepared = c->Prepare("INSERT INTO AZ (TYP) VALUES ('vorbereitet')");
+    {
+        Connection::ReadScope scope(*c);
+        EXPECT_EQ(count(*c), L{"3"});
+        EXPECT_TRUE(inTransaction());
+        {
+            Connection::ReadScope inner(*c);
+            EXPECT_TRUE(c->HasTable("AZ"));
+        }
+        EXPECT_TRUE(inTransaction()); // the inner scope joined the outer one
+        c->Execute("INSERT INTO AZ (TYP) VALUES ('neu')");
+        EXPECT_FALSE(inTransaction());
+        EXPECT_EQ(count(*other), L{"4"}); // committed while the scope still lasts
+        EXPECT_EQ(count(*c), L{"4"});
+    }
+    EXPECT_FALSE(inTransaction());
+    {
+        Connection::ReadScope scope(*c);
+        EXPECT_EQ(count(*c), L{"4"});
+        prepared.Run(); // a statement prepared before the scope ends its read transaction too
+        EXPECT_EQ(count(*other), L{"5"});
+        auto rs = c->OpenRecordset("UPDATE AZ SET TYP = 'x' WHERE TYP = 'neu'");
+        EXPECT_EQ(Column(*other, "SELECT count(*) FROM AZ WHERE TYP = 'x'"), L{"1"});
+    }
+    {
+        Connection::ReadScope scope(*c);
+        EXPECT_EQ(count(*c), L{"5"});
+    }
+    other->Execute("DELETE FROM AZ WHERE TYP = 'x'"); // no lock is left behind
+    c->Begin();
+    {
+        Connection::ReadScope scope(*c);
+        c->Execute("INSERT INTO AZ (TYP) VALUES ('eigene')");
+        EXPECT_EQ(count(*c), L{"5"});
+    }
+    EXPECT_TRUE(inTransaction()); // the caller's transaction is the caller's to end
+    c->Rollback();
+    EXPECT_EQ(count(*other), L{"4"});
+    {
+        Connection::ReadScope scope(*c); // a transaction begun through SQL inside a scope
+        EXPECT_EQ(count(*c), L{"4"});
+        c->OpenRecordset("BEGIN");
+        c->Execute("INSERT INTO AZ (TYP) VALUES ('eigene')");
+        c->OpenRecordset("ROLLBACK");
+    }
+    EXPECT_FALSE(inTransaction());
+    EXPECT_EQ(count(*other), L{"4"});
+}
+
+// Searches differ in their values only: the statement of one serves the next with the next
+// one's values, and filters whose literals SQL reads as written (a column number, a decimal
+// number) keep them. Each filter runs twice, the second time from the cache.
+TEST_F(WarehouseTest, RepeatedQueriesReuseTheirStatementWithTheirOwnValues) {
+    auto c = Connection::Open(File);
+    auto rows = [&](std::string_view filter) {
+        std::vector<std::string> out;
+        for (auto rs = c->OpenTable("DKM_GST", filter); !rs->Eof(); rs->MoveNext())
+            out.push_back(ValueToText(rs->GetValue(2)) + ":" + ValueToText(rs->GetValue(3)));
+        return out;
+    };
+    using L = std::vector<std::string>;
+    const struct {
+        const char* Filter;
+        L Rows;
+    } cases[] = {
+        {"KG = 45101 AND NUMMER LIKE '123/4'", {"45101:123/4"}},
+        {"KG = 45102 AND NUMMER LIKE '123/4'", {"45102:123/4"}},
+        {"KG = 45101 AND NUMMER LIKE '*'", {"45101:123/4", "45101:.45", "45101:50%"}},
+        {"KG = 45101 AND NUMMER LIKE '5*'", {"45101:50%"}},
+        {"KG = 45101 ORDER BY 4", {"45101:.45", "45101:123/4", "45101:50%"}},
+        {"KG = 45101 ORDER BY 4 DESC LIMIT 2", {"45101:50%", "45101:123/4"}},
+        {"FLAECHE > 50.4 AND KG=45102", {"45102:123/4"}},
+        {"FLAECHE > 50.6 AND KG=45102", {}},
+        {"KG = -45101 OR NUMMER = '.45'", {"45101:.45"}},
+        {"NUMMER IN ('50%', 'x''y') AND KG <> 1", {"45101:50%"}},
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& k : cases) EXPECT_EQ(rows(k.Filter), k.Rows) << k.Filter;
+    EXPECT_LE(PreparedStatements(*c), 16);
+
+    // Two recordsets of one text at once each have a statement of their own.
+    auto a = c->OpenTable("DKM_GST", "KG = 45101 AND NUMMER LIKE '*'");
+    auto b = c->OpenTable("DKM_GST", "KG = 45102 AND NUMMER LIKE '*'");
+    EXPECT_EQ(ValueToText(a->GetValue(2)), "45101");
+    EXPECT_EQ(ValueToText(b->GetValue(2)), "45102");
+    a->MoveNext();
+    EXPECT_EQ(ValueToText(a->GetValue(3)), ".45");
+    a.reset(); // running statements would keep the writer below out
+    b.reset();
+
+    // A column added by another connection shows in the next recordset of the same text
+    // once it reads (until then this connection cannot know of the change), and a column
+    // dropped moves none of the others.
+    auto other = Connection::Open(File);
+    other->Execute("ALTER TABLE DKM_GST ADD COLUMN NEU TEXT DEFAULT 'n'");
+    auto again = c->OpenTable("DKM_GST", "KG = 45102 AND NUMMER LIKE '*'");
+    ASSERT_FALSE(again->Eof());
+    ASSERT_EQ(again->FieldCount(), 6);
+    EXPECT_EQ(again->Field(5).Name, "NEU");
+    EXPECT_EQ(ValueToText(again->GetValue(5)), "n");
+    EXPECT_EQ(again->Field(1).Type, ftSpatial);
+    again.reset();
+    other->Execute("ALTER TABLE DKM_GST DROP COLUMN KG");
+    auto dropped = c->OpenTable("DKM_GST", "NUMMER LIKE '1*'");
+    ASSERT_FALSE(dropped->Eof());
+    ASSERT_EQ(dropped->FieldCount(), 5);
+    EXPECT_EQ(dropped->Field(2).Name, "NUMMER");
+    EXPECT_EQ(ValueToText(dropped->GetValue(2)), "123/4");
+    EXPECT_EQ(dropped->Field(1).Type, ftSpatial);
 }
 
 TEST_F(WarehouseTest, FileIsAGeoPackage) {
