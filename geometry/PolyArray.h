@@ -312,6 +312,8 @@ protected:
 private:
     std::int32_t RingTest(int PolyIndex, double Rechts, double Hoch, double d, int& PartIndex,
                           int& PktIndex) const;
+    std::int32_t RingTestWinkel(int PolyIndex, double Rechts, double Hoch, double d, int& PartIndex,
+                                int& PktIndex) const;
     bool SucheZentrumRaster(int PolyIndex, int Teiler, double MinAbstand, std::int32_t MaxTeiler,
                             double& ZentrumRechts, double& ZentrumHoch) const;
     template <class Test> std::int32_t Kandidat(int pos, const Test& test, bool MitRaster);

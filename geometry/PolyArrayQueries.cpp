@@ -21,10 +21,35 @@ constexpr double cKeinAbstand = 999999999999.99;
 
 // ---------------------------------------------------------------- point in polygon
 
+namespace {
+
+// The turn from direction angle wVor to w, brought into (-180, 180].
+double Drehung(double wVor, double w) {
+    double delta;
+    if (w < wVor) {
+        delta = w + 360 - wVor;
+        if (delta > 180) delta = w - wVor;
+    } else {
+        delta = w - wVor;
+        if (delta > 180) delta = w - wVor - 360;
+    }
+    return delta;
+}
+
+// Whether the edge P -> V passes the point T within d: it sweeps a wide angle as
+// seen from T, and T lies within d of its line.
+bool AufKante(double r, double h, double pr, double ph, double vr, double vh, double d) {
+    return std::abs(Drehung(Winkel(r, h, pr, ph), Winkel(r, h, vr, vh))) > 90 &&
+           AbstandPunktLinie(r, h, pr, ph, vr, vh) <= d;
+}
+
+} // namespace
+
 // Winding sum of the direction angles from the point to the ring's vertices; a
-// vertex or an edge within d ends the walk on the boundary.
-std::int32_t TPolyArray::RingTest(int PolyIndex, double Rechts, double Hoch, double d,
-                                  int& PartIndex, int& PktIndex) const {
+// vertex or an edge within d ends the walk on the boundary. This is the
+// definition; RingTest answers the same without an angle per vertex.
+std::int32_t TPolyArray::RingTestWinkel(int PolyIndex, double Rechts, double Hoch, double d,
+                                        int& PartIndex, int& PktIndex) const {
     const TPolyArrayPoly& p = Poly(PolyIndex);
     const TPunktArrayPunkt* vor = &PunktVon(p.Anfang);
     double wVor = Winkel(Rechts, Hoch, vor->Rechts, vor->Hoch);
@@ -37,14 +62,7 @@ std::int32_t TPolyArray::RingTest(int PolyIndex, double Rechts, double Hoch, dou
             return cAufLinie;
         }
         const double w = Winkel(Rechts, Hoch, v->Rechts, v->Hoch);
-        double delta;
-        if (w < wVor) {
-            delta = w + 360 - wVor;
-            if (delta > 180) delta = w - wVor;
-        } else {
-            delta = w - wVor;
-            if (delta > 180) delta = w - wVor - 360;
-        }
+        const double delta = Drehung(wVor, w);
         summe += delta;
         // Only an edge that sweeps a wide angle can pass close by the point.
         if (std::abs(delta) > 90 &&
@@ -59,16 +77,96 @@ std::int32_t TPolyArray::RingTest(int PolyIndex, double Rechts, double Hoch, dou
     return std::lround(summe) != 0 ? cInnerhalb : cAusserhalb;
 }
 
+// The ring test by orientations: the same walk and the same boundary answers as
+// RingTestWinkel, the inside decided by the winding number, counted from the sides
+// on which the point lies of the edges that cross its northing. For a closed ring
+// the angle sum is 360 times that number. Only what can decide a boundary answer
+// is computed as the definition does: a vertex or a line that may lie within d
+// (squared distances with a margin tell which) is tested with the definition's own
+// distances and angles. A ring that is not closed, a point or vertex that is not
+// finite, a negative d, and an edge crossing the northing so close to the point that
+// the side is uncertain go to the definition.
+std::int32_t TPolyArray::RingTest(int PolyIndex, double Rechts, double Hoch, double d,
+                                  int& PartIndex, int& PktIndex) const {
+    auto definition = [&] {
+        return RingTestWinkel(PolyIndex, Rechts, Hoch, d, PartIndex, PktIndex);
+    };
+    const TPolyArrayPoly& p = Poly(PolyIndex);
+    if (FPunktArray == nullptr || !(d >= 0) || !std::isfinite(Rechts) || !std::isfinite(Hoch) ||
+        p.Anfang < 1 || p.Ende <= p.Anfang || p.Ende > FPunktTab.NumItems() ||
+        FPunktArray->ArrayGr() < 1)
+        return definition();
+    const TPunktTabEintrag* e = &FPunktTab.Item<TPunktTabEintrag>(p.Anfang);
+    const TPunktArrayPunkt* punkte = &FPunktArray->Punkt(1);
+    const auto anzahlPunkte = static_cast<std::uint32_t>(FPunktArray->ArrayGr());
+    const int n = p.Ende - p.Anfang;
+    auto gueltig = [&](std::int32_t k) { return static_cast<std::uint32_t>(k - 1) < anzahlPunkte; };
+    if (!gueltig(e[0].Pkt) || !gueltig(e[n].Pkt)) return definition();
+    const TPunktArrayPunkt* vor = &punkte[e[0].Pkt - 1];
+    const TPunktArrayPunkt& letzter = punkte[e[n].Pkt - 1];
+    if (letzter.Rechts != vor->Rechts || letzter.Hoch != vor->Hoch) return definition();
+
+    // Squared distances up to this go to the definition's distance test.
+    const double dd = d * d;
+    const double ddGrenze = dd * (1 + 1e-6) + 1e-300;
+    double ar = vor->Rechts - Rechts, ah = vor->Hoch - Hoch;
+    double aa = ar * ar + ah * ah;
+    int umlauf = 0;
+    for (int j = 1; j <= n; ++j) {
+        const std::int32_t k = e[j].Pkt;
+        if (!gueltig(k)) return definition();
+        const TPunktArrayPunkt* v = &punkte[k - 1];
+        const double br = v->Rechts - Rechts, bh = v->Hoch - Hoch;
+        const double bb = br * br + bh * bh;
+        if (bb <= ddGrenze && Abstand(Rechts, Hoch, v->Rechts, v->Hoch) <= d) {
+            PktIndex = p.Anfang + j;
+            PartIndex = PolyIndex;
+            return cAufLinie;
+        }
+        // Twice the signed area of (T, P, V): positive when T lies left of P -> V.
+        const double c = ar * bh - ah * br;
+        if (!std::isfinite(c)) return definition();
+        // Bound of the rounding in c and in the definition's own cross product.
+        const double fehler = 1e-12 * (aa + bb) + 1e-300;
+        // The edge as the definition's line distance takes it.
+        const double kr = v->Rechts - vor->Rechts, kh = v->Hoch - vor->Hoch;
+        const double cRest = std::abs(c) - fehler;
+        if ((cRest <= 1e-7 * (1 + 1e-6) ||
+             cRest * cRest <= dd * (kr * kr + kh * kh) * (1 + 1e-6)) &&
+            AufKante(Rechts, Hoch, vor->Rechts, vor->Hoch, v->Rechts, v->Hoch, d)) {
+            PktIndex = -(p.Anfang + j);
+            PartIndex = PolyIndex;
+            return cAufLinie;
+        }
+        const bool vorUnten = ah <= 0, unten = bh <= 0;
+        if (vorUnten != unten) {
+            if (std::abs(c) <= fehler) return definition();
+            if (vorUnten && c > 0)
+                ++umlauf;
+            else if (!vorUnten && c < 0)
+                --umlauf;
+        }
+        ar = br;
+        ah = bh;
+        aa = bb;
+        vor = v;
+    }
+    return umlauf != 0 ? cInnerhalb : cAusserhalb;
+}
+
 std::int32_t TPolyArray::Innerhalb(double Rechts, double Hoch, double MinAbstand, int PolyIndex,
                                    bool CanTouchHole) const {
     if (MinAbstand == 0) MinAbstand = cMinAbstandNull;
     int part = 0, pkt = 0;
     const std::int32_t r = RingTest(PolyIndex, Rechts, Hoch, MinAbstand, part, pkt);
     if (r != cInnerhalb || Poly(PolyIndex).LochIndex <= 0) return r;
-    for (int loch : Lochkette(PolyIndex)) {
+    // The hole chain as Lochkette walks it, without building the list.
+    int loch = NaechstesLoch(Poly(PolyIndex).LochIndex);
+    for (int gelaufen = 0; loch != 0 && gelaufen < FArrayGr; ++gelaufen) {
         const std::int32_t h = RingTest(loch, Rechts, Hoch, MinAbstand, part, pkt);
         if (h == cInnerhalb) return cAusserhalb;
         if (h == cAufLinie && !CanTouchHole) return cAufLinie;
+        loch = NaechstesLoch(Poly(loch).LochIndex);
     }
     return cInnerhalb;
 }
@@ -95,10 +193,16 @@ public:
         FAnzahl = index.NumItems();
         FPoly.resize(static_cast<std::size_t>(FAnzahl) + 1, 0);
         double r0 = std::numeric_limits<double>::infinity(), h0 = r0, r1 = -r0, h1 = -r0;
+        double vorher = -std::numeric_limits<double>::infinity();
         for (int pos = 1; pos <= FAnzahl; ++pos) {
-            const int i = index.GetItem(pos).Index;
+            const TRechtsIndexEintrag eintrag = index.GetItem(pos);
+            const int i = eintrag.Index;
             FPoly[static_cast<std::size_t>(pos)] = i;
             const TPolyArrayPoly& p = polys.Poly(i);
+            // Keys ascending (NaN has no place in that order), none below its polygon's
+            // RechtsMax.
+            if (!(vorher <= eintrag.Rechts) || p.RechtsMax > eintrag.Rechts) FVonAnfang = false;
+            vorher = eintrag.Rechts;
             if (std::isfinite(p.RechtsMin) && std::isfinite(p.RechtsMax) &&
                 std::isfinite(p.HochMin) && std::isfinite(p.HochMax) &&
                 p.RechtsMin <= p.RechtsMax && p.HochMin <= p.HochMax) {
@@ -131,6 +235,10 @@ public:
         return polys.ArrayGr() == FArrayGr && polys.RechtsIndexArray().NumItems() == FAnzahl;
     }
     int Anzahl() const { return FAnzahl; }
+    // Whether a search without tolerance may start at the first position: the
+    // positions the scan would skip (keys below the searched easting) hold
+    // polygons lying west of it, which never pass the rectangle test.
+    bool VonAnfang() const { return FVonAnfang; }
     int PolyAn(int pos) const { return FPoly[static_cast<std::size_t>(pos)]; }
 
     // Positions from ab on that may pass the rectangle test for (r, h), in order;
@@ -143,6 +251,7 @@ public:
 private:
     int FArrayGr;
     int FAnzahl = 0;
+    bool FVonAnfang = true;
     std::vector<int> FPoly;  // index position -> polygon
     TRechteckRaster FRaster; // of index positions
 };
@@ -161,6 +270,13 @@ void TPolyArray::SucheMinMax(double Rechts, double Hoch, double Toleranz) {
     SuchRechts = Rechts;
     SuchHoch = Hoch;
     SuchToleranz = Toleranz;
+    // In a search series the grid cell lists the candidates; where the index is in
+    // order, looking up the start position would change nothing.
+    if (Toleranz <= 0 && FSuchRaster != nullptr && FSuchRaster->VonAnfang() &&
+        FSuchRaster->Gueltig(*this)) {
+        SuchPos = 1;
+        return;
+    }
     const double k = Toleranz > 0 ? Rechts - Toleranz : Rechts;
     int pos = FRechtsIndexArray.SucheDouble(false, k);
     if (pos < 0) {
