@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -204,22 +206,33 @@ TEST_F(PolyQueriesTest, SearchSeriesMeetsTheSameCandidatesInTheSameOrder) {
     std::vector<int> sucheOhne;
     for (const auto& o : orte) sucheOhne.push_back(polys.Suche(o.r, o.h, false));
 
-    TPolyArray::TSuchSerie serie(polys);
-    std::size_t k = 0;
-    for (const auto& o : orte)
-        for (bool na : {false, true})
-            EXPECT_EQ(liste(o.r, o.h, na), ohne[k++]) << o.r << " " << o.h;
-    for (std::size_t i = 0; i < orte.size(); ++i)
-        EXPECT_EQ(polys.Suche(orte[i].r, orte[i].h, false), sucheOhne[i]);
-    // Incremental reading stops early and continues where it stopped.
-    polys.SucheMinMax(50, 50, 0);
-    const int erster = polys.GetErgebnisItem(1);
-    EXPECT_EQ(polys.GetErgebnisItem(1), erster);
-    const int zweiter = polys.GetErgebnisItem(2);
-    const auto voll = liste(50, 50, false);
-    ASSERT_GE(voll.size(), 2u);
-    EXPECT_EQ(erster, voll[0]);
-    EXPECT_EQ(zweiter, voll[1]);
+    for (bool ringe : {false, true}) {
+        SCOPED_TRACE(ringe ? "with rings" : "rectangles only");
+        TPolyArray::TSuchSerie serie(polys, ringe);
+        std::size_t k = 0;
+        for (const auto& o : orte)
+            for (bool na : {false, true})
+                EXPECT_EQ(liste(o.r, o.h, na), ohne[k++]) << o.r << " " << o.h;
+        for (std::size_t i = 0; i < orte.size(); ++i)
+            EXPECT_EQ(polys.Suche(orte[i].r, orte[i].h, false), sucheOhne[i]);
+        // Incremental reading stops early and continues where it stopped, also when
+        // the kind of candidate changes on the way.
+        polys.SucheMinMax(50, 50, 0);
+        const int erster = polys.GetErgebnisItem(1);
+        EXPECT_EQ(polys.GetErgebnisItem(1), erster);
+        const int zweiter = polys.GetErgebnisItem(2);
+        const auto voll = liste(50, 50, false);
+        ASSERT_GE(voll.size(), 2u);
+        EXPECT_EQ(erster, voll[0]);
+        EXPECT_EQ(zweiter, voll[1]);
+        polys.SucheMinMax(50, 50, 0);
+        EXPECT_EQ(polys.GetErgebnisItem(1), erster);
+        const int dritter = polys.GetErgebnisItemNichtAussen(2);
+        const auto nichtAussen = liste(50, 50, true);
+        const auto nach = std::find(nichtAussen.begin(), nichtAussen.end(), erster);
+        ASSERT_NE(nach, nichtAussen.end());
+        EXPECT_EQ(dritter, nach + 1 == nichtAussen.end() ? 0 : *(nach + 1));
+    }
 }
 
 // NaN and infinite coordinates (the loader lets NaN vertices through, and the hole
@@ -250,9 +263,11 @@ TEST_F(PolyQueriesTest, SearchSeriesAnswersNonFiniteCoordinatesLikeTheScan) {
     std::vector<std::vector<int>> scan;
     for (const auto& o : orte) scan.push_back(antworten(o));
     EXPECT_EQ(scan[0].back(), -1);
-    TPolyArray::TSuchSerie serie(polys);
-    for (std::size_t i = 0; i < std::size(orte); ++i)
-        EXPECT_EQ(antworten(orte[i]), scan[i]) << orte[i].r << " " << orte[i].h;
+    for (bool ringe : {false, true}) {
+        TPolyArray::TSuchSerie serie(polys, ringe);
+        for (std::size_t i = 0; i < std::size(orte); ++i)
+            EXPECT_EQ(antworten(orte[i]), scan[i]) << orte[i].r << " " << orte[i].h << " " << ringe;
+    }
 }
 
 TEST_F(PolyQueriesTest, InsertingEndsAnIncrementalSearch) {
@@ -393,12 +408,18 @@ protected:
             }
         }
     }
+    // Every ring asked around itself, from the point array and from a search
+    // series' copy of the rings.
     void PruefeAlle(std::mt19937& z) {
-        for (const TFlaeche& f : flaechen)
-            for (double d : {0.0, 1e-3, 0.4}) {
-                PruefeUmRing(f, f.Aussen, d, z);
-                for (const auto& l : f.Loecher) PruefeUmRing(f, l, d, z);
-            }
+        for (bool serie : {false, true}) {
+            std::optional<TPolyArray::TSuchSerie> s;
+            if (serie) s.emplace(polys, true);
+            for (const TFlaeche& f : flaechen)
+                for (double d : {0.0, 1e-3, 0.4}) {
+                    PruefeUmRing(f, f.Aussen, d, z);
+                    for (const auto& l : f.Loecher) PruefeUmRing(f, l, d, z);
+                }
+        }
         std::ostringstream s;
         for (std::size_t i = 0; i < std::min<std::size_t>(fehler.size(), 10); ++i)
             s << fehler[i] << "\n";
@@ -466,10 +487,14 @@ TEST_F(RingTestDefinition, LatticeRingsAnswerAsTheAngleSumOnEveryLatticePoint) {
     Flaeche({{30, 0}, {34, 4}, {30, 4}, {34, 0}}); // a bow tie
     Flaeche({{10, 10}, {10, 14}, {14, 14}, {14, 10}}, {Links(Quadrat(11, 11, 2))});
     Flaeche({{20, 10}, {20, 12}, {20, 14}, {24, 14}, {24, 10}, {24, 10}}); // collinear, repeated
-    for (const TFlaeche& f : flaechen)
-        for (double d : {0.0, 0.25, 0.3})
-            for (double r = -1; r <= 36; r += 0.25)
-                for (double h = -1; h <= 16; h += 0.25) Vergleiche(f, r, h, d);
+    for (bool serie : {false, true}) {
+        std::optional<TPolyArray::TSuchSerie> s;
+        if (serie) s.emplace(polys, true);
+        for (const TFlaeche& f : flaechen)
+            for (double d : {0.0, 0.25, 0.3})
+                for (double r = -1; r <= 36; r += 0.25)
+                    for (double h = -1; h <= 16; h += 0.25) Vergleiche(f, r, h, d);
+    }
     std::ostringstream s;
     for (std::size_t i = 0; i < std::min<std::size_t>(fehler.size(), 10); ++i)
         s << fehler[i] << "\n";
