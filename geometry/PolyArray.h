@@ -312,9 +312,17 @@ protected:
     double SuchHoch = 0;
     double SuchToleranz = 0;
     const TSuchRaster* FSuchRaster = nullptr; // set by a TSuchSerie
-    // The candidates of the running search in a series, as (position, polygon), the
-    // next one to examine, and the kind of rectangle test they passed (0: none yet).
-    std::vector<std::pair<int, int>> FKandidaten;
+    // A candidate of the running search in a series: its index position, polygon and
+    // where the series keeps a copy of its ring.
+    struct TKandidat {
+        int Pos;
+        int Poly;
+        std::uint32_t Ring;
+        bool operator<(const TKandidat& b) const { return Pos < b.Pos; }
+    };
+    // The candidates of the running search in a series, the next one to examine, and
+    // the kind of rectangle test they passed (0: none yet).
+    std::vector<TKandidat> FKandidaten;
     std::size_t FKandidatNaechster = 0;
     int FKandidatenArt = 0;
 

@@ -162,6 +162,8 @@ std::int32_t Umlauf(int n, const Ecke& ecke, double Rechts, double Hoch, double 
 // of the scan in the scan's order.
 class TPolyArray::TSuchRaster {
 public:
+    static constexpr std::uint32_t cKeinRing = 0xffffffffu;
+
     TSuchRaster(const TPolyArray& polys, bool MitRingen) : FArrayGr(polys.ArrayGr()) {
         const TRechtsIndex& index = polys.RechtsIndexArray();
         FAnzahl = index.NumItems();
@@ -172,7 +174,7 @@ public:
             const TRechtsIndexEintrag eintrag = index.GetItem(pos);
             const TPolyArrayPoly& p = polys.Poly(eintrag.Index);
             nachPos[static_cast<std::size_t>(pos - 1)] = {
-                {p.RechtsMin, p.HochMin, p.RechtsMax, p.HochMax}, pos, eintrag.Index, 0};
+                {p.RechtsMin, p.HochMin, p.RechtsMax, p.HochMax}, pos, eintrag.Index, cKeinRing};
             // Keys ascending (NaN has no place in that order), none below its polygon's
             // RechtsMax.
             if (!(vorher <= eintrag.Rechts) || p.RechtsMax > eintrag.Rechts) FVonAnfang = false;
@@ -272,13 +274,13 @@ public:
     // as (position, polygon), ordered by position.
     template <class Rechteck>
     void Sammle(double r, double h, int ab, const Rechteck& rechteck,
-                std::vector<std::pair<int, int>>& ziel) const {
+                std::vector<TKandidat>& ziel) const {
         ziel.clear();
         auto pruefe = [&](int k) {
             const TSlot& e = FSlot[static_cast<std::size_t>(k)];
             if (e.Pos >= ab && rechteck(e.Rechteck.RechtsMin, e.Rechteck.HochMin,
                                         e.Rechteck.RechtsMax, e.Rechteck.HochMax))
-                ziel.emplace_back(e.Pos, e.Poly);
+                ziel.push_back({e.Pos, e.Poly, e.Ring});
         };
         // A point outside the extent (or not finite) has no cell: no rectangle of the
         // cells contains it.
@@ -291,17 +293,20 @@ public:
         if (ziel.size() > 1) std::sort(ziel.begin(), ziel.end());
     }
 
-    // The copy of polygon i's ring (vertices Anfang..Ende), or null without one.
-    const TEcke* Ring(int i) const {
+    // The copy of polygon i's ring (vertices Anfang..Ende), or null without one. The
+    // candidates of the running search know where theirs is.
+    const TEcke* Ring(int i, const std::vector<TKandidat>& Kandidaten) const {
         if (FEcken.empty() || i < 1 || i > FArrayGr) return nullptr;
+        for (const TKandidat& k : Kandidaten)
+            if (k.Poly == i) return RingAn(k.Ring);
         const int k = FSlotVon[static_cast<std::size_t>(i)];
-        if (k < 0) return nullptr;
-        const std::uint32_t a = FSlot[static_cast<std::size_t>(k)].Ring;
-        return a == cKeinRing ? nullptr : FEcken.data() + a;
+        return k < 0 ? nullptr : RingAn(FSlot[static_cast<std::size_t>(k)].Ring);
     }
 
 private:
-    static constexpr std::uint32_t cKeinRing = 0xffffffffu;
+    const TEcke* RingAn(std::uint32_t a) const {
+        return a == cKeinRing ? nullptr : FEcken.data() + a;
+    }
     struct TSlot {
         TRechteck Rechteck;
         int Pos;
@@ -315,37 +320,42 @@ private:
                p.HochMin <= p.HochMax;
     }
 
-    // The rings that can be read throughout and are closed, copied in slot order; the
-    // others keep no copy and are read from the point array.
+    // The rings that can be read throughout and are closed, copied in the order of the
+    // polygons (which reads the vertex table front to back); the others keep no copy
+    // and are read from the point array.
     void KopiereRinge(const TPolyArray& polys) {
+        for (TSlot& e : FSlot) e.Ring = cKeinRing;
         const TPunktArray* punkte = polys.PunktArray();
         if (punkte == nullptr || punkte->ArrayGr() < 1) return;
         const TArray& tab = polys.PunktTab();
         const auto anzahlPunkte = static_cast<std::uint32_t>(punkte->ArrayGr());
         const TPunktArrayPunkt* pkt = &punkte->Punkt(1);
+        auto ring = [&](const TPolyArrayPoly& p) {
+            return p.Anfang >= 1 && p.Ende > p.Anfang && p.Ende <= tab.NumItems();
+        };
         std::size_t gesamt = 0;
-        for (TSlot& e : FSlot) {
-            e.Ring = cKeinRing;
-            const TPolyArrayPoly& p = polys.Poly(e.Poly);
-            if (p.Anfang < 1 || p.Ende <= p.Anfang || p.Ende > tab.NumItems()) continue;
-            gesamt += static_cast<std::size_t>(p.Ende - p.Anfang) + 1;
+        for (int i = 1; i <= FArrayGr; ++i) {
+            const TPolyArrayPoly& p = polys.Poly(i);
+            if (FSlotVon[static_cast<std::size_t>(i)] >= 0 && ring(p))
+                gesamt += static_cast<std::size_t>(p.Ende - p.Anfang) + 1;
         }
         if (gesamt >= cKeinRing) return;
         FEcken.reserve(gesamt);
-        for (TSlot& e : FSlot) {
-            const TPolyArrayPoly& p = polys.Poly(e.Poly);
-            if (p.Anfang < 1 || p.Ende <= p.Anfang || p.Ende > tab.NumItems()) continue;
+        for (int i = 1; i <= FArrayGr; ++i) {
+            const int k = FSlotVon[static_cast<std::size_t>(i)];
+            const TPolyArrayPoly& p = polys.Poly(i);
+            if (k < 0 || !ring(p)) continue;
             const TPunktTabEintrag* v = &tab.Item<TPunktTabEintrag>(p.Anfang);
             const std::size_t a = FEcken.size();
             bool lesbar = true;
             for (int j = 0; j <= p.Ende - p.Anfang && lesbar; ++j) {
-                const std::int32_t k = v[j].Pkt;
-                lesbar = static_cast<std::uint32_t>(k - 1) < anzahlPunkte;
-                if (lesbar) FEcken.push_back({pkt[k - 1].Rechts, pkt[k - 1].Hoch});
+                const std::int32_t n = v[j].Pkt;
+                lesbar = static_cast<std::uint32_t>(n - 1) < anzahlPunkte;
+                if (lesbar) FEcken.push_back({pkt[n - 1].Rechts, pkt[n - 1].Hoch});
             }
             if (lesbar && FEcken[a].Rechts == FEcken.back().Rechts &&
                 FEcken[a].Hoch == FEcken.back().Hoch)
-                e.Ring = static_cast<std::uint32_t>(a);
+                FSlot[static_cast<std::size_t>(k)].Ring = static_cast<std::uint32_t>(a);
             else
                 FEcken.resize(a);
         }
@@ -380,11 +390,13 @@ TPolyArray::TSuchSerie::TSuchSerie(TPolyArray& Polys, bool MitRingen)
       FRaster(std::make_unique<TSuchRaster>(Polys, MitRingen)) {
     FPolys.FSuchRaster = FRaster.get();
     FPolys.FKandidatenArt = 0;
+    FPolys.FKandidaten.clear();
 }
 
 TPolyArray::TSuchSerie::~TSuchSerie() {
     FPolys.FSuchRaster = FVorher;
     FPolys.FKandidatenArt = 0;
+    FPolys.FKandidaten.clear();
 }
 
 // The definition (RingTestWinkel) for a ring that is not closed, a point that is not
@@ -400,7 +412,7 @@ std::int32_t TPolyArray::RingTest(int PolyIndex, double Rechts, double Hoch, dou
         p.Anfang < 1 || n < 1 || p.Ende > FPunktTab.NumItems() || FPunktArray->ArrayGr() < 1) {
         // the definition
     } else if (const TEcke* ring = FSuchRaster != nullptr && FSuchRaster->Gueltig(*this)
-                                       ? FSuchRaster->Ring(PolyIndex)
+                                       ? FSuchRaster->Ring(PolyIndex, FKandidaten)
                                        : nullptr) {
         // A copied ring is closed and readable throughout.
         r = Umlauf(
@@ -493,7 +505,7 @@ std::int32_t TPolyArray::Kandidat(int pos, int Art, const Rechteck& rechteck, co
             FKandidatenArt = Art;
         }
         while (FKandidatNaechster < FKandidaten.size()) {
-            const auto [q, i] = FKandidaten[FKandidatNaechster++];
+            const auto [q, i, ring] = FKandidaten[FKandidatNaechster++];
             SuchPos = q + 1;
             if (!satz(Poly(i))) continue;
             InsertErgebnisItem(i);
