@@ -271,7 +271,7 @@ public:
     bool VonAnfang() const { return FVonAnfang; }
 
     // The candidates for (r, h) from position ab on whose rectangle passes the test,
-    // as (position, polygon), ordered by position.
+    // ordered by position.
     template <class Rechteck>
     void Sammle(double r, double h, int ab, const Rechteck& rechteck,
                 std::vector<TKandidat>& ziel) const {

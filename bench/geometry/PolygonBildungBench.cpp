@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -121,18 +122,24 @@ const TPolyArray& Flaechen(std::int64_t parzellen) {
 }
 
 // Arguments: parcels; 0 the scan of the easting index, 1 inside a search series, 2 inside
-// a search series with the rings copied (the series is built inside the measured time).
+// a search series with the rings copied. Warm, as the peer: the series is made before
+// the measured pass (its making is reported as series_ms).
 void BM_Suche(benchmark::State& state) {
     const auto orte = Orte(Karte(state.range(0)));
     auto& polys = const_cast<TPolyArray&>(Flaechen(state.range(0)));
     const int art = static_cast<int>(state.range(1));
+    const auto anfang = std::chrono::steady_clock::now();
+    std::unique_ptr<TPolyArray::TSuchSerie> s;
+    if (art > 0) s = std::make_unique<TPolyArray::TSuchSerie>(polys, art == 2);
+    const double serieMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - anfang)
+            .count();
     for (auto _ : state) {
-        std::unique_ptr<TPolyArray::TSuchSerie> s;
-        if (art > 0) s = std::make_unique<TPolyArray::TSuchSerie>(polys, art == 2);
         long treffer = 0;
         for (const auto& [r, h] : orte) treffer += polys.Suche(r, h, false) > 0;
         state.counters["found"] = static_cast<double>(treffer);
     }
+    state.counters["series_ms"] = serieMs;
 }
 // The scan visits every index entry east of the point: only the smaller map.
 BENCHMARK(BM_Suche)
