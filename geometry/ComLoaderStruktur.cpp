@@ -5,9 +5,12 @@
 #include "platform/base/ScopeGuard.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv {
 
@@ -15,10 +18,16 @@ namespace {
 
 using TQuellPunkt = TLoaderStruktur::TQuellPunkt;
 
+// Out of line, so that the calls made per vertex carry nothing of the error path.
+[[gnu::noinline, gnu::cold]] void Fehlgeschlagen(ole::HRESULT hr, const char* Member) {
+    ole::Check(hr, Member);
+}
+
 // A failed call becomes the host's automation error; a success leaves the
 // thread's error info alone (for calls between two that clear it).
 inline void PruefeFehler(ole::HRESULT hr, const char* Member) {
-    if (ole::Failed(hr)) ole::Check(hr, Member);
+    if (ole::Failed(hr)) [[unlikely]]
+        Fehlgeschlagen(hr, Member);
 }
 
 // ole::Check for calls made once per vertex: the member name becomes a text only
@@ -38,7 +47,7 @@ template <class I, class T> T Wert(I& Objekt, ole::HRESULT (I::*Get)(T&), const 
 
 // The three coordinates of a host point, leaving the error info to the caller: a list
 // of vertices clears it once at its end instead of after every call.
-TQuellPunkt LiesKoordinaten(host::DGMPoint& Punkt) {
+[[gnu::always_inline]] inline TQuellPunkt LiesKoordinaten(host::DGMPoint& Punkt) {
     TQuellPunkt q;
     PruefeFehler(Punkt.get_X(q.X), "X");
     PruefeFehler(Punkt.get_Y(q.Y), "Y");
@@ -55,6 +64,34 @@ TQuellPunkt LiesPunkt(const ole::ComPtr<host::DGMPoint>& p) {
 template <class I> std::int32_t Anzahl(I& Collection) {
     return Wert(Collection, &I::get_Count, "Count");
 }
+
+// The index arguments 1..cIndexVorrat, made once: a list of vertices passes one per
+// vertex, and a variant is not free to make and destroy.
+constexpr std::int32_t cIndexVorrat = 4096;
+
+class TIndexArgumente {
+public:
+    TIndexArgumente() {
+        static const std::vector<ole::Variant> Vorrat = [] {
+            std::vector<ole::Variant> v;
+            v.reserve(cIndexVorrat);
+            for (std::int32_t k = 1; k <= cIndexVorrat; ++k) v.emplace_back(k);
+            return v;
+        }();
+        FVorrat = Vorrat.data();
+    }
+    // The argument for index i, valid until the next call.
+    const ole::Variant& operator()(std::int32_t i) {
+        if (i >= 1 && i <= cIndexVorrat) [[likely]]
+            return FVorrat[i - 1];
+        FEinzeln = ole::Variant(i);
+        return FEinzeln;
+    }
+
+private:
+    const ole::Variant* FVorrat;
+    ole::Variant FEinzeln;
+};
 
 template <class I> ole::Dispatch Mitglied(I& Collection, std::int32_t i) {
     ole::ComPtr<ole::IDispatch> m;
@@ -104,8 +141,9 @@ void TComLoaderStruktur::LadePunkte(host::DGMPoints& Punkte) {
     bool VorherAlt = false;
     // One variable for every vertex: the host may refill the point it holds.
     ole::ComPtr<host::DGMPoint> p;
+    TIndexArgumente Index;
     for (std::int32_t i = 1; i <= n; ++i) {
-        PruefeFehler(Punkte.Item(ole::Variant(i), p), "Item");
+        PruefeFehler(Punkte.Item(Index(i), p), "Item");
         const TQuellPunkt q = LiesKoordinaten(*p);
         double Rechts = q.X, Hoch = q.Y;
         const int Ergebnis = NeuerPunkt(Rechts, Hoch, q.Z, 0);
@@ -305,7 +343,39 @@ class TMBRLoader : public TComLoaderStruktur {
 public:
     TMBRLoader() : TComLoaderStruktur(nullptr) {}
 
-    int NeuerPunkt(double& Rechts, double& Hoch, double Z, double M) override {
+    // What the base does without a point array (widen the ring's rectangle, answer
+    // -1), and the extent of all vertices beside it.
+    int NeuerPunkt(double& Rechts, double& Hoch, double, double) override {
+        Erweitere(Rechts, Hoch);
+        return -1;
+    }
+
+    // The host calls of the base's point list, vertex by vertex in the same order,
+    // and what its steps come to here: NeuerPunkt answers -1 for every vertex, so
+    // every vertex maps to the same "point" and only the first one enters the ring
+    // (which sets the ring's rectangle, unless it continues a composite).
+    void LadePunkte(host::DGMPoints& Punkte) override {
+        const std::int32_t n = Anzahl(Punkte);
+        ole::ComPtr<host::DGMPoint> p;
+        TIndexArgumente Index;
+        for (std::int32_t i = 1; i <= n; ++i) {
+            PruefeFehler(Punkte.Item(Index(i), p), "Item");
+            const TQuellPunkt q = LiesKoordinaten(*p);
+            Erweitere(q.X, q.Y);
+            if (i == 1 && !IstFolgeSegment()) SetzeRechteck(q.X, q.Y);
+        }
+        ole::ClearErrorInfo();
+    }
+
+    // The rings' point table entries serve only areas and orientations, which need the
+    // point array this loader does not keep.
+    void NeuerPunktTabEintrag(std::int32_t, std::int32_t, double) override {}
+
+    bool FHatPunkt = false;
+    double FRechtsMin = 0, FHochMin = 0, FRechtsMax = 0, FHochMax = 0;
+
+private:
+    void Erweitere(double Rechts, double Hoch) {
         if (!FHatPunkt) {
             FHatPunkt = true;
             FRechtsMin = FRechtsMax = Rechts;
@@ -315,24 +385,54 @@ public:
         FHochMin = std::min(FHochMin, Hoch);
         FRechtsMax = std::max(FRechtsMax, Rechts);
         FHochMax = std::max(FHochMax, Hoch);
-        return TComLoaderStruktur::NeuerPunkt(Rechts, Hoch, Z, M);
+        FPoly.RechtsMin = std::min(FPoly.RechtsMin, Rechts);
+        FPoly.HochMin = std::min(FPoly.HochMin, Hoch);
+        FPoly.RechtsMax = std::max(FPoly.RechtsMax, Rechts);
+        FPoly.HochMax = std::max(FPoly.HochMax, Hoch);
     }
+};
 
-    // The rings' point table entries serve only areas and orientations, which need the
-    // point array this loader does not keep.
-    void NeuerPunktTabEintrag(std::int32_t, std::int32_t, double) override {}
+// The polygon array of the extent computations, kept between them so that a call
+// allocates nothing: only the rings' records go into it (no point array, no vertex
+// table entries, no easting index, as nothing is searched). A call that finds it in
+// use (another thread, or a host call that comes back here) takes a fresh one.
+class TMBRPolys {
+public:
+    TMBRPolys() {
+        static TPolyArray Vorrat(sizeof(TPolyArrayPoly), 10);
+        static std::atomic_flag Belegt = ATOMIC_FLAG_INIT;
+        if (!Belegt.test_and_set(std::memory_order_acquire)) {
+            FBelegt = &Belegt;
+            FPolys = &Vorrat;
+        } else {
+            FEigene = std::make_unique<TPolyArray>(sizeof(TPolyArrayPoly), 10);
+            FPolys = FEigene.get();
+        }
+        FPolys->Clear();
+        FPolys->SetSpatialIndex(false);
+    }
+    ~TMBRPolys() {
+        if (FBelegt != nullptr) FBelegt->clear(std::memory_order_release);
+    }
+    TMBRPolys(const TMBRPolys&) = delete;
+    TMBRPolys& operator=(const TMBRPolys&) = delete;
+    TPolyArray& operator*() const { return *FPolys; }
 
-    bool FHatPunkt = false;
-    double FRechtsMin = 0, FHochMin = 0, FRechtsMax = 0, FHochMax = 0;
+private:
+    std::atomic_flag* FBelegt = nullptr;
+    std::unique_ptr<TPolyArray> FEigene;
+    TPolyArray* FPolys;
 };
 
 } // namespace
 
 bool BerechneGeometrieMBR(const ole::Dispatch& oGeometry, double& RechtsMin, double& HochMin,
                           double& RechtsMax, double& HochMax) {
-    // Local storage only: everything is freed on every path, also when the host fails.
+    // Nothing outlives the call but the kept polygon array, emptied again on every path,
+    // also when the host fails.
     TMBRLoader Loader;
-    TPolyArray Polys(sizeof(TPolyArrayPoly), 10);
+    TMBRPolys Speicher;
+    TPolyArray& Polys = *Speicher;
     Loader.SetPolyArray(&Polys);
     Loader.Load(oGeometry, 1);
     if (Polys.ArrayGr() >= 1) {

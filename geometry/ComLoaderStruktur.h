@@ -22,9 +22,13 @@ public:
     // call raises its automation error and leaves the arrays as loaded so far.
     void Load(const ole::Dispatch& oGeometry, std::int32_t UserFlag);
 
+protected:
+    // The vertices of a polygon's or polyline's point list, each through NeuerPunkt;
+    // a loader that only takes the extent reads them the same way more directly.
+    virtual void LadePunkte(host::DGMPoints& Punkte);
+
 private:
     void LadeGeometrie(const ole::Dispatch& g);
-    void LadePunkte(host::DGMPoints& Punkte);
     void LadePolygon(const ole::Dispatch& g);
     void LadePolyline(const ole::Dispatch& g);
     void LadeLinie(const ole::Dispatch& g);

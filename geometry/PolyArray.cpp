@@ -72,6 +72,7 @@ void TPolyArray::InsertItem(const TPolyArrayPoly& p) {
     FuegeSatzEin(p);
     // An incremental search in progress finds nothing more.
     SuchPos = FArrayGr + 1;
+    FKandidatenArt = 0;
 }
 
 void TPolyArray::SetItem(const TPolyArrayPoly& p, int Index) {

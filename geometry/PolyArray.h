@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace kv {
@@ -269,11 +270,14 @@ public:
     class TSuchRaster;
     // While a TSuchSerie lives, the candidate searches without tolerance answer from a
     // snapshot of the rectangles and the easting index: the same candidates in the same
-    // order, without scanning the index. Rectangles must not change meanwhile; an
-    // insertion makes the searches fall back to the scan.
+    // order, without scanning the index. With MitRingen the snapshot also holds a copy of
+    // every ring's coordinates, which the point-in-polygon tests read instead of the
+    // point array (16 bytes a vertex; worth it for many searches). Rectangles, and with
+    // rings the rings' vertices, must not change meanwhile; an insertion makes the
+    // searches fall back to the scan and the point array.
     class TSuchSerie {
     public:
-        explicit TSuchSerie(TPolyArray& Polys);
+        explicit TSuchSerie(TPolyArray& Polys, bool MitRingen = false);
         ~TSuchSerie();
         TSuchSerie(const TSuchSerie&) = delete;
         TSuchSerie& operator=(const TSuchSerie&) = delete;
@@ -308,13 +312,32 @@ protected:
     double SuchHoch = 0;
     double SuchToleranz = 0;
     const TSuchRaster* FSuchRaster = nullptr; // set by a TSuchSerie
+    // A candidate of the running search in a series: its index position, polygon and
+    // where the series keeps a copy of its ring.
+    struct TKandidat {
+        int Pos;
+        int Poly;
+        std::uint32_t Ring;
+        bool operator<(const TKandidat& b) const { return Pos < b.Pos; }
+    };
+    // The candidates of the running search in a series, the next one to examine, and
+    // the kind of rectangle test they passed (0: none yet).
+    std::vector<TKandidat> FKandidaten;
+    std::size_t FKandidatNaechster = 0;
+    int FKandidatenArt = 0;
 
 private:
     std::int32_t RingTest(int PolyIndex, double Rechts, double Hoch, double d, int& PartIndex,
                           int& PktIndex) const;
+    std::int32_t RingTestWinkel(int PolyIndex, double Rechts, double Hoch, double d, int& PartIndex,
+                                int& PktIndex) const;
     bool SucheZentrumRaster(int PolyIndex, int Teiler, double MinAbstand, std::int32_t MaxTeiler,
                             double& ZentrumRechts, double& ZentrumHoch) const;
-    template <class Test> std::int32_t Kandidat(int pos, const Test& test, bool MitRaster);
+    // The pos-th polygon that passes both tests (its rectangle, of kind Art, and the
+    // rest of its record), continuing the scan or the series' candidates as needed.
+    template <class Rechteck, class Satz>
+    std::int32_t Kandidat(int pos, int Art, const Rechteck& rechteck, const Satz& satz,
+                          bool MitRaster);
 };
 
 } // namespace kv

@@ -3,7 +3,7 @@
 // polygon under a point, hole assignment, crossings and label points.
 #include "geometry/Geometrie.h"
 #include "geometry/PolyArray.h"
-#include "geometry/RechteckRaster.h"
+#include "geometry/RechteckRaster.h" // TRechteck
 #include "platform/base/Error.h"
 
 #include <algorithm>
@@ -21,10 +21,35 @@ constexpr double cKeinAbstand = 999999999999.99;
 
 // ---------------------------------------------------------------- point in polygon
 
+namespace {
+
+// The turn from direction angle wVor to w, brought into (-180, 180].
+double Drehung(double wVor, double w) {
+    double delta;
+    if (w < wVor) {
+        delta = w + 360 - wVor;
+        if (delta > 180) delta = w - wVor;
+    } else {
+        delta = w - wVor;
+        if (delta > 180) delta = w - wVor - 360;
+    }
+    return delta;
+}
+
+// Whether the edge P -> V passes the point T within d: it sweeps a wide angle as
+// seen from T, and T lies within d of its line.
+bool AufKante(double r, double h, double pr, double ph, double vr, double vh, double d) {
+    return std::abs(Drehung(Winkel(r, h, pr, ph), Winkel(r, h, vr, vh))) > 90 &&
+           AbstandPunktLinie(r, h, pr, ph, vr, vh) <= d;
+}
+
+} // namespace
+
 // Winding sum of the direction angles from the point to the ring's vertices; a
-// vertex or an edge within d ends the walk on the boundary.
-std::int32_t TPolyArray::RingTest(int PolyIndex, double Rechts, double Hoch, double d,
-                                  int& PartIndex, int& PktIndex) const {
+// vertex or an edge within d ends the walk on the boundary. This is the
+// definition; RingTest answers the same without an angle per vertex.
+std::int32_t TPolyArray::RingTestWinkel(int PolyIndex, double Rechts, double Hoch, double d,
+                                        int& PartIndex, int& PktIndex) const {
     const TPolyArrayPoly& p = Poly(PolyIndex);
     const TPunktArrayPunkt* vor = &PunktVon(p.Anfang);
     double wVor = Winkel(Rechts, Hoch, vor->Rechts, vor->Hoch);
@@ -37,14 +62,7 @@ std::int32_t TPolyArray::RingTest(int PolyIndex, double Rechts, double Hoch, dou
             return cAufLinie;
         }
         const double w = Winkel(Rechts, Hoch, v->Rechts, v->Hoch);
-        double delta;
-        if (w < wVor) {
-            delta = w + 360 - wVor;
-            if (delta > 180) delta = w - wVor;
-        } else {
-            delta = w - wVor;
-            if (delta > 180) delta = w - wVor - 360;
-        }
+        const double delta = Drehung(wVor, w);
         summe += delta;
         // Only an edge that sweeps a wide angle can pass close by the point.
         if (std::abs(delta) > 90 &&
@@ -59,16 +77,381 @@ std::int32_t TPolyArray::RingTest(int PolyIndex, double Rechts, double Hoch, dou
     return std::lround(summe) != 0 ? cInnerhalb : cAusserhalb;
 }
 
+namespace {
+
+// A vertex of a ring copied into a search series.
+struct TEcke {
+    double Rechts, Hoch;
+};
+
+// Answer of Umlauf that leaves the ring to the definition.
+constexpr std::int32_t cDefinition = 0;
+
+// The ring test by orientations over the vertices Ecke(0..n) of a closed ring (Ecke
+// gives a vertex's easting and northing, or null for a vertex that cannot be read):
+// the same walk and the same boundary answers as the angle sum, the inside decided
+// by the winding number, counted from the sides on which the point lies of the edges
+// that cross its northing. For a closed ring the angle sum is 360 times that number.
+// Only what can decide a boundary answer is computed as the definition does: a
+// vertex or a line that may lie within d (squared distances with a margin tell
+// which) is tested with the definition's own distances and angles. Treffer is the
+// vertex (positive) or the edge ending at the vertex (negative) of a boundary
+// answer. cDefinition for what the definition must decide: a vertex that cannot be
+// read or is not finite, and an edge crossing the northing so close to the point
+// that the side is uncertain.
+template <class Ecke>
+std::int32_t Umlauf(int n, const Ecke& ecke, double Rechts, double Hoch, double d, int& Treffer) {
+    const auto* vor = ecke(0);
+    if (vor == nullptr) return cDefinition;
+    // Squared distances up to this go to the definition's distance test.
+    const double dd = d * d;
+    const double ddGrenze = dd * (1 + 1e-6) + 1e-300;
+    double ar = vor->Rechts - Rechts, ah = vor->Hoch - Hoch;
+    double aa = ar * ar + ah * ah;
+    int umlauf = 0;
+    for (int j = 1; j <= n; ++j) {
+        const auto* v = ecke(j);
+        if (v == nullptr) return cDefinition;
+        const double br = v->Rechts - Rechts, bh = v->Hoch - Hoch;
+        const double bb = br * br + bh * bh;
+        if (bb <= ddGrenze && Abstand(Rechts, Hoch, v->Rechts, v->Hoch) <= d) {
+            Treffer = j;
+            return cAufLinie;
+        }
+        // Twice the signed area of (T, P, V): positive when T lies left of P -> V.
+        const double c = ar * bh - ah * br;
+        if (!std::isfinite(c)) return cDefinition;
+        // Bound of the rounding in c and in the definition's own cross product.
+        const double fehler = 1e-12 * (aa + bb) + 1e-300;
+        // The edge as the definition's line distance takes it.
+        const double kr = v->Rechts - vor->Rechts, kh = v->Hoch - vor->Hoch;
+        const double cRest = std::abs(c) - fehler;
+        if ((cRest <= 1e-7 * (1 + 1e-6) ||
+             cRest * cRest <= dd * (kr * kr + kh * kh) * (1 + 1e-6)) &&
+            AufKante(Rechts, Hoch, vor->Rechts, vor->Hoch, v->Rechts, v->Hoch, d)) {
+            Treffer = -j;
+            return cAufLinie;
+        }
+        const bool vorUnten = ah <= 0, unten = bh <= 0;
+        if (vorUnten != unten) {
+            if (std::abs(c) <= fehler) return cDefinition;
+            if (vorUnten && c > 0)
+                ++umlauf;
+            else if (!vorUnten && c < 0)
+                --umlauf;
+        }
+        ar = br;
+        ah = bh;
+        aa = bb;
+        vor = v;
+    }
+    return umlauf != 0 ? cInnerhalb : cAusserhalb;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- search series
+
+// Snapshot of the easting index and of the rectangles behind it, for a series of
+// searches. Every index position becomes a slot; slots are numbered in the order of
+// the grid cell of the rectangle's lower left corner, so that the slots a cell lists
+// lie close together in memory. A slot holds its rectangle, position and polygon,
+// and (with rings) where the polygon's ring was copied to. A rectangle that contains
+// a point (with or without its border) meets the point's cell, so the cell's slots
+// whose rectangle passes the test, ordered by position, are exactly the candidates
+// of the scan in the scan's order.
+class TPolyArray::TSuchRaster {
+public:
+    static constexpr std::uint32_t cKeinRing = 0xffffffffu;
+
+    TSuchRaster(const TPolyArray& polys, bool MitRingen) : FArrayGr(polys.ArrayGr()) {
+        const TRechtsIndex& index = polys.RechtsIndexArray();
+        FAnzahl = index.NumItems();
+        std::vector<TSlot> nachPos(static_cast<std::size_t>(FAnzahl));
+        double r0 = std::numeric_limits<double>::infinity(), h0 = r0, r1 = -r0, h1 = -r0;
+        double vorher = -std::numeric_limits<double>::infinity();
+        for (int pos = 1; pos <= FAnzahl; ++pos) {
+            const TRechtsIndexEintrag eintrag = index.GetItem(pos);
+            const TPolyArrayPoly& p = polys.Poly(eintrag.Index);
+            nachPos[static_cast<std::size_t>(pos - 1)] = {
+                {p.RechtsMin, p.HochMin, p.RechtsMax, p.HochMax}, pos, eintrag.Index, cKeinRing};
+            // Keys ascending (NaN has no place in that order), none below its polygon's
+            // RechtsMax.
+            if (!(vorher <= eintrag.Rechts) || p.RechtsMax > eintrag.Rechts) FVonAnfang = false;
+            vorher = eintrag.Rechts;
+            if (Endlich(p)) {
+                r0 = std::min(r0, p.RechtsMin);
+                h0 = std::min(h0, p.HochMin);
+                r1 = std::max(r1, p.RechtsMax);
+                h1 = std::max(h1, p.HochMax);
+            }
+        }
+        // About one cell per polygon over the extent of the finite rectangles.
+        if (!(r0 <= r1 && h0 <= h1)) r0 = h0 = 0, r1 = h1 = 1;
+        const double breite = std::max(r1 - r0, 1e-9), hoehe = std::max(h1 - h0, 1e-9);
+        const double zellen = std::max(1.0, static_cast<double>(FAnzahl));
+        const int spalten =
+            std::clamp(static_cast<int>(std::ceil(std::sqrt(zellen * breite / hoehe))), 1, 4096);
+        const int zeilen = std::clamp(static_cast<int>(std::ceil(zellen / spalten)), 1, 4096);
+        const double zb = breite / spalten, zh = hoehe / zeilen;
+
+        // Slots by the cell of the lower left corner (a counting sort, positions
+        // ascending within a cell); rectangles that are not finite come last.
+        const std::size_t nZellen = static_cast<std::size_t>(spalten) * zeilen;
+        auto zelle = [&](const TRechteck& r) -> std::size_t {
+            if (!(std::isfinite(r.RechtsMin) && std::isfinite(r.HochMin))) return nZellen;
+            const auto c = static_cast<std::size_t>(
+                std::clamp((r.RechtsMin - r0) / zb, 0.0, static_cast<double>(spalten - 1)));
+            const auto z = static_cast<std::size_t>(
+                std::clamp((r.HochMin - h0) / zh, 0.0, static_cast<double>(zeilen - 1)));
+            return z * static_cast<std::size_t>(spalten) + c;
+        };
+        std::vector<int> start(nZellen + 2, 0);
+        for (const TSlot& e : nachPos) ++start[zelle(e.Rechteck) + 1];
+        for (std::size_t z = 1; z < start.size(); ++z) start[z] += start[z - 1];
+        FSlot.resize(static_cast<std::size_t>(FAnzahl));
+        for (const TSlot& e : nachPos)
+            FSlot[static_cast<std::size_t>(start[zelle(e.Rechteck)]++)] = e;
+        std::vector<TSlot>().swap(nachPos);
+        FSlotVon.assign(static_cast<std::size_t>(FArrayGr) + 1, -1);
+        for (std::size_t k = 0; k < FSlot.size(); ++k) {
+            const int i = FSlot[k].Poly;
+            if (i >= 1 && i <= FArrayGr)
+                FSlotVon[static_cast<std::size_t>(i)] = static_cast<int>(k);
+        }
+        if (MitRingen) KopiereRinge(polys);
+
+        // The cells' lists of slots, packed (a counting sort again). Larger rectangles,
+        // and empty or non-finite ones (they never pass a test, but the scan would
+        // still look at them), go to the long list.
+        FR0 = r0, FH0 = h0, FR1 = r1, FH1 = h1, FZB = zb, FZH = zh;
+        FSpalten = spalten, FZeilen = zeilen;
+        constexpr long long cMaxZellenPoly = 64;
+        auto zellenVon = [&](const TRechteck& r, int& c0, int& c1, int& z0, int& z1) {
+            if (!(r.RechtsMin >= r0 && r.RechtsMax <= r1 && r.HochMin >= h0 && r.HochMax <= h1 &&
+                  r.RechtsMin <= r.RechtsMax && r.HochMin <= r.HochMax))
+                return false;
+            c0 = Spalte(r.RechtsMin), c1 = Spalte(r.RechtsMax);
+            z0 = Zeile(r.HochMin), z1 = Zeile(r.HochMax);
+            return static_cast<long long>(c1 - c0 + 1) * (z1 - z0 + 1) <= cMaxZellenPoly;
+        };
+        FStart.assign(nZellen + 1, 0);
+        for (const TSlot& e : FSlot) {
+            int c0, c1, z0, z1;
+            if (!zellenVon(e.Rechteck, c0, c1, z0, z1)) continue;
+            for (int z = z0; z <= z1; ++z)
+                for (int c = c0; c <= c1; ++c)
+                    ++FStart[static_cast<std::size_t>(z) * spalten + c + 1];
+        }
+        for (std::size_t z = 1; z < FStart.size(); ++z) FStart[z] += FStart[z - 1];
+        FListe.resize(static_cast<std::size_t>(FStart.back()));
+        std::vector<int> fuellung(FStart.begin(), FStart.end() - 1);
+        for (std::size_t k = 0; k < FSlot.size(); ++k) {
+            int c0, c1, z0, z1;
+            if (!zellenVon(FSlot[k].Rechteck, c0, c1, z0, z1)) {
+                FLang.push_back(static_cast<int>(k));
+                continue;
+            }
+            for (int z = z0; z <= z1; ++z)
+                for (int c = c0; c <= c1; ++c)
+                    FListe[static_cast<std::size_t>(
+                        fuellung[static_cast<std::size_t>(z) * spalten + c]++)] =
+                        static_cast<int>(k);
+        }
+    }
+
+    // Whether the snapshot still describes the array's index.
+    bool Gueltig(const TPolyArray& polys) const {
+        return polys.ArrayGr() == FArrayGr && polys.RechtsIndexArray().NumItems() == FAnzahl;
+    }
+    int Anzahl() const { return FAnzahl; }
+    // Whether a search without tolerance may start at the first position: the
+    // positions the scan would skip (keys below the searched easting) hold
+    // polygons lying west of it, which never pass the rectangle test.
+    bool VonAnfang() const { return FVonAnfang; }
+
+    // The candidates for (r, h) from position ab on whose rectangle passes the test,
+    // ordered by position.
+    template <class Rechteck>
+    void Sammle(double r, double h, int ab, const Rechteck& rechteck,
+                std::vector<TKandidat>& ziel) const {
+        ziel.clear();
+        auto pruefe = [&](int k) {
+            const TSlot& e = FSlot[static_cast<std::size_t>(k)];
+            if (e.Pos >= ab && rechteck(e.Rechteck.RechtsMin, e.Rechteck.HochMin,
+                                        e.Rechteck.RechtsMax, e.Rechteck.HochMax))
+                ziel.push_back({e.Pos, e.Poly, e.Ring});
+        };
+        // A point outside the extent (or not finite) has no cell: no rectangle of the
+        // cells contains it.
+        if (FR0 <= r && r <= FR1 && FH0 <= h && h <= FH1) {
+            const std::size_t z = static_cast<std::size_t>(Zeile(h)) * FSpalten + Spalte(r);
+            for (int i = FStart[z]; i < FStart[z + 1]; ++i)
+                pruefe(FListe[static_cast<std::size_t>(i)]);
+        }
+        for (int k : FLang) pruefe(k);
+        if (ziel.size() > 1) std::sort(ziel.begin(), ziel.end());
+    }
+
+    // The copy of polygon i's ring (vertices Anfang..Ende), or null without one. The
+    // candidates of the running search know where theirs is.
+    const TEcke* Ring(int i, const std::vector<TKandidat>& Kandidaten) const {
+        if (FEcken.empty() || i < 1 || i > FArrayGr) return nullptr;
+        for (const TKandidat& k : Kandidaten)
+            if (k.Poly == i) return RingAn(k.Ring);
+        const int k = FSlotVon[static_cast<std::size_t>(i)];
+        return k < 0 ? nullptr : RingAn(FSlot[static_cast<std::size_t>(k)].Ring);
+    }
+
+private:
+    const TEcke* RingAn(std::uint32_t a) const {
+        return a == cKeinRing ? nullptr : FEcken.data() + a;
+    }
+    struct TSlot {
+        TRechteck Rechteck;
+        int Pos;
+        int Poly;
+        std::uint32_t Ring; // first vertex of the ring's copy in FEcken, cKeinRing: none
+    };
+
+    static bool Endlich(const TPolyArrayPoly& p) {
+        return std::isfinite(p.RechtsMin) && std::isfinite(p.RechtsMax) &&
+               std::isfinite(p.HochMin) && std::isfinite(p.HochMax) && p.RechtsMin <= p.RechtsMax &&
+               p.HochMin <= p.HochMax;
+    }
+
+    // The rings that can be read throughout and are closed, copied in the order of the
+    // polygons (which reads the vertex table front to back); the others keep no copy
+    // and are read from the point array.
+    void KopiereRinge(const TPolyArray& polys) {
+        for (TSlot& e : FSlot) e.Ring = cKeinRing;
+        const TPunktArray* punkte = polys.PunktArray();
+        if (punkte == nullptr || punkte->ArrayGr() < 1) return;
+        const TArray& tab = polys.PunktTab();
+        const auto anzahlPunkte = static_cast<std::uint32_t>(punkte->ArrayGr());
+        const TPunktArrayPunkt* pkt = &punkte->Punkt(1);
+        auto ring = [&](const TPolyArrayPoly& p) {
+            return p.Anfang >= 1 && p.Ende > p.Anfang && p.Ende <= tab.NumItems();
+        };
+        std::size_t gesamt = 0;
+        for (int i = 1; i <= FArrayGr; ++i) {
+            const TPolyArrayPoly& p = polys.Poly(i);
+            if (FSlotVon[static_cast<std::size_t>(i)] >= 0 && ring(p))
+                gesamt += static_cast<std::size_t>(p.Ende - p.Anfang) + 1;
+        }
+        if (gesamt >= cKeinRing) return;
+        FEcken.reserve(gesamt);
+        for (int i = 1; i <= FArrayGr; ++i) {
+            const int k = FSlotVon[static_cast<std::size_t>(i)];
+            const TPolyArrayPoly& p = polys.Poly(i);
+            if (k < 0 || !ring(p)) continue;
+            const TPunktTabEintrag* v = &tab.Item<TPunktTabEintrag>(p.Anfang);
+            const std::size_t a = FEcken.size();
+            bool lesbar = true;
+            for (int j = 0; j <= p.Ende - p.Anfang && lesbar; ++j) {
+                const std::int32_t n = v[j].Pkt;
+                lesbar = static_cast<std::uint32_t>(n - 1) < anzahlPunkte;
+                if (lesbar) FEcken.push_back({pkt[n - 1].Rechts, pkt[n - 1].Hoch});
+            }
+            if (lesbar && FEcken[a].Rechts == FEcken.back().Rechts &&
+                FEcken[a].Hoch == FEcken.back().Hoch)
+                FSlot[static_cast<std::size_t>(k)].Ring = static_cast<std::uint32_t>(a);
+            else
+                FEcken.resize(a);
+        }
+    }
+
+    // The cell column and row of a coordinate within the extent: monotone, so a
+    // rectangle containing a point meets the point's cell.
+    int Spalte(double r) const {
+        return static_cast<int>(std::clamp(std::floor((r - FR0) / FZB), 0.0, FSpalten - 1.0));
+    }
+    int Zeile(double h) const {
+        return static_cast<int>(std::clamp(std::floor((h - FH0) / FZH), 0.0, FZeilen - 1.0));
+    }
+
+    int FArrayGr;
+    int FAnzahl = 0;
+    bool FVonAnfang = true;
+    std::vector<TSlot> FSlot;
+    std::vector<int> FSlotVon; // polygon -> its slot, -1 for none
+    std::vector<TEcke> FEcken; // the rings' copies
+    // The grid over the extent of the finite rectangles: cell z lists the slots
+    // FListe[FStart[z]..FStart[z + 1]); FLang the slots of no cell.
+    double FR0 = 0, FH0 = 0, FR1 = 0, FH1 = 0, FZB = 1, FZH = 1;
+    int FSpalten = 1, FZeilen = 1;
+    std::vector<int> FStart;
+    std::vector<int> FListe;
+    std::vector<int> FLang;
+};
+
+TPolyArray::TSuchSerie::TSuchSerie(TPolyArray& Polys, bool MitRingen)
+    : FPolys(Polys), FVorher(Polys.FSuchRaster),
+      FRaster(std::make_unique<TSuchRaster>(Polys, MitRingen)) {
+    FPolys.FSuchRaster = FRaster.get();
+    FPolys.FKandidatenArt = 0;
+    FPolys.FKandidaten.clear();
+}
+
+TPolyArray::TSuchSerie::~TSuchSerie() {
+    FPolys.FSuchRaster = FVorher;
+    FPolys.FKandidatenArt = 0;
+    FPolys.FKandidaten.clear();
+}
+
+// The definition (RingTestWinkel) for a ring that is not closed, a point that is not
+// finite or a negative d; Umlauf for the rest, over the ring's copy in a search
+// series where there is one, else over the point array.
+std::int32_t TPolyArray::RingTest(int PolyIndex, double Rechts, double Hoch, double d,
+                                  int& PartIndex, int& PktIndex) const {
+    const TPolyArrayPoly& p = Poly(PolyIndex);
+    std::int32_t r = cDefinition;
+    int treffer = 0;
+    const int n = p.Ende - p.Anfang;
+    if (FPunktArray == nullptr || !(d >= 0) || !std::isfinite(Rechts) || !std::isfinite(Hoch) ||
+        p.Anfang < 1 || n < 1 || p.Ende > FPunktTab.NumItems() || FPunktArray->ArrayGr() < 1) {
+        // the definition
+    } else if (const TEcke* ring = FSuchRaster != nullptr && FSuchRaster->Gueltig(*this)
+                                       ? FSuchRaster->Ring(PolyIndex, FKandidaten)
+                                       : nullptr) {
+        // A copied ring is closed and readable throughout.
+        r = Umlauf(
+            n, [ring](int j) { return ring + j; }, Rechts, Hoch, d, treffer);
+    } else {
+        const TPunktTabEintrag* e = &FPunktTab.Item<TPunktTabEintrag>(p.Anfang);
+        const TPunktArrayPunkt* punkte = &FPunktArray->Punkt(1);
+        const auto anzahlPunkte = static_cast<std::uint32_t>(FPunktArray->ArrayGr());
+        auto ecke = [&](int j) -> const TPunktArrayPunkt* {
+            const std::int32_t k = e[j].Pkt;
+            return static_cast<std::uint32_t>(k - 1) < anzahlPunkte ? &punkte[k - 1] : nullptr;
+        };
+        const TPunktArrayPunkt* erster = ecke(0);
+        const TPunktArrayPunkt* letzter = ecke(n);
+        if (erster != nullptr && letzter != nullptr && erster->Rechts == letzter->Rechts &&
+            erster->Hoch == letzter->Hoch)
+            r = Umlauf(n, ecke, Rechts, Hoch, d, treffer);
+    }
+    if (r == cDefinition) return RingTestWinkel(PolyIndex, Rechts, Hoch, d, PartIndex, PktIndex);
+    if (r == cAufLinie) {
+        PktIndex = treffer > 0 ? p.Anfang + treffer : -(p.Anfang - treffer);
+        PartIndex = PolyIndex;
+    }
+    return r;
+}
+
 std::int32_t TPolyArray::Innerhalb(double Rechts, double Hoch, double MinAbstand, int PolyIndex,
                                    bool CanTouchHole) const {
     if (MinAbstand == 0) MinAbstand = cMinAbstandNull;
     int part = 0, pkt = 0;
     const std::int32_t r = RingTest(PolyIndex, Rechts, Hoch, MinAbstand, part, pkt);
     if (r != cInnerhalb || Poly(PolyIndex).LochIndex <= 0) return r;
-    for (int loch : Lochkette(PolyIndex)) {
+    // The hole chain as Lochkette walks it, without building the list.
+    int loch = NaechstesLoch(Poly(PolyIndex).LochIndex);
+    for (int gelaufen = 0; loch != 0 && gelaufen < FArrayGr; ++gelaufen) {
         const std::int32_t h = RingTest(loch, Rechts, Hoch, MinAbstand, part, pkt);
         if (h == cInnerhalb) return cAusserhalb;
         if (h == cAufLinie && !CanTouchHole) return cAufLinie;
+        loch = NaechstesLoch(Poly(loch).LochIndex);
     }
     return cInnerhalb;
 }
@@ -83,84 +466,19 @@ bool TPolyArray::IstAufLinie(double Rechts, double Hoch, double MinAbstand, int 
 
 // ---------------------------------------------------------------- candidate search
 
-// Snapshot of the easting index and of the rectangles behind it: a grid whose cells
-// list, in index order, the positions of the polygons whose rectangle meets the cell.
-// A rectangle that contains a point (with or without its border) meets the point's
-// cell, so walking the cell's list from SuchPos visits exactly the positions of the
-// scan that can pass the rectangle test, in the scan's order.
-class TPolyArray::TSuchRaster {
-public:
-    explicit TSuchRaster(const TPolyArray& polys) : FArrayGr(polys.ArrayGr()) {
-        const TRechtsIndex& index = polys.RechtsIndexArray();
-        FAnzahl = index.NumItems();
-        FPoly.resize(static_cast<std::size_t>(FAnzahl) + 1, 0);
-        double r0 = std::numeric_limits<double>::infinity(), h0 = r0, r1 = -r0, h1 = -r0;
-        for (int pos = 1; pos <= FAnzahl; ++pos) {
-            const int i = index.GetItem(pos).Index;
-            FPoly[static_cast<std::size_t>(pos)] = i;
-            const TPolyArrayPoly& p = polys.Poly(i);
-            if (std::isfinite(p.RechtsMin) && std::isfinite(p.RechtsMax) &&
-                std::isfinite(p.HochMin) && std::isfinite(p.HochMax) &&
-                p.RechtsMin <= p.RechtsMax && p.HochMin <= p.HochMax) {
-                r0 = std::min(r0, p.RechtsMin);
-                h0 = std::min(h0, p.HochMin);
-                r1 = std::max(r1, p.RechtsMax);
-                h1 = std::max(h1, p.HochMax);
-            }
-        }
-        // About one cell per polygon over the extent of the finite rectangles.
-        if (!(r0 <= r1 && h0 <= h1)) r0 = h0 = 0, r1 = h1 = 1;
-        const double breite = std::max(r1 - r0, 1e-9), hoehe = std::max(h1 - h0, 1e-9);
-        const double zellen = std::max(1.0, static_cast<double>(FAnzahl));
-        const int spalten =
-            std::clamp(static_cast<int>(std::ceil(std::sqrt(zellen * breite / hoehe))), 1, 4096);
-        const int zeilen = std::clamp(static_cast<int>(std::ceil(zellen / spalten)), 1, 4096);
-        // Larger rectangles, and empty or non-finite ones (they never pass a test, but
-        // the scan would still look at them), go to the grid's long list.
-        constexpr long long cMaxZellenPoly = 64;
-        FRaster = TRechteckRaster(breite / spalten, hoehe / zeilen, cMaxZellenPoly);
-        for (int pos = 1; pos <= FAnzahl; ++pos) {
-            const TPolyArrayPoly& p = polys.Poly(FPoly[static_cast<std::size_t>(pos)]);
-            FRaster.Einfuegen(pos, {p.RechtsMin, p.HochMin, p.RechtsMax, p.HochMax});
-        }
-        FRaster.Verdichte();
-    }
-
-    // Whether the snapshot still describes the array's index.
-    bool Gueltig(const TPolyArray& polys) const {
-        return polys.ArrayGr() == FArrayGr && polys.RechtsIndexArray().NumItems() == FAnzahl;
-    }
-    int Anzahl() const { return FAnzahl; }
-    int PolyAn(int pos) const { return FPoly[static_cast<std::size_t>(pos)]; }
-
-    // Positions from ab on that may pass the rectangle test for (r, h), in order;
-    // Besuche returns true to stop.
-    template <class Besuche>
-    void Durchlaufe(double r, double h, int ab, const Besuche& besuche) const {
-        FRaster.Punkt(r, h, ab, besuche);
-    }
-
-private:
-    int FArrayGr;
-    int FAnzahl = 0;
-    std::vector<int> FPoly;  // index position -> polygon
-    TRechteckRaster FRaster; // of index positions
-};
-
-TPolyArray::TSuchSerie::TSuchSerie(TPolyArray& Polys)
-    : FPolys(Polys), FVorher(Polys.FSuchRaster), FRaster(std::make_unique<TSuchRaster>(Polys)) {
-    FPolys.FSuchRaster = FRaster.get();
-}
-
-TPolyArray::TSuchSerie::~TSuchSerie() {
-    FPolys.FSuchRaster = FVorher;
-}
-
 void TPolyArray::SucheMinMax(double Rechts, double Hoch, double Toleranz) {
     LoescheErgebnisArray();
     SuchRechts = Rechts;
     SuchHoch = Hoch;
     SuchToleranz = Toleranz;
+    // In a search series the grid cell lists the candidates; where the index is in
+    // order, looking up the start position would change nothing.
+    FKandidatenArt = 0;
+    if (Toleranz <= 0 && FSuchRaster != nullptr && FSuchRaster->VonAnfang() &&
+        FSuchRaster->Gueltig(*this)) {
+        SuchPos = 1;
+        return;
+    }
     const double k = Toleranz > 0 ? Rechts - Toleranz : Rechts;
     int pos = FRechtsIndexArray.SucheDouble(false, k);
     if (pos < 0) {
@@ -173,29 +491,34 @@ void TPolyArray::SucheMinMax(double Rechts, double Hoch, double Toleranz) {
     SuchPos = pos;
 }
 
-template <class Test> std::int32_t TPolyArray::Kandidat(int pos, const Test& test, bool MitRaster) {
+template <class Rechteck, class Satz>
+std::int32_t TPolyArray::Kandidat(int pos, int Art, const Rechteck& rechteck, const Satz& satz,
+                                  bool MitRaster) {
     if (pos <= FErgebnisArrayGr) return TStrukturArray::GetErgebnisItem(pos);
     const int anzahl = FRechtsIndexArray.NumItems();
     if (MitRaster && FSuchRaster != nullptr && FSuchRaster->Gueltig(*this)) {
-        std::int32_t gefunden = 0;
-        if (SuchPos <= anzahl)
-            FSuchRaster->Durchlaufe(SuchRechts, SuchHoch, SuchPos, [&](int q) {
-                SuchPos = q + 1;
-                const int i = FSuchRaster->PolyAn(q);
-                if (!test(Poly(i))) return false;
-                InsertErgebnisItem(i);
-                if (FErgebnisArrayGr < pos) return false;
-                gefunden = i;
-                return true;
-            });
-        if (gefunden != 0) return gefunden;
+        // The cell's candidates from SuchPos on, gathered once per search (again if the
+        // caller changes the test); each examined one advances SuchPos as the scan would.
+        if (FKandidatenArt != Art) {
+            FSuchRaster->Sammle(SuchRechts, SuchHoch, SuchPos, rechteck, FKandidaten);
+            FKandidatNaechster = 0;
+            FKandidatenArt = Art;
+        }
+        while (FKandidatNaechster < FKandidaten.size()) {
+            const auto [q, i, ring] = FKandidaten[FKandidatNaechster++];
+            SuchPos = q + 1;
+            if (!satz(Poly(i))) continue;
+            InsertErgebnisItem(i);
+            if (FErgebnisArrayGr >= pos) return i;
+        }
         SuchPos = std::max(SuchPos, anzahl + 1);
         return 0;
     }
     while (SuchPos <= anzahl) {
         const int i = FRechtsIndexArray.GetItem(SuchPos).Index;
         ++SuchPos;
-        if (!test(Poly(i))) continue;
+        const TPolyArrayPoly& p = Poly(i);
+        if (!satz(p) || !rechteck(p.RechtsMin, p.HochMin, p.RechtsMax, p.HochMax)) continue;
         InsertErgebnisItem(i);
         if (FErgebnisArrayGr >= pos) return i;
     }
@@ -205,24 +528,22 @@ template <class Test> std::int32_t TPolyArray::Kandidat(int pos, const Test& tes
 std::int32_t TPolyArray::GetErgebnisItem(int pos) {
     const double r = SuchRechts, h = SuchHoch, t = SuchToleranz;
     return Kandidat(
-        pos,
-        [&](const TPolyArrayPoly& p) {
-            if (p.LochIndex <= cLochAusgeschlossen) return false;
-            if (p.RechtsMin < r && r < p.RechtsMax && p.HochMin < h && h < p.HochMax) return true;
-            return t > 0 && p.RechtsMin - t < r && r < p.RechtsMax + t && p.HochMin - t < h &&
-                   h < p.HochMax + t;
+        pos, 1,
+        [&](double r0, double h0, double r1, double h1) {
+            if (r0 < r && r < r1 && h0 < h && h < h1) return true;
+            return t > 0 && r0 - t < r && r < r1 + t && h0 - t < h && h < h1 + t;
         },
-        t <= 0);
+        [](const TPolyArrayPoly& p) { return p.LochIndex > cLochAusgeschlossen; }, t <= 0);
 }
 
 std::int32_t TPolyArray::GetErgebnisItemNichtAussen(int pos) {
     const double r = SuchRechts, h = SuchHoch;
     return Kandidat(
-        pos,
-        [&](const TPolyArrayPoly& p) {
-            return p.RechtsMin <= r && r <= p.RechtsMax && p.HochMin <= h && h <= p.HochMax;
+        pos, 2,
+        [&](double r0, double h0, double r1, double h1) {
+            return r0 <= r && r <= r1 && h0 <= h && h <= h1;
         },
-        true);
+        [](const TPolyArrayPoly&) { return true; }, true);
 }
 
 // ---------------------------------------------------------------- polygon under a point

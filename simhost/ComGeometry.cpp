@@ -61,7 +61,15 @@ const ole::MemberTable& TVector::Table() {
 
 // --- TPoints ----------------------------------------------------------------
 
-TPoints::TPoints(ole::ComPtr<TGeometry> owner) : THostObject(Table()), FOwner(std::move(owner)) {}
+TPoints::TPoints(TGeometry& owner) : THostObject(Table()), FOwner(owner) {}
+
+std::uint32_t TPoints::AddRef() {
+    return FOwner.AddRef();
+}
+
+std::uint32_t TPoints::Release() {
+    return FOwner.Release();
+}
 
 void* TPoints::FindInterface(const ole::Guid& iid) {
     if (iid == host::DGMPoints::IID) return static_cast<host::DGMPoints*>(this);
@@ -69,11 +77,11 @@ void* TPoints::FindInterface(const ole::Guid& iid) {
 }
 
 int TPoints::Count() const {
-    return static_cast<int>(FOwner->Value.Points.size());
+    return static_cast<int>(FOwner.Value.Points.size());
 }
 
 TPoint* TPoints::PunktFuer(int index, const host::DGMPoint* zurueck) const {
-    const Point3& p = FOwner->Value.Points[static_cast<size_t>(index - 1)];
+    const Point3& p = FOwner.Value.Points[static_cast<size_t>(index - 1)];
     // Free also when the only other holder is the caller, handing it back for this one.
     const std::uint32_t frei = zurueck && zurueck == FFrei.Get() ? 2 : 1;
     if (FFrei && FFrei->RefCount() == frei) {
@@ -92,7 +100,7 @@ ole::ComPtr<TPoint> TPoints::ItemAt(int index) const {
 }
 
 void TPoints::Add(const Point3& p, int index) {
-    auto& pts = FOwner->Value.Points;
+    auto& pts = FOwner.Value.Points;
     if (index == 0 || index == Count() + 1) {
         pts.push_back(p);
         return;
@@ -115,14 +123,24 @@ ole::HRESULT TPoints::Item(const ole::Variant& index, ole::ComPtr<host::DGMPoint
     // way, which reports the error.
     if (index.Type() == ole::VT_I4) {
         const std::int32_t i = index.ToInt();
-        if (i >= 1 && static_cast<size_t>(i) <= FOwner->Value.Points.size()) {
-            TPoint* p = PunktFuer(i, v.Get());
+        const std::vector<Point3>& punkte = FOwner.Value.Points;
+        if (i >= 1 && static_cast<size_t>(i) <= punkte.size()) {
             // A caller reading vertex after vertex into one variable gets the same object
             // back, refilled: no reference counting at all.
+            TPoint* frei = FFrei.Get();
+            if (frei != nullptr && v.Get() == frei && frei->RefCount() == 2) {
+                frei->Value = punkte[static_cast<size_t>(i - 1)];
+                return ole::S_OK;
+            }
+            TPoint* p = PunktFuer(i, v.Get());
             if (v.Get() != p) v = ole::ComPtr<host::DGMPoint>(p);
             return ole::S_OK;
         }
     }
+    return ItemGeschuetzt(index, v);
+}
+
+ole::HRESULT TPoints::ItemGeschuetzt(const ole::Variant& index, ole::ComPtr<host::DGMPoint>& v) {
     return ole::Protect([&] { v = ItemAt(IndexArg(index)); });
 }
 
@@ -324,7 +342,8 @@ ole::HRESULT TGeometry::get_End(ole::ComPtr<host::DGMPoint>& v) {
 ole::HRESULT TGeometry::get_Points(ole::ComPtr<host::DGMPoints>& v) {
     return ole::Protect([&] {
         Require("Points", {GT::Polyline, GT::Polygon});
-        v = ole::Make<TPoints>(ole::ComPtr<TGeometry>(this));
+        if (!FPoints) FPoints = std::make_unique<TPoints>(*this);
+        v = ole::ComPtr<host::DGMPoints>(FPoints.get());
     });
 }
 ole::HRESULT TGeometry::get_Width(double& v) {

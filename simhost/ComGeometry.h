@@ -6,9 +6,13 @@
 #include "simhost/HostObject.h"
 #include "simhost/data/Geometry.h"
 
+#include <memory>
+
 namespace sim {
 
-class TPoint : public THostObject, public host::DGMPoint {
+// The typed interface comes first, so that the loaders' calls through it (three per
+// vertex) reach the object without an adjusting step.
+class TPoint : public host::DGMPoint, public THostObject {
 public:
     explicit TPoint(Point3 p = {});
     Point3 Value;
@@ -68,14 +72,18 @@ protected:
 
 class TGeometry;
 
-// The live vertex list of a polyline or polygon: "Add" changes the geometry.
-class TPoints : public THostObject, public host::DGMPoints {
+// The live vertex list of a polyline or polygon: "Add" changes the geometry. It is a
+// part of its geometry and counts its references there (a holder of the list keeps
+// the geometry alive), so that handing it out again costs no new object.
+class TPoints : public host::DGMPoints, public THostObject {
 public:
-    explicit TPoints(ole::ComPtr<TGeometry> owner);
+    explicit TPoints(TGeometry& owner);
     int Count() const;
     ole::ComPtr<TPoint> ItemAt(int index) const; // 1-based, a copy of the vertex
     void Add(const Point3& p, int index);        // index 0: at the end
 
+    std::uint32_t AddRef() override;
+    std::uint32_t Release() override;
     ole::HRESULT get_Count(std::int32_t& v) override;
     ole::HRESULT Item(const ole::Variant& index, ole::ComPtr<host::DGMPoint>& v) override;
     ole::HRESULT Add(host::DGMPoint* point, const ole::Variant& index) override;
@@ -88,7 +96,11 @@ private:
     // The point object for a valid index, see FFrei; zurueck is the point the caller holds
     // in the variable the result goes to.
     TPoint* PunktFuer(int index, const host::DGMPoint* zurueck) const;
-    ole::ComPtr<TGeometry> FOwner;
+    // Item the guarded way, for every index the short way does not take; apart, so
+    // that the short way carries nothing of it.
+    [[gnu::noinline]] ole::HRESULT ItemGeschuetzt(const ole::Variant& index,
+                                                  ole::ComPtr<host::DGMPoint>& v);
+    TGeometry& FOwner;
     // The point object of the last Item, handed out again when nobody else holds
     // it any more (or only the variable it is handed out into): a caller reading the
     // vertices one by one costs no new object per vertex, and a point still held
@@ -139,6 +151,10 @@ public:
 
 protected:
     void* FindInterface(const ole::Guid& iid) override;
+
+private:
+    // The vertex list, made at the first "Points" and kept for the geometry's life.
+    std::unique_ptr<TPoints> FPoints;
 };
 
 // The collection object for members and holes.

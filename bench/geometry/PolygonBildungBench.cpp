@@ -5,8 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <random>
 
 using namespace kv;
@@ -88,7 +90,7 @@ void BM_GeosNode(benchmark::State& state) {
 }
 BENCHMARK(BM_GeosNode)->Apply(Groessen);
 
-// Locating 1,000,000 random points in the 90,000-parcel map.
+// Locating 1,000,000 random points in the maps of 90,000 and 1,000,000 parcels.
 constexpr int cOrte = 1000000;
 
 std::vector<std::pair<double, double>> Orte(const TParzellenKarte& karte) {
@@ -100,35 +102,65 @@ std::vector<std::pair<double, double>> Orte(const TParzellenKarte& karte) {
     return orte;
 }
 
+// The faces of one map, built once per size for the whole run.
+const TPolyArray& Flaechen(std::int64_t parzellen) {
+    struct TFlaechen {
+        TPunktArray Punkte{sizeof(TPunktArrayPunkt), 10000, 0.001};
+        std::unique_ptr<TVektorArray> Vektoren;
+        TPolyArray Polys{sizeof(TPolyArrayPoly), 10000};
+    };
+    static std::map<std::int64_t, std::unique_ptr<TFlaechen>> alle;
+    auto& f = alle[parzellen];
+    if (!f) {
+        f = std::make_unique<TFlaechen>();
+        f->Vektoren = LadeStrecken(Karte(parzellen), f->Punkte, 0);
+        f->Vektoren->BildePolygon(&f->Polys, /*ResetFlag=*/true, /*BereinigeBogen=*/false,
+                                  /*OpenGIS=*/false, /*BereinigeFliegende=*/2,
+                                  /*PruefeAufSchnittPunkt=*/false);
+    }
+    return f->Polys;
+}
+
+// Arguments: parcels; 0 the scan of the easting index, 1 inside a search series, 2 inside
+// a search series with the rings copied. Warm, as the peer: the series is made before
+// the measured pass (its making is reported as series_ms).
 void BM_Suche(benchmark::State& state) {
-    const TParzellenKarte& karte = Karte(90000);
-    const auto orte = Orte(karte);
-    TPunktArray punkte(sizeof(TPunktArrayPunkt), 10000, 0.001);
-    auto vektoren = LadeStrecken(karte, punkte, 0);
-    TPolyArray polys(sizeof(TPolyArrayPoly), 10000);
-    vektoren->BildePolygon(&polys, /*ResetFlag=*/true, /*BereinigeBogen=*/false, /*OpenGIS=*/false,
-                           /*BereinigeFliegende=*/2, /*PruefeAufSchnittPunkt=*/false);
-    const bool serie = state.range(0) != 0;
+    const auto orte = Orte(Karte(state.range(0)));
+    auto& polys = const_cast<TPolyArray&>(Flaechen(state.range(0)));
+    const int art = static_cast<int>(state.range(1));
+    const auto anfang = std::chrono::steady_clock::now();
+    std::unique_ptr<TPolyArray::TSuchSerie> s;
+    if (art > 0) s = std::make_unique<TPolyArray::TSuchSerie>(polys, art == 2);
+    const double serieMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - anfang)
+            .count();
     for (auto _ : state) {
-        std::unique_ptr<TPolyArray::TSuchSerie> s;
-        if (serie) s = std::make_unique<TPolyArray::TSuchSerie>(polys);
         long treffer = 0;
         for (const auto& [r, h] : orte) treffer += polys.Suche(r, h, false) > 0;
         state.counters["found"] = static_cast<double>(treffer);
     }
-    polys.SetPunktArray(nullptr);
-    polys.SetBogenTab(nullptr);
+    state.counters["series_ms"] = serieMs;
 }
-// 0: the scan of the easting index; 1: inside a search series.
-BENCHMARK(BM_Suche)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The scan visits every index entry east of the point: only the smaller map.
+BENCHMARK(BM_Suche)
+    ->Args({90000, 0})
+    ->Args({90000, 1})
+    ->Args({90000, 2})
+    ->Args({1000000, 1})
+    ->Args({1000000, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
+// The peer: prepared polygons in an STR tree. Warm: one pass over the points before
+// the measured one builds the tree and every polygon's prepared index.
 void BM_GeosSTRtreeSuche(benchmark::State& state) {
-    const TParzellenKarte& karte = Karte(90000);
+    const TParzellenKarte& karte = Karte(state.range(0));
     const auto orte = Orte(karte);
     TGeos geos;
     GEOSGeometry* faces = geos.Polygonisiere(karte);
     {
         TGeosSuche suche(geos, faces);
+        for (const auto& [r, h] : orte) benchmark::DoNotOptimize(suche.Suche(r, h));
         for (auto _ : state) {
             long treffer = 0;
             for (const auto& [r, h] : orte) treffer += suche.Suche(r, h) >= 0;
@@ -137,6 +169,10 @@ void BM_GeosSTRtreeSuche(benchmark::State& state) {
     }
     GEOSGeom_destroy_r(*geos, faces);
 }
-BENCHMARK(BM_GeosSTRtreeSuche)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GeosSTRtreeSuche)
+    ->Arg(90000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace

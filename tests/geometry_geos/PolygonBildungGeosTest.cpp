@@ -106,12 +106,14 @@ TEST_P(PolygonBildungGeos, SucheLocatesLikeAGeosPointInPolygonQuery) {
         EXPECT_NEAR(polys.Poly(unser).Flaeche, a, 1e-6) << x << " " << y;
     }
     EXPECT_GT(getroffen, 4000);
-    // The same answers from a search series.
-    TPolyArray::TSuchSerie serie(polys);
-    zufall.seed(3);
-    for (int i = 0; i < 5000; ++i) {
-        const double x = r(zufall), y = h(zufall);
-        ASSERT_EQ(polys.Suche(x, y, false), unsere[static_cast<std::size_t>(i)]);
+    // The same answers from a search series, with and without its copy of the rings.
+    for (bool ringe : {false, true}) {
+        TPolyArray::TSuchSerie serie(polys, ringe);
+        zufall.seed(3);
+        for (int i = 0; i < 5000; ++i) {
+            const double x = r(zufall), y = h(zufall);
+            ASSERT_EQ(polys.Suche(x, y, false), unsere[static_cast<std::size_t>(i)]) << ringe;
+        }
     }
 }
 

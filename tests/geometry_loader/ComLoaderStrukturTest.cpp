@@ -8,6 +8,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace kv;
 
@@ -169,6 +171,47 @@ TEST(BerechneGeometrieMBR, AgreesWithTheFullLoader) {
         ErwarteGleich(Schnell.RechtsMax, Voll.RechtsMax, "RechtsMax");
         ErwarteGleich(Schnell.HochMax, Voll.HochMax, "HochMax");
     }
+}
+
+// Calls share one kept polygon array; calls that meet it in use (other threads here)
+// take their own. Long vertex lists go past the prepared index arguments.
+TEST(BerechneGeometrieMBR, CallsAtOnceAndLongVertexListsKeepTheirOwnExtent) {
+    auto Vieleck = [](int n, double x) {
+        std::vector<sim::Point3> p;
+        for (int i = 0; i < n; ++i)
+            p.push_back(
+                {x + std::cos(i * 0.001) * (1 + i % 7), std::sin(i * 0.001) * (1 + i % 5), 0});
+        p.push_back(p.front());
+        return sim::MakePolygon(p);
+    };
+    auto Erwartet = [&](int n, double x) {
+        return MitVollemLader(ole::Dispatch(sim::MakeGeometryObject(Vieleck(n, x))));
+    };
+    std::vector<std::thread> faeden;
+    std::vector<int> fehler(4, 0);
+    for (int t = 0; t < 4; ++t)
+        faeden.emplace_back([&, t] {
+            const int n = 40 + 1000 * t;
+            const Ausdehnung soll = Erwartet(n, 100.0 * t);
+            const ole::Dispatch g(sim::MakeGeometryObject(Vieleck(n, 100.0 * t)));
+            for (int k = 0; k < 300; ++k) {
+                const Ausdehnung ist = MitMBR(g);
+                if (!ist.Ergebnis || ist.RechtsMin != soll.RechtsMin ||
+                    ist.HochMin != soll.HochMin || ist.RechtsMax != soll.RechtsMax ||
+                    ist.HochMax != soll.HochMax)
+                    ++fehler[static_cast<std::size_t>(t)];
+            }
+        });
+    for (auto& f : faeden) f.join();
+    EXPECT_EQ(fehler, std::vector<int>(4, 0));
+
+    const Ausdehnung lang = MitMBR(ole::Dispatch(sim::MakeGeometryObject(Vieleck(5000, 0))));
+    const Ausdehnung voll = Erwartet(5000, 0);
+    ASSERT_TRUE(lang.Ergebnis);
+    EXPECT_EQ(lang.RechtsMin, voll.RechtsMin);
+    EXPECT_EQ(lang.HochMin, voll.HochMin);
+    EXPECT_EQ(lang.RechtsMax, voll.RechtsMax);
+    EXPECT_EQ(lang.HochMax, voll.HochMax);
 }
 
 } // namespace

@@ -159,6 +159,35 @@ TEST(HostGeometry, PointsOfAVertexListStayTheirOwn) {
     }
 }
 
+// The vertex list is a part of its geometry: asked twice it is the same object, and
+// a holder of the list alone keeps the geometry alive.
+TEST(HostGeometry, VertexListLivesWithItsGeometry) {
+    using namespace sim;
+    ole::ComPtr<host::DGMPoints> pts;
+    {
+        ole::Dispatch poly(MakeGeometryObject(MakePolygon({{1, 10}, {2, 20}, {3, 30}, {1, 10}})));
+        auto typed = poly.As<host::DGMPolygonGeometry>();
+        ole::ComPtr<host::DGMPoints> zweite;
+        ole::Check(typed->get_Points(pts));
+        ole::Check(typed->get_Points(zweite));
+        EXPECT_EQ(pts.Get(), zweite.Get());
+        ole::Check(pts->Add(ole::Make<TPoint>(Point3{4, 40, 0}).Get(), ole::Variant(4)));
+        std::int32_t n = 0;
+        ole::Check(zweite->get_Count(n));
+        EXPECT_EQ(n, 5);
+    }
+    // Only the list is held now.
+    std::int32_t n = 0;
+    ole::Check(pts->get_Count(n));
+    EXPECT_EQ(n, 5);
+    ole::ComPtr<host::DGMPoint> p;
+    ole::Check(pts->Item(ole::Variant(4), p));
+    double y = 0;
+    ole::Check(p->get_Y(y));
+    EXPECT_EQ(y, 40.0);
+    EXPECT_EQ(ole::Dispatch(pts).Get("Count").ToInt(), 5);
+}
+
 TEST_F(HostFixture, MarkerPolygonIsBuiltFromOneReusedPoint) {
     ole::Dispatch poly = Create(host::ProgId::PolygonGeometry);
     ole::Dispatch pt = Create(host::ProgId::Point);

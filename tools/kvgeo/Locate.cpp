@@ -85,7 +85,8 @@ int Locate(const std::vector<std::string>& args, Ein& ein) {
 
     const int komma = static_cast<int>(dezimalen);
     std::string aus;
-    TPolyArray::TSuchSerie serie(polys);
+    // Many points in the same polygons: the series keeps a copy of the rings as well.
+    TPolyArray::TSuchSerie serie(polys, /*MitRingen=*/true);
     for (const auto& [o, weitere] : orte) {
         int k = polys.Suche(o.Rechts, o.Hoch, false);
         const char* wo = "inside";
