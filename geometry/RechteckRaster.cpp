@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 
 namespace kv {
 
-TRechteckRaster::TRechteckRaster(double ZellBreite, double ZellHoehe, long long MaxZellen)
-    : FZB(ZellBreite), FZH(ZellHoehe), FMaxZellen(MaxZellen) {
+TRechteckRaster::TRechteckRaster(double ZellBreite, double ZellHoehe, long long MaxZellen,
+                                 long long MaxZellenSuche)
+    : FZB(ZellBreite), FZH(ZellHoehe), FMaxZellen(MaxZellen),
+      FMaxZellenSuche(MaxZellenSuche > 0 ? MaxZellenSuche : MaxZellen) {
     assert(ZellBreite > 0 && ZellHoehe > 0 && MaxZellen >= 1);
 }
 
@@ -103,18 +106,16 @@ std::vector<int>& TRechteckRaster::Hole(std::int64_t k) {
     return FListen[static_cast<std::size_t>(FListe[i])];
 }
 
-bool TRechteckRaster::Bereich(const TRechteck& r, Zellen& z) const {
+bool TRechteckRaster::Zellbereich(const TRechteck& r, Zellen& z) const {
     if (!(r.RechtsMin <= r.RechtsMax && r.HochMin <= r.HochMax)) return false;
-    if (!Zelle(r.RechtsMin, FZB, z.c0) || !Zelle(r.RechtsMax, FZB, z.c1) ||
-        !Zelle(r.HochMin, FZH, z.z0) || !Zelle(r.HochMax, FZH, z.z1))
-        return false;
-    return (z.c1 - z.c0 + 1) * (z.z1 - z.z0 + 1) <= FMaxZellen;
+    return Zelle(r.RechtsMin, FZB, z.c0) && Zelle(r.RechtsMax, FZB, z.c1) &&
+           Zelle(r.HochMin, FZH, z.z0) && Zelle(r.HochMax, FZH, z.z1);
 }
 
 void TRechteckRaster::Einfuegen(int Id, const TRechteck& r) {
     assert(Aktiv() && !Verdichtet());
     Zellen z;
-    if (!Bereich(r, z)) {
+    if (!Zellbereich(r, z) || (z.c1 - z.c0 + 1) * (z.z1 - z.z0 + 1) > FMaxZellen) {
         FLang.push_back(Id);
         return;
     }
@@ -127,7 +128,7 @@ void TRechteckRaster::Entfernen(int Id, const TRechteck& r) {
     assert(!Verdichtet());
     auto weg = [Id](std::vector<int>& l) { l.erase(std::remove(l.begin(), l.end(), Id), l.end()); };
     Zellen z;
-    if (!Bereich(r, z)) {
+    if (!Zellbereich(r, z) || (z.c1 - z.c0 + 1) * (z.z1 - z.z0 + 1) > FMaxZellen) {
         weg(FLang);
         return;
     }
@@ -136,6 +137,130 @@ void TRechteckRaster::Entfernen(int Id, const TRechteck& r) {
             const std::int64_t k = Schluessel(spalte, zeile);
             if (Finde(k) != nullptr) weg(Hole(k));
         }
+}
+
+// ---------------------------------------------------------------- TPunktRaster
+
+TPunktRaster::TPunktRaster(double Zelle) : FZelle(Zelle) {
+    assert(Zelle > 0);
+}
+
+void TPunktRaster::Wachse() {
+    const std::size_t neu = std::max<std::size_t>(64, 2 * FSchluessel.size());
+    std::vector<std::uint64_t> schluessel(neu, 0);
+    std::vector<int> kopf(neu, -1);
+    schluessel.swap(FSchluessel);
+    kopf.swap(FKopf);
+    FVerschiebung = 64;
+    for (std::size_t n = neu; n > 1; n >>= 1) --FVerschiebung;
+    // Cells emptied by Entfernen are left behind here.
+    FZellen = 0;
+    for (std::size_t i = 0; i < kopf.size(); ++i) {
+        if (kopf[i] <= 0) continue;
+        ++FZellen;
+        const std::size_t j = Slot(schluessel[i]);
+        FSchluessel[j] = schluessel[i];
+        FKopf[j] = kopf[i];
+    }
+}
+
+bool TPunktRaster::Einfuegen(int Id, double R, double H) {
+    assert(Aktiv() && Id > 0);
+    long long c, z;
+    if (!Zelle(R, c) || !Zelle(H, z)) return false;
+    if (2 * (FZellen + 1) > FSchluessel.size()) Wachse();
+    if (FNaechster.size() <= static_cast<std::size_t>(Id))
+        FNaechster.resize(
+            std::max<std::size_t>(2 * FNaechster.size(), static_cast<std::size_t>(Id) + 1), 0);
+    const std::uint64_t k = Schluessel(c, z);
+    const std::size_t i = Slot(k);
+    if (FKopf[i] < 0) {
+        FSchluessel[i] = k;
+        FKopf[i] = 0;
+        ++FZellen;
+    }
+    FNaechster[static_cast<std::size_t>(Id)] = FKopf[i];
+    FKopf[i] = Id;
+    return true;
+}
+
+void TPunktRaster::Entfernen(int Id, double R, double H) {
+    long long c, z;
+    if (FKopf.empty() || !Zelle(R, c) || !Zelle(H, z)) return;
+    const std::size_t i = Slot(Schluessel(c, z));
+    // A cell emptied keeps its slot (head 0), so that no probe sequence breaks.
+    for (int* p = &FKopf[i]; *p > 0; p = &FNaechster[static_cast<std::size_t>(*p)])
+        if (*p == Id) {
+            *p = FNaechster[static_cast<std::size_t>(Id)];
+            FNaechster[static_cast<std::size_t>(Id)] = 0;
+            return;
+        }
+}
+
+// ---------------------------------------------------------------- TStufenRaster
+
+namespace {
+// The cells a rectangle of a level meets: at most two a side, three where division
+// rounds against it; anything more is the level's long list.
+constexpr long long cMaxZellenStufe = 9;
+constexpr std::size_t cMaxStufen = 48;
+} // namespace
+
+TStufenRaster::TStufenRaster(double Zelle) : FZelle(Zelle) {
+    assert(Zelle > 0);
+}
+
+std::size_t TStufenRaster::Stufe(const TRechteck& r) const {
+    const std::size_t lang = FMitglieder.size() - 1;
+    const double w = std::max(r.RechtsMax - r.RechtsMin, r.HochMax - r.HochMin);
+    if (!(r.RechtsMin <= r.RechtsMax && r.HochMin <= r.HochMax) || !std::isfinite(w)) return lang;
+    std::size_t s = 0;
+    for (double zelle = FZelle; zelle < w; zelle *= 2)
+        if (++s >= cMaxStufen) return lang;
+    return s;
+}
+
+void TStufenRaster::Einfuegen(int Id, const TRechteck& r) {
+    assert(Aktiv() && Id >= 0);
+    std::size_t s = Stufe(r);
+    if (s != FMitglieder.size() - 1 && s >= FStufen.size()) {
+        // New levels above the highest; the long list stays last.
+        std::vector<int> lang = std::move(FMitglieder.back());
+        FMitglieder.pop_back();
+        for (const int id : lang)
+            FOrt[static_cast<std::size_t>(id)].first = static_cast<int>(s + 1);
+        while (FStufen.size() <= s) {
+            const double zelle = std::ldexp(FZelle, static_cast<int>(FStufen.size()));
+            // Queries are bounded by the caller, who compares cells with ids.
+            FStufen.emplace_back(zelle, zelle, cMaxZellenStufe,
+                                 std::numeric_limits<long long>::max());
+            FMitglieder.emplace_back();
+        }
+        FMitglieder.push_back(std::move(lang));
+    }
+    if (s < FStufen.size()) FStufen[s].Einfuegen(Id, r);
+    if (FOrt.size() <= static_cast<std::size_t>(Id))
+        FOrt.resize(std::max<std::size_t>(2 * FOrt.size(), static_cast<std::size_t>(Id) + 1),
+                    {-1, -1});
+    auto& ids = FMitglieder[s];
+    FOrt[static_cast<std::size_t>(Id)] = {static_cast<int>(s), static_cast<int>(ids.size())};
+    ids.push_back(Id);
+    ++FAnzahl;
+}
+
+void TStufenRaster::Entfernen(int Id, const TRechteck& r) {
+    if (Id < 0 || static_cast<std::size_t>(Id) >= FOrt.size()) return;
+    auto& ort = FOrt[static_cast<std::size_t>(Id)];
+    if (ort.first < 0) return;
+    const auto s = static_cast<std::size_t>(ort.first);
+    if (s < FStufen.size()) FStufen[s].Entfernen(Id, r);
+    auto& ids = FMitglieder[s];
+    const int letzter = ids.back();
+    ids[static_cast<std::size_t>(ort.second)] = letzter;
+    FOrt[static_cast<std::size_t>(letzter)].second = ort.second;
+    ids.pop_back();
+    ort = {-1, -1};
+    --FAnzahl;
 }
 
 } // namespace kv

@@ -21,8 +21,16 @@ class TRechteckRaster {
 public:
     TRechteckRaster() = default;
     // Cells of ZellBreite x ZellHoehe (both > 0); a rectangle meeting more than
-    // MaxZellen cells goes to the long list.
-    TRechteckRaster(double ZellBreite, double ZellHoehe, long long MaxZellen);
+    // MaxZellen cells goes to the long list, a query over more than MaxZellenSuche
+    // cells (default MaxZellen) is refused.
+    TRechteckRaster(double ZellBreite, double ZellHoehe, long long MaxZellen,
+                    long long MaxZellenSuche = 0);
+
+    // Number of cells the rectangle meets; -1 when it has none (not finite, empty).
+    long long ZellenAnzahl(const TRechteck& r) const {
+        Zellen z;
+        return Zellbereich(r, z) ? (z.c1 - z.c0 + 1) * (z.z1 - z.z0 + 1) : -1;
+    }
 
     // Whether the grid has cells (a default-constructed grid has none and is unused).
     bool Aktiv() const { return FZB > 0; }
@@ -89,7 +97,10 @@ private:
         return static_cast<std::int64_t>((static_cast<std::uint64_t>(c) << 32) ^
                                          (static_cast<std::uint64_t>(z) & 0xffffffffULL));
     }
-    bool Bereich(const TRechteck& r, Zellen& z) const;
+    bool Zellbereich(const TRechteck& r, Zellen& z) const;
+    bool Bereich(const TRechteck& r, Zellen& z) const {
+        return Zellbereich(r, z) && (z.c1 - z.c0 + 1) * (z.z1 - z.z0 + 1) <= FMaxZellenSuche;
+    }
     bool Verdichtet() const { return !FFaecher.empty() || !FStart.empty(); }
     // The ids of cell (c, z) as the run [a, aEnde), whichever form the grid is in
     // (left alone for a cell without ids).
@@ -146,6 +157,7 @@ private:
 
     double FZB = 0, FZH = 0;
     long long FMaxZellen = 0;
+    long long FMaxZellenSuche = 0;
     // Cells: an open-addressed table of keys (a flat array, one probe for the usual
     // lookup) pointing into the cells' lists.
     std::vector<std::int64_t> FSchluessel;
@@ -159,6 +171,121 @@ private:
     std::uint64_t FDichtSpalten = 0, FDichtZeilen = 0;
     std::vector<int> FGepackt; // the runs of either packed form
     std::vector<int> FLang;    // rectangles over many cells, not finite or empty
+};
+
+// Points in a hashed grid of square cells, each cell a chain of ids: the
+// two-dimensional index behind snapping, where an easting index would meet a whole
+// column of points sharing one easting.
+class TPunktRaster {
+public:
+    TPunktRaster() = default;
+    explicit TPunktRaster(double Zelle); // Zelle > 0
+
+    bool Aktiv() const { return FZelle > 0; }
+    double Zelle() const { return FZelle; }
+    // Id >= 1, at most once. False (nothing stored) where the point has no cell:
+    // not finite, or too far out for this cell size.
+    bool Einfuegen(int Id, double R, double H);
+    // Removes Id, entered at (R, H); nothing if it is not there.
+    void Entfernen(int Id, double R, double H);
+
+    // Visits (f(id)) the ids of the cells that the rectangle meets: every point
+    // inside it, and some outside. False, visiting nothing, when the rectangle is not
+    // finite or meets more than MaxZellen cells.
+    template <class F>
+    bool Bereich(double R0, double H0, double R1, double H1, long long MaxZellen,
+                 const F& f) const {
+        long long c0, c1, z0, z1;
+        if (!(R0 <= R1 && H0 <= H1) || !Zelle(R0, c0) || !Zelle(R1, c1) || !Zelle(H0, z0) ||
+            !Zelle(H1, z1) || (c1 - c0 + 1) * (z1 - z0 + 1) > MaxZellen)
+            return false;
+        if (FKopf.empty()) return true;
+        for (long long z = z0; z <= z1; ++z)
+            for (long long c = c0; c <= c1; ++c)
+                for (int id = FKopf[Slot(Schluessel(c, z))]; id > 0;
+                     id = FNaechster[static_cast<std::size_t>(id)])
+                    f(id);
+        return true;
+    }
+
+private:
+    bool Zelle(double x, long long& n) const {
+        const double c = std::floor(x / FZelle);
+        if (!(std::abs(c) <= 1e9)) return false;
+        n = static_cast<long long>(c);
+        return true;
+    }
+    static std::uint64_t Schluessel(long long c, long long z) {
+        return (static_cast<std::uint64_t>(c) << 32) ^
+               (static_cast<std::uint64_t>(z) & 0xffffffffULL);
+    }
+    // Slot of key k: where it is, or the free slot where it belongs.
+    std::size_t Slot(std::uint64_t k) const {
+        const std::size_t maske = FSchluessel.size() - 1;
+        std::size_t i =
+            static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ULL) >> FVerschiebung) & maske;
+        while (FKopf[i] >= 0 && FSchluessel[i] != k) i = (i + 1) & maske;
+        return i;
+    }
+    void Wachse();
+
+    double FZelle = 0;
+    std::vector<std::uint64_t> FSchluessel; // open-addressed, at most half full
+    std::vector<int> FKopf;                 // per slot: first id of the cell, 0 none, -1 slot free
+    int FVerschiebung = 64;
+    std::size_t FZellen = 0;     // cells in use
+    std::vector<int> FNaechster; // per id: next id of its cell, 0 at the end
+};
+
+// Rectangles of every size in a stack of grids whose cells double from level to
+// level: a rectangle goes to the lowest level whose cells are at least as large as
+// it, so it meets at most a few cells however long it is, and a query visits on
+// each level either the cells it meets or, where that is less, all ids of the level.
+// The rectangles of different sizes that a map being noded holds (long lines not
+// yet cut beside the short pieces) then cost no more than the pieces do.
+class TStufenRaster {
+public:
+    TStufenRaster() = default;
+    // Cells of the lowest level: Zelle x Zelle (> 0).
+    explicit TStufenRaster(double Zelle);
+
+    bool Aktiv() const { return FZelle > 0; }
+    double Zelle() const { return FZelle; }
+    int Anzahl() const { return FAnzahl; }
+    // Id >= 0; each id at most once.
+    void Einfuegen(int Id, const TRechteck& r);
+    // Removes Id, entered with rectangle r; nothing if absent.
+    void Entfernen(int Id, const TRechteck& r);
+
+    // Visits (f(id)) every id whose rectangle meets r (border included), each at
+    // least once, and some others. False, visiting nothing, when r is not finite.
+    template <class F> bool Bereich(const TRechteck& r, const F& f) const {
+        if (!(std::isfinite(r.RechtsMin) && std::isfinite(r.RechtsMax) &&
+              std::isfinite(r.HochMin) && std::isfinite(r.HochMax)))
+            return false;
+        for (std::size_t s = 0; s < FStufen.size(); ++s) {
+            const auto& ids = FMitglieder[s];
+            if (ids.empty()) continue;
+            const long long zellen = FStufen[s].ZellenAnzahl(r);
+            if (zellen >= 0 && zellen <= static_cast<long long>(ids.size()))
+                FStufen[s].Bereich(r, f);
+            else
+                for (int id : ids) f(id);
+        }
+        for (int id : FMitglieder.back()) f(id);
+        return true;
+    }
+
+private:
+    // Level of a rectangle; the last slot of FMitglieder (the long list) when none fits.
+    std::size_t Stufe(const TRechteck& r) const;
+
+    double FZelle = 0;
+    int FAnzahl = 0;
+    std::vector<TRechteckRaster> FStufen;
+    // Per level the ids it holds, and the long list last: id -> (level, place).
+    std::vector<std::vector<int>> FMitglieder{1};
+    std::vector<std::pair<int, int>> FOrt;
 };
 
 } // namespace kv

@@ -14,6 +14,11 @@ constexpr double cMBRLeer = 999999999.0;
 extern const char* const cIndexFehlerText; // "Ungültiger Array-Index!"
 [[noreturn]] void IndexFehler();
 
+// The result of the engine's binary search (TArray::SucheDouble and SucheInteger)
+// on N ascending keys of which Unter lie below the searched value and Gleich equal
+// it, computed from these counts alone: the probes depend only on positions.
+int BisektionsPosition(int N, int Unter, int Gleich);
+
 // One entry of an easting index. Index arrays are sorted ascending by
 // (Rechts, Index, Folge).
 struct TRechtsIndexEintrag {
@@ -154,14 +159,21 @@ public:
     void DeleteItem(int Index);
     void Sortiere(bool Nummerieren);
     int SucheDouble(bool MitToleranz, double Wert, double Toleranz = 0) const;
+    // Whether the keys are finite and ascending (searches then need no probing).
+    bool Sortiert() const { return FSortiert; }
+    // Number of entries whose key is below Wert (exact comparison); only on a
+    // sorted index and a finite Wert.
+    int Unter(double Wert) const;
     // Appends to ziel the entries from position Index on, stepping by Richtung (+1
     // or -1), as long as their key equals Wert (within Toleranz if MitToleranz).
     void Lauf(int Index, int Richtung, bool MitToleranz, double Wert, double Toleranz,
               std::vector<TRechtsIndexEintrag>& ziel) const;
 
 private:
-    // Entries live in blocks of at most cMaxBlock entries; FStart[b] is the 0-based
-    // position of the first entry of block b, FErster[b] its key.
+    // Entries live in blocks of at most cMaxBlock entries; FErster[b] is the key of
+    // the first entry of block b. The blocks' positions come from a Fenwick tree
+    // over their sizes, so that an insertion updates a logarithmic number of sums
+    // instead of the start of every later block.
     static constexpr int cMaxBlock = 512;
     struct Ort {
         int Block;
@@ -169,7 +181,10 @@ private:
     };
     Ort Finde(int Index) const; // 1 <= Index <= NumItems
     const TRechtsIndexEintrag& An(int Index) const;
-    void Verschiebe(std::size_t abBlock, int delta);
+    // 0-based position of the first entry of block b.
+    int StartVon(std::size_t b) const;
+    void AendereGroesse(std::size_t b, int delta);
+    void BaueBaum();
     void PruefeOrdnung(int Index);
     // Number of leading entries whose key satisfies a condition that holds for a prefix.
     template <class Bedingung> int Anfangslaenge(const Bedingung& b) const;
@@ -177,7 +192,12 @@ private:
     std::int32_t FNumItems = 0;
     std::int32_t FBlockSize;
     std::vector<std::vector<TRechtsIndexEintrag>> FBloecke;
+    std::vector<std::int32_t> FBaum; // Fenwick tree over block sizes, 1-based
+    // The blocks' starts as a plain array while nothing was inserted or deleted
+    // since the index was sorted: an index built once and then searched reads them
+    // directly.
     std::vector<std::int32_t> FStart;
+    bool FStartGueltig = true;
     std::vector<double> FErster;
     bool FSortiert = true; // finite keys in ascending order
 };
