@@ -203,7 +203,6 @@ namespace {
 // The cells a rectangle of a level meets: at most two a side, three where division
 // rounds against it; anything more is the level's long list.
 constexpr long long cMaxZellenStufe = 9;
-constexpr std::size_t cMaxStufen = 48;
 } // namespace
 
 TStufenRaster::TStufenRaster(double Zelle) : FZelle(Zelle) {
@@ -211,19 +210,19 @@ TStufenRaster::TStufenRaster(double Zelle) : FZelle(Zelle) {
 }
 
 std::size_t TStufenRaster::Stufe(const TRechteck& r) const {
-    const std::size_t lang = FMitglieder.size() - 1;
     const double w = std::max(r.RechtsMax - r.RechtsMin, r.HochMax - r.HochMin);
-    if (!(r.RechtsMin <= r.RechtsMax && r.HochMin <= r.HochMax) || !std::isfinite(w)) return lang;
+    if (!(r.RechtsMin <= r.RechtsMax && r.HochMin <= r.HochMax) || !std::isfinite(w))
+        return cMaxStufen;
     std::size_t s = 0;
     for (double zelle = FZelle; zelle < w; zelle *= 2)
-        if (++s >= cMaxStufen) return lang;
+        if (++s >= cMaxStufen) return cMaxStufen;
     return s;
 }
 
 void TStufenRaster::Einfuegen(int Id, const TRechteck& r) {
     assert(Aktiv() && Id >= 0);
     std::size_t s = Stufe(r);
-    if (s != FMitglieder.size() - 1 && s >= FStufen.size()) {
+    if (s < cMaxStufen && s >= FStufen.size()) {
         // New levels above the highest; the long list stays last.
         std::vector<int> lang = std::move(FMitglieder.back());
         FMitglieder.pop_back();
@@ -238,7 +237,10 @@ void TStufenRaster::Einfuegen(int Id, const TRechteck& r) {
         }
         FMitglieder.push_back(std::move(lang));
     }
-    if (s < FStufen.size()) FStufen[s].Einfuegen(Id, r);
+    if (s < FStufen.size())
+        FStufen[s].Einfuegen(Id, r);
+    else
+        s = FMitglieder.size() - 1; // the long list
     if (FOrt.size() <= static_cast<std::size_t>(Id))
         FOrt.resize(std::max<std::size_t>(2 * FOrt.size(), static_cast<std::size_t>(Id) + 1),
                     {-1, -1});

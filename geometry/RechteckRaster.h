@@ -277,8 +277,9 @@ public:
     }
 
 private:
-    // Level of a rectangle; the last slot of FMitglieder (the long list) when none fits.
+    // Level of a rectangle; cMaxStufen (the long list) when none fits.
     std::size_t Stufe(const TRechteck& r) const;
+    static constexpr std::size_t cMaxStufen = 48;
 
     double FZelle = 0;
     int FAnzahl = 0;

@@ -51,7 +51,7 @@ const TParzellenKarte& Karte(std::int64_t parzellen, std::int64_t art) {
 void GroessenUndArten(benchmark::internal::Benchmark* b) {
     for (std::int64_t art : {0, 1, 2})
         for (std::int64_t n : {10000, 90000, 1000000}) b->Args({n, art});
-    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
+    b->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 
 void Groessen(benchmark::internal::Benchmark* b) {
@@ -172,22 +172,30 @@ void BM_GeosNodeKarte(benchmark::State& state) {
 BENCHMARK(BM_GeosNodeKarte)->Apply(GroessenUndArten);
 
 // n long lines each way: 50 x 50 = 2,500 crossings up to 300 x 300 = 90,000.
-void Linien(benchmark::internal::Benchmark* b) {
-    b->Arg(50)->Arg(100)->Arg(200)->Arg(300)->Unit(benchmark::kMillisecond);
+// Second argument 1: every line slightly tilted. The first crossing in the order of
+// the easting index then lies at an end of each new line, every split leaves all
+// other crossings to the next search, and the work grows with n^3 by the rule that
+// fixes the order of splitting.
+void Linien2(benchmark::internal::Benchmark* b) {
+    for (std::int64_t schraeg : {0, 1})
+        for (std::int64_t n : {50, 100, 200, 300}) b->Args({n, schraeg});
+    b->Unit(benchmark::kMillisecond);
 }
 
 void BM_KreuzendeLinien(benchmark::State& state) {
-    const auto linien = ErzeugeKreuzendeLinien(static_cast<int>(state.range(0)));
+    const auto linien =
+        ErzeugeKreuzendeLinien(static_cast<int>(state.range(0)), 5, state.range(1) != 0);
     for (auto _ : state) {
         TPunktArray punkte(sizeof(TPunktArrayPunkt), 10000, 0.001);
         auto vektoren = LadeStrecken(linien, punkte, 1);
         state.counters["segments"] = vektoren->ArrayGr();
     }
 }
-BENCHMARK(BM_KreuzendeLinien)->Apply(Linien);
+BENCHMARK(BM_KreuzendeLinien)->Apply(Linien2);
 
 void BM_GeosNodeKreuzendeLinien(benchmark::State& state) {
-    const auto linien = ErzeugeKreuzendeLinien(static_cast<int>(state.range(0)));
+    const auto linien =
+        ErzeugeKreuzendeLinien(static_cast<int>(state.range(0)), 5, state.range(1) != 0);
     TGeos geos;
     for (auto _ : state) {
         GEOSGeometry* geknotet = geos.Knote(linien);
@@ -195,7 +203,7 @@ void BM_GeosNodeKreuzendeLinien(benchmark::State& state) {
         GEOSGeom_destroy_r(*geos, geknotet);
     }
 }
-BENCHMARK(BM_GeosNodeKreuzendeLinien)->Apply(Linien);
+BENCHMARK(BM_GeosNodeKreuzendeLinien)->Apply(Linien2);
 
 // Locating 1,000,000 random points in the 90,000-parcel map.
 constexpr int cOrte = 1000000;

@@ -167,18 +167,26 @@ inline TParzellenKarte ErzeugeStadtKarte(int Parzellen, unsigned seed = 17) {
 }
 
 // n lines from west to east and n from south to north over a square of n * 10 m,
-// each slightly slanted: n * n crossings, none at a line's end.
-inline std::vector<TStrecke> ErzeugeKreuzendeLinien(int n, unsigned seed = 5) {
+// at irregular spacing: n * n crossings, none at a line's end. Schraeg tilts each
+// line slightly, so that no two pieces of lines share an easting.
+inline std::vector<TStrecke> ErzeugeKreuzendeLinien(int n, unsigned seed = 5, bool Schraeg = true) {
     std::mt19937 zufall(seed);
     std::uniform_real_distribution<double> j(-2, 2);
     const double l = n * 10.0;
     std::vector<TStrecke> s;
-    for (int i = 0; i < n; ++i)
-        s.push_back({cKarteR0 - 5, cKarteH0 + AufMillimeter(i * 10 + 5 + j(zufall)),
-                     cKarteR0 + l + 5, cKarteH0 + AufMillimeter(i * 10 + 5 + j(zufall))});
-    for (int i = 0; i < n; ++i)
-        s.push_back({cKarteR0 + AufMillimeter(i * 10 + 5 + j(zufall)), cKarteH0 - 5,
-                     cKarteR0 + AufMillimeter(i * 10 + 5 + j(zufall)), cKarteH0 + l + 5});
+    auto versatz = [&](int i, double& a, double& b) {
+        a = AufMillimeter(i * 10 + 5 + j(zufall));
+        b = Schraeg ? AufMillimeter(i * 10 + 5 + j(zufall)) : a;
+    };
+    double a = 0, b = 0;
+    for (int i = 0; i < n; ++i) {
+        versatz(i, a, b);
+        s.push_back({cKarteR0 - 5, cKarteH0 + a, cKarteR0 + l + 5, cKarteH0 + b});
+    }
+    for (int i = 0; i < n; ++i) {
+        versatz(i, a, b);
+        s.push_back({cKarteR0 + a, cKarteH0 - 5, cKarteR0 + b, cKarteH0 + l + 5});
+    }
     return s;
 }
 
