@@ -448,6 +448,15 @@ int TRechtsIndex::Unter(double Wert) const {
     return Anfangslaenge([&](double k) { return k < Wert; });
 }
 
+int TRechtsIndex::SucheDoubleUnter(double Wert, int& Unter) const {
+    Unter = -1;
+    if (!FSortiert || !std::isfinite(Wert)) return SucheDouble(false, Wert);
+    if (FNumItems == 0) return -1;
+    Unter = Anfangslaenge([&](double k) { return k < Wert; });
+    const int bisGleich = Anfangslaenge([&](double k) { return k <= Wert; });
+    return BisektionsPosition(FNumItems, Unter, bisGleich - Unter);
+}
+
 int TRechtsIndex::SucheDouble(bool MitToleranz, double Wert, double Toleranz) const {
     const bool direkt = FSortiert && std::isfinite(Wert) &&
                         (!MitToleranz || (std::isfinite(Toleranz) && Toleranz >= 0));

@@ -164,6 +164,9 @@ public:
     // Number of entries whose key is below Wert (exact comparison); only on a
     // sorted index and a finite Wert.
     int Unter(double Wert) const;
+    // SucheDouble(false, Wert), and on a sorted index with a finite Wert also
+    // Unter(Wert) (else -1), from one search.
+    int SucheDoubleUnter(double Wert, int& Unter) const;
     // Appends to ziel the entries from position Index on, stepping by Richtung (+1
     // or -1), as long as their key equals Wert (within Toleranz if MitToleranz).
     void Lauf(int Index, int Richtung, bool MitToleranz, double Wert, double Toleranz,
@@ -174,7 +177,7 @@ private:
     // the first entry of block b. The blocks' positions come from a Fenwick tree
     // over their sizes, so that an insertion updates a logarithmic number of sums
     // instead of the start of every later block.
-    static constexpr int cMaxBlock = 512;
+    static constexpr int cMaxBlock = 256;
     struct Ort {
         int Block;
         int Offset;

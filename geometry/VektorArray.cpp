@@ -134,9 +134,10 @@ void TVektorArray::BaueOrdnung() {
 }
 
 void TVektorArray::RechtsIndexEinfuegen(std::int32_t Index, double Rechts) {
-    const int pos = std::abs(FRechtsIndexArray.SucheDouble(false, Rechts));
-    if (FOrdnungGueltig && std::isfinite(Rechts) && FRechtsIndexArray.Sortiert())
-        FOrdnung.Einfuegen(Index, Rechts, pos - FRechtsIndexArray.Unter(Rechts) - 1);
+    int unter = -1;
+    const int pos = std::abs(FRechtsIndexArray.SucheDoubleUnter(Rechts, unter));
+    if (FOrdnungGueltig && unter >= 0)
+        FOrdnung.Einfuegen(Index, Rechts, pos - unter - 1);
     else
         FOrdnungGueltig = false;
     FRechtsIndexArray.InsertAtIndex(TRechtsIndexEintrag{Index, Rechts, 0}, pos);

@@ -3,6 +3,7 @@
 #include "geometry/StrukturHeader.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kv {
 
@@ -194,21 +195,73 @@ constexpr std::uint64_t cSchritt = std::uint64_t{1} << 32;
 } // namespace
 
 void TGleichOrdnung::Clear() {
-    FLaufVon.clear();
+    FSchluessel.clear();
+    FWert.clear();
+    FBelegt.clear();
+    FBelegtAnzahl = 0;
+    FVerschiebung = 64;
     FLaeufe.clear();
+    FFreieLaeufe.clear();
     FMarke.clear();
 }
 
-std::vector<std::int32_t>* TGleichOrdnung::Lauf(double Rechts) {
-    const auto [it, neu] =
-        FLaufVon.try_emplace(Rechts + 0.0, static_cast<std::int32_t>(FLaeufe.size()));
-    if (neu) FLaeufe.emplace_back();
-    return &FLaeufe[static_cast<std::size_t>(it->second)];
+namespace {
+std::uint64_t Bits(double Rechts) {
+    const double k = Rechts + 0.0; // -0 and 0 are one key
+    std::uint64_t b;
+    std::memcpy(&b, &k, sizeof b);
+    return b;
+}
+} // namespace
+
+void TGleichOrdnung::Wachse() {
+    const std::size_t neu = std::max<std::size_t>(64, 2 * FSchluessel.size());
+    std::vector<std::uint64_t> schluessel(neu, 0);
+    std::vector<std::int32_t> wert(neu, cLeer);
+    std::vector<bool> belegt(neu, false);
+    schluessel.swap(FSchluessel);
+    wert.swap(FWert);
+    belegt.swap(FBelegt);
+    FVerschiebung = 64;
+    for (std::size_t n = neu; n > 1; n >>= 1) --FVerschiebung;
+    FBelegtAnzahl = 0;
+    const std::size_t maske = neu - 1;
+    for (std::size_t i = 0; i < belegt.size(); ++i) {
+        if (!belegt[i] || wert[i] == cLeer) continue; // keys whose runs emptied go
+        std::size_t j =
+            static_cast<std::size_t>((schluessel[i] * 0x9E3779B97F4A7C15ULL) >> FVerschiebung) &
+            maske;
+        while (FBelegt[j]) j = (j + 1) & maske;
+        FSchluessel[j] = schluessel[i];
+        FWert[j] = wert[i];
+        FBelegt[j] = true;
+        ++FBelegtAnzahl;
+    }
 }
 
-const std::vector<std::int32_t>* TGleichOrdnung::Lauf(double Rechts) const {
-    const auto it = FLaufVon.find(Rechts + 0.0);
-    return it == FLaufVon.end() ? nullptr : &FLaeufe[static_cast<std::size_t>(it->second)];
+std::int32_t* TGleichOrdnung::Wert(double Rechts, bool Anlegen) {
+    if (FSchluessel.empty()) {
+        if (!Anlegen) return nullptr;
+        Wachse();
+    }
+    const std::uint64_t k = Bits(Rechts);
+    for (;;) {
+        const std::size_t maske = FSchluessel.size() - 1;
+        std::size_t i =
+            static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ULL) >> FVerschiebung) & maske;
+        while (FBelegt[i] && FSchluessel[i] != k) i = (i + 1) & maske;
+        if (FBelegt[i]) return &FWert[i];
+        if (!Anlegen) return nullptr;
+        if (2 * (FBelegtAnzahl + 1) > FSchluessel.size()) {
+            Wachse();
+            continue;
+        }
+        FBelegt[i] = true;
+        FSchluessel[i] = k;
+        FWert[i] = cLeer;
+        ++FBelegtAnzahl;
+        return &FWert[i];
+    }
 }
 
 void TGleichOrdnung::Nummeriere(const std::vector<std::int32_t>& lauf) {
@@ -220,7 +273,27 @@ void TGleichOrdnung::Nummeriere(const std::vector<std::int32_t>& lauf) {
 void TGleichOrdnung::Einfuegen(std::int32_t Id, double Rechts, int Rang) {
     if (FMarke.size() <= static_cast<std::size_t>(Id))
         FMarke.resize(std::max<std::size_t>(2 * FMarke.size(), static_cast<std::size_t>(Id) + 1));
-    auto& lauf = *Lauf(Rechts);
+    std::int32_t& w = *Wert(Rechts, true);
+    if (w == cLeer) {
+        w = -(Id + 1);
+        FMarke[static_cast<std::size_t>(Id)] = cSchritt;
+        return;
+    }
+    if (w < 0) {
+        // The second entry of this easting: the run gets its own list.
+        const std::int32_t erster = -w - 1;
+        std::int32_t l;
+        if (FFreieLaeufe.empty()) {
+            l = static_cast<std::int32_t>(FLaeufe.size());
+            FLaeufe.emplace_back();
+        } else {
+            l = FFreieLaeufe.back();
+            FFreieLaeufe.pop_back();
+        }
+        FLaeufe[static_cast<std::size_t>(l)].assign(1, erster);
+        w = l;
+    }
+    auto& lauf = FLaeufe[static_cast<std::size_t>(w)];
     const auto r = static_cast<std::size_t>(Rang);
     const std::uint64_t unten = r > 0 ? FMarke[static_cast<std::size_t>(lauf[r - 1])] : 0;
     const std::uint64_t oben = r < lauf.size() ? FMarke[static_cast<std::size_t>(lauf[r])] : cOben;
@@ -240,22 +313,34 @@ void TGleichOrdnung::Einfuegen(std::int32_t Id, double Rechts, int Rang) {
 }
 
 int TGleichOrdnung::Rang(std::int32_t Id, double Rechts) const {
-    const auto* lauf = Lauf(Rechts);
-    if (lauf == nullptr || static_cast<std::size_t>(Id) >= FMarke.size()) return -1;
+    const std::int32_t* w = Wert(Rechts);
+    if (w == nullptr || *w == cLeer) return -1;
+    if (*w < 0) return -*w - 1 == Id ? 0 : -1;
+    if (static_cast<std::size_t>(Id) >= FMarke.size()) return -1;
+    const auto& lauf = FLaeufe[static_cast<std::size_t>(*w)];
     const std::uint64_t m = FMarke[static_cast<std::size_t>(Id)];
     const auto it =
-        std::lower_bound(lauf->begin(), lauf->end(), m, [&](std::int32_t a, std::uint64_t w) {
-            return FMarke[static_cast<std::size_t>(a)] < w;
+        std::lower_bound(lauf.begin(), lauf.end(), m, [&](std::int32_t a, std::uint64_t x) {
+            return FMarke[static_cast<std::size_t>(a)] < x;
         });
-    if (it == lauf->end() || *it != Id) return -1;
-    return static_cast<int>(it - lauf->begin());
+    if (it == lauf.end() || *it != Id) return -1;
+    return static_cast<int>(it - lauf.begin());
 }
 
 bool TGleichOrdnung::Entfernen(std::int32_t Id, double Rechts) {
     const int r = Rang(Id, Rechts);
     if (r < 0) return false;
-    auto& lauf = *Lauf(Rechts);
+    std::int32_t& w = *Wert(Rechts, false);
+    if (w < 0) {
+        w = cLeer;
+        return true;
+    }
+    auto& lauf = FLaeufe[static_cast<std::size_t>(w)];
     lauf.erase(lauf.begin() + r);
+    if (lauf.empty()) {
+        FFreieLaeufe.push_back(w);
+        w = cLeer;
+    }
     return true;
 }
 

@@ -5,9 +5,9 @@
 // record arrays of the engine would have (an entry goes where the binary search
 // finds its key), without shifting records on insertion and without binary
 // searches over keys stored as doubles.
+#include <climits>
 #include <cstdint>
 #include <map>
-#include <unordered_map>
 #include <vector>
 
 namespace kv {
@@ -72,7 +72,7 @@ private:
 class TGleichOrdnung {
 public:
     void Clear();
-    // Entry Id with key Rechts goes to position Rang (0-based) of its run.
+    // Entry Id (>= 0) with key Rechts goes to position Rang (0-based) of its run.
     void Einfuegen(std::int32_t Id, double Rechts, int Rang);
     // Removes entry Id with key Rechts; false if it is not there.
     bool Entfernen(std::int32_t Id, double Rechts);
@@ -82,12 +82,24 @@ public:
     std::uint64_t Marke(std::int32_t Id) const { return FMarke[static_cast<std::size_t>(Id)]; }
 
 private:
-    std::vector<std::int32_t>* Lauf(double Rechts);
-    const std::vector<std::int32_t>* Lauf(double Rechts) const;
+    // A key's run: cLeer, a single entry -(Id + 1), or an index into FLaeufe. Most
+    // eastings have one segment, which then costs no run of its own.
+    static constexpr std::int32_t cLeer = INT32_MIN;
+    std::int32_t* Wert(double Rechts, bool Anlegen);
+    const std::int32_t* Wert(double Rechts) const {
+        return const_cast<TGleichOrdnung*>(this)->Wert(Rechts, false);
+    }
+    void Wachse();
     void Nummeriere(const std::vector<std::int32_t>& lauf);
 
-    std::unordered_map<double, std::int32_t> FLaufVon; // key -> index into FLaeufe
+    // Open-addressed table of keys (bit patterns of the eastings, -0 as 0).
+    std::vector<std::uint64_t> FSchluessel;
+    std::vector<std::int32_t> FWert; // per slot; cLeer also marks a free slot
+    std::vector<bool> FBelegt;
+    std::size_t FBelegtAnzahl = 0;
+    int FVerschiebung = 64;
     std::vector<std::vector<std::int32_t>> FLaeufe;
+    std::vector<std::int32_t> FFreieLaeufe;
     std::vector<std::uint64_t> FMarke; // per Id
 };
 
