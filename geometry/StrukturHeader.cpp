@@ -451,6 +451,7 @@ int TRechtsIndex::Unter(double Wert) const {
 int TRechtsIndex::SucheDoubleUnter(double Wert, int& Unter) const {
     Unter = -1;
     if (!FSortiert || !std::isfinite(Wert)) return SucheDouble(false, Wert);
+    Unter = 0;
     if (FNumItems == 0) return -1;
     Unter = Anfangslaenge([&](double k) { return k < Wert; });
     const int bisGleich = Anfangslaenge([&](double k) { return k <= Wert; });
