@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <functional>
 #include <utility>
 
@@ -112,7 +114,13 @@ int SucheDoubleIn(int N, const KeyAt& Key, bool MitToleranz, double Wert, double
 TArray::TArray(int aElementSize, int aBlockSize)
     : FBlockSize(std::max(aBlockSize, 1)), FelementSize(aElementSize) {
     if (aElementSize <= 0) throw Error("Ungültige Satzgröße eines Arrays!");
-    FItems.resize(static_cast<std::size_t>(FelementSize));
+    FKapazitaet = FGroesse = static_cast<std::size_t>(FelementSize);
+    FItems.reset(static_cast<unsigned char*>(std::malloc(FKapazitaet)));
+    if (!FItems) throw std::bad_alloc();
+}
+
+void TArray::Freigabe::operator()(unsigned char* p) const {
+    std::free(p);
 }
 
 void TArray::SetBlockSize(int aBlockSize) {
@@ -129,7 +137,15 @@ void TArray::Wachse() {
     FSlots += FBlockSize;
     // The vector's own capacity grows geometrically, so a small block size costs
     // no quadratic copying; the slot count is what the array reports.
-    FItems.resize(static_cast<std::size_t>(FSlots + 1) * FelementSize);
+    FGroesse = static_cast<std::size_t>(FSlots + 1) * FelementSize;
+    if (FGroesse > FKapazitaet) {
+        const std::size_t neu = std::max(FGroesse, 2 * FKapazitaet);
+        auto* p = static_cast<unsigned char*>(std::realloc(FItems.get(), neu));
+        if (p == nullptr) throw std::bad_alloc();
+        (void)FItems.release(); // realloc freed or kept it; p owns the bytes now
+        FItems.reset(p);
+        FKapazitaet = neu;
+    }
 }
 
 void TArray::InsertAtIndex(const void* itemptr, int Index) {
@@ -140,7 +156,7 @@ void TArray::InsertAtIndex(const void* itemptr, int Index) {
     const auto* quelle = static_cast<const unsigned char*>(itemptr);
     if (FNumItems >= FSlots) {
         std::less<const unsigned char*> vor;
-        if (!vor(quelle, FItems.data()) && vor(quelle, FItems.data() + FItems.size())) {
+        if (!vor(quelle, FItems.get()) && vor(quelle, FItems.get() + FGroesse)) {
             kopie.assign(quelle, quelle + size);
             quelle = kopie.data();
         }
@@ -149,11 +165,11 @@ void TArray::InsertAtIndex(const void* itemptr, int Index) {
     if (Index > FNumItems) {
         Index = FNumItems + 1;
     } else {
-        unsigned char* p = FItems.data() + static_cast<std::size_t>(Index - 1) * size;
+        unsigned char* p = FItems.get() + static_cast<std::size_t>(Index - 1) * size;
         std::memmove(p + size, p, static_cast<std::size_t>(FNumItems - Index + 1) * size);
     }
     ++FNumItems;
-    std::memmove(FItems.data() + static_cast<std::size_t>(Index - 1) * size, quelle, size);
+    std::memmove(FItems.get() + static_cast<std::size_t>(Index - 1) * size, quelle, size);
 }
 
 void TArray::Insert(const void* itemptr) {
@@ -165,7 +181,7 @@ void TArray::DeleteItem(int Index) {
     --FNumItems;
     if (Index > FNumItems) return;
     const auto size = static_cast<std::size_t>(FelementSize);
-    unsigned char* p = FItems.data() + static_cast<std::size_t>(Index - 1) * size;
+    unsigned char* p = FItems.get() + static_cast<std::size_t>(Index - 1) * size;
     std::memmove(p, p + size, static_cast<std::size_t>(FNumItems - Index + 1) * size);
 }
 
@@ -180,7 +196,7 @@ void TArray::GetItem(void* itemptr, int Index) const {
 
 void TArray::Sortiere(bool Nummerieren) {
     PruefeGroesse(sizeof(TRechtsIndexEintrag));
-    auto* e = reinterpret_cast<TRechtsIndexEintrag*>(FItems.data());
+    auto* e = reinterpret_cast<TRechtsIndexEintrag*>(FItems.get());
     if (Nummerieren) Nummeriere(e, FNumItems);
     if (FNumItems > 1) QuickSort(e, 0, FNumItems - 1);
 }

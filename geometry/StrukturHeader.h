@@ -2,6 +2,7 @@
 // Growable arrays of fixed-size records with 1-based indexes: the storage every
 // array of the geometry engine rests on, plus the sorted easting index.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,7 +102,7 @@ protected:
     void PruefeGroesse(std::size_t size) const;
     const unsigned char* Adresse(int Index) const {
         PruefeIndex(Index);
-        return FItems.data() + static_cast<std::size_t>(Index - 1) * FelementSize;
+        return FItems.get() + static_cast<std::size_t>(Index - 1) * FelementSize;
     }
 
 private:
@@ -112,8 +113,15 @@ private:
     std::int32_t FSlots = 0;
     std::int32_t FelementSize;
     // The buffer is a plain heap block; nothing outside the array reaches it, so
-    // there is nothing to lock and SafeMode only keeps the caller's setting.
-    std::vector<unsigned char> FItems;
+    // there is nothing to lock and SafeMode only keeps the caller's setting. It grows
+    // by realloc (records are plain bytes): its capacity doubles, a large block is
+    // remapped rather than copied, and no slot is filled before a record arrives.
+    struct Freigabe {
+        void operator()(unsigned char* p) const;
+    };
+    std::unique_ptr<unsigned char, Freigabe> FItems;
+    std::size_t FGroesse = 0;   // bytes the slots take: (FSlots + 1) * FelementSize
+    std::size_t FKapazitaet = 0; // bytes allocated
     bool FSafeMode = false;
 };
 
