@@ -120,7 +120,7 @@ private:
         void operator()(unsigned char* p) const;
     };
     std::unique_ptr<unsigned char, Freigabe> FItems;
-    std::size_t FGroesse = 0;   // bytes the slots take: (FSlots + 1) * FelementSize
+    std::size_t FGroesse = 0;    // bytes the slots take: (FSlots + 1) * FelementSize
     std::size_t FKapazitaet = 0; // bytes allocated
     bool FSafeMode = false;
 };

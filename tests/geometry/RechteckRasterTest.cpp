@@ -207,6 +207,16 @@ TEST(TStufenRaster, QueriesMeetEveryOverlappingRectangleOfAnySize) {
     int anzahl = 0;
     for (bool b : drin) anzahl += b;
     EXPECT_EQ(raster.Anzahl(), anzahl);
+    // An index, not a list: a small query visits a small part of many small rectangles.
+    TStufenRaster klein(1);
+    for (int i = 0; i < 10000; ++i) {
+        const double r = (i % 100) * 3.0, h = (i / 100) * 3.0;
+        klein.Einfuegen(i, {r, h, r + 1, h + 1});
+    }
+    klein.Einfuegen(10000, {0, 0, 290, 2}); // one long one, on a level of its own
+    int besuche = 0;
+    ASSERT_TRUE(klein.Bereich({150, 150, 151, 151}, [&](int) { ++besuche; }));
+    EXPECT_LE(besuche, 20);
     int besucht = 0;
     EXPECT_FALSE(raster.Bereich({nan, 0, 1, 1}, [&](int) { ++besucht; }));
     EXPECT_EQ(besucht, 0);
