@@ -199,12 +199,6 @@ void TPunktRaster::Entfernen(int Id, double R, double H) {
 
 // ---------------------------------------------------------------- TStufenRaster
 
-namespace {
-// The cells a rectangle of a level meets: at most two a side, three where division
-// rounds against it; anything more is the level's long list.
-constexpr long long cMaxZellenStufe = 9;
-} // namespace
-
 TStufenRaster::TStufenRaster(double Zelle) : FZelle(Zelle) {
     assert(Zelle > 0);
 }
@@ -219,35 +213,67 @@ std::size_t TStufenRaster::Stufe(const TRechteck& r) const {
     return s;
 }
 
+void TStufenRaster::Wachse(TStufe& st) {
+    const std::size_t neu = std::max<std::size_t>(64, 2 * st.Schl.size());
+    std::vector<std::uint64_t> schl(neu, 0);
+    std::vector<int> kopf(neu, -2);
+    schl.swap(st.Schl);
+    kopf.swap(st.Kopf);
+    st.Verschiebung = 64;
+    for (std::size_t n = neu; n > 1; n >>= 1) --st.Verschiebung;
+    // Cells whose ids all left are dropped here.
+    st.Belegt = 0;
+    for (std::size_t i = 0; i < kopf.size(); ++i) {
+        if (kopf[i] < 0) continue;
+        const std::size_t j = Slot(st, schl[i]);
+        st.Schl[j] = schl[i];
+        st.Kopf[j] = kopf[i];
+        ++st.Belegt;
+    }
+}
+
 void TStufenRaster::Einfuegen(int Id, const TRechteck& r) {
     assert(Aktiv() && Id >= 0);
     std::size_t s = Stufe(r);
-    if (s < cMaxStufen && s >= FStufen.size()) {
-        // New levels above the highest; the long list stays last.
-        std::vector<int> lang = std::move(FMitglieder.back());
-        FMitglieder.pop_back();
-        for (const int id : lang)
-            FOrt[static_cast<std::size_t>(id)].first = static_cast<int>(s + 1);
+    TZellen z{};
+    if (s < cMaxStufen) {
         while (FStufen.size() <= s) {
-            const double zelle = std::ldexp(FZelle, static_cast<int>(FStufen.size()));
-            // Queries are bounded by the caller, who compares cells with ids.
-            FStufen.emplace_back(zelle, zelle, cMaxZellenStufe,
-                                 std::numeric_limits<long long>::max());
-            FMitglieder.emplace_back();
+            FStufen.emplace_back();
+            FStufen.back().Zelle = std::ldexp(FZelle, static_cast<int>(FStufen.size()) - 1);
         }
-        FMitglieder.push_back(std::move(lang));
+        // A rectangle of the level meets at most two cells a side, three where
+        // division rounds against it; without cell numbers it goes to the long list.
+        if (!Zellen(FStufen[s].Zelle, r, z) || z.Anzahl() > 9) s = cMaxStufen;
     }
-    if (s < FStufen.size())
-        FStufen[s].Einfuegen(Id, r);
-    else
-        s = FMitglieder.size() - 1; // the long list
     if (FOrt.size() <= static_cast<std::size_t>(Id))
         FOrt.resize(std::max<std::size_t>(2 * FOrt.size(), static_cast<std::size_t>(Id) + 1),
                     {-1, -1});
-    auto& ids = FMitglieder[s];
-    FOrt[static_cast<std::size_t>(Id)] = {static_cast<int>(s), static_cast<int>(ids.size())};
-    ids.push_back(Id);
+    std::vector<int>& liste = s < cMaxStufen ? FStufen[s].Mitglieder : FLang;
+    FOrt[static_cast<std::size_t>(Id)] = {static_cast<int>(s), static_cast<int>(liste.size())};
+    liste.push_back(Id);
     ++FAnzahl;
+    if (s == cMaxStufen) return;
+    TStufe& st = FStufen[s];
+    for (long long zeile = z.z0; zeile <= z.z1; ++zeile)
+        for (long long spalte = z.c0; spalte <= z.c1; ++spalte) {
+            if (2 * (st.Belegt + 1) > st.Schl.size()) Wachse(st);
+            const std::uint64_t k = Schluessel(spalte, zeile);
+            const std::size_t i = Slot(st, k);
+            if (st.Kopf[i] == -2) {
+                st.Schl[i] = k;
+                st.Kopf[i] = -1;
+                ++st.Belegt;
+            }
+            int knoten = FFrei;
+            if (knoten >= 0) {
+                FFrei = FKnoten[static_cast<std::size_t>(knoten)].Naechster;
+            } else {
+                knoten = static_cast<int>(FKnoten.size());
+                FKnoten.emplace_back();
+            }
+            FKnoten[static_cast<std::size_t>(knoten)] = {Id, st.Kopf[i]};
+            st.Kopf[i] = knoten;
+        }
 }
 
 void TStufenRaster::Entfernen(int Id, const TRechteck& r) {
@@ -255,14 +281,30 @@ void TStufenRaster::Entfernen(int Id, const TRechteck& r) {
     auto& ort = FOrt[static_cast<std::size_t>(Id)];
     if (ort.first < 0) return;
     const auto s = static_cast<std::size_t>(ort.first);
-    if (s < FStufen.size()) FStufen[s].Entfernen(Id, r);
-    auto& ids = FMitglieder[s];
-    const int letzter = ids.back();
-    ids[static_cast<std::size_t>(ort.second)] = letzter;
+    std::vector<int>& liste = s < cMaxStufen ? FStufen[s].Mitglieder : FLang;
+    const int letzter = liste.back();
+    liste[static_cast<std::size_t>(ort.second)] = letzter;
     FOrt[static_cast<std::size_t>(letzter)].second = ort.second;
-    ids.pop_back();
+    liste.pop_back();
     ort = {-1, -1};
     --FAnzahl;
+    if (s == cMaxStufen) return;
+    TStufe& st = FStufen[s];
+    TZellen z{};
+    if (st.Schl.empty() || !Zellen(st.Zelle, r, z)) return;
+    for (long long zeile = z.z0; zeile <= z.z1; ++zeile)
+        for (long long spalte = z.c0; spalte <= z.c1; ++spalte) {
+            const std::size_t i = Slot(st, Schluessel(spalte, zeile));
+            for (int* k = &st.Kopf[i]; *k >= 0;
+                 k = &FKnoten[static_cast<std::size_t>(*k)].Naechster)
+                if (FKnoten[static_cast<std::size_t>(*k)].Id == Id) {
+                    const int weg = *k;
+                    *k = FKnoten[static_cast<std::size_t>(weg)].Naechster;
+                    FKnoten[static_cast<std::size_t>(weg)].Naechster = FFrei;
+                    FFrei = weg;
+                    break;
+                }
+        }
 }
 
 } // namespace kv

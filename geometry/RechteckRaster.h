@@ -263,29 +263,77 @@ public:
         if (!(std::isfinite(r.RechtsMin) && std::isfinite(r.RechtsMax) &&
               std::isfinite(r.HochMin) && std::isfinite(r.HochMax)))
             return false;
-        for (std::size_t s = 0; s < FStufen.size(); ++s) {
-            const auto& ids = FMitglieder[s];
-            if (ids.empty()) continue;
-            const long long zellen = FStufen[s].ZellenAnzahl(r);
-            if (zellen >= 0 && zellen <= static_cast<long long>(ids.size()))
-                FStufen[s].Bereich(r, f);
-            else
-                for (int id : ids) f(id);
+        for (const TStufe& st : FStufen) {
+            if (st.Mitglieder.empty()) continue;
+            TZellen z;
+            if (Zellen(st.Zelle, r, z) &&
+                z.Anzahl() <= static_cast<long long>(st.Mitglieder.size())) {
+                for (long long zeile = z.z0; zeile <= z.z1; ++zeile)
+                    for (long long spalte = z.c0; spalte <= z.c1; ++spalte)
+                        for (int k = st.Kopf[Slot(st, Schluessel(spalte, zeile))]; k >= 0;
+                             k = FKnoten[static_cast<std::size_t>(k)].Naechster)
+                            f(FKnoten[static_cast<std::size_t>(k)].Id);
+            } else {
+                for (int id : st.Mitglieder) f(id);
+            }
         }
-        for (int id : FMitglieder.back()) f(id);
+        for (int id : FLang) f(id);
         return true;
     }
 
 private:
+    struct TZellen {
+        long long c0, c1, z0, z1;
+        long long Anzahl() const { return (c1 - c0 + 1) * (z1 - z0 + 1); }
+    };
+    // The cells of r on a level; false where r is empty or has no cell numbers.
+    static bool Zellen(double Zelle, const TRechteck& r, TZellen& z) {
+        auto zelle = [Zelle](double x, long long& n) {
+            const double c = std::floor(x / Zelle);
+            if (!(std::abs(c) <= 1e9)) return false;
+            n = static_cast<long long>(c);
+            return true;
+        };
+        return r.RechtsMin <= r.RechtsMax && r.HochMin <= r.HochMax && zelle(r.RechtsMin, z.c0) &&
+               zelle(r.RechtsMax, z.c1) && zelle(r.HochMin, z.z0) && zelle(r.HochMax, z.z1);
+    }
+    static std::uint64_t Schluessel(long long c, long long z) {
+        return (static_cast<std::uint64_t>(c) << 32) ^
+               (static_cast<std::uint64_t>(z) & 0xffffffffULL);
+    }
+    // A level: an open-addressed table of its cells (at most half full), each the
+    // head of a chain of nodes, and the ids it holds.
+    struct TStufe {
+        double Zelle = 0;
+        std::vector<std::uint64_t> Schl;
+        std::vector<int> Kopf; // per slot: first node, -1 a cell without ids, -2 free
+        int Verschiebung = 64;
+        std::size_t Belegt = 0;
+        std::vector<int> Mitglieder;
+    };
+    static std::size_t Slot(const TStufe& st, std::uint64_t k) {
+        const std::size_t maske = st.Schl.size() - 1;
+        std::size_t i =
+            static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ULL) >> st.Verschiebung) & maske;
+        while (st.Kopf[i] != -2 && st.Schl[i] != k) i = (i + 1) & maske;
+        return i;
+    }
+    static void Wachse(TStufe& st);
+    struct TKnoten {
+        int Id;
+        int Naechster;
+    };
     // Level of a rectangle; cMaxStufen (the long list) when none fits.
     std::size_t Stufe(const TRechteck& r) const;
     static constexpr std::size_t cMaxStufen = 48;
 
     double FZelle = 0;
     int FAnzahl = 0;
-    std::vector<TRechteckRaster> FStufen;
-    // Per level the ids it holds, and the long list last: id -> (level, place).
-    std::vector<std::vector<int>> FMitglieder{1};
+    std::vector<TStufe> FStufen;
+    std::vector<int> FLang; // rectangles not finite, or too large for any level
+    std::vector<TKnoten> FKnoten;
+    int FFrei = -1; // chain of unused nodes
+    // id -> (level, or cMaxStufen for the long list; place in its list)
     std::vector<std::pair<int, int>> FOrt;
 };
 
