@@ -1,6 +1,8 @@
 #pragma once
-// The one grid index for rectangles of the engine: behind the segment array's
-// rectangle search and behind the polygon array's search series. Cells are kept in
+// The grid indexes of the engine. TRechteckRaster, behind the polygon array's
+// search series: one grid of rectangles. TStufenRaster, behind the segment array's
+// rectangle search: rectangles of every size on levels of doubling cells.
+// TPunktRaster, behind the point array's snapping: points. Cells are kept in
 // an open-addressed hash table, so the grid has no extent and grows with the data;
 // a rectangle over too many cells (or not finite, or empty) goes to one shared long
 // list instead. The packed form for searching only (Verdichte) lays the cells out as
