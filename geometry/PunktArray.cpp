@@ -3,6 +3,7 @@
 #include "geometry/Geometrie.h"
 #include "platform/base/Error.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -23,6 +24,9 @@ void TPunktArray::SetSnapToleranz(double Toleranz) {
 void TPunktArray::Clear() {
     TStrukturArray::Clear();
     FRechtsIndexArray.Clear();
+    FRaster = TPunktRaster();
+    FRasterGebautBei = 0;
+    FRasterGueltig = true;
 }
 
 int TPunktArray::InsertItem(const TPunktArrayPunkt& p) {
@@ -37,6 +41,13 @@ int TPunktArray::InsertItem(const TPunktArrayPunkt& p) {
     ++FArrayGr;
     FDatenArray.InsertAtIndex(&p, FArrayGr);
     FRechtsIndexArray.InsertAtIndex(TRechtsIndexEintrag{FArrayGr, p.Rechts, 0}, -c);
+    // A finite point without a cell could be missed: the next search builds the
+    // grid again, with cells coarse enough for it.
+    if (FRaster.Aktiv() && !FRaster.Einfuegen(FArrayGr, p.Rechts, p.Hoch) &&
+        std::isfinite(p.Rechts) && std::isfinite(p.Hoch)) {
+        FRaster = TPunktRaster();
+        FRasterGebautBei = 0;
+    }
     return -FArrayGr;
 }
 
@@ -66,12 +77,116 @@ void TPunktArray::SetItem(const TPunktArrayPunkt& p, int Index) {
                                         std::abs(FRechtsIndexArray.SucheDouble(false, p.Rechts)));
     }
     ErweitereMBR(p.Rechts, p.Hoch, p.Rechts, p.Hoch);
+    if (FRaster.Aktiv() && (alt.Rechts != p.Rechts || alt.Hoch != p.Hoch)) {
+        FRaster.Entfernen(Index, alt.Rechts, alt.Hoch);
+        if (!FRaster.Einfuegen(Index, p.Rechts, p.Hoch) && std::isfinite(p.Rechts) &&
+            std::isfinite(p.Hoch)) {
+            FRaster = TPunktRaster();
+            FRasterGebautBei = 0;
+        }
+    }
     PunktRef(Index) = p;
 }
 
 int TPunktArray::Suche(double Rechts, double Hoch) {
+    int ergebnis = 0;
+    if (RasterSuche(Rechts, Hoch, ergebnis)) return ergebnis;
     if (FSnapToleranz != 0) return SucheToleranz(Rechts, Hoch);
     return SucheExakt(Rechts, Hoch);
+}
+
+namespace {
+// Below this many points the easting index alone answers quickly.
+constexpr int cRasterAb = 64;
+// A search over more cells than this (a tolerance large for the cells) scans the index.
+constexpr long long cMaxSuchZellen = 16;
+} // namespace
+
+bool TPunktArray::RasterBereit() {
+    if (!FRasterGueltig || FArrayGr < cRasterAb || !FRechtsIndexArray.Sortiert()) return false;
+    // Once per doubling, also after a build that failed.
+    if (FArrayGr >= 2 * FRasterGebautBei) BaueRaster();
+    return FRaster.Aktiv();
+}
+
+void TPunktArray::BaueRaster() {
+    // About one point per cell: the smaller of the spacing an even spread over the
+    // rectangle would have and the typical step between consecutive points (the
+    // vertices of lines, which a rectangle of several clusters would overestimate);
+    // never below the tolerance, and coarse enough that every cell number fits.
+    const double breite = FRechtsMax - FRechtsMin, hoehe = FHochMax - FHochMin;
+    double zelle = std::sqrt(std::max(breite, 0.0) * std::max(hoehe, 0.0) / FArrayGr);
+    if (!(zelle > 0)) zelle = std::max(breite, hoehe) / FArrayGr;
+    std::vector<double> schritte;
+    const int stichprobe = std::min(FArrayGr - 1, 1024);
+    for (int k = 1; k <= stichprobe; ++k) {
+        const int i = 1 + static_cast<int>(static_cast<long long>(k) * (FArrayGr - 1) / stichprobe);
+        const auto& a = Punkt(i - 1);
+        const auto& b = Punkt(i);
+        const double d = std::max(std::abs(a.Rechts - b.Rechts), std::abs(a.Hoch - b.Hoch));
+        if (std::isfinite(d) && d > 0) schritte.push_back(d);
+    }
+    if (!schritte.empty()) {
+        auto mitte = schritte.begin() + static_cast<std::ptrdiff_t>(schritte.size() / 2);
+        std::nth_element(schritte.begin(), mitte, schritte.end());
+        if (!(zelle <= *mitte)) zelle = *mitte;
+    }
+    const double groesse = std::max(
+        {std::abs(FRechtsMin), std::abs(FRechtsMax), std::abs(FHochMin), std::abs(FHochMax)});
+    zelle = std::max({zelle, 4 * FSnapToleranz, groesse * 1e-8});
+    if (!std::isfinite(zelle) || !(zelle > 0)) zelle = 1;
+    FRaster = TPunktRaster(zelle);
+    FRasterGebautBei = FArrayGr;
+    for (int i = 1; i <= FArrayGr; ++i) {
+        const auto& p = Punkt(i);
+        if (!FRaster.Einfuegen(i, p.Rechts, p.Hoch) && std::isfinite(p.Rechts) &&
+            std::isfinite(p.Hoch)) {
+            // Beyond the rectangle (moved by SetItem past it): searches scan the index.
+            FRaster = TPunktRaster();
+            return;
+        }
+    }
+}
+
+// The grid finds every point that the index scan would examine and more; the scan's
+// order matters only among points equally near the searched position, and there the
+// grid leaves the answer to the scan. The position returned when nothing matches
+// comes from the index, as the scan's does.
+bool TPunktArray::RasterSuche(double Rechts, double Hoch, int& Ergebnis) {
+    if (!std::isfinite(Rechts) || !std::isfinite(Hoch) || !RasterBereit()) return false;
+    const double t = FSnapToleranz;
+    int identisch = 0, identischerPunkt = 0, naechster = 0, gleichNah = 0;
+    double best = 0;
+    const bool gefunden =
+        FRaster.Bereich(Rechts - t, Hoch - t, Rechts + t, Hoch + t, cMaxSuchZellen, [&](int i) {
+            const auto& p = Punkt(i);
+            if (p.Rechts == Rechts && p.Hoch == Hoch) {
+                ++identisch;
+                identischerPunkt = i;
+                return;
+            }
+            if (t == 0 || std::abs(p.Rechts - Rechts) > t || std::abs(p.Hoch - Hoch) > t) return;
+            const double d = Abstand(p.Rechts, p.Hoch, Rechts, Hoch);
+            if (!(d <= t)) return;
+            if (naechster == 0 || d < best) {
+                best = d;
+                naechster = i;
+                gleichNah = 1;
+            } else if (d == best) {
+                ++gleichNah;
+            }
+        });
+    if (!gefunden) return false;
+    if (identisch > 1 || (naechster != 0 && (best == 0 || gleichNah > 1))) return false;
+    if (identisch == 1) {
+        Ergebnis = identischerPunkt;
+    } else if (naechster != 0) {
+        FDidSnap = true;
+        Ergebnis = naechster;
+    } else {
+        Ergebnis = -std::abs(FRechtsIndexArray.SucheDouble(false, Rechts));
+    }
+    return true;
 }
 
 int TPunktArray::SucheExakt(double Rechts, double Hoch) {
@@ -219,6 +334,8 @@ void TPunktArray::Transform(std::uint8_t Ursprung, std::uint8_t Ziel, std::uint8
             auto& p = PunktRef(i);
             TransformierePunkt(p.Rechts, p.Hoch, Ursprung, Komma, Ziel);
         }
+        // The grid holds the old coordinates, as the index does until it is rebuilt.
+        FRasterGueltig = false;
         if (SpatialIndex) BuildSpatialIndex();
     }
     FTransformationUrsprung = Ursprung;
@@ -230,6 +347,9 @@ void TPunktArray::BuildSpatialIndex() {
     for (int i = 1; i <= FArrayGr; ++i)
         FRechtsIndexArray.Insert(TRechtsIndexEintrag{i, Punkt(i).Rechts, 0});
     FRechtsIndexArray.Sortiere(true);
+    FRaster = TPunktRaster();
+    FRasterGebautBei = 0;
+    FRasterGueltig = true;
 }
 
 } // namespace kv

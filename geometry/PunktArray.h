@@ -1,6 +1,7 @@
 #pragma once
 // The point store of the geometry engine: every vertex is stored once, a point
 // within the snap tolerance of a stored one is resolved to that point.
+#include "geometry/RechteckRaster.h"
 #include "geometry/StrukturHeader.h"
 
 #include <cstdint>
@@ -71,6 +72,12 @@ public:
 private:
     int SucheExakt(double Rechts, double Hoch);
     int SucheToleranz(double Rechts, double Hoch);
+    // The same searches answered from the grid; false where the grid cannot decide
+    // (points tied for nearest, no grid yet, coordinates without a cell), and the
+    // easting index's scan has to.
+    bool RasterSuche(double Rechts, double Hoch, int& Ergebnis);
+    bool RasterBereit();
+    void BaueRaster();
     int SucheIndexPosition(bool Obergrenze, double Rechts) const;
     TPunktArrayPunkt& PunktRef(int Index) { return FDatenArray.ItemRef<TPunktArrayPunkt>(Index); }
 
@@ -79,6 +86,11 @@ private:
     bool FDidSnap = false;
     bool FCheckZ = false;
     std::vector<TRechtsIndexEintrag> FKandidaten; // reused by the tolerant search
+    // Grid of the points for the searches by coordinate, built again whenever the
+    // number of points has doubled; not valid after Transform until the index is rebuilt.
+    TPunktRaster FRaster;
+    int FRasterGebautBei = 0;
+    bool FRasterGueltig = true;
 };
 
 } // namespace kv

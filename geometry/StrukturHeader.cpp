@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <utility>
 
 namespace kv {
@@ -112,7 +114,13 @@ int SucheDoubleIn(int N, const KeyAt& Key, bool MitToleranz, double Wert, double
 TArray::TArray(int aElementSize, int aBlockSize)
     : FBlockSize(std::max(aBlockSize, 1)), FelementSize(aElementSize) {
     if (aElementSize <= 0) throw Error("Ungültige Satzgröße eines Arrays!");
-    FItems.resize(static_cast<std::size_t>(FelementSize));
+    FKapazitaet = FGroesse = static_cast<std::size_t>(FelementSize);
+    FItems.reset(static_cast<unsigned char*>(std::malloc(FKapazitaet)));
+    if (!FItems) throw std::bad_alloc();
+}
+
+void TArray::Freigabe::operator()(unsigned char* p) const {
+    std::free(p);
 }
 
 void TArray::SetBlockSize(int aBlockSize) {
@@ -129,7 +137,15 @@ void TArray::Wachse() {
     FSlots += FBlockSize;
     // The vector's own capacity grows geometrically, so a small block size costs
     // no quadratic copying; the slot count is what the array reports.
-    FItems.resize(static_cast<std::size_t>(FSlots + 1) * FelementSize);
+    FGroesse = static_cast<std::size_t>(FSlots + 1) * FelementSize;
+    if (FGroesse > FKapazitaet) {
+        const std::size_t neu = std::max(FGroesse, 2 * FKapazitaet);
+        auto* p = static_cast<unsigned char*>(std::realloc(FItems.get(), neu));
+        if (p == nullptr) throw std::bad_alloc();
+        (void)FItems.release(); // realloc freed or kept it; p owns the bytes now
+        FItems.reset(p);
+        FKapazitaet = neu;
+    }
 }
 
 void TArray::InsertAtIndex(const void* itemptr, int Index) {
@@ -140,7 +156,7 @@ void TArray::InsertAtIndex(const void* itemptr, int Index) {
     const auto* quelle = static_cast<const unsigned char*>(itemptr);
     if (FNumItems >= FSlots) {
         std::less<const unsigned char*> vor;
-        if (!vor(quelle, FItems.data()) && vor(quelle, FItems.data() + FItems.size())) {
+        if (!vor(quelle, FItems.get()) && vor(quelle, FItems.get() + FGroesse)) {
             kopie.assign(quelle, quelle + size);
             quelle = kopie.data();
         }
@@ -149,11 +165,11 @@ void TArray::InsertAtIndex(const void* itemptr, int Index) {
     if (Index > FNumItems) {
         Index = FNumItems + 1;
     } else {
-        unsigned char* p = FItems.data() + static_cast<std::size_t>(Index - 1) * size;
+        unsigned char* p = FItems.get() + static_cast<std::size_t>(Index - 1) * size;
         std::memmove(p + size, p, static_cast<std::size_t>(FNumItems - Index + 1) * size);
     }
     ++FNumItems;
-    std::memmove(FItems.data() + static_cast<std::size_t>(Index - 1) * size, quelle, size);
+    std::memmove(FItems.get() + static_cast<std::size_t>(Index - 1) * size, quelle, size);
 }
 
 void TArray::Insert(const void* itemptr) {
@@ -165,7 +181,7 @@ void TArray::DeleteItem(int Index) {
     --FNumItems;
     if (Index > FNumItems) return;
     const auto size = static_cast<std::size_t>(FelementSize);
-    unsigned char* p = FItems.data() + static_cast<std::size_t>(Index - 1) * size;
+    unsigned char* p = FItems.get() + static_cast<std::size_t>(Index - 1) * size;
     std::memmove(p, p + size, static_cast<std::size_t>(FNumItems - Index + 1) * size);
 }
 
@@ -180,7 +196,7 @@ void TArray::GetItem(void* itemptr, int Index) const {
 
 void TArray::Sortiere(bool Nummerieren) {
     PruefeGroesse(sizeof(TRechtsIndexEintrag));
-    auto* e = reinterpret_cast<TRechtsIndexEintrag*>(FItems.data());
+    auto* e = reinterpret_cast<TRechtsIndexEintrag*>(FItems.get());
     if (Nummerieren) Nummeriere(e, FNumItems);
     if (FNumItems > 1) QuickSort(e, 0, FNumItems - 1);
 }
@@ -242,21 +258,67 @@ const std::string& TArrayWithString::Text(int Index) const {
 
 // ---------------------------------------------------------------- TRechtsIndex
 
+int BisektionsPosition(int N, int Unter, int Gleich) {
+    return Bisektion(N, [&](int pos) {
+        return pos <= Unter ? cUnter : (pos <= Unter + Gleich ? cGleich : cUeber);
+    });
+}
+
 TRechtsIndex::TRechtsIndex(int aBlockSize) : FBlockSize(std::max(aBlockSize, 1)) {}
 
 void TRechtsIndex::Clear() {
     FNumItems = 0;
     FBloecke.clear();
+    FBaum.clear();
     FStart.clear();
+    FStartGueltig = true;
     FErster.clear();
     FSortiert = true;
 }
 
+int TRechtsIndex::StartVon(std::size_t b) const {
+    if (FStartGueltig) return FStart[b];
+    int s = 0;
+    for (std::size_t i = b; i > 0; i &= i - 1) s += FBaum[i];
+    return s;
+}
+
+void TRechtsIndex::AendereGroesse(std::size_t b, int delta) {
+    FStartGueltig = false;
+    for (std::size_t i = b + 1; i < FBaum.size(); i += i & (~i + 1)) FBaum[i] += delta;
+}
+
+void TRechtsIndex::BaueBaum() {
+    const std::size_t n = FBloecke.size();
+    FBaum.assign(n + 1, 0);
+    for (std::size_t i = 1; i <= n; ++i) {
+        FBaum[i] += static_cast<std::int32_t>(FBloecke[i - 1].size());
+        const std::size_t j = i + (i & (~i + 1));
+        if (j <= n) FBaum[j] += FBaum[i];
+    }
+    FStartGueltig = false;
+}
+
 TRechtsIndex::Ort TRechtsIndex::Finde(int Index) const {
-    const int pos = Index - 1;
-    const auto it = std::upper_bound(FStart.begin(), FStart.end(), pos);
-    const int b = static_cast<int>(it - FStart.begin()) - 1;
-    return {b, pos - FStart[static_cast<std::size_t>(b)]};
+    if (FStartGueltig) {
+        const int pos = Index - 1;
+        const auto it = std::upper_bound(FStart.begin(), FStart.end(), pos);
+        const int b = static_cast<int>(it - FStart.begin()) - 1;
+        return {b, pos - FStart[static_cast<std::size_t>(b)]};
+    }
+    // Descend the tree: the first block whose entries reach past position Index - 1.
+    int rest = Index - 1;
+    std::size_t b = 0;
+    const std::size_t n = FBaum.size() - 1;
+    std::size_t schritt = 1;
+    while (schritt * 2 <= n) schritt *= 2;
+    for (; schritt > 0; schritt /= 2) {
+        if (b + schritt <= n && FBaum[b + schritt] <= rest) {
+            b += schritt;
+            rest -= FBaum[b];
+        }
+    }
+    return {static_cast<int>(b), rest};
 }
 
 const TRechtsIndexEintrag& TRechtsIndex::An(int Index) const {
@@ -264,13 +326,9 @@ const TRechtsIndexEintrag& TRechtsIndex::An(int Index) const {
     return FBloecke[static_cast<std::size_t>(o.Block)][static_cast<std::size_t>(o.Offset)];
 }
 
-void TRechtsIndex::Verschiebe(std::size_t abBlock, int delta) {
-    for (std::size_t b = abBlock; b < FStart.size(); ++b) FStart[b] += delta;
-}
-
 void TRechtsIndex::PruefeOrdnung(int Index) {
-    // Sorted means: finite keys ascending. Anything else (a caller may put entries
-    // anywhere) sends searches down the probing path.
+    // Sorted means: finite keys in ascending order. Anything else (a caller may put
+    // entries anywhere) sends searches down the probing path.
     const double k = An(Index).Rechts;
     if (!std::isfinite(k) || (Index > 1 && !(An(Index - 1).Rechts <= k)) ||
         (Index < FNumItems && !(k <= An(Index + 1).Rechts)))
@@ -296,8 +354,8 @@ void TRechtsIndex::InsertAtIndex(const TRechtsIndexEintrag& Eintrag, int Index) 
     if (Index > FNumItems) Index = FNumItems + 1;
     if (FBloecke.empty()) {
         FBloecke.emplace_back();
-        FStart.push_back(0);
         FErster.push_back(Eintrag.Rechts);
+        BaueBaum();
     }
     Ort o;
     if (Index > FNumItems) {
@@ -311,15 +369,17 @@ void TRechtsIndex::InsertAtIndex(const TRechtsIndexEintrag& Eintrag, int Index) 
     block.insert(block.begin() + o.Offset, Eintrag);
     if (o.Offset == 0) FErster[b] = Eintrag.Rechts;
     ++FNumItems;
-    Verschiebe(b + 1, 1);
     if (block.size() > static_cast<std::size_t>(cMaxBlock)) {
-        // Split a full block in halves, so that an insertion moves at most one block.
+        // Split a full block in halves, so that an insertion moves at most one block;
+        // the tree is rebuilt once per half block of insertions.
         std::vector<TRechtsIndexEintrag> rest(block.begin() + cMaxBlock / 2, block.end());
         block.resize(cMaxBlock / 2);
         const auto neu = static_cast<std::ptrdiff_t>(b) + 1;
-        FStart.insert(FStart.begin() + neu, FStart[b] + cMaxBlock / 2);
         FErster.insert(FErster.begin() + neu, rest.front().Rechts);
         FBloecke.insert(FBloecke.begin() + neu, std::move(rest));
+        BaueBaum();
+    } else {
+        AendereGroesse(b, 1);
     }
     if (FSortiert) PruefeOrdnung(Index);
 }
@@ -331,14 +391,16 @@ void TRechtsIndex::DeleteItem(int Index) {
     auto& block = FBloecke[b];
     block.erase(block.begin() + o.Offset);
     --FNumItems;
-    Verschiebe(b + 1, -1);
     if (!block.empty()) {
         FErster[b] = block.front().Rechts;
+        AendereGroesse(b, -1);
     } else if (FBloecke.size() > 1) {
         const auto weg = static_cast<std::ptrdiff_t>(b);
         FBloecke.erase(FBloecke.begin() + weg);
-        FStart.erase(FStart.begin() + weg);
         FErster.erase(FErster.begin() + weg);
+        BaueBaum();
+    } else {
+        AendereGroesse(b, -1);
     }
 }
 
@@ -355,11 +417,15 @@ void TRechtsIndex::Sortiere(bool Nummerieren) {
     constexpr std::size_t fuellung = cMaxBlock / 2;
     for (std::size_t i = 0; i < alle.size(); i += fuellung) {
         const std::size_t ende = std::min(alle.size(), i + fuellung);
-        FStart.push_back(static_cast<std::int32_t>(i));
         FErster.push_back(alle[i].Rechts);
         FBloecke.emplace_back(alle.begin() + static_cast<std::ptrdiff_t>(i),
                               alle.begin() + static_cast<std::ptrdiff_t>(ende));
     }
+    BaueBaum();
+    FStart.clear();
+    for (std::size_t i = 0; i < alle.size(); i += fuellung)
+        FStart.push_back(static_cast<std::int32_t>(i));
+    FStartGueltig = true;
     for (const auto& e : alle) FSortiert = FSortiert && std::isfinite(e.Rechts);
 }
 
@@ -371,7 +437,7 @@ template <class Bedingung> int TRechtsIndex::Anfangslaenge(const Bedingung& erfu
     const auto innen =
         std::partition_point(block.begin(), block.end(),
                              [&](const TRechtsIndexEintrag& e) { return erfuellt(e.Rechts); });
-    return FStart[b - 1] + static_cast<int>(innen - block.begin());
+    return StartVon(b - 1) + static_cast<int>(innen - block.begin());
 }
 
 void TRechtsIndex::Lauf(int Index, int Richtung, bool MitToleranz, double Wert, double Toleranz,
@@ -392,6 +458,20 @@ void TRechtsIndex::Lauf(int Index, int Richtung, bool MitToleranz, double Wert, 
             o.Offset = 0;
         }
     }
+}
+
+int TRechtsIndex::Unter(double Wert) const {
+    return Anfangslaenge([&](double k) { return k < Wert; });
+}
+
+int TRechtsIndex::SucheDoubleUnter(double Wert, int& Unter) const {
+    Unter = -1;
+    if (!FSortiert || !std::isfinite(Wert)) return SucheDouble(false, Wert);
+    Unter = 0;
+    if (FNumItems == 0) return -1;
+    Unter = Anfangslaenge([&](double k) { return k < Wert; });
+    const int bisGleich = Anfangslaenge([&](double k) { return k <= Wert; });
+    return BisektionsPosition(FNumItems, Unter, bisGleich - Unter);
 }
 
 int TRechtsIndex::SucheDouble(bool MitToleranz, double Wert, double Toleranz) const {

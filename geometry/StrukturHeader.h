@@ -2,6 +2,7 @@
 // Growable arrays of fixed-size records with 1-based indexes: the storage every
 // array of the geometry engine rests on, plus the sorted easting index.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,11 @@ constexpr double cMBRLeer = 999999999.0;
 // Text of the exception raised for an index outside 1..NumItems.
 extern const char* const cIndexFehlerText; // "Ungültiger Array-Index!"
 [[noreturn]] void IndexFehler();
+
+// The result of the engine's binary search (TArray::SucheDouble and SucheInteger)
+// on N ascending keys of which Unter lie below the searched value and Gleich equal
+// it, computed from these counts alone: the probes depend only on positions.
+int BisektionsPosition(int N, int Unter, int Gleich);
 
 // One entry of an easting index. Index arrays are sorted ascending by
 // (Rechts, Index, Folge).
@@ -96,7 +102,7 @@ protected:
     void PruefeGroesse(std::size_t size) const;
     const unsigned char* Adresse(int Index) const {
         PruefeIndex(Index);
-        return FItems.data() + static_cast<std::size_t>(Index - 1) * FelementSize;
+        return FItems.get() + static_cast<std::size_t>(Index - 1) * FelementSize;
     }
 
 private:
@@ -107,8 +113,15 @@ private:
     std::int32_t FSlots = 0;
     std::int32_t FelementSize;
     // The buffer is a plain heap block; nothing outside the array reaches it, so
-    // there is nothing to lock and SafeMode only keeps the caller's setting.
-    std::vector<unsigned char> FItems;
+    // there is nothing to lock and SafeMode only keeps the caller's setting. It grows
+    // by realloc (records are plain bytes): its capacity doubles, a large block is
+    // remapped rather than copied, and no slot is filled before a record arrives.
+    struct Freigabe {
+        void operator()(unsigned char* p) const;
+    };
+    std::unique_ptr<unsigned char, Freigabe> FItems;
+    std::size_t FGroesse = 0;    // bytes the slots take: (FSlots + 1) * FelementSize
+    std::size_t FKapazitaet = 0; // bytes allocated
     bool FSafeMode = false;
 };
 
@@ -154,22 +167,35 @@ public:
     void DeleteItem(int Index);
     void Sortiere(bool Nummerieren);
     int SucheDouble(bool MitToleranz, double Wert, double Toleranz = 0) const;
+    // Whether the keys are finite and ascending (searches then need no probing).
+    bool Sortiert() const { return FSortiert; }
+    // Number of entries whose key is below Wert (exact comparison); only on a
+    // sorted index and a finite Wert.
+    int Unter(double Wert) const;
+    // SucheDouble(false, Wert), and on a sorted index with a finite Wert also
+    // Unter(Wert) (else -1), from one search.
+    int SucheDoubleUnter(double Wert, int& Unter) const;
     // Appends to ziel the entries from position Index on, stepping by Richtung (+1
     // or -1), as long as their key equals Wert (within Toleranz if MitToleranz).
     void Lauf(int Index, int Richtung, bool MitToleranz, double Wert, double Toleranz,
               std::vector<TRechtsIndexEintrag>& ziel) const;
 
 private:
-    // Entries live in blocks of at most cMaxBlock entries; FStart[b] is the 0-based
-    // position of the first entry of block b, FErster[b] its key.
-    static constexpr int cMaxBlock = 512;
+    // Entries live in blocks of at most cMaxBlock entries; FErster[b] is the key of
+    // the first entry of block b. The blocks' positions come from a Fenwick tree
+    // over their sizes, so that an insertion updates a logarithmic number of sums
+    // instead of the start of every later block.
+    static constexpr int cMaxBlock = 256;
     struct Ort {
         int Block;
         int Offset;
     };
     Ort Finde(int Index) const; // 1 <= Index <= NumItems
     const TRechtsIndexEintrag& An(int Index) const;
-    void Verschiebe(std::size_t abBlock, int delta);
+    // 0-based position of the first entry of block b.
+    int StartVon(std::size_t b) const;
+    void AendereGroesse(std::size_t b, int delta);
+    void BaueBaum();
     void PruefeOrdnung(int Index);
     // Number of leading entries whose key satisfies a condition that holds for a prefix.
     template <class Bedingung> int Anfangslaenge(const Bedingung& b) const;
@@ -177,7 +203,12 @@ private:
     std::int32_t FNumItems = 0;
     std::int32_t FBlockSize;
     std::vector<std::vector<TRechtsIndexEintrag>> FBloecke;
+    std::vector<std::int32_t> FBaum; // Fenwick tree over block sizes, 1-based
+    // The blocks' starts as a plain array while nothing was inserted or deleted
+    // since the index was sorted: an index built once and then searched reads them
+    // directly.
     std::vector<std::int32_t> FStart;
+    bool FStartGueltig = true;
     std::vector<double> FErster;
     bool FSortiert = true; // finite keys in ascending order
 };

@@ -16,24 +16,8 @@ namespace kv {
 
 namespace {
 
-// The point indexes keep (segment, point) pairs in a TRechtsIndex keyed by the
-// point number: its exact search probes like the integer search of a sorted
-// TArray, so positions and orders are the same, while insertions stay cheap.
-TRechtsIndexEintrag PunktEintrag(std::int32_t Vektor, std::int32_t Pkt) {
-    return TRechtsIndexEintrag{Vektor, static_cast<double>(Pkt), 0};
-}
-
-// Entries of idx with key k, in index order.
-void Lauf(const TRechtsIndex& idx, double k, std::vector<TRechtsIndexEintrag>& ziel) {
-    ziel.clear();
-    const int n = idx.SucheDouble(false, k);
-    if (n < 0) return;
-    idx.Lauf(n, -1, false, k, 0, ziel);
-    std::reverse(ziel.begin(), ziel.end());
-    idx.Lauf(n + 1, 1, false, k, 0, ziel);
-}
-
-// Position of the entry (k, Index), 0 if absent.
+// Position of the entry (k, Index) of an easting index by walking its run of equal
+// keys, 0 if absent: for an index that does not hold finite keys in order.
 int Position(const TRechtsIndex& idx, double k, std::int32_t Index) {
     const int n = idx.SucheDouble(false, k);
     if (n < 0) return 0;
@@ -50,13 +34,6 @@ int Position(const TRechtsIndex& idx, double k, std::int32_t Index) {
     return 0;
 }
 
-void Verschiebe(TRechtsIndex& idx, double alt, double neu, std::int32_t Index) {
-    const int p = Position(idx, alt, Index);
-    if (p == 0) return;
-    idx.DeleteItem(p);
-    idx.InsertAtIndex(TRechtsIndexEintrag{Index, neu, 0}, std::abs(idx.SucheDouble(false, neu)));
-}
-
 bool Ueberlappt(const TVektorArrayVektor& v, double rMin, double rMax, double hMin, double hMax) {
     return v.RechtsMin <= rMax && v.RechtsMax >= rMin && v.HochMin <= hMax && v.HochMax >= hMin;
 }
@@ -64,9 +41,9 @@ bool Ueberlappt(const TVektorArrayVektor& v, double rMin, double rMax, double hM
 } // namespace
 
 TVektorArray::TVektorArray(int ElementSize, int BlockSize, double SnapToleranz, bool KannSchneiden)
-    : TStrukturArray(ElementSize, BlockSize), FPkt1Array(BlockSize), FPkt2Array(BlockSize),
-      FBogenTab(sizeof(TBogenTabEintrag), 500), FRechtsIndexArray(1000),
-      FSnapToleranz(SnapToleranz), FKannSchneiden(KannSchneiden) {
+    : TStrukturArray(ElementSize, BlockSize), FBogenTab(sizeof(TBogenTabEintrag), 500),
+      FRechtsIndexArray(1000), FOrdnungGueltig(KannSchneiden), FSnapToleranz(SnapToleranz),
+      FKannSchneiden(KannSchneiden) {
     if (ElementSize != static_cast<int>(sizeof(TVektorArrayVektor)))
         throw Error("Satzgröße passt nicht zum Array!");
 }
@@ -88,13 +65,11 @@ const TPunktArrayPunkt& TVektorArray::Punkt(std::int32_t Pkt) const {
 }
 
 TVektorPunktEintrag TVektorArray::Pkt1Eintrag(int Pos) const {
-    const auto e = FPkt1Array.GetItem(Pos);
-    return {e.Index, static_cast<std::int32_t>(e.Rechts), 0};
+    return FPkt1Array.Eintrag(Pos);
 }
 
 TVektorPunktEintrag TVektorArray::Pkt2Eintrag(int Pos) const {
-    const auto e = FPkt2Array.GetItem(Pos);
-    return {e.Index, static_cast<std::int32_t>(e.Rechts), 0};
+    return FPkt2Array.Eintrag(Pos);
 }
 
 void TVektorArray::Clear() {
@@ -103,10 +78,13 @@ void TVektorArray::Clear() {
     FPkt2Array.Clear();
     FBogenTab.Clear();
     FRechtsIndexArray.Clear();
+    FOrdnung.Clear();
+    FOrdnungGueltig = FKannSchneiden;
     FBereichErgebnisArrayGr = 0;
     FSuBereichOffen = false;
     FLaengeMax = 0;
-    FRaster = TRechteckRaster();
+    FRaster = TStufenRaster();
+    FRasterGebautBei = 0;
 }
 
 void TVektorArray::Rechteck(TVektorArrayVektor& v) const {
@@ -133,31 +111,71 @@ void TVektorArray::ErzeugeMaxIndex() {
     FBereichErgebnisArrayGr = 0;
     FRechtsIndexArray.Sortiere(true);
     FKannSchneiden = true;
-    FRaster = TRechteckRaster();
+    BaueOrdnung();
+    FRaster = TStufenRaster();
+    FRasterGebautBei = 0;
+}
+
+void TVektorArray::BaueOrdnung() {
+    FOrdnung.Clear();
+    FOrdnungGueltig = FRechtsIndexArray.Sortiert();
+    if (!FOrdnungGueltig) return;
+    // Sorted, the runs of equal keys are in index order: each entry goes to the end
+    // of its run.
+    std::vector<int> laenge;
+    double vorher = 0;
+    int lauf = 0;
+    for (int pos = 1; pos <= FRechtsIndexArray.NumItems(); ++pos) {
+        const auto e = FRechtsIndexArray.GetItem(pos);
+        lauf = pos > 1 && e.Rechts == vorher ? lauf + 1 : 0;
+        vorher = e.Rechts;
+        FOrdnung.Einfuegen(e.Index, e.Rechts, lauf);
+    }
+}
+
+void TVektorArray::RechtsIndexEinfuegen(std::int32_t Index, double Rechts) {
+    int unter = -1;
+    const int pos = std::abs(FRechtsIndexArray.SucheDoubleUnter(Rechts, unter));
+    if (FOrdnungGueltig && unter >= 0)
+        FOrdnung.Einfuegen(Index, Rechts, pos - unter - 1);
+    else
+        FOrdnungGueltig = false;
+    FRechtsIndexArray.InsertAtIndex(TRechtsIndexEintrag{Index, Rechts, 0}, pos);
+    FOrdnungGueltig = FOrdnungGueltig && FRechtsIndexArray.Sortiert();
+}
+
+int TVektorArray::RechtsIndexPosition(std::int32_t Index, double Rechts) const {
+    if (!FOrdnungGueltig) return Position(FRechtsIndexArray, Rechts, Index);
+    const int rang = FOrdnung.Rang(Index, Rechts);
+    return rang < 0 ? 0 : FRechtsIndexArray.Unter(Rechts) + 1 + rang;
 }
 
 // ---------------------------------------------------------------- grid behind SucheBereich
 
-namespace {
-// A segment over more cells goes to the grid's long list.
-constexpr long long cMaxZellenVektor = 256;
-} // namespace
+void TVektorArray::BaueRaster() {
+    // Cells of about the median segment: long segments go to the upper levels.
+    std::vector<double> weite;
+    weite.reserve(static_cast<std::size_t>(FArrayGr));
+    for (int i = 1; i <= FArrayGr; ++i) {
+        const auto& v = Vektor(i);
+        const double e = std::max(v.RechtsMax - v.RechtsMin, v.HochMax - v.HochMin);
+        if (std::isfinite(e) && e > 0) weite.push_back(e);
+    }
+    double zelle = 1;
+    if (!weite.empty()) {
+        auto mitte = weite.begin() + static_cast<std::ptrdiff_t>(weite.size() / 2);
+        std::nth_element(weite.begin(), mitte, weite.end());
+        zelle = *mitte;
+    }
+    FRaster = TStufenRaster(std::max(zelle, 1e-9));
+    for (int i = 1; i <= FArrayGr; ++i) FRaster.Einfuegen(i, RechteckVon(Vektor(i)));
+    FRasterGebautBei = FArrayGr;
+}
 
 bool TVektorArray::RasterBereich(double RechtsMin, double RechtsMax, double HochMin,
                                  double HochMax) {
-    if (!FRaster.Aktiv()) {
-        if (FArrayGr < 64) return false;
-        // Cells of about twice the mean segment extent.
-        double summe = 0;
-        for (int i = 1; i <= FArrayGr; ++i) {
-            const auto& v = Vektor(i);
-            const double e = std::max(v.RechtsMax - v.RechtsMin, v.HochMax - v.HochMin);
-            if (std::isfinite(e)) summe += e;
-        }
-        const double zelle = std::max(2 * summe / FArrayGr, 1e-6);
-        FRaster = TRechteckRaster(zelle, zelle, cMaxZellenVektor);
-        for (int i = 1; i <= FArrayGr; ++i) FRaster.Einfuegen(i, RechteckVon(Vektor(i)));
-    }
+    if (FArrayGr < 64) return false;
+    if (!FRaster.Aktiv() || FArrayGr >= 2 * FRasterGebautBei) BaueRaster();
     FMarke.resize(static_cast<std::size_t>(FArrayGr) + 1, 0);
     ++FAbfrage;
     FTreffer.clear();
@@ -166,16 +184,24 @@ bool TVektorArray::RasterBereich(double RechtsMin, double RechtsMax, double Hoch
         FMarke[static_cast<std::size_t>(i)] = FAbfrage;
         const auto& v = Vektor(i);
         if (!Ueberlappt(v, RechtsMin, RechtsMax, HochMin, HochMax)) return;
-        const int pos = Position(FRechtsIndexArray, v.RechtsMin, i);
-        assert(pos > 0); // every segment has its easting-index entry while KannSchneiden
-        FTreffer.emplace_back(pos, i);
+        FTreffer.push_back({v.RechtsMin, 0, i});
     };
-    if (!FRaster.Bereich({RechtsMin, HochMin, RechtsMax, HochMax}, pruefe))
-        return false; // a large rectangle: the index scan is as good
+    if (!FRaster.Bereich({RechtsMin, HochMin, RechtsMax, HochMax}, pruefe)) return false;
     // Overlapping segments all lie in the key range of the scan; its order is the
-    // order of their index positions.
+    // order of their index positions: by easting, and within equal eastings by the
+    // order of their run.
+    for (auto& t : FTreffer) {
+        if (FOrdnungGueltig) {
+            t.Rang = FOrdnung.Marke(t.Vektor);
+        } else {
+            const int pos = Position(FRechtsIndexArray, t.Rechts, t.Vektor);
+            assert(pos > 0); // every segment has its easting-index entry while KannSchneiden
+            t.Rechts = 0;
+            t.Rang = static_cast<std::uint64_t>(pos);
+        }
+    }
     std::sort(FTreffer.begin(), FTreffer.end());
-    for (const auto& t : FTreffer) NeuesBereichErgebnis(t.second);
+    for (const auto& t : FTreffer) NeuesBereichErgebnis(t.Vektor);
     return true;
 }
 
@@ -198,14 +224,11 @@ void TVektorArray::InsertItem(const TVektorArrayVektor& s) {
         FHochMax = s.HochMax;
     }
     ErweitereMBR(s.RechtsMin, s.HochMin, s.RechtsMax, s.HochMax);
-    FPkt1Array.InsertAtIndex(PunktEintrag(FArrayGr, s.Pkt1),
-                             std::abs(FPkt1Array.SucheDouble(false, s.Pkt1)));
-    FPkt2Array.InsertAtIndex(PunktEintrag(FArrayGr, s.Pkt2),
-                             std::abs(FPkt2Array.SucheDouble(false, s.Pkt2)));
+    FPkt1Array.Einfuegen(FArrayGr, s.Pkt1);
+    FPkt2Array.Einfuegen(FArrayGr, s.Pkt2);
     if (!FKannSchneiden) return;
     FLaengeMax = std::max(FLaengeMax, s.RechtsMax - s.RechtsMin);
-    FRechtsIndexArray.InsertAtIndex(TRechtsIndexEintrag{FArrayGr, s.RechtsMin, 0},
-                                    std::abs(FRechtsIndexArray.SucheDouble(false, s.RechtsMin)));
+    RechtsIndexEinfuegen(FArrayGr, s.RechtsMin);
     if (FRaster.Aktiv()) FRaster.Einfuegen(FArrayGr, RechteckVon(s));
     if (FSuBereichOffen && Ueberlappt(s, FSuRechtsMin, FSuRechtsMax, FSuHochMin, FSuHochMax))
         NeuesBereichErgebnis(FArrayGr);
@@ -214,11 +237,21 @@ void TVektorArray::InsertItem(const TVektorArrayVektor& s) {
 void TVektorArray::SetItem(const TVektorArrayVektor& s, int Index) {
     const TVektorArrayVektor alt = Vektor(Index);
     ErweitereMBR(s.RechtsMin, s.HochMin, s.RechtsMax, s.HochMax);
-    if (alt.Pkt1 != s.Pkt1) Verschiebe(FPkt1Array, alt.Pkt1, s.Pkt1, Index);
-    if (alt.Pkt2 != s.Pkt2) Verschiebe(FPkt2Array, alt.Pkt2, s.Pkt2, Index);
+    // An entry moves only if it was there (the point indexes and the easting index
+    // hold every segment; a caller writing records directly may have broken that).
+    if (alt.Pkt1 != s.Pkt1 && FPkt1Array.Entfernen(Index, alt.Pkt1))
+        FPkt1Array.Einfuegen(Index, s.Pkt1);
+    if (alt.Pkt2 != s.Pkt2 && FPkt2Array.Entfernen(Index, alt.Pkt2))
+        FPkt2Array.Einfuegen(Index, s.Pkt2);
     if (FKannSchneiden && (alt.RechtsMin != s.RechtsMin || alt.RechtsMax != s.RechtsMax)) {
-        if (alt.RechtsMin != s.RechtsMin)
-            Verschiebe(FRechtsIndexArray, alt.RechtsMin, s.RechtsMin, Index);
+        if (alt.RechtsMin != s.RechtsMin) {
+            const int p = RechtsIndexPosition(Index, alt.RechtsMin);
+            if (p > 0) {
+                FRechtsIndexArray.DeleteItem(p);
+                if (FOrdnungGueltig) FOrdnung.Entfernen(Index, alt.RechtsMin);
+                RechtsIndexEinfuegen(Index, s.RechtsMin);
+            }
+        }
         FLaengeMax = std::max(FLaengeMax, s.RechtsMax - s.RechtsMin);
     }
     if (FKannSchneiden && FRaster.Aktiv() &&
@@ -244,10 +277,11 @@ void TVektorArray::SetVektor(TVektorArrayVektor Daten, int Index) {
 
 void TVektorArray::Nachbarn(std::int32_t Pkt, bool NurStruktur, std::vector<int>& ziel) const {
     ziel.clear();
-    for (const TRechtsIndex* idx : {&FPkt1Array, &FPkt2Array}) {
-        Lauf(*idx, Pkt, FLauf);
-        for (const auto& e : FLauf)
-            if (!NurStruktur || Vektor(e.Index).StrukturFlag >= 0) ziel.push_back(e.Index);
+    for (const TPunktVektorIndex* idx : {&FPkt1Array, &FPkt2Array}) {
+        int n = 0;
+        const std::int32_t* lauf = idx->Lauf(Pkt, n);
+        for (int k = 0; k < n; ++k)
+            if (!NurStruktur || Vektor(lauf[k]).StrukturFlag >= 0) ziel.push_back(lauf[k]);
     }
 }
 
@@ -264,9 +298,10 @@ void TVektorArray::SucheOderStruktur(std::int32_t PktIndex) {
 }
 
 int TVektorArray::SucheUnd(std::int32_t PktIndex1, std::int32_t PktIndex2) const {
-    Lauf(FPkt1Array, PktIndex1, FLauf);
-    for (const auto& e : FLauf)
-        if (Vektor(e.Index).Pkt2 == PktIndex2) return e.Index;
+    int n = 0;
+    const std::int32_t* lauf = FPkt1Array.Lauf(PktIndex1, n);
+    for (int k = 0; k < n; ++k)
+        if (Vektor(lauf[k]).Pkt2 == PktIndex2) return lauf[k];
     return -1;
 }
 

@@ -9,6 +9,7 @@
 #include "geometry/PunktArray.h"
 #include "geometry/RechteckRaster.h"
 #include "geometry/StrukturHeader.h"
+#include "geometry/VektorIndex.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -30,13 +31,6 @@ struct TVektorArrayVektor {
     double RechtsMax;
     double HochMax;
     std::int32_t UserFlag;
-};
-
-// Entry of the point indexes: segment Vektor starts (or ends) at point Pkt.
-struct TVektorPunktEintrag {
-    std::int32_t Vektor;
-    std::int32_t Pkt;
-    std::int32_t Frei;
 };
 
 // Ring error codes written into a built polygon's LochIndex.
@@ -216,10 +210,19 @@ private:
     void KetteLoecher(int ErstesNeues);
     void FuegeRingEin(const std::vector<TPunktTabEintrag>& Ring, std::int32_t LochIndex);
 
-    TRechtsIndex FPkt1Array;
-    TRechtsIndex FPkt2Array;
+    TPunktVektorIndex FPkt1Array;
+    TPunktVektorIndex FPkt2Array;
     TArray FBogenTab;
     TRechtsIndex FRechtsIndexArray;
+    // The order of equal keys in FRechtsIndexArray, so that results can be put in
+    // index order without walking runs of equal eastings; FOrdnungGueltig while the
+    // index has held finite keys in order since it was built.
+    TGleichOrdnung FOrdnung;
+    bool FOrdnungGueltig = false;
+    void RechtsIndexEinfuegen(std::int32_t Index, double Rechts);
+    // Position of segment Index with key Rechts in the easting index, 0 if absent.
+    int RechtsIndexPosition(std::int32_t Index, double Rechts) const;
+    void BaueOrdnung();
     double FSnapToleranz;
     TPunktArray* FPunktArray = nullptr;
     TPolyArray* FPolyArray = nullptr;
@@ -235,17 +238,28 @@ private:
     // Grid of the segments' rectangles behind the rectangle search: the overlapping
     // segments are found in their cells and put into easting-index order, so the
     // result is that of the index scan without walking a strip of the whole map.
+    // Its cell size follows the data: the grid is built again whenever the number
+    // of segments has doubled since it was built.
     static TRechteck RechteckVon(const TVektorArrayVektor& v) {
         return {v.RechtsMin, v.HochMin, v.RechtsMax, v.HochMax};
     }
     bool RasterBereich(double RechtsMin, double RechtsMax, double HochMin, double HochMax);
-    TRechteckRaster FRaster; // not active until the first search after 64 segments
-    std::vector<int> FMarke; // per segment: the query that met it last
+    void BaueRaster();
+    TStufenRaster FRaster;    // not active until the first search after 64 segments
+    int FRasterGebautBei = 0; // ArrayGr when the grid was built
+    std::vector<int> FMarke;  // per segment: the query that met it last
     int FAbfrage = 0;
-    std::vector<std::pair<int, int>> FTreffer; // (index position, segment)
+    struct TTreffer {
+        double Rechts;
+        std::uint64_t Rang; // position, or mark within the run of equal eastings
+        int Vektor;
+        bool operator<(const TTreffer& b) const {
+            return Rechts < b.Rechts || (Rechts == b.Rechts && Rang < b.Rang);
+        }
+    };
+    std::vector<TTreffer> FTreffer;
 
-    std::vector<int> FNachbarn;                     // reused by the face walk
-    mutable std::vector<TRechtsIndexEintrag> FLauf; // scratch of the point-index searches
+    std::vector<int> FNachbarn; // reused by the face walk
 };
 
 } // namespace kv

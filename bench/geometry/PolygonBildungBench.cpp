@@ -1,6 +1,13 @@
 // Polygon building, point location and insertion with intersection on generated
 // parcel maps, side by side with GEOS on the same input. The 1,000,000-parcel cases
 // take minutes; leave them out with --benchmark_filter=-/1000000.
+//
+// Map kinds (second argument where there is one): 0 axis-aligned squares (whole
+// columns share one easting), 1 jittered squares, 2 a real-looking map of blocks
+// along streets. Compare BM_Einbau3UndFlaechen with BM_GeosPolygonizeKarte
+// (GEOSPolygonize nodes and builds faces, so insertion is counted on our side),
+// BM_Einbau3Karte with BM_GeosNodeKarte, and BM_KreuzendeLinien with
+// BM_GeosNodeKreuzendeLinien (n lines each way, n * n crossings).
 #include "tests/geometry_geos/ParzellenKarte.h"
 
 #include <benchmark/benchmark.h>
@@ -25,6 +32,28 @@ const TParzellenKarte& Karte(std::int64_t parzellen) {
         it = karten.emplace(parzellen, ErzeugeParzellenKarte(n, n)).first;
     }
     return it->second;
+}
+
+// One map per size and kind for the whole run.
+const TParzellenKarte& Karte(std::int64_t parzellen, std::int64_t art) {
+    if (art == 1) return Karte(parzellen);
+    static std::map<std::pair<std::int64_t, std::int64_t>, TParzellenKarte> karten;
+    auto it = karten.find({parzellen, art});
+    if (it == karten.end()) {
+        const int n = static_cast<int>(std::lround(std::sqrt(static_cast<double>(parzellen))));
+        it = karten
+                 .emplace(std::pair{parzellen, art},
+                          art == 0 ? ErzeugeParzellenKarte(n, n, 42, 0)
+                                   : ErzeugeStadtKarte(static_cast<int>(parzellen)))
+                 .first;
+    }
+    return it->second;
+}
+
+void GroessenUndArten(benchmark::internal::Benchmark* b) {
+    for (std::int64_t art : {0, 1, 2})
+        for (std::int64_t n : {10000, 90000, 1000000}) b->Args({n, art});
+    b->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 
 void Groessen(benchmark::internal::Benchmark* b) {
@@ -89,6 +118,94 @@ void BM_GeosNode(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GeosNode)->Apply(Groessen);
+
+// Insertion in mode 3 and the faces built from it: what GEOSPolygonize does.
+void BM_Einbau3UndFlaechen(benchmark::State& state) {
+    const TParzellenKarte& karte = Karte(state.range(0), state.range(1));
+    for (auto _ : state) {
+        TPunktArray punkte(sizeof(TPunktArrayPunkt), 10000, 0.001);
+        auto vektoren = LadeStrecken(karte, punkte, 3);
+        TPolyArray polys(sizeof(TPolyArrayPoly), 10000);
+        vektoren->BildePolygon(&polys, /*ResetFlag=*/true, /*BereinigeBogen=*/false,
+                               /*OpenGIS=*/false,
+                               /*BereinigeFliegende=*/2, /*PruefeAufSchnittPunkt=*/false);
+        state.counters["faces"] = polys.ArrayGr();
+        state.counters["segments"] = vektoren->ArrayGr();
+        polys.SetPunktArray(nullptr);
+        polys.SetBogenTab(nullptr);
+    }
+}
+BENCHMARK(BM_Einbau3UndFlaechen)->Apply(GroessenUndArten);
+
+void BM_GeosPolygonizeKarte(benchmark::State& state) {
+    const TParzellenKarte& karte = Karte(state.range(0), state.range(1));
+    TGeos geos;
+    std::vector<GEOSGeometry*> linien;
+    for (const auto& s : karte.Strecken) linien.push_back(geos.Linie(s));
+    for (auto _ : state) {
+        GEOSGeometry* faces =
+            GEOSPolygonize_r(*geos, linien.data(), static_cast<unsigned>(linien.size()));
+        state.counters["faces"] = GEOSGetNumGeometries_r(*geos, faces);
+        GEOSGeom_destroy_r(*geos, faces);
+    }
+    for (auto* l : linien) GEOSGeom_destroy_r(*geos, l);
+}
+BENCHMARK(BM_GeosPolygonizeKarte)->Apply(GroessenUndArten);
+
+void BM_Einbau3Karte(benchmark::State& state) {
+    const TParzellenKarte& karte = Karte(state.range(0), state.range(1));
+    for (auto _ : state) {
+        TPunktArray punkte(sizeof(TPunktArrayPunkt), 10000, 0.001);
+        auto vektoren = LadeStrecken(karte, punkte, 3);
+        state.counters["segments"] = vektoren->ArrayGr();
+    }
+}
+BENCHMARK(BM_Einbau3Karte)->Apply(GroessenUndArten);
+
+void BM_GeosNodeKarte(benchmark::State& state) {
+    const TParzellenKarte& karte = Karte(state.range(0), state.range(1));
+    TGeos geos;
+    for (auto _ : state) {
+        GEOSGeometry* geknotet = geos.Knote(karte);
+        state.counters["lines"] = GEOSGetNumGeometries_r(*geos, geknotet);
+        GEOSGeom_destroy_r(*geos, geknotet);
+    }
+}
+BENCHMARK(BM_GeosNodeKarte)->Apply(GroessenUndArten);
+
+// n long lines each way: 50 x 50 = 2,500 crossings up to 300 x 300 = 90,000.
+// Second argument 1: every line slightly tilted. The first crossing in the order of
+// the easting index then lies at an end of each new line, every split leaves all
+// other crossings to the next search, and the work grows with n^3 by the rule that
+// fixes the order of splitting.
+void Linien2(benchmark::internal::Benchmark* b) {
+    for (std::int64_t schraeg : {0, 1})
+        for (std::int64_t n : {50, 100, 200, 300}) b->Args({n, schraeg});
+    b->Unit(benchmark::kMillisecond);
+}
+
+void BM_KreuzendeLinien(benchmark::State& state) {
+    const auto linien =
+        ErzeugeKreuzendeLinien(static_cast<int>(state.range(0)), 5, state.range(1) != 0);
+    for (auto _ : state) {
+        TPunktArray punkte(sizeof(TPunktArrayPunkt), 10000, 0.001);
+        auto vektoren = LadeStrecken(linien, punkte, 1);
+        state.counters["segments"] = vektoren->ArrayGr();
+    }
+}
+BENCHMARK(BM_KreuzendeLinien)->Apply(Linien2);
+
+void BM_GeosNodeKreuzendeLinien(benchmark::State& state) {
+    const auto linien =
+        ErzeugeKreuzendeLinien(static_cast<int>(state.range(0)), 5, state.range(1) != 0);
+    TGeos geos;
+    for (auto _ : state) {
+        GEOSGeometry* geknotet = geos.Knote(linien);
+        state.counters["lines"] = GEOSGetNumGeometries_r(*geos, geknotet);
+        GEOSGeom_destroy_r(*geos, geknotet);
+    }
+}
+BENCHMARK(BM_GeosNodeKreuzendeLinien)->Apply(Linien2);
 
 // Locating 1,000,000 random points in the maps of 90,000 and 1,000,000 parcels.
 constexpr int cOrte = 1000000;

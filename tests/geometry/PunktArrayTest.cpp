@@ -276,3 +276,91 @@ TEST(TPunktArray, ManyPointsWithSharedEastingsAreStoredOnce) {
     PruefeIndex(a);
     EXPECT_THROW(TPunktArray(sizeof(TPunktArrayPunkt) + 8, 10, 0), Error);
 }
+
+namespace {
+
+// The search by coordinate as the easting index's scan does it: the nearest point
+// within the tolerance, ties to the first met downwards from the position the
+// bisection finds, then upwards; an identical point at once.
+int SucheImIndex(const TPunktArray& a, double R, double H, bool& snap) {
+    const auto& index = a.RechtsIndexArray();
+    const double t = a.SnapToleranz();
+    auto punkt = [&](int pos) { return a.Punkt(index.GetItem(pos).Index); };
+    if (t == 0) {
+        const int n = index.SucheDouble(false, R);
+        if (n < 0) return n;
+        for (int p = n; p >= 1 && index.GetItem(p).Rechts == R; --p)
+            if (punkt(p).Rechts == R && punkt(p).Hoch == H) return index.GetItem(p).Index;
+        for (int p = n + 1; p <= index.NumItems() && index.GetItem(p).Rechts == R; ++p)
+            if (punkt(p).Rechts == R && punkt(p).Hoch == H) return index.GetItem(p).Index;
+        return -n;
+    }
+    const int i = index.SucheDouble(true, R, t);
+    if (i < 0) return i;
+    double best = 2 * t;
+    int ergebnis = 0;
+    auto pruefe = [&](int pos) {
+        const auto p = punkt(pos);
+        if (p.Rechts == R && p.Hoch == H) {
+            best = 0;
+            ergebnis = index.GetItem(pos).Index;
+            return true;
+        }
+        if (std::abs(p.Rechts - R) <= t && std::abs(p.Hoch - H) <= t) {
+            const double d = Abstand(p.Rechts, p.Hoch, R, H);
+            if (d <= t && d < best) best = d, ergebnis = index.GetItem(pos).Index;
+        }
+        return false;
+    };
+    bool fertig = false;
+    for (int p = i; p >= 1 && !fertig && std::abs(index.GetItem(p).Rechts - R) <= t; --p)
+        fertig = pruefe(p);
+    if (best > 0)
+        for (int p = i + 1;
+             p <= index.NumItems() && !fertig && std::abs(index.GetItem(p).Rechts - R) <= t; ++p)
+            fertig = pruefe(p);
+    if (best > t) return -std::abs(index.SucheDouble(false, R));
+    if (best > 0) snap = true;
+    return ergebnis;
+}
+
+} // namespace
+
+// Large arrays answer searches from a grid of the points; results, ties between
+// equally near points, DidSnap and the insertion positions must be those of the scan.
+TEST(TPunktArray, GridSearchesAgreeWithTheScanOfTheEastingIndex) {
+    std::mt19937 zufall(123);
+    std::uniform_int_distribution<int> gitter(0, 80);
+    std::uniform_real_distribution<double> versatz(-0.4, 0.4);
+    for (double toleranz : {0.0, 0.25}) {
+        SCOPED_TRACE(toleranz);
+        TPunktArray a = NeuesArray(toleranz);
+        auto vergleiche = [&](double r, double h) {
+            bool snap = false;
+            const int erwartet = SucheImIndex(a, r, h, snap);
+            a.SetDidSnap(false);
+            ASSERT_EQ(a.Suche(r, h), erwartet) << r << " " << h;
+            ASSERT_EQ(a.DidSnap(), snap) << r << " " << h;
+        };
+        for (int i = 0; i < 4000; ++i) {
+            // A 0.5 m lattice (whole columns share an easting), some points off it.
+            double r = 1000 + gitter(zufall) * 0.5, h = 2000 + gitter(zufall) * 0.5;
+            if (i % 4 == 0) r += versatz(zufall), h += versatz(zufall);
+            vergleiche(r, h);
+            a.InsertRechtsHoch(r, h);
+            if (i % 500 == 499) {
+                // Identical coordinates stored twice, which only SetItem can do.
+                TPunktArrayPunkt p = a.Punkt(1 + static_cast<int>(zufall() % 50));
+                a.SetItem(p, 60 + static_cast<int>(zufall() % 50));
+            }
+            // Midpoints between lattice points are equally near to two or four of them.
+            const double mr = 1000 + gitter(zufall) * 0.5 + 0.25, mh = 2000 + gitter(zufall) * 0.5;
+            vergleiche(mr, mh);
+            vergleiche(mr, mh + 0.25);
+            vergleiche(r + versatz(zufall) / 2, h + versatz(zufall) / 2);
+        }
+        PruefeIndex(a);
+        vergleiche(std::nan(""), 2000);
+        vergleiche(1e300, 2000);
+    }
+}

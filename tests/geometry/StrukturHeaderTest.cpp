@@ -274,6 +274,15 @@ TEST(TRechtsIndex, BehavesLikeASortedRecordArray) {
         const double wert = static_cast<double>(zufall() % 520) / 4;
         ASSERT_EQ(index.SucheDouble(true, wert, 0.3), flach.SucheDouble(true, wert, 0.3));
         ASSERT_EQ(index.SucheDouble(false, wert), flach.SucheDouble(false, wert));
+        int unter = -2;
+        ASSERT_EQ(index.SucheDoubleUnter(wert, unter), flach.SucheDouble(false, wert));
+        if (index.Sortiert()) {
+            int erwartet = 0;
+            while (erwartet < flach.NumItems() &&
+                   flach.Get<TRechtsIndexEintrag>(erwartet + 1).Rechts < wert)
+                ++erwartet;
+            ASSERT_EQ(unter, erwartet);
+        }
     }
     // Entries put anywhere, out of order, and a key that compares with nothing:
     // the searches still probe exactly like the record array.

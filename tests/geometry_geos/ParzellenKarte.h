@@ -1,10 +1,10 @@
 #pragma once
-// Generated parcel maps for the comparisons with GEOS (tests and benchmarks): a
-// jittered grid of parcels with shared boundaries, small islands (buildings) inside
-// some parcels and a few dangling lines, given as noded straight segments.
+// Generated parcel maps (tests/geometry/KartenGenerator.h) loaded into the engine,
+// and GEOS on the same segments, for the comparisons with GEOS in tests and benchmarks.
 #include "geometry/PolyArray.h"
 #include "geometry/PunktArray.h"
 #include "geometry/VektorArray.h"
+#include "tests/geometry/KartenGenerator.h"
 
 #include <geos_c.h>
 
@@ -17,74 +17,20 @@
 
 namespace kv::geostest {
 
-struct TStrecke {
-    double r1, h1, r2, h2;
-};
-
-struct TParzellenKarte {
-    std::vector<TStrecke> Strecken;
-    int Parzellen = 0;
-    int Inseln = 0;
-    int Fliegende = 0;
-    double RechtsMin = 0, HochMin = 0, RechtsMax = 0, HochMax = 0;
-};
-
-// nx * ny parcels of about 10 m, their corners jittered by up to 2 m.
-inline TParzellenKarte ErzeugeParzellenKarte(int nx, int ny, unsigned seed = 42) {
-    constexpr double a = 10, jitter = 2;
-    // Grid coordinates of a national grid, so that large numbers are met.
-    constexpr double r0 = 500000, h0 = 5300000;
-    std::mt19937 zufall(seed);
-    std::uniform_real_distribution<double> j(-jitter, jitter);
-    std::vector<double> vr((nx + 1) * (ny + 1)), vh(vr.size());
-    auto v = [&](int i, int k) { return static_cast<std::size_t>(k) * (nx + 1) + i; };
-    for (int k = 0; k <= ny; ++k)
-        for (int i = 0; i <= nx; ++i) {
-            // Quantised to a millimetre, as surveyed coordinates are.
-            vr[v(i, k)] = r0 + std::round((i * a + j(zufall)) * 1000) / 1000;
-            vh[v(i, k)] = h0 + std::round((k * a + j(zufall)) * 1000) / 1000;
-        }
-    TParzellenKarte karte;
-    karte.Parzellen = nx * ny;
-    karte.RechtsMin = r0 - jitter;
-    karte.HochMin = h0 - jitter;
-    karte.RechtsMax = r0 + nx * a + jitter;
-    karte.HochMax = h0 + ny * a + jitter;
-    auto& s = karte.Strecken;
-    for (int k = 0; k <= ny; ++k)
-        for (int i = 0; i <= nx; ++i) {
-            if (i < nx) s.push_back({vr[v(i, k)], vh[v(i, k)], vr[v(i + 1, k)], vh[v(i + 1, k)]});
-            if (k < ny) s.push_back({vr[v(i, k)], vh[v(i, k)], vr[v(i, k + 1)], vh[v(i, k + 1)]});
-        }
-    for (int k = 0; k < ny; ++k)
-        for (int i = 0; i < nx; ++i) {
-            const double mr = r0 + i * a + a / 2, mh = h0 + k * a + a / 2;
-            if ((i * 7 + k * 13) % 10 == 0) {
-                // A building of 2 m x 2 m in the middle of the parcel.
-                const double q[5][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
-                for (int e = 0; e < 4; ++e)
-                    s.push_back({mr + q[e][0], mh + q[e][1], mr + q[e + 1][0], mh + q[e + 1][1]});
-                ++karte.Inseln;
-            } else if ((i * 3 + k * 5) % 17 == 0) {
-                // A line from the parcel's corner two metres towards its middle.
-                const double cr = vr[v(i, k)], ch = vh[v(i, k)];
-                const double l = std::hypot(mr - cr, mh - ch);
-                s.push_back({cr, ch, cr + 2 * (mr - cr) / l, ch + 2 * (mh - ch) / l});
-                ++karte.Fliegende;
-            }
-        }
-    return karte;
-}
-
 // The segments inserted in mode Art into a new segment array over punkte.
-inline std::unique_ptr<TVektorArray> LadeStrecken(const TParzellenKarte& karte, TPunktArray& punkte,
-                                                  std::int8_t Art, double Toleranz = 0.001) {
+inline std::unique_ptr<TVektorArray> LadeStrecken(const std::vector<TStrecke>& strecken,
+                                                  TPunktArray& punkte, std::int8_t Art,
+                                                  double Toleranz = 0.001) {
     auto vektoren =
         std::make_unique<TVektorArray>(sizeof(TVektorArrayVektor), 1000, Toleranz, Art != 0);
     vektoren->SetPunktArray(&punkte);
-    for (const auto& s : karte.Strecken)
+    for (const auto& s : strecken)
         vektoren->VektorEinbauenRechtsHoch(s.r1, s.h1, s.r2, s.h2, 0, Art);
     return vektoren;
+}
+inline std::unique_ptr<TVektorArray> LadeStrecken(const TParzellenKarte& karte, TPunktArray& punkte,
+                                                  std::int8_t Art, double Toleranz = 0.001) {
+    return LadeStrecken(karte.Strecken, punkte, Art, Toleranz);
 }
 
 // ---------------------------------------------------------------- GEOS
@@ -132,10 +78,11 @@ public:
     }
 
     // The segments as one multi-line, noded by GEOS; the caller destroys the result.
-    GEOSGeometry* Knote(const TParzellenKarte& karte) const {
+    GEOSGeometry* Knote(const TParzellenKarte& karte) const { return Knote(karte.Strecken); }
+    GEOSGeometry* Knote(const std::vector<TStrecke>& strecken) const {
         std::vector<GEOSGeometry*> linien;
-        linien.reserve(karte.Strecken.size());
-        for (const auto& s : karte.Strecken) linien.push_back(Linie(s));
+        linien.reserve(strecken.size());
+        for (const auto& s : strecken) linien.push_back(Linie(s));
         GEOSGeometry* multi = GEOSGeom_createCollection_r(FCtx, GEOS_MULTILINESTRING, linien.data(),
                                                           static_cast<unsigned>(linien.size()));
         GEOSGeometry* ergebnis = GEOSNode_r(FCtx, multi);

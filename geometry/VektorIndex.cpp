@@ -1,0 +1,347 @@
+#include "geometry/VektorIndex.h"
+
+#include "geometry/StrukturHeader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kv {
+
+// ---------------------------------------------------------------- TPunktVektorIndex
+
+void TPunktVektorIndex::Clear() {
+    FAnzahl = 0;
+    FGrenze = 0;
+    FLaeufe.clear();
+    FBaum.clear();
+    FUeberlauf.clear();
+    FFrei.clear();
+    FSonder.clear();
+}
+
+void TPunktVektorIndex::AddiereBaum(std::int64_t Pkt, int delta) {
+    for (auto i = static_cast<std::size_t>(Pkt + 1); i < FBaum.size(); i += i & (~i + 1))
+        FBaum[i] += delta;
+}
+
+bool TPunktVektorIndex::Erweitere(std::int64_t Pkt) {
+    if (Pkt < 0) return false;
+    if (Pkt < FGrenze) return true;
+    // Point numbers are dense from 1; one far beyond the others stays in the map
+    // rather than making the array that long.
+    const std::int64_t basis = std::max<std::int64_t>(FGrenze, 1024);
+    if (Pkt >= 4 * basis || Pkt >= (std::int64_t{1} << 30)) return false;
+    const std::int64_t neu = std::max({2 * FGrenze, std::int64_t{1024}, Pkt + 1});
+    FLaeufe.resize(static_cast<std::size_t>(neu));
+    // Points of the map that the array now covers move into it, their runs as they are.
+    for (auto it = FSonder.lower_bound(static_cast<std::int32_t>(FGrenze));
+         it != FSonder.end() && it->first < neu;) {
+        for (std::size_t r = 0; r < it->second.size(); ++r)
+            FuegeEin(FLaeufe[static_cast<std::size_t>(it->first)], static_cast<int>(r),
+                     it->second[r]);
+        it = FSonder.erase(it);
+    }
+    FGrenze = neu;
+    const auto n = static_cast<std::size_t>(neu);
+    FBaum.assign(n + 1, 0);
+    for (std::size_t i = 1; i <= n; ++i) {
+        FBaum[i] += FLaeufe[i - 1].Anzahl;
+        const std::size_t j = i + (i & (~i + 1));
+        if (j <= n) FBaum[j] += FBaum[i];
+    }
+    return true;
+}
+
+int TPunktVektorIndex::Unter(std::int32_t Pkt) const {
+    int s = 0;
+    for (const auto& [k, lauf] : FSonder) {
+        if (k >= Pkt) break;
+        s += static_cast<int>(lauf.size());
+    }
+    if (Pkt > 0)
+        for (auto i = static_cast<std::size_t>(std::min<std::int64_t>(Pkt, FGrenze)); i > 0;
+             i &= i - 1)
+            s += FBaum[i];
+    return s;
+}
+
+void TPunktVektorIndex::FuegeEin(TLauf& l, int Rang, std::int32_t Vektor) {
+    if (l.Ueberlauf < 0 && l.Anzahl < cInnen) {
+        std::copy_backward(l.Innen + Rang, l.Innen + l.Anzahl, l.Innen + l.Anzahl + 1);
+        l.Innen[Rang] = Vektor;
+    } else {
+        if (l.Ueberlauf < 0) {
+            if (FFrei.empty()) {
+                l.Ueberlauf = static_cast<std::int32_t>(FUeberlauf.size());
+                FUeberlauf.emplace_back();
+            } else {
+                l.Ueberlauf = FFrei.back();
+                FFrei.pop_back();
+            }
+            FUeberlauf[static_cast<std::size_t>(l.Ueberlauf)].assign(l.Innen, l.Innen + l.Anzahl);
+        }
+        auto& v = FUeberlauf[static_cast<std::size_t>(l.Ueberlauf)];
+        v.insert(v.begin() + Rang, Vektor);
+    }
+    ++l.Anzahl;
+}
+
+void TPunktVektorIndex::Einfuegen(std::int32_t Vektor, std::int32_t Pkt) {
+    // The binary search meets one entry of the point's run and the new entry goes
+    // before it; with at most one entry that is the front of the run.
+    auto rang = [&](int gleich) {
+        if (gleich <= 1) return 0;
+        const int unter = Unter(Pkt);
+        return BisektionsPosition(FAnzahl, unter, gleich) - unter - 1;
+    };
+    if (Normal(Pkt) || Erweitere(Pkt)) {
+        TLauf& l = FLaeufe[static_cast<std::size_t>(Pkt)];
+        FuegeEin(l, rang(l.Anzahl), Vektor);
+        AddiereBaum(Pkt, 1);
+    } else {
+        auto& v = FSonder[Pkt];
+        v.insert(v.begin() + rang(static_cast<int>(v.size())), Vektor);
+    }
+    ++FAnzahl;
+}
+
+bool TPunktVektorIndex::Entfernen(std::int32_t Vektor, std::int32_t Pkt) {
+    if (Normal(Pkt)) {
+        TLauf& l = FLaeufe[static_cast<std::size_t>(Pkt)];
+        const std::int32_t* d = Daten(l);
+        const int r = static_cast<int>(std::find(d, d + l.Anzahl, Vektor) - d);
+        if (r == l.Anzahl) return false;
+        if (l.Ueberlauf < 0) {
+            std::copy(l.Innen + r + 1, l.Innen + l.Anzahl, l.Innen + r);
+        } else {
+            auto& v = FUeberlauf[static_cast<std::size_t>(l.Ueberlauf)];
+            v.erase(v.begin() + r);
+            if (v.empty()) {
+                FFrei.push_back(l.Ueberlauf);
+                l.Ueberlauf = -1;
+            }
+        }
+        --l.Anzahl;
+        AddiereBaum(Pkt, -1);
+    } else {
+        const auto it = FSonder.find(Pkt);
+        if (it == FSonder.end()) return false;
+        auto& v = it->second;
+        const auto w = std::find(v.begin(), v.end(), Vektor);
+        if (w == v.end()) return false;
+        v.erase(w);
+        if (v.empty()) FSonder.erase(it);
+    }
+    --FAnzahl;
+    return true;
+}
+
+const std::int32_t* TPunktVektorIndex::Lauf(std::int32_t Pkt, int& Anzahl) const {
+    if (Normal(Pkt)) {
+        const TLauf& l = FLaeufe[static_cast<std::size_t>(Pkt)];
+        Anzahl = l.Anzahl;
+        return Daten(l);
+    }
+    const auto it = FSonder.find(Pkt);
+    if (it == FSonder.end()) {
+        Anzahl = 0;
+        return nullptr;
+    }
+    Anzahl = static_cast<int>(it->second.size());
+    return it->second.data();
+}
+
+TVektorPunktEintrag TPunktVektorIndex::Eintrag(int Pos) const {
+    if (Pos <= 0 || Pos > FAnzahl) IndexFehler();
+    int rest = Pos - 1;
+    // Points below the array, the array, then points beyond it.
+    for (const auto& [k, lauf] : FSonder) {
+        if (k >= 0) break;
+        if (rest < static_cast<int>(lauf.size()))
+            return {lauf[static_cast<std::size_t>(rest)], k, 0};
+        rest -= static_cast<int>(lauf.size());
+    }
+    int normal = 0;
+    for (auto i = static_cast<std::size_t>(FGrenze); i > 0; i &= i - 1) normal += FBaum[i];
+    if (rest < normal) {
+        std::size_t b = 0;
+        const std::size_t n = FBaum.size() - 1;
+        std::size_t schritt = 1;
+        while (schritt * 2 <= n) schritt *= 2;
+        for (; schritt > 0; schritt /= 2)
+            if (b + schritt <= n && FBaum[b + schritt] <= rest) {
+                b += schritt;
+                rest -= FBaum[b];
+            }
+        return {Daten(FLaeufe[b])[rest], static_cast<std::int32_t>(b), 0};
+    }
+    rest -= normal;
+    for (const auto& [k, lauf] : FSonder) {
+        if (k < 0) continue;
+        if (rest < static_cast<int>(lauf.size()))
+            return {lauf[static_cast<std::size_t>(rest)], k, 0};
+        rest -= static_cast<int>(lauf.size());
+    }
+    IndexFehler();
+}
+
+// ---------------------------------------------------------------- TGleichOrdnung
+
+namespace {
+// Marks lie in (0, cOben); a run is renumbered with gaps of at most cSchritt, so
+// that both appending and inserting between two entries find room for long.
+constexpr std::uint64_t cOben = std::uint64_t{1} << 62;
+constexpr std::uint64_t cSchritt = std::uint64_t{1} << 32;
+} // namespace
+
+void TGleichOrdnung::Clear() {
+    FSchluessel.clear();
+    FWert.clear();
+    FBelegt.clear();
+    FBelegtAnzahl = 0;
+    FVerschiebung = 64;
+    FLaeufe.clear();
+    FFreieLaeufe.clear();
+    FMarke.clear();
+}
+
+namespace {
+std::uint64_t Bits(double Rechts) {
+    const double k = Rechts + 0.0; // -0 and 0 are one key
+    std::uint64_t b;
+    std::memcpy(&b, &k, sizeof b);
+    return b;
+}
+} // namespace
+
+void TGleichOrdnung::Wachse() {
+    const std::size_t neu = std::max<std::size_t>(64, 2 * FSchluessel.size());
+    std::vector<std::uint64_t> schluessel(neu, 0);
+    std::vector<std::int32_t> wert(neu, cLeer);
+    std::vector<bool> belegt(neu, false);
+    schluessel.swap(FSchluessel);
+    wert.swap(FWert);
+    belegt.swap(FBelegt);
+    FVerschiebung = 64;
+    for (std::size_t n = neu; n > 1; n >>= 1) --FVerschiebung;
+    FBelegtAnzahl = 0;
+    const std::size_t maske = neu - 1;
+    for (std::size_t i = 0; i < belegt.size(); ++i) {
+        if (!belegt[i] || wert[i] == cLeer) continue; // keys whose runs emptied go
+        std::size_t j =
+            static_cast<std::size_t>((schluessel[i] * 0x9E3779B97F4A7C15ULL) >> FVerschiebung) &
+            maske;
+        while (FBelegt[j]) j = (j + 1) & maske;
+        FSchluessel[j] = schluessel[i];
+        FWert[j] = wert[i];
+        FBelegt[j] = true;
+        ++FBelegtAnzahl;
+    }
+}
+
+std::int32_t* TGleichOrdnung::Wert(double Rechts, bool Anlegen) {
+    if (FSchluessel.empty()) {
+        if (!Anlegen) return nullptr;
+        Wachse();
+    }
+    const std::uint64_t k = Bits(Rechts);
+    for (;;) {
+        const std::size_t maske = FSchluessel.size() - 1;
+        std::size_t i =
+            static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ULL) >> FVerschiebung) & maske;
+        while (FBelegt[i] && FSchluessel[i] != k) i = (i + 1) & maske;
+        if (FBelegt[i]) return &FWert[i];
+        if (!Anlegen) return nullptr;
+        if (2 * (FBelegtAnzahl + 1) > FSchluessel.size()) {
+            Wachse();
+            continue;
+        }
+        FBelegt[i] = true;
+        FSchluessel[i] = k;
+        FWert[i] = cLeer;
+        ++FBelegtAnzahl;
+        return &FWert[i];
+    }
+}
+
+void TGleichOrdnung::Nummeriere(const std::vector<std::int32_t>& lauf) {
+    const std::uint64_t schritt = std::min(cSchritt, cOben / (lauf.size() + 2));
+    for (std::size_t i = 0; i < lauf.size(); ++i)
+        FMarke[static_cast<std::size_t>(lauf[i])] = (i + 1) * schritt;
+}
+
+void TGleichOrdnung::Einfuegen(std::int32_t Id, double Rechts, int Rang) {
+    if (FMarke.size() <= static_cast<std::size_t>(Id))
+        FMarke.resize(std::max<std::size_t>(2 * FMarke.size(), static_cast<std::size_t>(Id) + 1));
+    std::int32_t& w = *Wert(Rechts, true);
+    if (w == cLeer) {
+        w = -(Id + 1);
+        FMarke[static_cast<std::size_t>(Id)] = cSchritt;
+        return;
+    }
+    if (w < 0) {
+        // The second entry of this easting: the run gets its own list.
+        const std::int32_t erster = -w - 1;
+        std::int32_t l;
+        if (FFreieLaeufe.empty()) {
+            l = static_cast<std::int32_t>(FLaeufe.size());
+            FLaeufe.emplace_back();
+        } else {
+            l = FFreieLaeufe.back();
+            FFreieLaeufe.pop_back();
+        }
+        FLaeufe[static_cast<std::size_t>(l)].assign(1, erster);
+        w = l;
+    }
+    auto& lauf = FLaeufe[static_cast<std::size_t>(w)];
+    const auto r = static_cast<std::size_t>(Rang);
+    const std::uint64_t unten = r > 0 ? FMarke[static_cast<std::size_t>(lauf[r - 1])] : 0;
+    const std::uint64_t oben = r < lauf.size() ? FMarke[static_cast<std::size_t>(lauf[r])] : cOben;
+    lauf.insert(lauf.begin() + Rang, Id);
+    if (oben - unten < 2) {
+        Nummeriere(lauf);
+        return;
+    }
+    const std::uint64_t halb = (oben - unten) / 2;
+    std::uint64_t& m = FMarke[static_cast<std::size_t>(Id)];
+    if (r + 1 == lauf.size())
+        m = unten + std::min(halb, cSchritt);
+    else if (r == 0)
+        m = oben - std::min(halb, cSchritt);
+    else
+        m = unten + halb;
+}
+
+int TGleichOrdnung::Rang(std::int32_t Id, double Rechts) const {
+    const std::int32_t* w = Wert(Rechts);
+    if (w == nullptr || *w == cLeer) return -1;
+    if (*w < 0) return -*w - 1 == Id ? 0 : -1;
+    if (static_cast<std::size_t>(Id) >= FMarke.size()) return -1;
+    const auto& lauf = FLaeufe[static_cast<std::size_t>(*w)];
+    const std::uint64_t m = FMarke[static_cast<std::size_t>(Id)];
+    const auto it =
+        std::lower_bound(lauf.begin(), lauf.end(), m, [&](std::int32_t a, std::uint64_t x) {
+            return FMarke[static_cast<std::size_t>(a)] < x;
+        });
+    if (it == lauf.end() || *it != Id) return -1;
+    return static_cast<int>(it - lauf.begin());
+}
+
+bool TGleichOrdnung::Entfernen(std::int32_t Id, double Rechts) {
+    const int r = Rang(Id, Rechts);
+    if (r < 0) return false;
+    std::int32_t& w = *Wert(Rechts, false);
+    if (w < 0) {
+        w = cLeer;
+        return true;
+    }
+    auto& lauf = FLaeufe[static_cast<std::size_t>(w)];
+    lauf.erase(lauf.begin() + r);
+    if (lauf.empty()) {
+        FFreieLaeufe.push_back(w);
+        w = cLeer;
+    }
+    return true;
+}
+
+} // namespace kv

@@ -1,0 +1,162 @@
+// Insertion with snapping, splitting and intersection, and the polygon building
+// after it, keep every result and every order: the points and segments with their
+// numbers, the order of the point and easting indexes, the faces and their vertices.
+// Each case is reduced to a fingerprint of all of that; the expected values were
+// taken from the engine when its indexes were plain sorted record arrays, so any
+// change of an index's inner workings that moves one entry shows here.
+#include "geometry/PolyArray.h"
+#include "geometry/PunktArray.h"
+#include "geometry/VektorArray.h"
+#include "tests/geometry/KartenGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace kv;
+using namespace kv::geostest;
+
+namespace {
+
+class Fingerabdruck {
+public:
+    template <class T> void operator()(const T& wert) {
+        unsigned char b[sizeof(T)];
+        std::memcpy(b, &wert, sizeof(T));
+        for (unsigned char c : b) {
+            FWert ^= c;
+            FWert *= 0x100000001b3ULL;
+        }
+    }
+    std::uint64_t Wert() const { return FWert; }
+
+private:
+    std::uint64_t FWert = 0xcbf29ce484222325ULL;
+};
+
+std::uint64_t NachEinbau(const TPunktArray& punkte, const TVektorArray& vektoren) {
+    Fingerabdruck f;
+    f(punkte.ArrayGr());
+    for (int i = 1; i <= punkte.ArrayGr(); ++i) {
+        const auto& p = punkte.Punkt(i);
+        f(p.Rechts), f(p.Hoch), f(p.StrukturFlag), f(p.Zaehler), f(p.UserFlag);
+        const auto e = punkte.RechtsIndexArray().GetItem(i);
+        f(e.Index), f(e.Rechts);
+    }
+    f(punkte.DidSnap()), f(vektoren.DidSnap());
+    f(vektoren.ArrayGr());
+    for (int i = 1; i <= vektoren.ArrayGr(); ++i) {
+        const auto& v = vektoren.Vektor(i);
+        f(v.Pkt1), f(v.Pkt2), f(v.BogenIndex), f(v.Zaehler), f(v.UserFlag);
+        f(v.RechtsMin), f(v.HochMin), f(v.RechtsMax), f(v.HochMax);
+        const auto a = vektoren.Pkt1Eintrag(i), b = vektoren.Pkt2Eintrag(i);
+        f(a.Vektor), f(a.Pkt), f(b.Vektor), f(b.Pkt);
+        if (vektoren.KannSchneiden()) {
+            const auto e = vektoren.RechtsIndexArray().GetItem(i);
+            f(e.Index), f(e.Rechts);
+        }
+    }
+    return f.Wert();
+}
+
+std::uint64_t NachPolygonen(const TVektorArray& vektoren, const TPolyArray& polys) {
+    Fingerabdruck f;
+    for (int i = 1; i <= vektoren.ArrayGr(); ++i) {
+        const auto& v = vektoren.Vektor(i);
+        f(v.Links), f(v.Rechts), f(v.StrukturFlag);
+    }
+    f(polys.ArrayGr()), f(polys.Fehler());
+    for (int i = 1; i <= polys.ArrayGr(); ++i) {
+        const auto& p = polys.Poly(i);
+        f(p.Anfang), f(p.Ende), f(p.LochIndex), f(p.MutterIndex), f(p.Flaeche);
+        for (int k = p.Anfang; k <= p.Ende; ++k) {
+            const auto& e = polys.PunktTab().Item<TPunktTabEintrag>(k);
+            f(e.Pkt), f(e.BogenIndex);
+        }
+    }
+    return f.Wert();
+}
+
+// Short segments scattered over a small field on a 1 cm lattice: many equal
+// eastings, ends within the tolerance of each other and of other segments, and
+// points equally near a searched position.
+std::vector<TStrecke> Gewirr(int n, unsigned seed) {
+    std::mt19937 zufall(seed);
+    std::uniform_int_distribution<int> ort(0, 6000), schritt(-300, 300);
+    std::vector<TStrecke> s;
+    for (int i = 0; i < n; ++i) {
+        const int r = ort(zufall), h = ort(zufall);
+        s.push_back({cKarteR0 + r / 100.0, cKarteH0 + h / 100.0,
+                     cKarteR0 + (r + schritt(zufall)) / 100.0,
+                     cKarteH0 + (h + schritt(zufall)) / 100.0});
+    }
+    return s;
+}
+
+struct Fall {
+    const char* Name;
+    std::function<std::vector<TStrecke>()> Strecken;
+    std::int8_t Art;
+    double Toleranz;
+    std::uint64_t Einbau, Polygone; // expected fingerprints
+};
+
+void PrintTo(const Fall& fall, std::ostream* os) {
+    *os << fall.Name;
+}
+
+class EinbauFolge : public ::testing::TestWithParam<Fall> {};
+
+TEST_P(EinbauFolge, EveryResultAndOrderStaysAsItWas) {
+    const Fall& fall = GetParam();
+    TPunktArray punkte(sizeof(TPunktArrayPunkt), 10, fall.Toleranz);
+    TVektorArray vektoren(sizeof(TVektorArrayVektor), 10, fall.Toleranz, fall.Art != 0);
+    vektoren.SetPunktArray(&punkte);
+    for (const auto& s : fall.Strecken())
+        vektoren.VektorEinbauenRechtsHoch(s.r1, s.h1, s.r2, s.h2, 0, fall.Art);
+    const std::uint64_t einbau = NachEinbau(punkte, vektoren);
+    TPolyArray polys(sizeof(TPolyArrayPoly), 10);
+    vektoren.BildePolygon(&polys, /*ResetFlag=*/true, /*BereinigeBogen=*/false, /*OpenGIS=*/true,
+                          /*BereinigeFliegende=*/2, /*PruefeAufSchnittPunkt=*/false);
+    const std::uint64_t polygone = NachPolygonen(vektoren, polys);
+    polys.SetPunktArray(nullptr);
+    polys.SetBogenTab(nullptr);
+    char text[64];
+    std::snprintf(text, sizeof text, "0x%016llxULL, 0x%016llxULL",
+                  static_cast<unsigned long long>(einbau),
+                  static_cast<unsigned long long>(polygone));
+    EXPECT_EQ(einbau, fall.Einbau) << text;
+    EXPECT_EQ(polygone, fall.Polygone) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Karten, EinbauFolge,
+    ::testing::Values(Fall{"Quadrate", [] { return ErzeugeParzellenKarte(34, 30, 3, 0).Strecken; },
+                           3, 0.001, 0xc13b0076cbca7aecULL, 0x67ea3117ab472aa3ULL},
+                      Fall{"QuadrateOhneFangen",
+                           [] { return ErzeugeParzellenKarte(34, 30, 3, 0).Strecken; }, 0, 0.001,
+                           0x946f501414cfcb6aULL, 0x67ea3117ab472aa3ULL},
+                      Fall{"Verrueckt", [] { return ErzeugeParzellenKarte(35, 31, 9).Strecken; }, 3,
+                           0.001, 0xba2a76d293ed3425ULL, 0x7bd85a2d792941feULL},
+                      Fall{"Stadt", [] { return ErzeugeStadtKarte(2500).Strecken; }, 3, 0.001,
+                           0xf1894352e1ff1021ULL, 0xf7a61ffa80a86225ULL},
+                      Fall{"KreuzendeLinien", [] { return ErzeugeKreuzendeLinien(45); }, 1, 0.001,
+                           0x1f0da15adae434d0ULL, 0x7178f298fd20feebULL},
+                      Fall{"KreuzendeLinienArt3", [] { return ErzeugeKreuzendeLinien(30, 8); }, 3,
+                           0.001, 0x36913d724aaff06eULL, 0xa4ab2fd6037b9f40ULL},
+                      Fall{"GewirrArt2", [] { return Gewirr(3000, 1); }, 2, 0.05,
+                           0x72747857d3ffe09fULL, 0x4630312977779934ULL},
+                      Fall{"GewirrArt3", [] { return Gewirr(3000, 2); }, 3, 0.05,
+                           0x3860ad05799b44a8ULL, 0x38b405c2ef0fdfaeULL},
+                      Fall{"GewirrOhneToleranz", [] { return Gewirr(2000, 3); }, 3, 0,
+                           0xe7eb6b2e61f4f028ULL, 0x9e31a4909142871aULL}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace

@@ -1,0 +1,156 @@
+// The segment array's point indexes and the order of equal eastings against the
+// plain sorted record arrays they stand for: the same entries in the same order
+// after any mix of insertions and removals.
+#include "geometry/VektorIndex.h"
+
+#include "geometry/StrukturHeader.h"
+#include "platform/base/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+using namespace kv;
+
+namespace {
+
+// The plain form: a TArray of TVektorPunktEintrag kept sorted by point, an entry
+// inserted where SucheInteger puts it.
+struct FlacherPunktIndex {
+    TArray a{sizeof(TVektorPunktEintrag), 7};
+    void Einfuegen(std::int32_t v, std::int32_t p) {
+        const TVektorPunktEintrag e{v, p, 0};
+        a.InsertAtIndex(&e, std::abs(a.SucheInteger(p)));
+    }
+    bool Entfernen(std::int32_t v, std::int32_t p) {
+        for (int i = 1; i <= a.NumItems(); ++i) {
+            const auto e = a.Get<TVektorPunktEintrag>(i);
+            if (e.Vektor == v && e.Pkt == p) {
+                a.DeleteItem(i);
+                return true;
+            }
+        }
+        return false;
+    }
+    std::vector<std::int32_t> Lauf(std::int32_t p) const {
+        std::vector<std::int32_t> l;
+        for (int i = 1; i <= a.NumItems(); ++i)
+            if (a.Get<TVektorPunktEintrag>(i).Pkt == p)
+                l.push_back(a.Get<TVektorPunktEintrag>(i).Vektor);
+        return l;
+    }
+};
+
+TEST(TPunktVektorIndex, KeepsTheOrderOfASortedRecordArray) {
+    // Points from a dense range (as point numbers are), with some far beyond it and
+    // some negative, which the index keeps apart; removals as SetItem makes them.
+    std::mt19937 zufall(77);
+    for (int runde = 0; runde < 3; ++runde) {
+        SCOPED_TRACE(runde);
+        FlacherPunktIndex flach;
+        TPunktVektorIndex index;
+        std::vector<std::pair<std::int32_t, std::int32_t>> drin;
+        const int bereich = runde == 0 ? 40 : 3000; // few points: long runs
+        for (int v = 1; v <= 4000; ++v) {
+            std::int32_t p = 1 + static_cast<std::int32_t>(zufall() % bereich);
+            const unsigned art = zufall() % 100;
+            if (art == 0) p = -static_cast<std::int32_t>(zufall() % 5);
+            if (art == 1) p = 100000000 + static_cast<std::int32_t>(zufall() % 3);
+            if (art == 2) p = 0;
+            flach.Einfuegen(v, p);
+            index.Einfuegen(v, p);
+            drin.emplace_back(v, p);
+            if (zufall() % 4 == 0) {
+                const std::size_t k = zufall() % drin.size();
+                const auto [wv, wp] = drin[k];
+                ASSERT_TRUE(index.Entfernen(wv, wp));
+                ASSERT_TRUE(flach.Entfernen(wv, wp));
+                drin.erase(drin.begin() + static_cast<std::ptrdiff_t>(k));
+            }
+            ASSERT_FALSE(index.Entfernen(v + 1, p));
+            if (v % 97 == 0) {
+                // A point that grows the dense range by more than doubling it goes
+                // to the map, and is taken in when the range reaches it.
+                const std::int32_t q = 2 * bereich + static_cast<std::int32_t>(v);
+                flach.Einfuegen(-v, q);
+                index.Einfuegen(-v, q);
+                drin.emplace_back(-v, q);
+            }
+        }
+        ASSERT_EQ(index.NumItems(), flach.a.NumItems());
+        for (int i = 1; i <= flach.a.NumItems(); ++i) {
+            const auto a = flach.a.Get<TVektorPunktEintrag>(i);
+            const auto b = index.Eintrag(i);
+            ASSERT_EQ(a.Vektor, b.Vektor) << i;
+            ASSERT_EQ(a.Pkt, b.Pkt) << i;
+        }
+        for (std::int32_t p : {-3, -1, 0, 1, 2, 7, 39, 2999, 100000001}) {
+            int n = 0;
+            const std::int32_t* l = index.Lauf(p, n);
+            ASSERT_EQ(std::vector<std::int32_t>(l, l + n), flach.Lauf(p)) << p;
+        }
+        EXPECT_THROW(index.Eintrag(0), Error);
+        EXPECT_THROW(index.Eintrag(index.NumItems() + 1), Error);
+        index.Clear();
+        int n = 5;
+        index.Lauf(7, n);
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(index.NumItems(), 0);
+    }
+}
+
+TEST(BisektionsPosition, IsTheBinarySearchOfTheRecordArrays) {
+    for (int n = 0; n <= 40; ++n)
+        for (int unter = 0; unter <= n; ++unter)
+            for (int gleich = 0; unter + gleich <= n; ++gleich) {
+                TArray a(sizeof(TRechtsIndexEintrag), 8);
+                for (int i = 0; i < n; ++i) {
+                    const double k = i < unter ? 1 : (i < unter + gleich ? 2 : 3);
+                    a.Add(TRechtsIndexEintrag{i + 1, k, 0});
+                }
+                ASSERT_EQ(BisektionsPosition(n, unter, gleich), a.SucheDouble(false, 2))
+                    << n << " " << unter << " " << gleich;
+            }
+}
+
+// Marks must order every run like the positions in an easting index filled the
+// same way, however often entries go in at the same place.
+TEST(TGleichOrdnung, MarksFollowThePositionsInTheIndex) {
+    std::mt19937 zufall(3);
+    TRechtsIndex index(16);
+    TGleichOrdnung ordnung;
+    auto rang = [&](int pos, double k) { return pos - index.Unter(k) - 1; };
+    for (int id = 1; id <= 6000; ++id) {
+        // Few keys, and -0 beside 0; every eighth entry goes to the front of its run
+        // and every eighth to the end, so that some runs are renumbered many times.
+        double k = static_cast<double>(zufall() % 12) - 6;
+        if (k == 0 && zufall() % 2 == 0) k = -0.0;
+        int pos = std::abs(index.SucheDouble(false, k));
+        if (id % 8 == 0) pos = index.Unter(k) + 1;
+        if (id % 8 == 1) pos = index.Unter(std::nextafter(k, 100)) + 1;
+        ordnung.Einfuegen(id, k, rang(pos, k));
+        index.InsertAtIndex(TRechtsIndexEintrag{id, k, 0}, pos);
+        if (zufall() % 5 == 0) {
+            // Remove a random entry.
+            const int p = 1 + static_cast<int>(zufall() % static_cast<unsigned>(index.NumItems()));
+            const auto e = index.GetItem(p);
+            ASSERT_EQ(ordnung.Rang(e.Index, e.Rechts), rang(p, e.Rechts));
+            ASSERT_TRUE(ordnung.Entfernen(e.Index, e.Rechts));
+            ASSERT_FALSE(ordnung.Entfernen(e.Index, e.Rechts));
+            index.DeleteItem(p);
+        }
+    }
+    for (int p = 1; p <= index.NumItems(); ++p) {
+        const auto e = index.GetItem(p);
+        ASSERT_EQ(ordnung.Rang(e.Index, e.Rechts), rang(p, e.Rechts)) << p;
+        if (p > 1 && index.GetItem(p - 1).Rechts == e.Rechts) {
+            ASSERT_LT(ordnung.Marke(index.GetItem(p - 1).Index), ordnung.Marke(e.Index)) << p;
+        }
+    }
+    EXPECT_EQ(ordnung.Rang(1, 99), -1);
+}
+
+} // namespace
