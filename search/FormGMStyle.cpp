@@ -154,8 +154,10 @@ ole::Dispatch CreateHighlightStyle(const TGMApplication& app, ui::TColor C, doub
 void ShowFoundFeatures(const TGMApplication& app, const TfrmGMStyle& style,
                        ole::ComPtr<host::DGMGeometryEditService>& editService,
                        const ole::ComPtr<host::GRecordset>& recordset,
-                       const std::string& geometryField, TFoundMode mode) {
+                       const std::string& geometryField, TFoundMode mode,
+                       THighlightStyleCache* highlight) {
     if (!editService) {
+        if (highlight) highlight->Style = {};
         ole::Dispatch mapView = GetActiveMapView(app);
         auto service = CreateHostObject(app, host::ProgId::GeometryEditService)
                            .As<host::DGMGeometryEditService>();
@@ -164,8 +166,16 @@ void ShowFoundFeatures(const TGMApplication& app, const TfrmGMStyle& style,
     }
     ole::Check(editService->RemoveAllGeometries());
 
-    ole::Dispatch highlight =
-        CreateHighlightStyle(app, style.Color(), style.Weight(), style.Pattern());
+    THighlightStyleCache fresh;
+    THighlightStyleCache& kept = highlight ? *highlight : fresh;
+    if (!kept.Style || kept.Color != style.Color() || kept.Weight != style.Weight() ||
+        kept.Pattern != style.Pattern()) {
+        kept.Style = CreateHighlightStyle(app, style.Color(), style.Weight(), style.Pattern());
+        kept.Color = style.Color();
+        kept.Weight = style.Weight();
+        kept.Pattern = style.Pattern();
+    }
+    const ole::Dispatch& highlightStyle = kept.Style;
     auto storage = CreateHostObject(app, host::ProgId::GeometryStorageService)
                        .As<host::DGMGeometryStorageService>();
     ole::ComPtr<host::GFields> fields;
@@ -193,13 +203,13 @@ void ShowFoundFeatures(const TGMApplication& app, const TfrmGMStyle& style,
 
         std::int32_t id = 0;
         if (mode == fmParcel) {
-            ole::Check(editService->AddGeometry(geometry.Get(), highlight.Object().Get(),
+            ole::Check(editService->AddGeometry(geometry.Get(), highlightStyle.Object().Get(),
                                                 ole::Missing, id));
         } else if (hasExtent) {
             // An address that yields no point gets no marker.
             auto marker = AddressMarker(app, rMin, hMin);
-            ole::Check(
-                editService->AddGeometry(marker.Get(), highlight.Object().Get(), ole::Missing, id));
+            ole::Check(editService->AddGeometry(marker.Get(), highlightStyle.Object().Get(),
+                                                ole::Missing, id));
         }
         rows = true;
         ole::Check(recordset->MoveNext());

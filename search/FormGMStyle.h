@@ -62,17 +62,27 @@ ole::Dispatch GetActiveMapView(const TGMApplication& app);
 ole::Dispatch CreateHighlightStyle(const TGMApplication& app, ui::TColor C, double W,
                                    std::int16_t P);
 
+// The highlight style of the last display, reused by the next one while its colour,
+// weight and pattern stay and the edit service it was made with is held.
+struct THighlightStyleCache {
+    ui::TColor Color = 0;
+    double Weight = 0;
+    std::int16_t Pattern = 0;
+    ole::Dispatch Style;
+};
+
 // Draws every row of `recordset` (its geometry field `geometryField`) in the style of
 // `style` over the active map view and zooms to them: parcels exactly to their joint
 // extent, addresses as 5-unit squares with a margin of 50. The previous highlight
 // goes first, also when nothing is found; with no row the map stays where it is.
 // A row without geometry ends the search with "Keine Geometrie gefunden!" (the rows
 // drawn so far stay, there is no zoom). `editService` is created and attached to the
-// active map view when it is null.
+// active map view when it is null. With `highlight`, the style is taken from and kept in it.
 void ShowFoundFeatures(const TGMApplication& app, const TfrmGMStyle& style,
                        ole::ComPtr<host::DGMGeometryEditService>& editService,
                        const ole::ComPtr<host::GRecordset>& recordset,
-                       const std::string& geometryField, TFoundMode mode);
+                       const std::string& geometryField, TFoundMode mode,
+                       THighlightStyleCache* highlight = nullptr);
 
 // Removes the highlight of a held edit service and releases it.
 void RemoveFoundFeatures(ole::ComPtr<host::DGMGeometryEditService>& editService);

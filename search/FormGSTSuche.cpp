@@ -100,7 +100,7 @@ void ShowFeatures(TfrmGSTSuche& form, const std::string& connection, const std::
     OpenFeatureRecordset(form.GeoMedia(), connection, table, filter, false, geometryField, rs);
     if (rs)
         ShowFoundFeatures(form.GeoMedia(), *form.FfrmGMStyle, form.FEditService, rs, geometryField,
-                          mode);
+                          mode, &form.FHighlight);
 }
 
 const char* const GridHeaders[] = {"GStNr", "Widmungsart", "Fläche", "seit", "KG"};
@@ -267,6 +267,7 @@ void TfrmGSTSuche::FormClose(ui::TObject*, ui::TCloseAction&) {
     FEinst->RememberSettings();
     // The highlight belongs to this showing of the window only.
     if (FEditService) RemoveFoundFeatures(FEditService);
+    FHighlight.Style = {};
 }
 
 void TfrmGSTSuche::FormDestroy(ui::TObject*) {

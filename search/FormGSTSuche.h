@@ -12,6 +12,7 @@
 #include "host/Recordset.h"
 #include "host/Services.h"
 #include "platform/ui/Forms.h"
+#include "search/FormGMStyle.h"
 #include "services/GMUtilities.h"
 
 #include <string>
@@ -108,6 +109,7 @@ public:
     bool FIsIntern = false; // set while the window itself changes the community boxes
     TfrmGMStyle* FfrmGMStyle = nullptr;
     ole::ComPtr<host::DGMGeometryEditService> FEditService;
+    THighlightStyleCache FHighlight;
 
 private:
     // Keeps number and name of a community in step: the entry of `changed`'s text in its

@@ -193,6 +193,28 @@ void* TGeometryStorageService::FindInterface(const ole::Guid& iid) {
     return THostObject::FindInterface(iid);
 }
 
+namespace {
+
+struct CheckedGeometry {
+    std::vector<std::uint8_t> Bytes;
+    Geometry Shape;
+    bool Held = false;
+};
+
+CheckedGeometry& Checked() {
+    thread_local CheckedGeometry checked;
+    return checked;
+}
+
+} // namespace
+
+void KeepCheckedGeometry(const std::uint8_t* data, std::size_t size, Geometry geometry) {
+    CheckedGeometry& c = Checked();
+    c.Bytes.assign(data, data + size);
+    c.Shape = std::move(geometry);
+    c.Held = true;
+}
+
 ole::HRESULT TGeometryStorageService::StorageToGeometry(const ole::Variant& stored,
                                                         ole::ComPtr<ole::IDispatch>& geometry) {
     return ole::Protect([&] {
@@ -207,10 +229,17 @@ ole::HRESULT TGeometryStorageService::StorageToGeometry(const ole::Variant& stor
             geometry = MakeGeometryObject(DecodeGeometryBlob(nullptr, 0)); // names the fault
             return;
         }
-        // Read where the bytes lie, without a copy.
+        // Read where the bytes lie, without a copy; the geometry a field has just decoded
+        // from these very bytes is taken as it is.
         ole::SafeArrayLock lock(bytes);
-        geometry = MakeGeometryObject(
-            DecodeGeometryBlob(static_cast<const std::uint8_t*>(lock.Data()), size));
+        const auto* data = static_cast<const std::uint8_t*>(lock.Data());
+        CheckedGeometry& c = Checked();
+        if (c.Held && c.Bytes.size() == size && std::memcmp(c.Bytes.data(), data, size) == 0) {
+            c.Held = false;
+            geometry = MakeGeometryObject(std::move(c.Shape));
+            return;
+        }
+        geometry = MakeGeometryObject(DecodeGeometryBlob(data, size));
     });
 }
 

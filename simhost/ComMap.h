@@ -101,6 +101,11 @@ public:
     static const ole::MemberTable& Table();
 };
 
+// A field that checked its geometry bytes for damage on the way out keeps the decoded
+// geometry here (one per thread), so that the storage service, handed the same bytes next,
+// builds its geometry object without decoding them a second time.
+void KeepCheckedGeometry(const std::uint8_t* data, std::size_t size, Geometry geometry);
+
 class TGeometryStorageService : public THostObject, public host::DGMGeometryStorageService {
 public:
     TGeometryStorageService();

@@ -211,7 +211,8 @@ ole::HRESULT TField::get_Value(ole::Variant& v) {
         // A damaged geometry is refused here, where its table and row are still known,
         // not later by whoever turns the bytes into a geometry.
         if (const Blob* blob = std::get_if<Blob>(&value); blob && FInfo.IsGeometry())
-            DecodeRowGeometry(FRows->Rows(), FIndex, *blob);
+            KeepCheckedGeometry(blob->data(), blob->size(),
+                                DecodeRowGeometry(FRows->Rows(), FIndex, *blob));
         v = ToVariant(value, FInfo);
     });
 }

@@ -76,6 +76,16 @@ std::string LowerCase(std::string_view s) {
 int CompareText(std::string_view a, std::string_view b) {
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
+        // Plain ASCII on both sides, the common case for names, folds byte by byte.
+        const auto p = static_cast<unsigned char>(a[i]), q = static_cast<unsigned char>(b[j]);
+        if ((p | q) < 0x80) {
+            const char32_t x = p >= 'a' && p <= 'z' ? p - 32 : p;
+            const char32_t y = q >= 'a' && q <= 'z' ? q - 32 : q;
+            if (x != y) return x < y ? -1 : 1;
+            ++i;
+            ++j;
+            continue;
+        }
         const char32_t x = FoldUpper(DecodeUtf8(a, i));
         const char32_t y = FoldUpper(DecodeUtf8(b, j));
         if (x != y) return x < y ? -1 : 1;

@@ -27,6 +27,7 @@ protected:
     }
     void TearDown() override {
         Service.Reset();
+        Highlight.Style = {};
         Style.reset();
         SearchFixture::TearDown();
     }
@@ -36,7 +37,7 @@ protected:
         ole::ComPtr<host::GRecordset> rows;
         kv::OpenFeatureRecordset(GeoMedia(), "Kataster", table, filter, false, geometryField, rows);
         ASSERT_TRUE(rows);
-        kv::ShowFoundFeatures(GeoMedia(), *Style, Service, rows, geometryField, mode);
+        kv::ShowFoundFeatures(GeoMedia(), *Style, Service, rows, geometryField, mode, &Highlight);
     }
     void ShowParcels(const std::string& filter) { Show("DKM_GST", filter, kv::fmParcel); }
     void ShowAddress(const std::string& street, const std::string& number) {
@@ -53,6 +54,7 @@ protected:
 
     ui::Ptr<kv::TfrmGMStyle> Style;
     ole::ComPtr<host::DGMGeometryEditService> Service;
+    kv::THighlightStyleCache Highlight; // kept between searches as the search window does
 };
 
 TEST_F(ResultDisplayTest, ParcelsAreZoomedToTheirExactJointExtent) {
@@ -185,6 +187,42 @@ TEST_F(ResultDisplayTest, TheHighlightTakesTheStyleWindowsValues) {
     EXPECT_EQ(v.LineColor, ui::clBlue);
     EXPECT_EQ(v.FillPattern, 5);
     EXPECT_TRUE(User.Problems().empty()) << User.LogText();
+}
+
+// The search window keeps its highlight style between searches: the same settings draw
+// in the same style object; a change of any one value draws in a new style of that look,
+// and so does a search after the highlight was removed.
+TEST_F(ResultDisplayTest, AKeptHighlightStyleLastsWhileTheSettingsStay) {
+    auto shownStyle = [&] {
+        ShowParcels("KG = 72101 AND NUMMER = '123/4'");
+        EXPECT_EQ(View().Highlights.size(), 1u);
+        return View().Highlights.empty() ? ole::ComPtr<ole::IDispatch>()
+                                         : View().Highlights[0].Style;
+    };
+    ole::ComPtr<ole::IDispatch> before = shownStyle();
+    EXPECT_EQ(shownStyle(), before);
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        std::function<void(const StyleValues&)> check;
+    } changes[] = {
+        {"colour", [&] { Style->SetColor(ui::clBlue); },
+         [](const StyleValues& v) { EXPECT_EQ(v.AreaColor, ui::clBlue); }},
+        {"weight", [&] { Style->SetWeight(8); },
+         [](const StyleValues& v) { EXPECT_DOUBLE_EQ(v.BoundaryWidth, 8); }},
+        {"pattern", [&] { Style->SetPattern(6); },
+         [](const StyleValues& v) { EXPECT_EQ(v.FillPattern, 6); }},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        ole::ComPtr<ole::IDispatch> now = shownStyle();
+        EXPECT_NE(now, before) << c.what;
+        if (now) c.check(ReadStyle(now));
+        before = now;
+    }
+    kv::RemoveFoundFeatures(Service);
+    EXPECT_NE(shownStyle(), before);
 }
 
 TEST_F(ResultDisplayTest, TheStyleWindowStartsFromItsStoredValues) {

@@ -4,6 +4,10 @@
 #include "host/Geometry.h"
 #include "host/HostIds.h"
 #include "simhost/ComGeometry.h"
+#include "simhost/data/GeometryBlob.h"
+
+#include <cstring>
+#include <vector>
 
 using namespace simtest;
 
@@ -203,6 +207,58 @@ TEST_F(HostFixture, MarkerPolygonIsBuiltFromOneReusedPoint) {
     EXPECT_EQ(g.Points[1].Y, 202.5); // copies, not the reused point
     EXPECT_EQ(g.Points[2].X, 102.5);
     EXPECT_THROW(pts.Call("Add", pt, 9), ole::ComError);
+}
+
+std::vector<std::uint8_t> BytesOf(const ole::Variant& v) {
+    ole::SafeArray a = v.Array();
+    ole::SafeArrayLock lock(a);
+    const auto* p = static_cast<const std::uint8_t*>(lock.Data());
+    return {p, p + a.Count()};
+}
+
+ole::Variant BytesValue(const std::vector<std::uint8_t>& bytes) {
+    ole::SafeArray a = ole::SafeArray::Bytes(static_cast<std::int32_t>(bytes.size()));
+    {
+        ole::SafeArrayLock lock(a);
+        std::memcpy(lock.Data(), bytes.data(), bytes.size());
+    }
+    return ole::Variant(std::move(a));
+}
+
+// A field value checked for damage hands its decoded geometry on to the storage service;
+// that shortcut must only ever serve the very bytes it was decoded from: values read
+// earlier, read again, or changed after the check are built from their own bytes.
+TEST_F(HostFixture, StorageServiceBuildsEachValueFromItsOwnBytes) {
+    ole::Dispatch storage = Create(host::ProgId::GeometryStorageService);
+    ole::Dispatch db = ConnDisp().Get("Database");
+    ole::Dispatch rs = db.Call("OpenRecordSet", "select Geometry from DKM_GST order by fid");
+    ole::Dispatch field = ole::Dispatch(rs.Get("GFields")).Get("Item", 0);
+    std::vector<ole::Variant> values;
+    for (; !rs.Get("EOF").ToBool(); rs.Call("MoveNext")) values.push_back(field.Get("Value"));
+    ASSERT_GE(values.size(), 2u);
+    auto built = [&](const ole::Variant& v) {
+        return sim::GeometryOf(ole::Dispatch(storage.Call("StorageToGeometry", v)).Object().Get());
+    };
+    auto decoded = [](const ole::Variant& v) {
+        std::vector<std::uint8_t> b = BytesOf(v);
+        return sim::DecodeGeometryBlob(b.data(), b.size());
+    };
+    ASSERT_NE(decoded(values.front()), decoded(values.back()));
+    ASSERT_EQ(BytesOf(values.front()).size(), BytesOf(values.back()).size());
+    for (size_t i : {values.size() - 1, size_t{0}, values.size() - 1, size_t{0}})
+        EXPECT_EQ(built(values[i]), decoded(values[i])) << i;
+
+    // Checked, then changed in its last coordinate before the service sees it.
+    rs.Call("MoveFirst");
+    std::vector<std::uint8_t> bytes = BytesOf(field.Get("Value"));
+    const sim::Geometry original = sim::DecodeGeometryBlob(bytes.data(), bytes.size());
+    double y = 0;
+    std::memcpy(&y, bytes.data() + bytes.size() - sizeof y, sizeof y);
+    y += 1000;
+    std::memcpy(bytes.data() + bytes.size() - sizeof y, &y, sizeof y);
+    ole::Variant changed = BytesValue(bytes);
+    EXPECT_NE(decoded(changed), original);
+    EXPECT_EQ(built(changed), decoded(changed));
 }
 
 TEST_F(HostFixture, StorageServiceTurnsFieldValuesIntoGeometries) {

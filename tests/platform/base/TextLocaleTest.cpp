@@ -16,6 +16,31 @@ TEST(Text, FoldsUmlautsAndAscii) {
     EXPECT_TRUE(StartsWithText("DKM_GST", "dkm_"));
 }
 
+// Comparison folds to upper case by code point, whether a character is plain ASCII or
+// not: '_' and '[' sort after the letters, umlauts after 'Z', across mixed texts.
+TEST(Text, ComparesFoldedCodePointsAcrossAsciiAndUmlauts) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int order;
+    } cases[] = {
+        {"Z_", "za", 1},
+        {"[", "a", 1},
+        {"a", "ä", -1},
+        {"é", "z", 1},
+        {"kg_Nr", "KG_NR", 0},
+        {"Ärger", "ärger", 0},
+        {"Grünland2", "GRÜNLAND1", 1},
+        {"", "a", -1},
+        {"ab", "", 1},
+        {"aä", "AÄb", -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CompareText(c.a, c.b), c.order) << c.a << " / " << c.b;
+        EXPECT_EQ(CompareText(c.b, c.a), -c.order) << c.b << " / " << c.a;
+    }
+}
+
 TEST(Text, SplitAndTrim) {
     EXPECT_EQ(Split("a;;b", ';'), (std::vector<std::string>{"a", "", "b"}));
     EXPECT_EQ(Trim("  x y \t"), "x y");
