@@ -6,7 +6,8 @@
 // columns share one easting), 1 jittered squares, 2 a real-looking map of blocks
 // along streets. Compare BM_Einbau3UndFlaechen with BM_GeosPolygonizeKarte
 // (GEOSPolygonize nodes and builds faces, so insertion is counted on our side),
-// BM_Einbau3Karte with BM_GeosNodeKarte, and BM_KreuzendeLinien with
+// BM_Einbau3Karte with BM_GeosNodeKarte, BM_BildePolygon (faces of the noded
+// jittered map) with BM_GeosPolygonizeKarte/N/1, and BM_KreuzendeLinien with
 // BM_GeosNodeKreuzendeLinien (n lines each way, n * n crossings).
 #include "tests/geometry_geos/ParzellenKarte.h"
 
@@ -81,43 +82,6 @@ void BM_BildePolygon(benchmark::State& state) {
     state.counters["segments"] = vektoren->ArrayGr();
 }
 BENCHMARK(BM_BildePolygon)->Apply(Groessen);
-
-void BM_GeosPolygonize(benchmark::State& state) {
-    const TParzellenKarte& karte = Karte(state.range(0));
-    TGeos geos;
-    std::vector<GEOSGeometry*> linien;
-    for (const auto& s : karte.Strecken) linien.push_back(geos.Linie(s));
-    for (auto _ : state) {
-        GEOSGeometry* faces =
-            GEOSPolygonize_r(*geos, linien.data(), static_cast<unsigned>(linien.size()));
-        state.counters["faces"] = GEOSGetNumGeometries_r(*geos, faces);
-        GEOSGeom_destroy_r(*geos, faces);
-    }
-    for (auto* l : linien) GEOSGeom_destroy_r(*geos, l);
-}
-BENCHMARK(BM_GeosPolygonize)->Apply(Groessen);
-
-// Inserting the map's segments with snapping, splitting and intersection (mode 3).
-void BM_VektorEinbauenArt3(benchmark::State& state) {
-    const TParzellenKarte& karte = Karte(state.range(0));
-    for (auto _ : state) {
-        TPunktArray punkte(sizeof(TPunktArrayPunkt), 10000, 0.001);
-        auto vektoren = LadeStrecken(karte, punkte, 3);
-        state.counters["segments"] = vektoren->ArrayGr();
-    }
-}
-BENCHMARK(BM_VektorEinbauenArt3)->Apply(Groessen);
-
-void BM_GeosNode(benchmark::State& state) {
-    const TParzellenKarte& karte = Karte(state.range(0));
-    TGeos geos;
-    for (auto _ : state) {
-        GEOSGeometry* geknotet = geos.Knote(karte);
-        state.counters["lines"] = GEOSGetNumGeometries_r(*geos, geknotet);
-        GEOSGeom_destroy_r(*geos, geknotet);
-    }
-}
-BENCHMARK(BM_GeosNode)->Apply(Groessen);
 
 // Insertion in mode 3 and the faces built from it: what GEOSPolygonize does.
 void BM_Einbau3UndFlaechen(benchmark::State& state) {
