@@ -42,6 +42,9 @@ TEST(PaintOnPoolThread, PaintsThereWithTheSamePixelsAndBringsBackErrors) {
     sim::EnsureGuiApplication();
     QImage here(320, 240, QImage::Format_ARGB32_Premultiplied), pooled = here;
     PaintAreas(here);
+    // The fills just painted may still hold the pool's threads for a moment; with none
+    // free the painting runs right here, which is right too but not what is tested.
+    QThreadPool::globalInstance()->waitForDone();
     bool onPoolThread = false;
     sim::PaintOnPoolThread([&] {
         onPoolThread = QThreadPool::globalInstance()->contains(QThread::currentThread());
