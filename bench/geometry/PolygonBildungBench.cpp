@@ -116,24 +116,30 @@ void BM_GeosPolygonizeKarte(benchmark::State& state) {
 }
 BENCHMARK(BM_GeosPolygonizeKarte)->Apply(GroessenUndArten);
 
-void BM_Einbau3Karte(benchmark::State& state) {
-    const TParzellenKarte& karte = Karte(state.range(0), state.range(1));
+// Inserting the given linework in the given mode, and the peer's noding of it.
+void Einbau(benchmark::State& state, const std::vector<TStrecke>& strecken, int Art) {
     for (auto _ : state) {
         TPunktArray punkte(sizeof(TPunktArrayPunkt), 10000, 0.001);
-        auto vektoren = LadeStrecken(karte, punkte, 3);
+        auto vektoren = LadeStrecken(strecken, punkte, Art);
         state.counters["segments"] = vektoren->ArrayGr();
     }
+}
+void GeosKnoten(benchmark::State& state, const std::vector<TStrecke>& strecken) {
+    TGeos geos;
+    for (auto _ : state) {
+        GEOSGeometry* geknotet = geos.Knote(strecken);
+        state.counters["lines"] = GEOSGetNumGeometries_r(*geos, geknotet);
+        GEOSGeom_destroy_r(*geos, geknotet);
+    }
+}
+
+void BM_Einbau3Karte(benchmark::State& state) {
+    Einbau(state, Karte(state.range(0), state.range(1)).Strecken, 3);
 }
 BENCHMARK(BM_Einbau3Karte)->Apply(GroessenUndArten);
 
 void BM_GeosNodeKarte(benchmark::State& state) {
-    const TParzellenKarte& karte = Karte(state.range(0), state.range(1));
-    TGeos geos;
-    for (auto _ : state) {
-        GEOSGeometry* geknotet = geos.Knote(karte);
-        state.counters["lines"] = GEOSGetNumGeometries_r(*geos, geknotet);
-        GEOSGeom_destroy_r(*geos, geknotet);
-    }
+    GeosKnoten(state, Karte(state.range(0), state.range(1)).Strecken);
 }
 BENCHMARK(BM_GeosNodeKarte)->Apply(GroessenUndArten);
 
@@ -148,26 +154,18 @@ void Linien2(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond);
 }
 
+// The crossing lines of one case.
+std::vector<TStrecke> Linien(const benchmark::State& state) {
+    return ErzeugeKreuzendeLinien(static_cast<int>(state.range(0)), 5, state.range(1) != 0);
+}
+
 void BM_KreuzendeLinien(benchmark::State& state) {
-    const auto linien =
-        ErzeugeKreuzendeLinien(static_cast<int>(state.range(0)), 5, state.range(1) != 0);
-    for (auto _ : state) {
-        TPunktArray punkte(sizeof(TPunktArrayPunkt), 10000, 0.001);
-        auto vektoren = LadeStrecken(linien, punkte, 1);
-        state.counters["segments"] = vektoren->ArrayGr();
-    }
+    Einbau(state, Linien(state), 1);
 }
 BENCHMARK(BM_KreuzendeLinien)->Apply(Linien2);
 
 void BM_GeosNodeKreuzendeLinien(benchmark::State& state) {
-    const auto linien =
-        ErzeugeKreuzendeLinien(static_cast<int>(state.range(0)), 5, state.range(1) != 0);
-    TGeos geos;
-    for (auto _ : state) {
-        GEOSGeometry* geknotet = geos.Knote(linien);
-        state.counters["lines"] = GEOSGetNumGeometries_r(*geos, geknotet);
-        GEOSGeom_destroy_r(*geos, geknotet);
-    }
+    GeosKnoten(state, Linien(state));
 }
 BENCHMARK(BM_GeosNodeKreuzendeLinien)->Apply(Linien2);
 
