@@ -5,6 +5,7 @@
 
 #include "geometry/Geometrie.h"
 #include "platform/base/Error.h"
+#include "platform/base/ScopeGuard.h"
 
 #include <algorithm>
 #include <cassert>
@@ -39,6 +40,36 @@ bool Ueberlappt(const TVektorArrayVektor& v, double rMin, double rMax, double hM
 }
 
 } // namespace
+
+// A handed-on search result. Kopf chains the segments in the order of the easting
+// index; a node whose segment changed after it was put here (FStand above Stand)
+// is stale and dropped when met, the changed segment comes in again through Neu.
+// Nodes that do not overlap R are dropped for good when met: the later owners of
+// the list have rectangles inside R.
+struct TVektorArray::TErbListe {
+    struct TKnoten {
+        std::int32_t Vektor;
+        int Naechster;          // -1 at the end
+        std::uint64_t Stand;    // FZeit when it was put here
+        std::uint64_t Geprueft; // the handing-on in which it was found to belong
+    };
+    std::vector<TKnoten> Knoten;
+    int Kopf = -1;
+    struct TNeu {
+        std::int32_t Vektor;
+        std::uint64_t Stand;
+    };
+    // Changed or new since the list was made, overlapping R, in index order: merged
+    // into the chain as the walk meets their place.
+    std::vector<TNeu> Neu;
+    std::size_t NeuGelesen = 0;
+    std::vector<std::int32_t> Angehaengt; // inserted since the handing-on, overlapping R
+    TRechteck R{};
+    std::size_t Protokoll = 0; // log entries from here on are not yet accounted for
+    std::uint64_t Ableitung = 0;
+};
+
+TVektorArray::~TVektorArray() = default;
 
 TVektorArray::TVektorArray(int ElementSize, int BlockSize, double SnapToleranz, bool KannSchneiden)
     : TStrukturArray(ElementSize, BlockSize), FBogenTab(sizeof(TBogenTabEintrag), 500),
@@ -85,6 +116,8 @@ void TVektorArray::Clear() {
     FLaengeMax = 0;
     FRaster = TStufenRaster();
     FRasterGebautBei = 0;
+    FErbe = nullptr;
+    FStand.clear();
 }
 
 void TVektorArray::Rechteck(TVektorArrayVektor& v) const {
@@ -109,6 +142,7 @@ void TVektorArray::ErzeugeMaxIndex() {
         FLaengeMax = std::max(FLaengeMax, v.RechtsMax - v.RechtsMin);
     }
     FBereichErgebnisArrayGr = 0;
+    FErbe = nullptr;
     FRechtsIndexArray.Sortiere(true);
     FKannSchneiden = true;
     BaueOrdnung();
@@ -226,12 +260,24 @@ void TVektorArray::InsertItem(const TVektorArrayVektor& s) {
     ErweitereMBR(s.RechtsMin, s.HochMin, s.RechtsMax, s.HochMax);
     FPkt1Array.Einfuegen(FArrayGr, s.Pkt1);
     FPkt2Array.Einfuegen(FArrayGr, s.Pkt2);
+    Geaendert(FArrayGr);
     if (!FKannSchneiden) return;
     FLaengeMax = std::max(FLaengeMax, s.RechtsMax - s.RechtsMin);
     RechtsIndexEinfuegen(FArrayGr, s.RechtsMin);
     if (FRaster.Aktiv()) FRaster.Einfuegen(FArrayGr, RechteckVon(s));
-    if (FSuBereichOffen && Ueberlappt(s, FSuRechtsMin, FSuRechtsMax, FSuHochMin, FSuHochMax))
-        NeuesBereichErgebnis(FArrayGr);
+    if (FSuBereichOffen && Ueberlappt(s, FSuRechtsMin, FSuRechtsMax, FSuHochMin, FSuHochMax)) {
+        if (FErbe != nullptr)
+            FErbe->Angehaengt.push_back(FArrayGr);
+        else
+            NeuesBereichErgebnis(FArrayGr);
+    }
+}
+
+void TVektorArray::Geaendert(std::int32_t Index) {
+    const auto i = static_cast<std::size_t>(Index);
+    if (FStand.size() <= i) FStand.resize(std::max(i + 1, 2 * FStand.size()), 0);
+    FStand[i] = ++FZeit;
+    if (FProtokollTiefe > 0) FProtokoll.push_back({FZeit, Index});
 }
 
 void TVektorArray::SetItem(const TVektorArrayVektor& s, int Index) {
@@ -261,6 +307,7 @@ void TVektorArray::SetItem(const TVektorArrayVektor& s, int Index) {
         FRaster.Einfuegen(Index, RechteckVon(s));
     }
     VektorRef(Index) = s;
+    Geaendert(Index);
 }
 
 void TVektorArray::InsertVektor(TVektorArrayVektor Daten) {
@@ -355,6 +402,7 @@ void TVektorArray::FilterErgebnisMengeUserFlagKleiner(std::int32_t Wert) {
 void TVektorArray::SucheBereich(double RechtsMin, double RechtsMax, double HochMin,
                                 double HochMax) {
     FBereichErgebnisArrayGr = 0;
+    FErbe = nullptr;
     if (!FKannSchneiden) {
         FSuBereichOffen = false;
         return;
@@ -364,6 +412,12 @@ void TVektorArray::SucheBereich(double RechtsMin, double RechtsMax, double HochM
     FSuRechtsMax = RechtsMax;
     FSuHochMin = HochMin;
     FSuHochMax = HochMax;
+    // What a split may hand on to its pieces: the result as it is now, and the log
+    // of what changes after.
+    FSucheProtokolliert = FProtokollTiefe > 0;
+    FSucheZeit = FZeit;
+    FSucheProtokoll = FProtokoll.size();
+    ScopeExit anzahl([&] { FSucheAnzahl = FBereichErgebnisArrayGr; });
     if (RasterBereich(RechtsMin, RechtsMax, HochMin, HochMax)) return;
     // No segment is wider than FLaengeMax, so none starting west of k0 reaches the rectangle.
     const double k0 = RechtsMin - FLaengeMax - 2 * FSnapToleranz;
@@ -380,6 +434,140 @@ void TVektorArray::SucheBereich(double RechtsMin, double RechtsMax, double HochM
         if (Ueberlappt(Vektor(e.Index), RechtsMin, RechtsMax, HochMin, HochMax))
             NeuesBereichErgebnis(e.Index);
     }
+}
+
+// ---------------------------------------------------------------- handed-on results
+
+bool TVektorArray::VorInIndex(std::int32_t a, std::int32_t b) const {
+    const double ra = Vektor(a).RechtsMin, rb = Vektor(b).RechtsMin;
+    if (FOrdnungGueltig) return ra < rb || (ra == rb && FOrdnung.Marke(a) < FOrdnung.Marke(b));
+    return RechtsIndexPosition(a, ra) < RechtsIndexPosition(b, rb);
+}
+
+TVektorArray::TErbListe* TVektorArray::NeueErbListe() {
+    if (FErbListenBelegt == FErbListen.size()) FErbListen.push_back(std::make_unique<TErbListe>());
+    TErbListe& L = *FErbListen[FErbListenBelegt++];
+    L.Knoten.clear();
+    L.Neu.clear();
+    L.NeuGelesen = 0;
+    L.Angehaengt.clear();
+    // The open search's result as it was made; what was appended since, and what
+    // changed, is in the log after FSucheProtokoll.
+    for (int i = 0; i < FSucheAnzahl; ++i)
+        L.Knoten.push_back({FBereichErgebnisArray[static_cast<std::size_t>(i)],
+                            i + 1 < FSucheAnzahl ? i + 1 : -1, FSucheZeit, 0});
+    L.Kopf = FSucheAnzahl > 0 ? 0 : -1;
+    L.R = {FSuRechtsMin, FSuHochMin, FSuRechtsMax, FSuHochMax};
+    L.Protokoll = FSucheProtokoll;
+    L.Ableitung = 0;
+    return &L;
+}
+
+void TVektorArray::GibErbListe(TErbListe* L) {
+    assert(FErbListenBelegt > 0 && FErbListen[FErbListenBelegt - 1].get() == L);
+    if (FErbe == L) {
+        // The open search's result stays readable: it goes to the plain list.
+        TErgebnisLauf lauf;
+        FBereichErgebnisArrayGr = 0;
+        for (std::int32_t v; (v = NaechstesErbe(*L, lauf)) != 0;) NeuesBereichErgebnis(v);
+        FErbe = nullptr;
+    }
+    --FErbListenBelegt;
+}
+
+bool TVektorArray::ErbeAntreten(TErbListe& L, const TRechteck& R) {
+    if (!(R.RechtsMin >= L.R.RechtsMin && R.RechtsMax <= L.R.RechtsMax &&
+          R.HochMin >= L.R.HochMin && R.HochMax <= L.R.HochMax) ||
+        !FOrdnungGueltig)
+        return false;
+    auto gilt = [&](std::int32_t v, std::uint64_t stand) {
+        return Stand(v) <= stand &&
+               Ueberlappt(Vektor(v), R.RechtsMin, R.RechtsMax, R.HochMin, R.HochMax);
+    };
+    // A segment that overlaps R now either overlapped the larger rectangle of the
+    // list's last owner as it is now, and so is in the list, or changed since: the
+    // log has it.
+    std::size_t w = 0;
+    for (std::size_t i = L.NeuGelesen; i < L.Neu.size(); ++i)
+        if (gilt(L.Neu[i].Vektor, L.Neu[i].Stand)) L.Neu[w++] = L.Neu[i];
+    L.Neu.resize(w);
+    for (std::size_t i = L.Protokoll; i < FProtokoll.size(); ++i) {
+        const auto& a = FProtokoll[i];
+        if (Stand(a.Vektor) == a.Zeit &&
+            Ueberlappt(Vektor(a.Vektor), R.RechtsMin, R.RechtsMax, R.HochMin, R.HochMax))
+            L.Neu.push_back({a.Vektor, FZeit});
+    }
+    auto vor = [&](const TErbListe::TNeu& a, const TErbListe::TNeu& b) {
+        return VorInIndex(a.Vektor, b.Vektor);
+    };
+    const auto mitte = L.Neu.begin() + static_cast<std::ptrdiff_t>(w);
+    std::sort(mitte, L.Neu.end(), vor);
+    std::inplace_merge(L.Neu.begin(), mitte, L.Neu.end(), vor);
+    L.NeuGelesen = 0;
+    L.Protokoll = FProtokoll.size();
+    L.R = R;
+    L.Ableitung = ++FAbleitungen;
+    L.Angehaengt.clear();
+    FErbe = &L;
+    FBereichErgebnisArrayGr = 0;
+    FSuBereichOffen = true;
+    FSuRechtsMin = R.RechtsMin;
+    FSuRechtsMax = R.RechtsMax;
+    FSuHochMin = R.HochMin;
+    FSuHochMax = R.HochMax;
+    return true;
+}
+
+std::int32_t TVektorArray::NaechstesErbe(TErbListe& L, TErgebnisLauf& l) {
+    auto gilt = [&](std::int32_t v, std::uint64_t stand) {
+        return Stand(v) <= stand &&
+               Ueberlappt(Vektor(v), L.R.RechtsMin, L.R.RechtsMax, L.R.HochMin, L.R.HochMax);
+    };
+    auto verweis = [&]() -> int& {
+        return l.Vor < 0 ? L.Kopf : L.Knoten[static_cast<std::size_t>(l.Vor)].Naechster;
+    };
+    if (l.Akt == -2) {
+        l.Akt = L.Kopf;
+        l.Vor = -1;
+    }
+    // Nodes already found to belong in this handing-on stay, whatever changed since:
+    // the result of a search keeps what it found.
+    while (l.Akt >= 0) {
+        const auto& k = L.Knoten[static_cast<std::size_t>(l.Akt)];
+        if (k.Geprueft == L.Ableitung || gilt(k.Vektor, k.Stand)) break;
+        verweis() = k.Naechster;
+        l.Akt = k.Naechster;
+    }
+    if (l.Akt < 0 || L.Knoten[static_cast<std::size_t>(l.Akt)].Geprueft != L.Ableitung) {
+        while (L.NeuGelesen < L.Neu.size() &&
+               !gilt(L.Neu[L.NeuGelesen].Vektor, L.Neu[L.NeuGelesen].Stand))
+            ++L.NeuGelesen;
+        if (L.NeuGelesen < L.Neu.size() &&
+            (l.Akt < 0 || VorInIndex(L.Neu[L.NeuGelesen].Vektor,
+                                     L.Knoten[static_cast<std::size_t>(l.Akt)].Vektor))) {
+            const auto n = L.Neu[L.NeuGelesen++];
+            L.Knoten.push_back({n.Vektor, l.Akt, n.Stand, L.Ableitung});
+            const int neu = static_cast<int>(L.Knoten.size()) - 1;
+            verweis() = neu;
+            l.Vor = neu;
+            return n.Vektor;
+        }
+    }
+    if (l.Akt >= 0) {
+        auto& k = L.Knoten[static_cast<std::size_t>(l.Akt)];
+        k.Geprueft = L.Ableitung;
+        l.Vor = l.Akt;
+        l.Akt = k.Naechster;
+        return k.Vektor;
+    }
+    if (l.Angehaengt < L.Angehaengt.size()) return L.Angehaengt[l.Angehaengt++];
+    return 0;
+}
+
+std::int32_t TVektorArray::NaechstesErgebnis(TErgebnisLauf& Lauf) {
+    if (FErbe != nullptr) return NaechstesErbe(*FErbe, Lauf);
+    if (Lauf.Pos >= FBereichErgebnisArrayGr) return 0;
+    return FBereichErgebnisArray[static_cast<std::size_t>(Lauf.Pos++)];
 }
 
 std::int32_t TVektorArray::GetErgebnisItemSucheBereich(int pos) const {

@@ -12,6 +12,7 @@
 #include "geometry/VektorIndex.h"
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -62,6 +63,7 @@ class TVektorArray : public TStrukturArray {
 public:
     // ElementSize must be sizeof(TVektorArrayVektor).
     TVektorArray(int ElementSize, int BlockSize, double SnapToleranz, bool KannSchneiden);
+    ~TVektorArray() override;
 
     std::int32_t UserFlag() const { return FUserFlag; }
     void SetUserFlag(std::int32_t v) { FUserFlag = v; }
@@ -83,6 +85,12 @@ public:
     bool NurSchneiden() const { return FNurSchneiden; }
     void SetNurSchneiden(bool v) { FNurSchneiden = v; }
     double LaengeMax() const { return FLaengeMax; }
+    // Whether a segment split during insertion hands its search result on to its
+    // longer piece (the default) instead of each piece searching anew. Both give the
+    // same results in the same order; handing on saves the searches that would find
+    // the same crossings again.
+    bool ErgebnisWeitergeben() const { return FErgebnisWeitergeben; }
+    void SetErgebnisWeitergeben(bool v) { FErgebnisWeitergeben = v; }
     // Easting index keyed by each segment's RechtsMin (while KannSchneiden).
     const TRechtsIndex& RechtsIndexArray() const { return FRechtsIndexArray; }
 
@@ -191,6 +199,10 @@ private:
     // with StrukturFlag >= 0.
     void Nachbarn(std::int32_t Pkt, bool NurStruktur, std::vector<int>& ziel) const;
     int VorhandenerVektor(std::int32_t Pkt1, std::int32_t Pkt2) const;
+    // VektorEinbauen; Erbe, when given, is the search result of the segment V was
+    // split from, from which V's own result is taken instead of a new search.
+    struct TErbListe;
+    void Einbauen(TVektorArrayVektor V, std::int8_t cArt, TErbListe* Erbe);
     void DoPunktZuLinie(std::int32_t Pkt, bool& bNochmalsPruefen);
     // Segment s becomes (Pkt1, k), and (k, Pkt2) is appended with its other fields.
     void Teile(int s, std::int32_t k);
@@ -260,6 +272,52 @@ private:
     std::vector<TTreffer> FTreffer;
 
     std::vector<int> FNachbarn; // reused by the face walk
+
+    // Search results handed on from a split segment to one of its pieces. A piece
+    // lies inside its segment's search rectangle, so its own result is the part of
+    // the segment's result that overlaps its rectangle, plus the segments inserted
+    // or changed since; the piece walks that list only as far as it needs, dropping
+    // what no longer overlaps, instead of searching again. On a line with many
+    // crossings, split at one end after the other, each piece would otherwise search
+    // and sort all crossings that are left. Every change of a segment is stamped
+    // (FStand) and, during an insertion, logged (FProtokoll).
+    bool FErgebnisWeitergeben = true;
+    TErbListe* FErbe = nullptr; // the open search's result when handed on, else the array above
+    std::vector<std::unique_ptr<TErbListe>> FErbListen; // storage kept for reuse
+    std::size_t FErbListenBelegt = 0;
+    std::uint64_t FZeit = 0;           // counts the changes of segments
+    std::vector<std::uint64_t> FStand; // per segment: FZeit of its last change
+    struct TAenderung {
+        std::uint64_t Zeit;
+        std::int32_t Vektor;
+    };
+    std::vector<TAenderung> FProtokoll;
+    int FProtokollTiefe = 0;          // insertions running; the log is kept while > 0
+    bool FSucheProtokolliert = false; // the open search began while the log was kept
+    int FSucheAnzahl = 0;             // results of the open search when it was made
+    std::uint64_t FSucheZeit = 0;
+    std::size_t FSucheProtokoll = 0;
+    std::uint32_t FAbleitungen = 0;
+    struct TErgebnisLauf {
+        int Pos = 0;            // the plain result list: last position read
+        int Vor = -1, Akt = -2; // a handed-on list: last node read, next node (-2 start)
+        std::size_t Angehaengt = 0;
+    };
+    // The next segment of the open search's result, 0 after the last.
+    std::int32_t NaechstesErgebnis(TErgebnisLauf& Lauf);
+    std::int32_t NaechstesErbe(TErbListe& L, TErgebnisLauf& Lauf);
+    void Geaendert(std::int32_t Index);
+    bool VorInIndex(std::int32_t a, std::int32_t b) const;
+    TErbListe* NeueErbListe();
+    void GibErbListe(TErbListe* L);
+    // Makes L, narrowed to R, the open search's result; false (nothing changed) when
+    // R does not lie within L's rectangle or the index order cannot be compared.
+    bool ErbeAntreten(TErbListe& L, const TRechteck& R);
+    std::uint64_t Stand(std::int32_t Index) const {
+        return static_cast<std::size_t>(Index) < FStand.size()
+                   ? FStand[static_cast<std::size_t>(Index)]
+                   : 0;
+    }
 };
 
 } // namespace kv

@@ -8,6 +8,7 @@
 #include "platform/base/Error.h"
 #include "platform/base/ScopeGuard.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
@@ -30,6 +31,17 @@ bool Zwischen(const TPunktArrayPunkt& p, const TPunktArrayPunkt& a, const TPunkt
 // ---------------------------------------------------------------- insertion
 
 void TVektorArray::VektorEinbauen(TVektorArrayVektor V, std::int8_t cArt) {
+    ++FProtokollTiefe;
+    ScopeExit ende([&] {
+        if (--FProtokollTiefe == 0) {
+            FProtokoll.clear();
+            FSucheProtokolliert = false;
+        }
+    });
+    Einbauen(V, cArt, nullptr);
+}
+
+void TVektorArray::Einbauen(TVektorArrayVektor V, std::int8_t cArt, TErbListe* Erbe) {
     if (!FKannSchneiden) cArt = cEinbauWieGegeben;
     if (V.Pkt1 == V.Pkt2) return;
     int vorhanden = VorhandenerVektor(V.Pkt1, V.Pkt2);
@@ -41,8 +53,10 @@ void TVektorArray::VektorEinbauen(TVektorArrayVektor V, std::int8_t cArt) {
     bool nochmals = false;
     if (cArt != cEinbauWieGegeben) {
         Rechteck(V);
-        SucheBereich(V.RechtsMin - FSnapToleranz, V.RechtsMax + FSnapToleranz,
-                     V.HochMin - FSnapToleranz, V.HochMax + FSnapToleranz);
+        const TRechteck r{V.RechtsMin - FSnapToleranz, V.HochMin - FSnapToleranz,
+                          V.RechtsMax + FSnapToleranz, V.HochMax + FSnapToleranz};
+        if (Erbe == nullptr || !ErbeAntreten(*Erbe, r))
+            SucheBereich(r.RechtsMin, r.RechtsMax, r.HochMin, r.HochMax);
     }
     if (cArt >= cEinbauFangen && !FNurSchneiden) PunktZuLinie(V, cArt, nochmals);
     if (cArt == cEinbauTeilen && !LinieZuPunkt(V, cArt)) return;
@@ -131,12 +145,35 @@ void TVektorArray::Teile(int s, std::int32_t k) {
 }
 
 void TVektorArray::BaueTeileEin(const TVektorArrayVektor& V, std::int32_t k, std::int8_t cArt) {
+    ++FProtokollTiefe;
+    TErbListe* erbe = FErbe;
+    bool eigene = false;
+    ScopeExit ende([&] {
+        if (eigene) GibErbListe(erbe);
+        if (--FProtokollTiefe == 0) {
+            FProtokoll.clear();
+            FSucheProtokolliert = false;
+        }
+    });
+    // The longer piece takes over V's search result (the shorter one searches its
+    // own small rectangle), so that a line split at one crossing after the other
+    // does not search and sort the crossings left again for every piece.
+    if (erbe == nullptr && FErgebnisWeitergeben && FSuBereichOffen && FSucheProtokolliert &&
+        cArt != cEinbauWieGegeben) {
+        erbe = NeueErbListe();
+        eigene = true;
+    }
+    auto ausdehnung = [&](std::int32_t a, std::int32_t b) {
+        const auto &p = Punkt(a), &q = Punkt(b);
+        return std::max(std::abs(p.Rechts - q.Rechts), std::abs(p.Hoch - q.Hoch));
+    };
+    const bool ersterErbt = ausdehnung(V.Pkt1, k) >= ausdehnung(k, V.Pkt2);
     TVektorArrayVektor teil = V;
     teil.Pkt2 = k;
-    VektorEinbauen(teil, cArt);
+    Einbauen(teil, cArt, ersterErbt ? erbe : nullptr);
     teil = V;
     teil.Pkt1 = k;
-    VektorEinbauen(teil, cArt);
+    Einbauen(teil, cArt, ersterErbt ? nullptr : erbe);
 }
 
 void TVektorArray::PunktEinbauen(std::int32_t Pkt, std::int8_t cArt) {
@@ -151,8 +188,8 @@ void TVektorArray::PunktEinbauen(std::int32_t Pkt, std::int8_t cArt) {
 void TVektorArray::DoPunktZuLinie(std::int32_t Pkt, bool& bNochmalsPruefen) {
     Nachbarn(Pkt, false, FNachbarn);
     if (!FNachbarn.empty()) return;
-    for (int pos = 1; pos <= FBereichErgebnisArrayGr; ++pos) {
-        const int s = GetErgebnisItemSucheBereich(pos);
+    TErgebnisLauf lauf;
+    for (int s; (s = NaechstesErgebnis(lauf)) != 0;) {
         const TVektorArrayVektor S = Vektor(s);
         const TPunktArrayPunkt p = Punkt(Pkt);
         const TPunktArrayPunkt& q1 = Punkt(S.Pkt1);
@@ -186,8 +223,9 @@ void TVektorArray::PunktZuLinie(TVektorArrayVektor& VektorNeu, std::int8_t,
 
 bool TVektorArray::LinieZuPunkt(const TVektorArrayVektor& VektorNeu, std::int8_t cArt) {
     const std::int32_t p1 = VektorNeu.Pkt1, p2 = VektorNeu.Pkt2;
-    for (int pos = 1; pos <= FBereichErgebnisArrayGr; ++pos) {
-        const TVektorArrayVektor S = Vektor(GetErgebnisItemSucheBereich(pos));
+    TErgebnisLauf lauf;
+    for (int s; (s = NaechstesErgebnis(lauf)) != 0;) {
+        const TVektorArrayVektor S = Vektor(s);
         for (const std::int32_t q : {S.Pkt1, S.Pkt2}) {
             if (q == p1 || q == p2) continue;
             const TPunktArrayPunkt& Q = Punkt(q);
@@ -209,8 +247,8 @@ bool TVektorArray::LinieZuPunkt(const TVektorArrayVektor& VektorNeu, std::int8_t
 
 bool TVektorArray::Verschneiden(const TVektorArrayVektor& VektorNeu, std::int8_t cArt) {
     const std::int32_t p1 = VektorNeu.Pkt1, p2 = VektorNeu.Pkt2;
-    for (int pos = 1; pos <= FBereichErgebnisArrayGr; ++pos) {
-        const int s = GetErgebnisItemSucheBereich(pos);
+    TErgebnisLauf lauf;
+    for (int s; (s = NaechstesErgebnis(lauf)) != 0;) {
         const TVektorArrayVektor S = Vektor(s);
         if (S.Pkt1 == p1 || S.Pkt1 == p2 || S.Pkt2 == p1 || S.Pkt2 == p2) continue;
         const TPunktArrayPunkt A = Punkt(p1), B = Punkt(p2);

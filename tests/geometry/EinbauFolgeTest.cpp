@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -157,6 +158,110 @@ INSTANTIATE_TEST_SUITE_P(
                            0x3860ad05799b44a8ULL, 0x38b405c2ef0fdfaeULL},
                       Fall{"GewirrOhneToleranz", [] { return Gewirr(2000, 3); }, 3, 0,
                            0xe7eb6b2e61f4f028ULL, 0x9e31a4909142871aULL}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
+
+namespace {
+
+// Lines through one centre at random angles, and long lines across them: crossings
+// that round onto each other and onto points already there.
+std::vector<TStrecke> Stern(int n, unsigned seed) {
+    std::mt19937 zufall(seed);
+    std::uniform_real_distribution<double> winkel(0, 3.14159265358979), laenge(50, 300);
+    std::vector<TStrecke> s;
+    for (int i = 0; i < n; ++i) {
+        const double w = winkel(zufall), a = laenge(zufall), b = laenge(zufall);
+        s.push_back({cKarteR0 - a * std::cos(w), cKarteH0 - a * std::sin(w),
+                     cKarteR0 + b * std::cos(w), cKarteH0 + b * std::sin(w)});
+    }
+    for (const auto& l : ErzeugeKreuzendeLinien(12, seed, true))
+        s.push_back({l.r1 - 60, l.h1 - 60, l.r2 - 60, l.h2 - 60});
+    return s;
+}
+
+// Every line twice, the second time reversed: the pieces of the second are there.
+std::vector<TStrecke> Doppelt(std::vector<TStrecke> s) {
+    const std::size_t n = s.size();
+    for (std::size_t i = 0; i < n; ++i) s.push_back({s[i].r2, s[i].h2, s[i].r1, s[i].h1});
+    return s;
+}
+
+struct Weitergabe {
+    const char* Name;
+    std::function<std::vector<TStrecke>()> Strecken;
+    std::int8_t Art;
+    double Toleranz;
+};
+
+void PrintTo(const Weitergabe& fall, std::ostream* os) {
+    *os << fall.Name;
+}
+
+class ErgebnisWeitergabe : public ::testing::TestWithParam<Weitergabe> {};
+
+// A piece of a split segment that takes over its segment's search result instead of
+// searching anew finds the same segments in the same order: every insertion leaves
+// the same arrays and the same open search result behind.
+TEST_P(ErgebnisWeitergabe, GivesWhatANewSearchGives) {
+    const Weitergabe& fall = GetParam();
+    struct Lauf {
+        TPunktArray Punkte;
+        TVektorArray Vektoren;
+        Lauf(double toleranz, bool schneiden, bool weitergeben)
+            : Punkte(sizeof(TPunktArrayPunkt), 10, toleranz),
+              Vektoren(sizeof(TVektorArrayVektor), 10, toleranz, schneiden) {
+            Vektoren.SetPunktArray(&Punkte);
+            Vektoren.SetErgebnisWeitergeben(weitergeben);
+        }
+    };
+    Lauf neu(fall.Toleranz, fall.Art != 0, false), weiter(fall.Toleranz, fall.Art != 0, true);
+    ASSERT_TRUE(weiter.Vektoren.ErgebnisWeitergeben());
+    const auto strecken = fall.Strecken();
+    for (std::size_t i = 0; i < strecken.size(); ++i) {
+        const auto& s = strecken[i];
+        for (Lauf* l : {&neu, &weiter})
+            l->Vektoren.VektorEinbauenRechtsHoch(s.r1, s.h1, s.r2, s.h2, 0, fall.Art);
+        ASSERT_EQ(weiter.Vektoren.ArrayGr(), neu.Vektoren.ArrayGr()) << "line " << i;
+        ASSERT_EQ(weiter.Vektoren.BereichErgebnisAnzahl(), neu.Vektoren.BereichErgebnisAnzahl())
+            << "line " << i;
+        for (int pos = 1; pos <= neu.Vektoren.BereichErgebnisAnzahl(); ++pos)
+            ASSERT_EQ(weiter.Vektoren.GetErgebnisItemSucheBereich(pos),
+                      neu.Vektoren.GetErgebnisItemSucheBereich(pos))
+                << "line " << i << ", result " << pos;
+    }
+    EXPECT_EQ(NachEinbau(weiter.Punkte, weiter.Vektoren), NachEinbau(neu.Punkte, neu.Vektoren));
+    // The array goes on as before after the insertions: searches and plain inserts.
+    for (Lauf* l : {&neu, &weiter}) {
+        l->Vektoren.SucheBereich(cKarteR0, cKarteR0 + 40, cKarteH0, cKarteH0 + 40);
+        l->Vektoren.VektorEinbauenRechtsHoch(cKarteR0 + 1, cKarteH0 + 1, cKarteR0 + 39,
+                                             cKarteH0 + 39, 0, cEinbauWieGegeben);
+    }
+    ASSERT_EQ(weiter.Vektoren.BereichErgebnisAnzahl(), neu.Vektoren.BereichErgebnisAnzahl());
+    for (int pos = 1; pos <= neu.Vektoren.BereichErgebnisAnzahl(); ++pos)
+        EXPECT_EQ(weiter.Vektoren.GetErgebnisItemSucheBereich(pos),
+                  neu.Vektoren.GetErgebnisItemSucheBereich(pos));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Karten, ErgebnisWeitergabe,
+    ::testing::Values(Weitergabe{"KreuzendeLinien",
+                                 [] { return ErzeugeKreuzendeLinien(40, 3, false); }, 1, 0.001},
+                      Weitergabe{"KreuzendeLinienSchraeg",
+                                 [] { return ErzeugeKreuzendeLinien(40, 4); }, 1, 0.001},
+                      Weitergabe{"KreuzendeLinienArt3",
+                                 [] { return ErzeugeKreuzendeLinien(25, 6); }, 3, 0.001},
+                      Weitergabe{"DoppelteLinien",
+                                 [] { return Doppelt(ErzeugeKreuzendeLinien(15, 7)); }, 1, 0.001},
+                      Weitergabe{"DoppelteLinienArt3",
+                                 [] { return Doppelt(ErzeugeKreuzendeLinien(15, 9)); }, 3, 0.001},
+                      Weitergabe{"Stern", [] { return Stern(40, 2); }, 1, 0.001},
+                      Weitergabe{"SternArt3", [] { return Stern(40, 3); }, 3, 0.01},
+                      Weitergabe{"Stadt", [] { return ErzeugeStadtKarte(600).Strecken; }, 3, 0.001},
+                      Weitergabe{"GewirrArt1", [] { return Gewirr(1500, 4); }, 1, 0.05},
+                      Weitergabe{"GewirrArt2", [] { return Gewirr(1500, 5); }, 2, 0.05},
+                      Weitergabe{"GewirrArt3", [] { return Gewirr(1500, 6); }, 3, 0.05},
+                      Weitergabe{"GewirrOhneToleranz", [] { return Gewirr(1500, 7); }, 3, 0}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
