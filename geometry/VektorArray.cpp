@@ -466,11 +466,17 @@ TVektorArray::TErbListe* TVektorArray::NeueErbListe() {
 void TVektorArray::GibErbListe(TErbListe* L) {
     assert(FErbListenBelegt > 0 && FErbListen[FErbListenBelegt - 1].get() == L);
     if (FErbe == L) {
-        // The open search's result stays readable: it goes to the plain list.
-        TErgebnisLauf lauf;
-        FBereichErgebnisArrayGr = 0;
-        for (std::int32_t v; (v = NaechstesErbe(*L, lauf)) != 0;) NeuesBereichErgebnis(v);
+        // The open search's result stays readable: it goes to the plain list. This
+        // runs when a scope ends, also by an error, and so must not throw itself.
         FErbe = nullptr;
+        FBereichErgebnisArrayGr = 0;
+        try {
+            TErgebnisLauf lauf;
+            for (std::int32_t v; (v = NaechstesErbe(*L, lauf)) != 0;) NeuesBereichErgebnis(v);
+        } catch (...) {
+            FBereichErgebnisArrayGr = 0;
+            FSuBereichOffen = false;
+        }
     }
     --FErbListenBelegt;
 }

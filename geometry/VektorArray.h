@@ -297,7 +297,7 @@ private:
     int FSucheAnzahl = 0;             // results of the open search when it was made
     std::uint64_t FSucheZeit = 0;
     std::size_t FSucheProtokoll = 0;
-    std::uint32_t FAbleitungen = 0;
+    std::uint64_t FAbleitungen = 0; // counts the handings-on
     struct TErgebnisLauf {
         int Pos = 0;            // the plain result list: last position read
         int Vor = -1, Akt = -2; // a handed-on list: last node read, next node (-2 start)
