@@ -217,30 +217,46 @@ TEST_P(ErgebnisWeitergabe, GivesWhatANewSearchGives) {
     };
     Lauf neu(fall.Toleranz, fall.Art != 0, false), weiter(fall.Toleranz, fall.Art != 0, true);
     ASSERT_TRUE(weiter.Vektoren.ErgebnisWeitergeben());
+    auto gleichesErgebnis = [&](const std::string& wo) {
+        ASSERT_EQ(weiter.Vektoren.ArrayGr(), neu.Vektoren.ArrayGr()) << wo;
+        ASSERT_EQ(weiter.Vektoren.BereichErgebnisAnzahl(), neu.Vektoren.BereichErgebnisAnzahl())
+            << wo;
+        for (int pos = 1; pos <= neu.Vektoren.BereichErgebnisAnzahl(); ++pos)
+            ASSERT_EQ(weiter.Vektoren.GetErgebnisItemSucheBereich(pos),
+                      neu.Vektoren.GetErgebnisItemSucheBereich(pos))
+                << wo << ", result " << pos;
+    };
     const auto strecken = fall.Strecken();
     for (std::size_t i = 0; i < strecken.size(); ++i) {
         const auto& s = strecken[i];
         for (Lauf* l : {&neu, &weiter})
             l->Vektoren.VektorEinbauenRechtsHoch(s.r1, s.h1, s.r2, s.h2, 0, fall.Art);
-        ASSERT_EQ(weiter.Vektoren.ArrayGr(), neu.Vektoren.ArrayGr()) << "line " << i;
-        ASSERT_EQ(weiter.Vektoren.BereichErgebnisAnzahl(), neu.Vektoren.BereichErgebnisAnzahl())
-            << "line " << i;
-        for (int pos = 1; pos <= neu.Vektoren.BereichErgebnisAnzahl(); ++pos)
-            ASSERT_EQ(weiter.Vektoren.GetErgebnisItemSucheBereich(pos),
-                      neu.Vektoren.GetErgebnisItemSucheBereich(pos))
-                << "line " << i << ", result " << pos;
+        gleichesErgebnis("line " + std::to_string(i));
+        if (HasFatalFailure()) return;
     }
     EXPECT_EQ(NachEinbau(weiter.Punkte, weiter.Vektoren), NachEinbau(neu.Punkte, neu.Vektoren));
-    // The array goes on as before after the insertions: searches and plain inserts.
+    // A line split by a direct call after a search of the caller's own, then a
+    // search and a plain insertion: the array goes on as before.
+    for (Lauf* l : {&neu, &weiter}) {
+        TVektorArrayVektor v{};
+        v.Pkt1 = std::abs(l->Punkte.InsertRechtsHoch(cKarteR0 - 7, cKarteH0 + 3));
+        v.Pkt2 = std::abs(l->Punkte.InsertRechtsHoch(cKarteR0 + 500, cKarteH0 + 140));
+        v.StrukturFlag = cSeitenFrei;
+        v.Zaehler = 1;
+        v.UserFlag = -1;
+        const double t = fall.Toleranz;
+        l->Vektoren.SucheBereich(cKarteR0 - 7 - t, cKarteR0 + 500 + t, cKarteH0 + 3 - t,
+                                 cKarteH0 + 140 + t);
+        l->Vektoren.Verschneiden(v, fall.Art);
+    }
+    gleichesErgebnis("direct split");
+    EXPECT_EQ(NachEinbau(weiter.Punkte, weiter.Vektoren), NachEinbau(neu.Punkte, neu.Vektoren));
     for (Lauf* l : {&neu, &weiter}) {
         l->Vektoren.SucheBereich(cKarteR0, cKarteR0 + 40, cKarteH0, cKarteH0 + 40);
         l->Vektoren.VektorEinbauenRechtsHoch(cKarteR0 + 1, cKarteH0 + 1, cKarteR0 + 39,
                                              cKarteH0 + 39, 0, cEinbauWieGegeben);
     }
-    ASSERT_EQ(weiter.Vektoren.BereichErgebnisAnzahl(), neu.Vektoren.BereichErgebnisAnzahl());
-    for (int pos = 1; pos <= neu.Vektoren.BereichErgebnisAnzahl(); ++pos)
-        EXPECT_EQ(weiter.Vektoren.GetErgebnisItemSucheBereich(pos),
-                  neu.Vektoren.GetErgebnisItemSucheBereich(pos));
+    gleichesErgebnis("after");
 }
 
 INSTANTIATE_TEST_SUITE_P(
