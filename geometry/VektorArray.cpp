@@ -1,5 +1,6 @@
 // The segment array's storage: records, the point and easting indexes, the grid
-// behind the rectangle search, and the searches. Insertion is in
+// behind the rectangle search, the searches, and the search results handed on to
+// the pieces of a split segment. Insertion is in
 // VektorArrayEinbau.cpp, face and polyline building in VektorArrayFlaechen.cpp.
 #include "geometry/VektorArray.h"
 
