@@ -274,11 +274,8 @@ void TVektorArray::InsertItem(const TVektorArrayVektor& s) {
     }
 }
 
-void TVektorArray::Geaendert(std::int32_t Index) {
-    const auto i = static_cast<std::size_t>(Index);
-    if (FStand.size() <= i) FStand.resize(std::max(i + 1, 2 * FStand.size()), 0);
-    FStand[i] = ++FZeit;
-    if (FProtokollTiefe > 0) FProtokoll.push_back({FZeit, Index});
+void TVektorArray::WeiterStand(std::size_t Index) {
+    FStand.resize(std::max(Index + 1, 2 * FStand.size()), 0);
 }
 
 void TVektorArray::SetItem(const TVektorArrayVektor& s, int Index) {
@@ -331,6 +328,14 @@ void TVektorArray::Nachbarn(std::int32_t Pkt, bool NurStruktur, std::vector<int>
         for (int k = 0; k < n; ++k)
             if (!NurStruktur || Vektor(lauf[k]).StrukturFlag >= 0) ziel.push_back(lauf[k]);
     }
+}
+
+bool TVektorArray::HatVektoren(std::int32_t Pkt) const {
+    int n = 0;
+    FPkt1Array.Lauf(Pkt, n);
+    if (n > 0) return true;
+    FPkt2Array.Lauf(Pkt, n);
+    return n > 0;
 }
 
 void TVektorArray::SucheOder(std::int32_t PktIndex) {
@@ -416,6 +421,8 @@ void TVektorArray::SucheBereich(double RechtsMin, double RechtsMax, double HochM
     // What a split may hand on to its pieces: the result as it is now, and the log
     // of what changes after.
     FSucheProtokolliert = FProtokollTiefe > 0;
+    // With no handed-on list open the log before this search is read no more.
+    if (FErbListenBelegt == 0) FProtokoll.clear();
     FSucheZeit = FZeit;
     FSucheProtokoll = FProtokoll.size();
     ScopeExit anzahl([&] { FSucheAnzahl = FBereichErgebnisArrayGr; });
@@ -569,12 +576,6 @@ std::int32_t TVektorArray::NaechstesErbe(TErbListe& L, TErgebnisLauf& l) {
     }
     if (l.Angehaengt < L.Angehaengt.size()) return L.Angehaengt[l.Angehaengt++];
     return 0;
-}
-
-std::int32_t TVektorArray::NaechstesErgebnis(TErgebnisLauf& Lauf) {
-    if (FErbe != nullptr) return NaechstesErbe(*FErbe, Lauf);
-    if (Lauf.Pos >= FBereichErgebnisArrayGr) return 0;
-    return FBereichErgebnisArray[static_cast<std::size_t>(Lauf.Pos++)];
 }
 
 std::int32_t TVektorArray::GetErgebnisItemSucheBereich(int pos) const {

@@ -59,6 +59,15 @@ constexpr std::int8_t cLinksFrei = 1;      // the left side only
 constexpr std::int8_t cKeineSeiteFrei = 0; // both sides have their face
 constexpr std::int8_t cKeineFlaeche = -1;  // takes part in no face (dangling, length 0)
 
+// Whether P lies between A and B: the directions from P to A and from P to B differ
+// by more than 90 and less than 270 degrees, as their angles (Winkel) give them.
+// ZwischenNachWinkel compares the two angles; Zwischen decides the clear cases from
+// the sign of the two directions' dot product and leaves only those near 90 degrees
+// to the angles, with the same decision in every case.
+bool Zwischen(const TPunktArrayPunkt& P, const TPunktArrayPunkt& A, const TPunktArrayPunkt& B);
+bool ZwischenNachWinkel(const TPunktArrayPunkt& P, const TPunktArrayPunkt& A,
+                        const TPunktArrayPunkt& B);
+
 class TVektorArray : public TStrukturArray {
 public:
     // ElementSize must be sizeof(TVektorArrayVektor).
@@ -198,6 +207,8 @@ private:
     // The segments at a point in index order (starts first), optionally only those
     // with StrukturFlag >= 0.
     void Nachbarn(std::int32_t Pkt, bool NurStruktur, std::vector<int>& ziel) const;
+    // Whether any segment starts or ends at Pkt.
+    bool HatVektoren(std::int32_t Pkt) const;
     int VorhandenerVektor(std::int32_t Pkt1, std::int32_t Pkt2) const;
     // VektorEinbauen; Erbe, when given, is the search result of the segment V was
     // split from, from which V's own result is taken instead of a new search.
@@ -279,8 +290,8 @@ private:
     // or changed since; the piece walks that list only as far as it needs, dropping
     // what no longer overlaps, instead of searching again. On a line with many
     // crossings, split at one end after the other, each piece would otherwise search
-    // and sort all crossings that are left. Every change of a segment is stamped
-    // (FStand) and, during an insertion, logged (FProtokoll).
+    // and sort all crossings that are left. Every change of a segment during an
+    // insertion is stamped (FStand) and logged (FProtokoll).
     bool FErgebnisWeitergeben = true;
     TErbListe* FErbe = nullptr; // the open search's result when handed on, else the array above
     std::vector<std::unique_ptr<TErbListe>> FErbListen; // storage kept for reuse
@@ -304,9 +315,22 @@ private:
         std::size_t Angehaengt = 0;
     };
     // The next segment of the open search's result, 0 after the last.
-    std::int32_t NaechstesErgebnis(TErgebnisLauf& Lauf);
+    std::int32_t NaechstesErgebnis(TErgebnisLauf& Lauf) {
+        if (FErbe != nullptr) return NaechstesErbe(*FErbe, Lauf);
+        if (Lauf.Pos >= FBereichErgebnisArrayGr) return 0;
+        return FBereichErgebnisArray[static_cast<std::size_t>(Lauf.Pos++)];
+    }
     std::int32_t NaechstesErbe(TErbListe& L, TErgebnisLauf& Lauf);
-    void Geaendert(std::int32_t Index);
+    // Stamps and logs a change made during an insertion; a change outside one comes
+    // before any search a result could be handed on from.
+    void Geaendert(std::int32_t Index) {
+        if (FProtokollTiefe == 0) return;
+        const auto i = static_cast<std::size_t>(Index);
+        if (i >= FStand.size()) WeiterStand(i);
+        FStand[i] = ++FZeit;
+        FProtokoll.push_back({FZeit, Index});
+    }
+    void WeiterStand(std::size_t Index);
     bool VorInIndex(std::int32_t a, std::int32_t b) const;
     TErbListe* NeueErbListe();
     void GibErbListe(TErbListe* L);

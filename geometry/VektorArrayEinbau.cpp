@@ -16,17 +16,29 @@
 
 namespace kv {
 
-namespace {
-
-// Whether the directions from P to A and from P to B differ by more than 90 and
-// less than 270 degrees: P lies between A and B.
-bool Zwischen(const TPunktArrayPunkt& p, const TPunktArrayPunkt& a, const TPunktArrayPunkt& b) {
+bool ZwischenNachWinkel(const TPunktArrayPunkt& p, const TPunktArrayPunkt& a,
+                        const TPunktArrayPunkt& b) {
     const double d = std::abs(Winkel(p.Rechts, p.Hoch, a.Rechts, a.Hoch) -
                               Winkel(p.Rechts, p.Hoch, b.Rechts, b.Hoch));
     return d > 90 && d < 270;
 }
 
-} // namespace
+bool Zwischen(const TPunktArrayPunkt& p, const TPunktArrayPunkt& a, const TPunktArrayPunkt& b) {
+    // The angles come from the same differences, each within far less than 1e-10
+    // degrees of the true direction; a dot product beyond the margin below puts the
+    // two directions more than 5e-8 degrees away from a right angle, so the angles
+    // cannot decide otherwise. Zero, tiny, huge and non-finite differences fall
+    // through to the angles.
+    const double ur = a.Rechts - p.Rechts, uh = a.Hoch - p.Hoch;
+    const double vr = b.Rechts - p.Rechts, vh = b.Hoch - p.Hoch;
+    const double rand = 1e-9 * ((std::abs(ur) + std::abs(uh)) * (std::abs(vr) + std::abs(vh)));
+    if (rand > 1e-280 && rand < 1e280) {
+        const double skalar = ur * vr + uh * vh;
+        if (skalar < -rand) return true;
+        if (skalar > rand) return false;
+    }
+    return ZwischenNachWinkel(p, a, b);
+}
 
 // ---------------------------------------------------------------- insertion
 
@@ -186,14 +198,14 @@ void TVektorArray::PunktEinbauen(std::int32_t Pkt, std::int8_t cArt) {
 }
 
 void TVektorArray::DoPunktZuLinie(std::int32_t Pkt, bool& bNochmalsPruefen) {
-    Nachbarn(Pkt, false, FNachbarn);
-    if (!FNachbarn.empty()) return;
+    if (HatVektoren(Pkt)) return;
+    const TPunktArrayPunkt p = Punkt(Pkt);
+    const TPunktArray& punkte = *FPunktArray; // Punkt() has checked it
     TErgebnisLauf lauf;
     for (int s; (s = NaechstesErgebnis(lauf)) != 0;) {
-        const TVektorArrayVektor S = Vektor(s);
-        const TPunktArrayPunkt p = Punkt(Pkt);
-        const TPunktArrayPunkt& q1 = Punkt(S.Pkt1);
-        const TPunktArrayPunkt& q2 = Punkt(S.Pkt2);
+        const TVektorArrayVektor& S = Vektor(s);
+        const TPunktArrayPunkt& q1 = punkte.Punkt(S.Pkt1);
+        const TPunktArrayPunkt& q2 = punkte.Punkt(S.Pkt2);
         if (AbstandPunktLinie(p.Rechts, p.Hoch, q1.Rechts, q1.Hoch, q2.Rechts, q2.Hoch) >
                 FSnapToleranz ||
             !Zwischen(p, q1, q2))
@@ -223,14 +235,15 @@ void TVektorArray::PunktZuLinie(TVektorArrayVektor& VektorNeu, std::int8_t,
 
 bool TVektorArray::LinieZuPunkt(const TVektorArrayVektor& VektorNeu, std::int8_t cArt) {
     const std::int32_t p1 = VektorNeu.Pkt1, p2 = VektorNeu.Pkt2;
+    const TPunktArrayPunkt& A = Punkt(p1);
+    const TPunktArrayPunkt& B = Punkt(p2);
+    const TPunktArray& punkte = *FPunktArray; // Punkt() has checked it
     TErgebnisLauf lauf;
     for (int s; (s = NaechstesErgebnis(lauf)) != 0;) {
-        const TVektorArrayVektor S = Vektor(s);
+        const TVektorArrayVektor& S = Vektor(s);
         for (const std::int32_t q : {S.Pkt1, S.Pkt2}) {
             if (q == p1 || q == p2) continue;
-            const TPunktArrayPunkt& Q = Punkt(q);
-            const TPunktArrayPunkt& A = Punkt(p1);
-            const TPunktArrayPunkt& B = Punkt(p2);
+            const TPunktArrayPunkt& Q = punkte.Punkt(q);
             if (AbstandPunktLinie(Q.Rechts, Q.Hoch, A.Rechts, A.Hoch, B.Rechts, B.Hoch) >
                     FSnapToleranz / 2 ||
                 !Zwischen(Q, A, B))
@@ -247,13 +260,16 @@ bool TVektorArray::LinieZuPunkt(const TVektorArrayVektor& VektorNeu, std::int8_t
 
 bool TVektorArray::Verschneiden(const TVektorArrayVektor& VektorNeu, std::int8_t cArt) {
     const std::int32_t p1 = VektorNeu.Pkt1, p2 = VektorNeu.Pkt2;
+    // Copies: a crossing inserted below may move the points' storage, and a crossing
+    // that turns out to be an end point counts on that point's record.
+    TPunktArrayPunkt A = Punkt(p1), B = Punkt(p2);
     TErgebnisLauf lauf;
     for (int s; (s = NaechstesErgebnis(lauf)) != 0;) {
         const TVektorArrayVektor S = Vektor(s);
         if (S.Pkt1 == p1 || S.Pkt1 == p2 || S.Pkt2 == p1 || S.Pkt2 == p2) continue;
-        const TPunktArrayPunkt A = Punkt(p1), B = Punkt(p2);
-        const TPunktArrayPunkt& Q1 = Punkt(S.Pkt1);
-        const TPunktArrayPunkt& Q2 = Punkt(S.Pkt2);
+        const TPunktArray& punkte = *FPunktArray; // Punkt() has checked it
+        const TPunktArrayPunkt& Q1 = punkte.Punkt(S.Pkt1);
+        const TPunktArrayPunkt& Q2 = punkte.Punkt(S.Pkt2);
         const double o1 = KreuzProdukt(A.Rechts, A.Hoch, B.Rechts, B.Hoch, Q1.Rechts, Q1.Hoch);
         const double o2 = KreuzProdukt(A.Rechts, A.Hoch, B.Rechts, B.Hoch, Q2.Rechts, Q2.Hoch);
         if (!(o1 * o2 < 0)) continue;
@@ -278,7 +294,11 @@ bool TVektorArray::Verschneiden(const TVektorArrayVektor& VektorNeu, std::int8_t
             k = std::abs(FPunktArray->InsertItem(x));
         }
         // A crossing that rounds onto an end point would make a segment of length 0.
-        if (k == S.Pkt1 || k == S.Pkt2 || k == p1 || k == p2) continue;
+        if (k == S.Pkt1 || k == S.Pkt2 || k == p1 || k == p2) {
+            A = Punkt(p1);
+            B = Punkt(p2);
+            continue;
+        }
         FDidSnap = true;
         Teile(s, k);
         Vorlaeufig<bool> nurSchneiden(FNurSchneiden, true);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <set>
@@ -376,3 +377,73 @@ TEST_F(VektorArrayTest, PointsWithoutBendGetTheirBit) {
 }
 
 } // namespace
+
+// The between test decides clear cases from a dot product; it must agree with the
+// decision from the angles everywhere, above all at and near right angles, on the
+// axes, at coincident points and with coordinates far from 1.
+TEST(ZwischenTest, AgreesWithTheAngleDecisionEverywhere) {
+    auto pt = [](double r, double h) {
+        TPunktArrayPunkt p{};
+        p.Rechts = r;
+        p.Hoch = h;
+        return p;
+    };
+    std::mt19937_64 zufall(7);
+    std::uniform_real_distribution<double> gleich(-1, 1);
+    std::uniform_int_distribution<int> ulps(-4, 4), exponent(-40, 40);
+    const double inf = std::numeric_limits<double>::infinity();
+    int geprueft = 0, zwischen = 0;
+    auto pruefe = [&](const TPunktArrayPunkt& p, const TPunktArrayPunkt& a,
+                      const TPunktArrayPunkt& b) {
+        const bool erwartet = ZwischenNachWinkel(p, a, b);
+        ASSERT_EQ(Zwischen(p, a, b), erwartet)
+            << std::hexfloat << p.Rechts << ' ' << p.Hoch << " / " << a.Rechts << ' ' << a.Hoch
+            << " / " << b.Rechts << ' ' << b.Hoch;
+        ++geprueft;
+        zwischen += erwartet;
+    };
+    auto wackle = [&](double x) {
+        for (int k = ulps(zufall); k != 0; k += k > 0 ? -1 : 1)
+            x = std::nextafter(x, k > 0 ? inf : -inf);
+        return x;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const double s = std::ldexp(1.0, exponent(zufall));
+        const double pr = gleich(zufall) * s * 1e3, ph = gleich(zufall) * s * 1e3;
+        const double ur = gleich(zufall) * s, uh = gleich(zufall) * s;
+        const double f = std::ldexp(gleich(zufall), exponent(zufall) / 8);
+        double vr, vh;
+        switch (i % 5) {
+        case 0: // anywhere
+            vr = gleich(zufall) * s;
+            vh = gleich(zufall) * s;
+            break;
+        case 1: // at right angles, up to a few units in the last place
+        case 2:
+            vr = wackle(-uh * f);
+            vh = wackle(ur * f);
+            break;
+        case 3: // on the axes, or on a line through P
+            vr = i % 2 ? 0.0 : -ur * f;
+            vh = i % 2 ? uh * f : -uh * f;
+            break;
+        default: // just off a right angle by a tiny turn
+            vr = -uh * f + ur * f * 1e-9 * gleich(zufall);
+            vh = ur * f + uh * f * 1e-9 * gleich(zufall);
+            break;
+        }
+        const auto p = pt(pr, ph);
+        pruefe(p, pt(wackle(pr + ur), wackle(ph + uh)), pt(pr + vr, ph + vh));
+    }
+    // Coincident points, zero and non-finite differences.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<TPunktArrayPunkt> besondere = {
+        pt(0, 0),      pt(1, 0),     pt(0, 1),          pt(-1, 0),  pt(0, -1),  pt(-0.0, -0.0),
+        pt(1e-310, 0), pt(0, 1e300), pt(1e300, -1e300), pt(inf, 0), pt(nan, 1), pt(1, 1)};
+    for (const auto& p : besondere)
+        for (const auto& a : besondere)
+            for (const auto& b : besondere) pruefe(p, a, b);
+    // Both decisions must have been met often.
+    EXPECT_GT(zwischen, geprueft / 10);
+    EXPECT_LT(zwischen, geprueft - geprueft / 10);
+}
