@@ -202,9 +202,13 @@ void TVektorArray::BaueRaster() {
         std::nth_element(weite.begin(), mitte, weite.end());
         zelle = *mitte;
     }
-    FRaster = TStufenRaster(std::max(zelle, 1e-9));
-    for (int i = 1; i <= FArrayGr; ++i) FRaster.Einfuegen(i, RechteckVon(Vektor(i)));
+    zelle = std::max(zelle, 1e-9);
     FRasterGebautBei = FArrayGr;
+    // The grid holds every segment whatever its cells; while the median stays near
+    // the cell size, building it anew would only cost.
+    if (FRaster.Aktiv() && zelle <= 2 * FRaster.Zelle() && FRaster.Zelle() <= 2 * zelle) return;
+    FRaster = TStufenRaster(zelle);
+    for (int i = 1; i <= FArrayGr; ++i) FRaster.Einfuegen(i, RechteckVon(Vektor(i)));
 }
 
 bool TVektorArray::RasterBereich(double RechtsMin, double RechtsMax, double HochMin,

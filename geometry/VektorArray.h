@@ -269,7 +269,7 @@ private:
     bool RasterBereich(double RechtsMin, double RechtsMax, double HochMin, double HochMax);
     void BaueRaster();
     TStufenRaster FRaster;    // not active until the first search after 64 segments
-    int FRasterGebautBei = 0; // ArrayGr when the grid was built
+    int FRasterGebautBei = 0; // ArrayGr when the grid's cell size was last chosen
     std::vector<int> FMarke;  // per segment: the query that met it last
     int FAbfrage = 0;
     struct TTreffer {
