@@ -208,6 +208,46 @@ TEST_F(VektorArrayTest, RectangleSearchKeepsTheOrderOfTheEastingIndex) {
     EXPECT_EQ(ist, erwartet(40, 60, 40, 60));
 }
 
+// The grid behind the search is kept while the segments grow in number but not in
+// size, and built anew when their size moves away from its cells; either way the
+// search finds what the scan of the easting index finds, split segments included.
+TEST_F(VektorArrayTest, RectangleSearchStaysCompleteWhileTheGridIsKeptOrRebuilt) {
+    std::mt19937 zufall(11);
+    std::uniform_real_distribution<double> ort(0, 200), eins(-1, 1);
+    auto erwartet = [&](double r0, double r1, double h0, double h1) {
+        std::vector<int> l;
+        const auto& index = vektoren.RechtsIndexArray();
+        for (int pos = 1; pos <= index.NumItems(); ++pos) {
+            const auto& v = vektoren.Vektor(index.GetItem(pos).Index);
+            if (v.RechtsMin <= r1 && v.RechtsMax >= r0 && v.HochMin <= h1 && v.HochMax >= h0)
+                l.push_back(index.GetItem(pos).Index);
+        }
+        return l;
+    };
+    auto suche = [&](int runde) {
+        for (int k = 0; k < 30; ++k) {
+            const double r = ort(zufall), h = ort(zufall), w = 1 + 10 * std::abs(eins(zufall));
+            vektoren.SucheBereich(r, r + w, h, h + w);
+            std::vector<int> ist;
+            for (int pos = 1; pos <= vektoren.BereichErgebnisAnzahl(); ++pos)
+                ist.push_back(vektoren.GetErgebnisItemSucheBereich(pos));
+            ASSERT_EQ(ist, erwartet(r, r + w, h, h + w)) << runde << ' ' << k;
+        }
+    };
+    // Short segments, many times the count the grid was first built for; then ones
+    // twenty and four hundred times as long; crossing lines split what they meet.
+    int runde = 0;
+    for (const double laenge : {1.0, 1.0, 1.0, 20.0, 20.0, 400.0}) {
+        for (int i = 0; i < 150; ++i) {
+            const double r = ort(zufall), h = ort(zufall);
+            vektoren.VektorEinbauenRechtsHoch(r, h, r + laenge * eins(zufall),
+                                              h + laenge * eins(zufall), 0,
+                                              i % 10 == 0 ? cEinbauTeilen : cEinbauWieGegeben);
+        }
+        suche(runde++);
+    }
+}
+
 TEST_F(VektorArrayTest, SquareGivesItsFaceAndTheOuterRing) {
     Quadrat(0, 0, 10);
     ASSERT_EQ(Bilde(), 2);
