@@ -80,8 +80,11 @@ void TVektorArray::Einbauen(TVektorArrayVektor V, std::int8_t cArt, TErbListe* E
             ++VektorRef(vorhanden).Zaehler;
             return;
         }
+        InsertVektor(V); // an end point has moved: the rectangle with it
+        return;
     }
-    InsertVektor(V);
+    if (cArt == cEinbauWieGegeben) Rechteck(V);
+    InsertItem(V);
 }
 
 void TVektorArray::VektorEinbauenPkt(std::int32_t Pkt1, std::int32_t Pkt2, std::int32_t BogenIndex,
