@@ -241,16 +241,22 @@ bool TVektorArray::LinieZuPunkt(const TVektorArrayVektor& VektorNeu, std::int8_t
     const TPunktArrayPunkt& A = Punkt(p1);
     const TPunktArrayPunkt& B = Punkt(p2);
     const TPunktArray& punkte = *FPunktArray; // Punkt() has checked it
+    // AbstandPunktLinie to the line AB, term by term, with the line's parts worked
+    // out once.
+    const double dr = B.Rechts - A.Rechts, dh = B.Hoch - A.Hoch;
+    const double laenge = std::sqrt((A.Rechts - B.Rechts) * (A.Rechts - B.Rechts) +
+                                    (A.Hoch - B.Hoch) * (A.Hoch - B.Hoch));
+    auto abstand = [&](const TPunktArrayPunkt& Q) {
+        const double c = std::fabs((Q.Hoch - A.Hoch) * dr - (Q.Rechts - A.Rechts) * dh);
+        return c <= cEpsilon ? 0.0 : c / laenge;
+    };
     TErgebnisLauf lauf;
     for (int s; (s = NaechstesErgebnis(lauf)) != 0;) {
         const TVektorArrayVektor& S = Vektor(s);
         for (const std::int32_t q : {S.Pkt1, S.Pkt2}) {
             if (q == p1 || q == p2) continue;
             const TPunktArrayPunkt& Q = punkte.Punkt(q);
-            if (AbstandPunktLinie(Q.Rechts, Q.Hoch, A.Rechts, A.Hoch, B.Rechts, B.Hoch) >
-                    FSnapToleranz / 2 ||
-                !Zwischen(Q, A, B))
-                continue;
+            if (abstand(Q) > FSnapToleranz / 2 || !Zwischen(Q, A, B)) continue;
             FDidSnap = true;
             FPunktArray->ErhoeheZaehler(q, 1);
             FPunktArray->SetStrukturBit(q, cBitGeteilt);
