@@ -91,9 +91,8 @@ void TVektorArray::SetKannSchneiden(bool v) {
     ErzeugeMaxIndex();
 }
 
-const TPunktArrayPunkt& TVektorArray::Punkt(std::int32_t Pkt) const {
-    if (FPunktArray == nullptr) throw Error("Dem Vektor-Array ist kein Punkt-Array zugewiesen!");
-    return FPunktArray->Punkt(Pkt);
+void TVektorArray::OhnePunktArray() {
+    throw Error("Dem Vektor-Array ist kein Punkt-Array zugewiesen!");
 }
 
 TVektorPunktEintrag TVektorArray::Pkt1Eintrag(int Pos) const {

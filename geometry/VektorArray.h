@@ -202,7 +202,11 @@ public:
     void BereinigePolygoneInInseln(TPolyArray* PolyArray);
 
 private:
-    const TPunktArrayPunkt& Punkt(std::int32_t Pkt) const;
+    const TPunktArrayPunkt& Punkt(std::int32_t Pkt) const {
+        if (FPunktArray == nullptr) OhnePunktArray();
+        return FPunktArray->Punkt(Pkt);
+    }
+    [[noreturn]] static void OhnePunktArray();
     void Rechteck(TVektorArrayVektor& v) const;
     // The segments at a point in index order (starts first), optionally only those
     // with StrukturFlag >= 0.
