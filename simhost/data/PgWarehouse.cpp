@@ -490,9 +490,11 @@ public:
 
     bool HasTable(std::string_view name) override { return Find(name) != nullptr; }
 
-    TableInfo Table(std::string_view name) override {
+    // Read anew on each call: the server is asked, as for every definition before.
+    std::shared_ptr<const TableInfo> TableDefinition(std::string_view name) override {
         const Name& n = Resolve(name);
-        TableInfo t;
+        auto made = std::make_shared<TableInfo>();
+        TableInfo& t = *made;
         t.Name = n.Shown;
         const char* params[] = {n.Sql.c_str()};
         Result r = Run("SELECT a.attname, a.atttypid, col_description(a.attrelid, a.attnum), "
@@ -525,7 +527,7 @@ public:
             }
             t.Fields.push_back(std::move(f));
         }
-        return t;
+        return made;
     }
 
     Rect StoredExtent(const std::string& table) override {

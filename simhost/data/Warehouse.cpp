@@ -110,7 +110,7 @@ public:
     std::unique_ptr<Recordset> OpenTable(std::string_view table, std::string_view filter) override;
     std::vector<std::string> TableNames() override;
     bool HasTable(std::string_view name) override;
-    TableInfo Table(std::string_view name) override;
+    std::shared_ptr<const TableInfo> TableDefinition(std::string_view name) override;
     Rect StoredExtent(const std::string& table) override;
     void ForEachGeometry(const std::string& table, const std::string& geometryField,
                          const std::string& textField, const Rect& box,
@@ -166,7 +166,7 @@ private:
     unsigned int FDataVersion = 0;
     long long FChanges = -1;
     std::map<std::string, std::string, std::less<>> FStoredNames; // upper-case name -> stored
-    std::map<std::string, TableInfo, std::less<>> FTables;        // by stored name
+    std::map<std::string, std::shared_ptr<const TableInfo>, std::less<>> FTables; // by stored name
     std::map<std::string, bool, std::less<>> FRangeSafe; // by "stored table\ncolumn" as written
 };
 
@@ -292,27 +292,43 @@ FieldInfo GeometryField(std::string name, int hostType, int srsId) {
     return f;
 }
 
-Value ReadColumn(sqlite3_stmt* st, int i, int fieldType) {
+// Column i of the statement's current row into `out`; a text or bytes value that `out`
+// already holds lends its buffer, so reading row after row allocates only when a value grows.
+void ReadColumn(sqlite3_stmt* st, int i, int fieldType, Value& out) {
     switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER: return static_cast<long long>(sqlite3_column_int64(st, i));
-    case SQLITE_FLOAT: return sqlite3_column_double(st, i);
+    case SQLITE_INTEGER: out = static_cast<long long>(sqlite3_column_int64(st, i)); return;
+    case SQLITE_FLOAT: out = sqlite3_column_double(st, i); return;
     case SQLITE_TEXT: {
-        std::string s(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                      static_cast<size_t>(sqlite3_column_bytes(st, i)));
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        std::string_view s(text, static_cast<size_t>(sqlite3_column_bytes(st, i)));
         DateValue d;
-        if (fieldType == ftDate && IsoToDate(s, d)) return d;
-        return s;
+        if (fieldType == ftDate && IsoToDate(s, d)) {
+            out = d;
+            return;
+        }
+        if (auto* held = std::get_if<std::string>(&out))
+            held->assign(s);
+        else
+            out = std::string(s);
+        return;
     }
     case SQLITE_BLOB: {
         const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, i));
-        return p ? Blob(p, p + sqlite3_column_bytes(st, i)) : Blob();
+        const size_t n = p ? static_cast<size_t>(sqlite3_column_bytes(st, i)) : 0;
+        if (auto* bytes = std::get_if<Blob>(&out))
+            bytes->assign(p, p + n);
+        else
+            out = n ? Blob(p, p + n) : Blob();
+        return;
     }
-    default: return std::monostate{};
+    default: out = std::monostate{};
     }
 }
 
 // A recordset on one SQLite statement. Its first row is read only when a row or
-// the end is first asked for, and a statement read to its end is reset: a statement
+// the end is first asked for, a field's value only when it is first asked for in a row (a
+// search that wants the geometry does not copy every other field of every row), and a
+// statement read to its end is reset: a statement
 // that is running keeps its cursors open, and SQLite walks every running statement of
 // the connection each time another one starts, so recordsets that are held but not
 // read (legend entries keep theirs) would make every later query slower.
@@ -331,7 +347,7 @@ public:
         Start(); // a failing first step: the statement's owner finalizes it
         for (size_t i = 0; i < FFields.size(); ++i) {
             if (FFields[i].Type != 0) continue;
-            int t = FEof ? SQLITE_NULL : ColumnTypeOfRow(i);
+            int t = FEof ? SQLITE_NULL : sqlite3_column_type(FStmt.get(), static_cast<int>(i));
             FFields[i].Type = t == SQLITE_INTEGER ? ftLong
                               : t == SQLITE_FLOAT ? ftDouble
                               : t == SQLITE_BLOB  ? ftLongBinary
@@ -359,7 +375,14 @@ public:
     const Value& GetValue(int index) const override {
         if (Eof()) throw kv::Error("the recordset is at its end");
         Field(index);
-        return FRow[static_cast<size_t>(index)];
+        // Read from the statement's current row, which stays until the next step: the value
+        // is kept, so it stays valid until MoveNext as before.
+        const auto i = static_cast<size_t>(index);
+        if (!FRead[i]) {
+            ReadColumn(FStmt.get(), index, FFields[i].Type, FRow[i]);
+            FRead[i] = true;
+        }
+        return FRow[i];
     }
     std::string TableOf(int index) const override {
         Field(index);
@@ -399,13 +422,14 @@ private:
                 FollowNewSchema();
         }
         if (rc == SQLITE_ROW) {
+            // The values of the row before keep their buffers for this row's values.
             FRow.resize(FFields.size());
-            for (size_t i = 0; i < FFields.size(); ++i)
-                FRow[i] = ReadColumn(FStmt.get(), static_cast<int>(i), FFields[i].Type);
+            FRead.assign(FFields.size(), false);
             return;
         }
         FEof = true;
         FRow.clear();
+        FRead.clear();
         std::string failure;
         if (rc != SQLITE_DONE)
             failure = std::string(sqlite3_errmsg(FDb->Db)) + " (SQL: " + FSql + ")";
@@ -440,15 +464,6 @@ private:
         }
         FFields = std::move(fields);
     }
-    // The SQLite type of column i in the current row, from the values already read.
-    int ColumnTypeOfRow(size_t i) const {
-        const Value& v = FRow[i];
-        if (std::holds_alternative<long long>(v)) return SQLITE_INTEGER;
-        if (std::holds_alternative<double>(v)) return SQLITE_FLOAT;
-        if (std::holds_alternative<Blob>(v)) return SQLITE_BLOB;
-        if (std::holds_alternative<std::monostate>(v)) return SQLITE_NULL;
-        return SQLITE_TEXT;
-    }
     std::shared_ptr<Database> FDb;
     SqliteStatement FStmt;
     std::string FSql;
@@ -456,7 +471,8 @@ private:
     mutable std::string FCacheKey;
     int FReprepared = sqlite3_stmt_status(FStmt.get(), SQLITE_STMTSTATUS_REPREPARE, 0);
     mutable bool FChecked = false;
-    mutable std::vector<Value> FRow;
+    mutable std::vector<Value> FRow; // the current row's values, those read so far
+    mutable std::vector<bool> FRead; // which of FRow belong to the current row
     mutable bool FStarted = false;
     mutable bool FEof = false;
 };
@@ -1213,11 +1229,12 @@ bool GpkgConnection::HasTable(std::string_view name) {
     }
 }
 
-TableInfo GpkgConnection::Table(std::string_view name) {
+std::shared_ptr<const TableInfo> GpkgConnection::TableDefinition(std::string_view name) {
     std::string stored = StoredTableName(name);
     auto cached = FTables.find(stored);
     if (cached != FTables.end()) return cached->second;
-    TableInfo t;
+    auto made = std::make_shared<TableInfo>();
+    TableInfo& t = *made;
     t.Name = std::move(stored);
     {
         Query q(FDb->Db, "SELECT description, srs_id FROM gpkg_contents WHERE table_name = ?1 "
@@ -1248,8 +1265,8 @@ TableInfo GpkgConnection::Table(std::string_view name) {
             t.Fields.push_back(std::move(f));
         }
     }
-    FTables.emplace(t.Name, t);
-    return t;
+    FTables.emplace(t.Name, made);
+    return made;
 }
 
 void GpkgConnection::Begin() {
