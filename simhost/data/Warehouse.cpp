@@ -178,12 +178,28 @@ namespace {
 
 // ---- the desktop LIKE ---------------------------------------------------
 
+bool IsAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Plain ASCII text (parcel numbers are) folded byte by byte as it is read, as UpperCase
+// would fold it: the text of every row a LIKE looks at needs no folded copy.
+struct FoldedAscii {
+    std::string_view Text;
+    size_t size() const { return Text.size(); }
+    char32_t operator[](size_t i) const {
+        const char c = Text[i];
+        return static_cast<char32_t>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    }
+};
+
 void FoldInto(std::string_view s, std::u32string& out) {
     out.clear();
-    // Plain ASCII (parcel numbers are) folds byte by byte, as UpperCase would fold it.
-    if (std::all_of(s.begin(), s.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        for (char c : s) out.push_back(static_cast<char32_t>(c >= 'a' && c <= 'z' ? c - 32 : c));
+    if (IsAscii(s)) {
+        const FoldedAscii folded{s};
+        out.resize(s.size());
+        for (size_t i = 0; i < s.size(); ++i) out[i] = folded[i];
         return;
     }
     std::string up = kv::UpperCase(s);
@@ -191,7 +207,8 @@ void FoldInto(std::string_view s, std::u32string& out) {
     while (pos < up.size()) out.push_back(kv::DecodeUtf8(up, pos));
 }
 
-bool MatchFolded(const std::u32string& p, const std::u32string& t) {
+// `Text` is a folded text: size() and operator[] giving char32_t.
+template <class Text> bool MatchFolded(const std::u32string& p, const Text& t) {
     size_t pi = 0, ti = 0, starP = std::u32string::npos, starT = 0;
     while (ti < t.size()) {
         if (pi < p.size() && (p[pi] == U'?' || (p[pi] != U'*' && p[pi] == t[ti]))) {
@@ -209,6 +226,14 @@ bool MatchFolded(const std::u32string& p, const std::u32string& t) {
     }
     while (pi < p.size() && p[pi] == U'*') ++pi;
     return pi == p.size();
+}
+
+// `text` matched against a folded pattern.
+bool MatchText(const std::u32string& pattern, std::string_view text) {
+    if (IsAscii(text)) return MatchFolded(pattern, FoldedAscii{text});
+    thread_local std::u32string folded;
+    FoldInto(text, folded);
+    return MatchFolded(pattern, folded);
 }
 
 std::string_view TextArg(sqlite3_value* v) {
@@ -234,9 +259,8 @@ void DesktopLikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         auto* cached = static_cast<const std::u32string*>(sqlite3_get_auxdata(ctx, 0));
         std::u32string local;
         if (!cached) FoldInto(TextArg(argv[0]), local);
-        thread_local std::u32string text;
-        FoldInto(TextArg(argv[1]), text);
-        sqlite3_result_int(ctx, MatchFolded(cached ? *cached : local, text) ? 1 : 0);
+        const bool match = MatchText(cached ? *cached : local, TextArg(argv[1]));
+        sqlite3_result_int(ctx, match ? 1 : 0);
         if (!cached)
             sqlite3_set_auxdata(ctx, 0, new std::u32string(std::move(local)),
                                 [](void* p) { delete static_cast<std::u32string*>(p); });
@@ -556,10 +580,9 @@ LikeDialect LikeDialectOf(std::string_view type) {
 }
 
 bool DesktopLike(std::string_view pattern, std::string_view text) {
-    std::u32string p, t;
+    std::u32string p;
     FoldInto(pattern, p);
-    FoldInto(text, t);
-    return MatchFolded(p, t);
+    return MatchText(p, text);
 }
 
 namespace {

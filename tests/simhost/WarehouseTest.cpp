@@ -227,6 +227,12 @@ TEST(DesktopLike, Patterns) {
         {"12?", "12", false},
         {"D'Or*", "D'Orsaygasse", true},
         {"**a", "a", true},
+        {"A?C*", "abcdef", true},
+        {"1?\?/*", "123/4", true},
+        {"1?\?/*", "12/4", false},
+        {"Ä*", "A", false},
+        {"ä?", "Äb", true},
+        {"*gasse", "MÜHLgasse", true},
     };
     for (auto& c : cases)
         EXPECT_EQ(DesktopLike(c.Pattern, c.Text), c.Match) << c.Pattern << " ~ " << c.Text;
