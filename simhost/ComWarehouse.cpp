@@ -690,8 +690,9 @@ const ole::MemberTable& TMetadataService::Table() {
          .Call = [](M& m, ole::Args& a) -> ole::Variant {
              std::vector<std::string> names;
              Connection::ReadScope read(m.Warehouse());
-             for (const FieldInfo& f : m.Warehouse().TableDefinition(m.TableName)->Fields)
-                 names.push_back(f.Name);
+             // Held here: a range over a temporary's member would outlive the temporary.
+             const auto info = m.Warehouse().TableDefinition(m.TableName);
+             for (const FieldInfo& f : info->Fields) names.push_back(f.Name);
              a.Out(1) = NameArray(names);
              return {};
          }},
