@@ -349,13 +349,12 @@ void ReadColumn(sqlite3_stmt* st, int i, int fieldType, Value& out) {
     }
 }
 
-// A recordset on one SQLite statement. Its first row is read only when a row or
-// the end is first asked for, a field's value only when it is first asked for in a row (a
-// search that wants the geometry does not copy every other field of every row), and a
-// statement read to its end is reset: a statement
-// that is running keeps its cursors open, and SQLite walks every running statement of
-// the connection each time another one starts, so recordsets that are held but not
-// read (legend entries keep theirs) would make every later query slower.
+// A recordset on one SQLite statement. Its first row is read only when a row or the end is
+// first asked for, a field's value only when it is first asked for in a row (a search that
+// wants the geometry does not copy every other field of every row), and a statement read to
+// its end is reset: a statement that is running keeps its cursors open, and SQLite walks every
+// running statement of the connection each time another one starts, so recordsets that are
+// held but not read (legend entries keep theirs) would make every later query slower.
 class SqlRecordset : public Recordset {
 public:
     // `eager` reads the first row at once: expressions have no declared type, so the
