@@ -152,7 +152,7 @@ MapPicture PictureOf(const TGeoWorkspace& ws, const TWindow& window) {
             auto* c = HostImpl<TConnection>(item.Get());
             if (!c || c->Status != host::ConnectionStatus::Open) continue;
             for (const std::string& t : c->Warehouse()->TableNames())
-                if (c->Warehouse()->Table(t).IsFeatureClass) add(*c, t);
+                if (c->Warehouse()->TableDefinition(t)->IsFeatureClass) add(*c, t);
         }
     } else {
         for (const MapLayer& l : view.Layers) {

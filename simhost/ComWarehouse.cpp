@@ -295,7 +295,8 @@ const ole::MemberTable& TFields::Table() {
 
 // --- table definitions, database ---------------------------------------------------------------
 
-TTableDef::TTableDef(TableInfo info) : THostObject(Table()), FInfo(std::move(info)) {}
+TTableDef::TTableDef(std::shared_ptr<const TableInfo> info)
+    : THostObject(Table()), FInfo(std::move(info)) {}
 
 void* TTableDef::FindInterface(const ole::Guid& iid) {
     if (iid == host::GTableDef::IID) return static_cast<host::GTableDef*>(this);
@@ -303,7 +304,7 @@ void* TTableDef::FindInterface(const ole::Guid& iid) {
 }
 
 ole::HRESULT TTableDef::get_GFields(ole::ComPtr<host::GFields>& v) {
-    return ole::Protect([&] { v = ole::Make<TFields>(FInfo.Fields, nullptr); });
+    return ole::Protect([&] { v = ole::Make<TFields>(FInfo->Fields, nullptr); });
 }
 
 const ole::MemberTable& TTableDef::Table() {
@@ -311,16 +312,16 @@ const ole::MemberTable& TTableDef::Table() {
     static const ole::Members<T> table{
         {.Name = "Name",
          .Id = 1,
-         .Get = [](T& t, ole::Args&) -> ole::Variant { return t.FInfo.Name; }},
+         .Get = [](T& t, ole::Args&) -> ole::Variant { return t.FInfo->Name; }},
         {.Name = "GFields",
          .Id = 2,
          .Get = [](T& t, ole::Args&) -> ole::Variant {
-             return Disp(ole::Make<TFields>(t.FInfo.Fields, nullptr));
+             return Disp(ole::Make<TFields>(t.FInfo->Fields, nullptr));
          }},
         {.Name = "Fields",
          .Id = 3,
          .Get = [](T& t, ole::Args&) -> ole::Variant {
-             return Disp(ole::Make<TFields>(t.FInfo.Fields, nullptr));
+             return Disp(ole::Make<TFields>(t.FInfo->Fields, nullptr));
          }},
     };
     return table;
@@ -354,7 +355,7 @@ ole::HRESULT TTableDefs::get_Item(const ole::Variant& index, ole::ComPtr<host::G
                 HostFail("table index " + std::to_string(i) + " out of range");
             name = names[static_cast<size_t>(i)];
         }
-        v = ole::Make<TTableDef>(FConnection->Table(name));
+        v = ole::Make<TTableDef>(FConnection->TableDefinition(name));
     });
 }
 
@@ -689,8 +690,9 @@ const ole::MemberTable& TMetadataService::Table() {
          .Call = [](M& m, ole::Args& a) -> ole::Variant {
              std::vector<std::string> names;
              Connection::ReadScope read(m.Warehouse());
-             for (const FieldInfo& f : m.Warehouse().Table(m.TableName).Fields)
-                 names.push_back(f.Name);
+             // Held here: a range over a temporary's member would outlive the temporary.
+             const auto info = m.Warehouse().TableDefinition(m.TableName);
+             for (const FieldInfo& f : info->Fields) names.push_back(f.Name);
              a.Out(1) = NameArray(names);
              return {};
          }},
@@ -700,10 +702,10 @@ const ole::MemberTable& TMetadataService::Table() {
          .Call = [](M& m, ole::Args& a) -> ole::Variant {
              auto* prop = RequireHostImpl<TTableProperty>(UnknownOf(a[0]), "the table property");
              Connection::ReadScope read(m.Warehouse());
-             TableInfo info = m.Warehouse().Table(m.TableName);
-             prop->Name = info.Name;
-             prop->GeometryType = info.GeometryType;
-             prop->PrimaryGeometryFieldName = info.PrimaryGeometryField;
+             auto info = m.Warehouse().TableDefinition(m.TableName);
+             prop->Name = info->Name;
+             prop->GeometryType = info->GeometryType;
+             prop->PrimaryGeometryFieldName = info->PrimaryGeometryField;
              return {};
          }},
         {.Name = "GetFieldMetadata",
@@ -712,8 +714,8 @@ const ole::MemberTable& TMetadataService::Table() {
          .Call = [](M& m, ole::Args& a) -> ole::Variant {
              auto* prop = RequireHostImpl<TFieldProperty>(UnknownOf(a[0]), "the field property");
              Connection::ReadScope read(m.Warehouse());
-             TableInfo info = m.Warehouse().Table(m.TableName);
-             for (const FieldInfo& f : info.Fields)
+             auto info = m.Warehouse().TableDefinition(m.TableName);
+             for (const FieldInfo& f : info->Fields)
                  if (kv::SameText(f.Name, prop->Name)) {
                      prop->FieldType = f.Type;
                      prop->SubType = f.SubType;

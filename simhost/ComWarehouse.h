@@ -137,9 +137,9 @@ private:
 
 class TTableDef : public THostObject, public host::GTableDef {
 public:
-    explicit TTableDef(TableInfo info);
+    explicit TTableDef(std::shared_ptr<const TableInfo> info);
     ole::HRESULT get_Name(std::string& v) override {
-        v = FInfo.Name;
+        v = FInfo->Name;
         return ole::S_OK;
     }
     ole::HRESULT get_GFields(ole::ComPtr<host::GFields>& v) override;
@@ -149,7 +149,7 @@ protected:
     void* FindInterface(const ole::Guid& iid) override;
 
 private:
-    TableInfo FInfo;
+    std::shared_ptr<const TableInfo> FInfo; // never null
 };
 
 class TTableDefs : public THostObject, public host::GTableDefs {

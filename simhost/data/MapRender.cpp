@@ -356,7 +356,8 @@ MapRenderer::~MapRenderer() = default;
 
 void MapRenderer::AddLayer(Connection& c, const std::string& table, int srsId,
                            const DrawStyle* style) {
-    TableInfo t = c.Table(table);
+    const auto definition = c.TableDefinition(table);
+    const TableInfo& t = *definition;
     if (t.PrimaryGeometryField.empty()) throw kv::Error("table " + t.Name + " has no geometry");
     Layer l{
         &c, t.Name, t.PrimaryGeometryField, "", "", t.SrsId > 0 ? t.SrsId : srsId, LayerKind::Area,
@@ -862,7 +863,7 @@ std::string RenderWorkspaceMap(const std::string& workspaceFile,
         for (auto& def : ws.Connections) {
             Connection& c = connection(def.Name);
             for (auto& t : c.TableNames())
-                if (c.Table(t).IsFeatureClass) r.AddLayer(c, t, def.CoordinateSystem);
+                if (c.TableDefinition(t)->IsFeatureClass) r.AddLayer(c, t, def.CoordinateSystem);
         }
     } else {
         for (auto& l : win->MapView.Layers)

@@ -305,7 +305,8 @@ constexpr char kSridComment[] = " srid=";
 
 class PgConnection;
 
-// A whole result of the server, converted row by row as it is read. Each field reads the
+// A whole result of the server, converted field by field as the fields of a row are asked
+// for (a search that wants the geometry converts no other field). Each field reads the
 // result's column `Columns[i]`; a geometry field whose exact host shape came along reads
 // that from column `Exact[i]` (else -1) when the row has one.
 class PgRecordset : public Recordset {
@@ -318,9 +319,8 @@ public:
     PgRecordset(Result result, std::vector<FieldInfo> fields, std::vector<int> columns,
                 std::vector<int> exact, std::vector<ExactByKey> byKey)
         : FResult(std::move(result)), FFields(std::move(fields)), FColumns(std::move(columns)),
-          FExact(std::move(exact)), FByKey(std::move(byKey)), FRows(PQntuples(FResult.get())) {
-        if (FRows > 0) Read();
-    }
+          FExact(std::move(exact)), FByKey(std::move(byKey)), FRows(PQntuples(FResult.get())),
+          FValues(FFields.size()), FRead(FFields.size(), false) {}
     int FieldCount() const override { return static_cast<int>(FFields.size()); }
     const FieldInfo& Field(int index) const override {
         if (index < 0 || index >= FieldCount())
@@ -330,39 +330,33 @@ public:
     bool Eof() const override { return FRow >= FRows; }
     void MoveNext() override {
         if (Eof()) throw kv::Error("the recordset is at its end");
-        if (++FRow < FRows) Read();
+        if (++FRow < FRows) FRead.assign(FFields.size(), false);
     }
+    // Converted when first asked for in a row, and kept until the next row.
     const Value& GetValue(int index) const override {
         if (Eof()) throw kv::Error("the recordset is at its end");
         Field(index);
-        return FValues[static_cast<size_t>(index)];
+        const auto i = static_cast<size_t>(index);
+        if (!FRead[i]) {
+            FValues[i] = Read(i);
+            FRead[i] = true;
+        }
+        return FValues[i];
     }
 
 private:
-    void Read() {
+    Value Read(size_t i) const {
         PGresult* r = FResult.get();
-        FValues.resize(FFields.size());
-        for (size_t i = 0; i < FFields.size(); ++i) {
-            int c = FColumns[i];
-            if (FExact[i] >= 0 && !PQgetisnull(r, FRow, FExact[i])) {
-                FValues[i] = Convert(PQgetvalue(r, FRow, FExact[i]), oidBytea, FieldInfo{});
-                continue;
-            }
-            if (const ExactByKey& k = FByKey[i]; k.Key >= 0 && !PQgetisnull(r, FRow, k.Key)) {
-                auto it = k.Shapes.find(std::atoll(PQgetvalue(r, FRow, k.Key)));
-                if (it != k.Shapes.end()) {
-                    FValues[i] = it->second;
-                    continue;
-                }
-            }
-            if (PQgetisnull(r, FRow, c)) {
-                FValues[i] = std::monostate{};
-                continue;
-            }
-            std::string_view s(PQgetvalue(r, FRow, c),
-                               static_cast<size_t>(PQgetlength(r, FRow, c)));
-            FValues[i] = Convert(s, PQftype(r, c), FFields[i]);
+        const int c = FColumns[i];
+        if (FExact[i] >= 0 && !PQgetisnull(r, FRow, FExact[i]))
+            return Convert(PQgetvalue(r, FRow, FExact[i]), oidBytea, FieldInfo{});
+        if (const ExactByKey& k = FByKey[i]; k.Key >= 0 && !PQgetisnull(r, FRow, k.Key)) {
+            auto it = k.Shapes.find(std::atoll(PQgetvalue(r, FRow, k.Key)));
+            if (it != k.Shapes.end()) return it->second;
         }
+        if (PQgetisnull(r, FRow, c)) return std::monostate{};
+        std::string_view s(PQgetvalue(r, FRow, c), static_cast<size_t>(PQgetlength(r, FRow, c)));
+        return Convert(s, PQftype(r, c), FFields[i]);
     }
     Value Convert(std::string_view s, Oid oid, const FieldInfo& f) const {
         if (f.IsGeometry()) return GeometryBlobOfHexEwkb(s, f.SrsId);
@@ -404,7 +398,8 @@ private:
     std::vector<ExactByKey> FByKey;
     int FRows;
     int FRow = 0;
-    std::vector<Value> FValues;
+    mutable std::vector<Value> FValues; // the current row's, those read so far
+    mutable std::vector<bool> FRead;    // which of FValues belong to the current row
 };
 
 class PgConnection final : public Connection {
@@ -490,9 +485,11 @@ public:
 
     bool HasTable(std::string_view name) override { return Find(name) != nullptr; }
 
-    TableInfo Table(std::string_view name) override {
+    // Read anew on each call: the server is asked, as for every definition before.
+    std::shared_ptr<const TableInfo> TableDefinition(std::string_view name) override {
         const Name& n = Resolve(name);
-        TableInfo t;
+        auto made = std::make_shared<TableInfo>();
+        TableInfo& t = *made;
         t.Name = n.Shown;
         const char* params[] = {n.Sql.c_str()};
         Result r = Run("SELECT a.attname, a.atttypid, col_description(a.attrelid, a.attnum), "
@@ -525,7 +522,7 @@ public:
             }
             t.Fields.push_back(std::move(f));
         }
-        return t;
+        return made;
     }
 
     Rect StoredExtent(const std::string& table) override {

@@ -137,7 +137,8 @@ bool CoversMostOf(const Rect& box, const Rect& extent) {
 }
 
 std::string SpatialCondition(Connection& c, std::string_view table, const Rect& box) {
-    TableInfo info = c.Table(table);
+    const auto definition = c.TableDefinition(table);
+    const TableInfo& info = *definition;
     if (info.PrimaryGeometryField.empty() || !box.Valid) return {};
     std::string rtree = SpatialIndexOf(c, info.Name, info.PrimaryGeometryField);
     if (rtree.empty()) return {};
@@ -153,7 +154,7 @@ std::string SpatialCondition(Connection& c, std::string_view table, const Rect& 
 std::unique_ptr<Recordset> OpenTableInside(Connection& c, std::string_view table,
                                            std::string_view filter, const Rect& box, int boxEpsg) {
     Rect query = box;
-    int srs = c.Table(table).SrsId;
+    int srs = c.TableDefinition(table)->SrsId;
     if (boxEpsg > 0 && srs > 0 && boxEpsg != srs)
         query = CoordinateOperation(boxEpsg, srs).Transform(box);
     std::string inside = SpatialCondition(c, table, query);

@@ -110,7 +110,7 @@ public:
     std::unique_ptr<Recordset> OpenTable(std::string_view table, std::string_view filter) override;
     std::vector<std::string> TableNames() override;
     bool HasTable(std::string_view name) override;
-    TableInfo Table(std::string_view name) override;
+    std::shared_ptr<const TableInfo> TableDefinition(std::string_view name) override;
     Rect StoredExtent(const std::string& table) override;
     void ForEachGeometry(const std::string& table, const std::string& geometryField,
                          const std::string& textField, const Rect& box,
@@ -166,7 +166,7 @@ private:
     unsigned int FDataVersion = 0;
     long long FChanges = -1;
     std::map<std::string, std::string, std::less<>> FStoredNames; // upper-case name -> stored
-    std::map<std::string, TableInfo, std::less<>> FTables;        // by stored name
+    std::map<std::string, std::shared_ptr<const TableInfo>, std::less<>> FTables; // by stored name
     std::map<std::string, bool, std::less<>> FRangeSafe; // by "stored table\ncolumn" as written
 };
 
@@ -178,12 +178,28 @@ namespace {
 
 // ---- the desktop LIKE ---------------------------------------------------
 
+bool IsAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Plain ASCII text (parcel numbers are) folded byte by byte as it is read, as UpperCase
+// would fold it: the text of every row a LIKE looks at needs no folded copy.
+struct FoldedAscii {
+    std::string_view Text;
+    size_t size() const { return Text.size(); }
+    char32_t operator[](size_t i) const {
+        const char c = Text[i];
+        return static_cast<char32_t>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    }
+};
+
 void FoldInto(std::string_view s, std::u32string& out) {
     out.clear();
-    // Plain ASCII (parcel numbers are) folds byte by byte, as UpperCase would fold it.
-    if (std::all_of(s.begin(), s.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        for (char c : s) out.push_back(static_cast<char32_t>(c >= 'a' && c <= 'z' ? c - 32 : c));
+    if (IsAscii(s)) {
+        const FoldedAscii folded{s};
+        out.resize(s.size());
+        for (size_t i = 0; i < s.size(); ++i) out[i] = folded[i];
         return;
     }
     std::string up = kv::UpperCase(s);
@@ -191,7 +207,8 @@ void FoldInto(std::string_view s, std::u32string& out) {
     while (pos < up.size()) out.push_back(kv::DecodeUtf8(up, pos));
 }
 
-bool MatchFolded(const std::u32string& p, const std::u32string& t) {
+// `Text` is a folded text: size() and operator[] giving char32_t.
+template <class Text> bool MatchFolded(const std::u32string& p, const Text& t) {
     size_t pi = 0, ti = 0, starP = std::u32string::npos, starT = 0;
     while (ti < t.size()) {
         if (pi < p.size() && (p[pi] == U'?' || (p[pi] != U'*' && p[pi] == t[ti]))) {
@@ -209,6 +226,14 @@ bool MatchFolded(const std::u32string& p, const std::u32string& t) {
     }
     while (pi < p.size() && p[pi] == U'*') ++pi;
     return pi == p.size();
+}
+
+// `text` matched against a folded pattern.
+bool MatchText(const std::u32string& pattern, std::string_view text) {
+    if (IsAscii(text)) return MatchFolded(pattern, FoldedAscii{text});
+    thread_local std::u32string folded;
+    FoldInto(text, folded);
+    return MatchFolded(pattern, folded);
 }
 
 std::string_view TextArg(sqlite3_value* v) {
@@ -234,9 +259,8 @@ void DesktopLikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         auto* cached = static_cast<const std::u32string*>(sqlite3_get_auxdata(ctx, 0));
         std::u32string local;
         if (!cached) FoldInto(TextArg(argv[0]), local);
-        thread_local std::u32string text;
-        FoldInto(TextArg(argv[1]), text);
-        sqlite3_result_int(ctx, MatchFolded(cached ? *cached : local, text) ? 1 : 0);
+        const bool match = MatchText(cached ? *cached : local, TextArg(argv[1]));
+        sqlite3_result_int(ctx, match ? 1 : 0);
         if (!cached)
             sqlite3_set_auxdata(ctx, 0, new std::u32string(std::move(local)),
                                 [](void* p) { delete static_cast<std::u32string*>(p); });
@@ -292,30 +316,45 @@ FieldInfo GeometryField(std::string name, int hostType, int srsId) {
     return f;
 }
 
-Value ReadColumn(sqlite3_stmt* st, int i, int fieldType) {
+// Column i of the statement's current row into `out`; a text or bytes value that `out`
+// already holds lends its buffer, so reading row after row allocates only when a value grows.
+void ReadColumn(sqlite3_stmt* st, int i, int fieldType, Value& out) {
     switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER: return static_cast<long long>(sqlite3_column_int64(st, i));
-    case SQLITE_FLOAT: return sqlite3_column_double(st, i);
+    case SQLITE_INTEGER: out = static_cast<long long>(sqlite3_column_int64(st, i)); return;
+    case SQLITE_FLOAT: out = sqlite3_column_double(st, i); return;
     case SQLITE_TEXT: {
-        std::string s(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                      static_cast<size_t>(sqlite3_column_bytes(st, i)));
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        std::string_view s(text, static_cast<size_t>(sqlite3_column_bytes(st, i)));
         DateValue d;
-        if (fieldType == ftDate && IsoToDate(s, d)) return d;
-        return s;
+        if (fieldType == ftDate && IsoToDate(s, d)) {
+            out = d;
+            return;
+        }
+        if (auto* held = std::get_if<std::string>(&out))
+            held->assign(s);
+        else
+            out = std::string(s);
+        return;
     }
     case SQLITE_BLOB: {
         const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, i));
-        return p ? Blob(p, p + sqlite3_column_bytes(st, i)) : Blob();
+        const size_t n = p ? static_cast<size_t>(sqlite3_column_bytes(st, i)) : 0;
+        if (auto* bytes = std::get_if<Blob>(&out))
+            bytes->assign(p, p + n);
+        else
+            out = n ? Blob(p, p + n) : Blob();
+        return;
     }
-    default: return std::monostate{};
+    default: out = std::monostate{};
     }
 }
 
-// A recordset on one SQLite statement. Its first row is read only when a row or
-// the end is first asked for, and a statement read to its end is reset: a statement
-// that is running keeps its cursors open, and SQLite walks every running statement of
-// the connection each time another one starts, so recordsets that are held but not
-// read (legend entries keep theirs) would make every later query slower.
+// A recordset on one SQLite statement. Its first row is read only when a row or the end is
+// first asked for, a field's value only when it is first asked for in a row (a search that
+// wants the geometry does not copy every other field of every row), and a statement read to
+// its end is reset: a statement that is running keeps its cursors open, and SQLite walks every
+// running statement of the connection each time another one starts, so recordsets that are
+// held but not read (legend entries keep theirs) would make every later query slower.
 class SqlRecordset : public Recordset {
 public:
     // `eager` reads the first row at once: expressions have no declared type, so the
@@ -331,7 +370,7 @@ public:
         Start(); // a failing first step: the statement's owner finalizes it
         for (size_t i = 0; i < FFields.size(); ++i) {
             if (FFields[i].Type != 0) continue;
-            int t = FEof ? SQLITE_NULL : ColumnTypeOfRow(i);
+            int t = FEof ? SQLITE_NULL : sqlite3_column_type(FStmt.get(), static_cast<int>(i));
             FFields[i].Type = t == SQLITE_INTEGER ? ftLong
                               : t == SQLITE_FLOAT ? ftDouble
                               : t == SQLITE_BLOB  ? ftLongBinary
@@ -359,7 +398,14 @@ public:
     const Value& GetValue(int index) const override {
         if (Eof()) throw kv::Error("the recordset is at its end");
         Field(index);
-        return FRow[static_cast<size_t>(index)];
+        // Read from the statement's current row, which stays until the next step: the value
+        // is kept, so it stays valid until MoveNext as before.
+        const auto i = static_cast<size_t>(index);
+        if (!FRead[i]) {
+            ReadColumn(FStmt.get(), index, FFields[i].Type, FRow[i]);
+            FRead[i] = true;
+        }
+        return FRow[i];
     }
     std::string TableOf(int index) const override {
         Field(index);
@@ -399,13 +445,14 @@ private:
                 FollowNewSchema();
         }
         if (rc == SQLITE_ROW) {
+            // The values of the row before keep their buffers for this row's values.
             FRow.resize(FFields.size());
-            for (size_t i = 0; i < FFields.size(); ++i)
-                FRow[i] = ReadColumn(FStmt.get(), static_cast<int>(i), FFields[i].Type);
+            FRead.assign(FFields.size(), false);
             return;
         }
         FEof = true;
         FRow.clear();
+        FRead.clear();
         std::string failure;
         if (rc != SQLITE_DONE)
             failure = std::string(sqlite3_errmsg(FDb->Db)) + " (SQL: " + FSql + ")";
@@ -440,15 +487,6 @@ private:
         }
         FFields = std::move(fields);
     }
-    // The SQLite type of column i in the current row, from the values already read.
-    int ColumnTypeOfRow(size_t i) const {
-        const Value& v = FRow[i];
-        if (std::holds_alternative<long long>(v)) return SQLITE_INTEGER;
-        if (std::holds_alternative<double>(v)) return SQLITE_FLOAT;
-        if (std::holds_alternative<Blob>(v)) return SQLITE_BLOB;
-        if (std::holds_alternative<std::monostate>(v)) return SQLITE_NULL;
-        return SQLITE_TEXT;
-    }
     std::shared_ptr<Database> FDb;
     SqliteStatement FStmt;
     std::string FSql;
@@ -456,7 +494,8 @@ private:
     mutable std::string FCacheKey;
     int FReprepared = sqlite3_stmt_status(FStmt.get(), SQLITE_STMTSTATUS_REPREPARE, 0);
     mutable bool FChecked = false;
-    mutable std::vector<Value> FRow;
+    mutable std::vector<Value> FRow; // the current row's values, those read so far
+    mutable std::vector<bool> FRead; // which of FRow belong to the current row
     mutable bool FStarted = false;
     mutable bool FEof = false;
 };
@@ -540,10 +579,9 @@ LikeDialect LikeDialectOf(std::string_view type) {
 }
 
 bool DesktopLike(std::string_view pattern, std::string_view text) {
-    std::u32string p, t;
+    std::u32string p;
     FoldInto(pattern, p);
-    FoldInto(text, t);
-    return MatchFolded(p, t);
+    return MatchText(p, text);
 }
 
 namespace {
@@ -1213,11 +1251,12 @@ bool GpkgConnection::HasTable(std::string_view name) {
     }
 }
 
-TableInfo GpkgConnection::Table(std::string_view name) {
+std::shared_ptr<const TableInfo> GpkgConnection::TableDefinition(std::string_view name) {
     std::string stored = StoredTableName(name);
     auto cached = FTables.find(stored);
     if (cached != FTables.end()) return cached->second;
-    TableInfo t;
+    auto made = std::make_shared<TableInfo>();
+    TableInfo& t = *made;
     t.Name = std::move(stored);
     {
         Query q(FDb->Db, "SELECT description, srs_id FROM gpkg_contents WHERE table_name = ?1 "
@@ -1248,8 +1287,8 @@ TableInfo GpkgConnection::Table(std::string_view name) {
             t.Fields.push_back(std::move(f));
         }
     }
-    FTables.emplace(t.Name, t);
-    return t;
+    FTables.emplace(t.Name, made);
+    return made;
 }
 
 void GpkgConnection::Begin() {

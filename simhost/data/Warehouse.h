@@ -216,8 +216,12 @@ public:
     // User tables: feature classes and attribute tables, in the order they were registered.
     virtual std::vector<std::string> TableNames() = 0;
     virtual bool HasTable(std::string_view name) = 0;
-    // Throws kv::Error "table X not found".
-    virtual TableInfo Table(std::string_view name) = 0;
+    // The definition of a table, shared: a warehouse that keeps definitions hands out the one
+    // it keeps while the schema stays, so that asking costs no copy. Throws kv::Error "table X
+    // not found".
+    virtual std::shared_ptr<const TableInfo> TableDefinition(std::string_view name) = 0;
+    // A copy of TableDefinition(name), for callers that keep or change it.
+    TableInfo Table(std::string_view name) { return *TableDefinition(name); }
 
     // The extent a feature table's metadata records; invalid when it records none.
     virtual Rect StoredExtent(const std::string& table) = 0;

@@ -167,6 +167,44 @@ TEST_P(WarehouseBackendTest, RecordsetsCarryTypedValuesAndGeometries) {
     EXPECT_EQ(rs->Field(rs->GeometryFieldIndex()).SrsId, 31287);
 }
 
+// Fields are read as they are asked for: some, all or none of a row, in any order, each
+// the row's own and kept until the next row.
+TEST_P(WarehouseBackendTest, FieldsOfARowAreReadInAnyOrder) {
+    auto c = Open();
+    auto rs = c->OpenRecordset("SELECT NUMMER, GEOM, KG FROM DKM_GST ORDER BY fid");
+    auto text = [&](int field) {
+        if (field != 1) return ValueToText(rs->GetValue(field));
+        auto g = rs->GetGeometry(1);
+        return g ? std::to_string(static_cast<long long>(g->Points[1].X)) : std::string("-");
+    };
+    struct Case {
+        std::vector<int> Ask;
+        std::vector<std::string> Want;
+    } cases[] = {
+        {{1}, {"10"}},
+        {{2, 0, 1, 0}, {"45101", ".45", "110", ".45"}},
+        {{}, {}},
+        {{0, 2}, {"123/4", "45102"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &k - cases + 1);
+        ASSERT_FALSE(rs->Eof());
+        const Value* first = k.Ask.empty() ? nullptr : &rs->GetValue(k.Ask[0]);
+        for (size_t i = 0; i < k.Ask.size(); ++i) EXPECT_EQ(text(k.Ask[i]), k.Want[i]);
+        if (first && k.Ask[0] != 1) {
+            EXPECT_EQ(ValueToText(*first), k.Want[0]);
+        }
+        rs->MoveNext();
+    }
+    EXPECT_TRUE(rs->Eof());
+
+    // A table definition handed out stays whole while the warehouse answers other calls.
+    auto definition = c->TableDefinition("dkm_gst");
+    ASSERT_EQ(definition->Fields.size(), 5u);
+    EXPECT_EQ(c->TableDefinition("AZ")->Fields.size(), 3u);
+    EXPECT_EQ(definition->Fields[3].Name, "NUMMER");
+}
+
 TEST_P(WarehouseBackendTest, ServerTypesMatchWithPercentAndUnderscore) {
     auto c = Open("KVGDO.OracleR");
     struct {

@@ -136,6 +136,50 @@ TEST_F(WarehouseTest, RecordsetWalksRowsWithTypedFields) {
     EXPECT_EQ(ValueToText(rs->GetValue(0)), "2021-10-15T12:00:00");
 }
 
+// A row's values are read from the statement when they are asked for: in any order, some
+// or none of them, each kept until the next row, whatever SQLite typed the row before it
+// held (a column without declared type keeps each row's own type), and as the row was when
+// the recordset reached it, even when a write on the same connection changed it since.
+TEST_F(WarehouseTest, RowValuesAreReadWhenAskedAndStayUntilTheNextRow) {
+    auto c = Connection::Open(File);
+    c->Execute("CREATE TABLE MIX (fid INTEGER PRIMARY KEY, V, W TEXT)");
+    c->Execute("INSERT INTO MIX VALUES (1, 'a rather long text of the first row', 'x'), "
+               "(2, X'0102', NULL), (3, 42, 'yy'), (4, 'b', 'zzzzzz'), (5, NULL, ''), "
+               "(6, 2.5, 'w')");
+    struct Case {
+        std::vector<int> Ask; // fields read in this order
+        std::vector<std::string> Want;
+    } cases[] = {
+        {{1}, {"a rather long text of the first row"}},
+        {{2, 1, 0}, {"", "(2 bytes)", "2"}},
+        {{}, {}},
+        {{1, 2, 1}, {"b", "zzzzzz", "b"}},
+        {{1, 2}, {"", ""}},
+        {{2, 1}, {"w", "2.5"}},
+    };
+    auto rs = c->OpenRecordset("SELECT * FROM MIX ORDER BY fid");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &k - cases + 1);
+        ASSERT_FALSE(rs->Eof());
+        std::vector<const Value*> held;
+        for (size_t i = 0; i < k.Ask.size(); ++i) {
+            held.push_back(&rs->GetValue(k.Ask[i]));
+            EXPECT_EQ(ValueToText(*held.back()), k.Want[i]);
+        }
+        // What was handed out in this row is still there after the other fields were read.
+        for (size_t i = 0; i < held.size(); ++i) EXPECT_EQ(ValueToText(*held[i]), k.Want[i]);
+        rs->MoveNext();
+    }
+    EXPECT_TRUE(rs->Eof());
+    EXPECT_THROW(rs->GetValue(1), kv::Error);
+
+    rs = c->OpenRecordset("SELECT V, W FROM MIX WHERE fid = 4");
+    ASSERT_FALSE(rs->Eof());
+    c->Execute("UPDATE MIX SET V = 'changed', W = NULL WHERE fid = 4");
+    EXPECT_EQ(ValueToText(rs->GetValue(0)), "b");
+    EXPECT_EQ(ValueToText(rs->GetValue(1)), "zzzzzz");
+}
+
 TEST_F(WarehouseTest, LikeDialectFollowsConnectionType) {
     struct Case {
         const char* Type;
@@ -183,6 +227,12 @@ TEST(DesktopLike, Patterns) {
         {"12?", "12", false},
         {"D'Or*", "D'Orsaygasse", true},
         {"**a", "a", true},
+        {"A?C*", "abcdef", true},
+        {"1?\?/*", "123/4", true},
+        {"1?\?/*", "12/4", false},
+        {"Ä*", "A", false},
+        {"ä?", "Äb", true},
+        {"*gasse", "MÜHLgasse", true},
     };
     for (auto& c : cases)
         EXPECT_EQ(DesktopLike(c.Pattern, c.Text), c.Match) << c.Pattern << " ~ " << c.Text;
@@ -567,8 +617,13 @@ TEST_F(WarehouseTest, CachedMetadataFollowsChanges) {
     auto other = Connection::Open(File);
     auto fields = [&] { return c->Table("az").Fields.size(); };
     ASSERT_EQ(fields(), 3u);
+    // One definition is shared while nothing changes; what was handed out stays as it was.
+    auto before = c->TableDefinition("AZ");
+    EXPECT_EQ(c->TableDefinition("az"), before);
     c->Execute("ALTER TABLE AZ ADD COLUMN A1 TEXT");
     EXPECT_EQ(fields(), 4u);
+    EXPECT_EQ(before->Fields.size(), 3u);
+    EXPECT_NE(c->TableDefinition("AZ"), before);
     other->Execute("ALTER TABLE AZ ADD COLUMN A2 TEXT");
     c->OpenRecordset("SELECT count(*) FROM AZ");
     EXPECT_EQ(fields(), 5u);
