@@ -14,8 +14,8 @@ TPunktRaster::TPunktRaster(double Zelle) : FZelle(Zelle) {
 
 void TPunktRaster::Wachse() {
     const std::size_t neu = std::max<std::size_t>(64, 2 * FSchluessel.size());
-    std::vector<std::uint64_t> schluessel(neu, 0);
-    std::vector<int> kopf(neu, -1);
+    TGrossVektor<std::uint64_t> schluessel(neu, 0);
+    TGrossVektor<int> kopf(neu, -1);
     schluessel.swap(FSchluessel);
     kopf.swap(FKopf);
     FVerschiebung = 64;
@@ -82,8 +82,8 @@ std::size_t TStufenRaster::Stufe(const TRechteck& r) const {
 
 void TStufenRaster::Wachse(TStufe& st) {
     const std::size_t neu = std::max<std::size_t>(64, 2 * st.Schl.size());
-    std::vector<std::uint64_t> schl(neu, 0);
-    std::vector<int> kopf(neu, -2);
+    TGrossVektor<std::uint64_t> schl(neu, 0);
+    TGrossVektor<int> kopf(neu, -2);
     schl.swap(st.Schl);
     kopf.swap(st.Kopf);
     st.Verschiebung = 64;
@@ -115,7 +115,7 @@ void TStufenRaster::Einfuegen(int Id, const TRechteck& r) {
     if (FOrt.size() <= static_cast<std::size_t>(Id))
         FOrt.resize(std::max<std::size_t>(2 * FOrt.size(), static_cast<std::size_t>(Id) + 1),
                     {-1, -1});
-    std::vector<int>& liste = s < cMaxStufen ? FStufen[s].Mitglieder : FLang;
+    TGrossVektor<int>& liste = s < cMaxStufen ? FStufen[s].Mitglieder : FLang;
     FOrt[static_cast<std::size_t>(Id)] = {static_cast<int>(s), static_cast<int>(liste.size())};
     liste.push_back(Id);
     ++FAnzahl;
@@ -148,7 +148,7 @@ void TStufenRaster::Entfernen(int Id, const TRechteck& r) {
     auto& ort = FOrt[static_cast<std::size_t>(Id)];
     if (ort.first < 0) return;
     const auto s = static_cast<std::size_t>(ort.first);
-    std::vector<int>& liste = s < cMaxStufen ? FStufen[s].Mitglieder : FLang;
+    TGrossVektor<int>& liste = s < cMaxStufen ? FStufen[s].Mitglieder : FLang;
     const int letzter = liste.back();
     liste[static_cast<std::size_t>(ort.second)] = letzter;
     FOrt[static_cast<std::size_t>(letzter)].second = ort.second;

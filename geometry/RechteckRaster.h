@@ -5,9 +5,12 @@
 // an open-addressed hash table, so the grid has no extent and grows with the data;
 // a rectangle over too many cells (or not finite, or empty) goes to one shared long
 // list instead.
+#include "geometry/Speicher.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace kv {
@@ -73,11 +76,11 @@ private:
     void Wachse();
 
     double FZelle = 0;
-    std::vector<std::uint64_t> FSchluessel; // open-addressed, at most half full
-    std::vector<int> FKopf;                 // per slot: first id of the cell, 0 none, -1 slot free
+    TGrossVektor<std::uint64_t> FSchluessel; // open-addressed, at most half full
+    TGrossVektor<int> FKopf;                 // per slot: first id of the cell, 0 none, -1 slot free
     int FVerschiebung = 64;
-    std::size_t FZellen = 0;     // cells in use
-    std::vector<int> FNaechster; // per id: next id of its cell, 0 at the end
+    std::size_t FZellen = 0;      // cells in use
+    TGrossVektor<int> FNaechster; // per id: next id of its cell, 0 at the end
 };
 
 // Rectangles of every size in a stack of grids whose cells double from level to
@@ -148,11 +151,11 @@ private:
     // head of a chain of nodes, and the ids it holds.
     struct TStufe {
         double Zelle = 0;
-        std::vector<std::uint64_t> Schl;
-        std::vector<int> Kopf; // per slot: first node, -1 a cell without ids, -2 free
+        TGrossVektor<std::uint64_t> Schl;
+        TGrossVektor<int> Kopf; // per slot: first node, -1 a cell without ids, -2 free
         int Verschiebung = 64;
         std::size_t Belegt = 0;
-        std::vector<int> Mitglieder;
+        TGrossVektor<int> Mitglieder;
     };
     static std::size_t Slot(const TStufe& st, std::uint64_t k) {
         const std::size_t maske = st.Schl.size() - 1;
@@ -173,11 +176,11 @@ private:
     double FZelle = 0;
     int FAnzahl = 0;
     std::vector<TStufe> FStufen;
-    std::vector<int> FLang; // rectangles not finite, or too large for any level
-    std::vector<TKnoten> FKnoten;
+    TGrossVektor<int> FLang; // rectangles not finite, or too large for any level
+    TGrossVektor<TKnoten> FKnoten;
     int FFrei = -1; // chain of unused nodes
     // id -> (level, or cMaxStufen for the long list; place in its list)
-    std::vector<std::pair<int, int>> FOrt;
+    TGrossVektor<std::pair<int, int>> FOrt;
 };
 
 } // namespace kv

@@ -1,9 +1,12 @@
 #include "geometry/StrukturHeader.h"
 
+#include "geometry/Speicher.h"
+
 #include "platform/base/Error.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -109,18 +112,46 @@ int SucheDoubleIn(int N, const KeyAt& Key, bool MitToleranz, double Wert, double
 
 } // namespace
 
+// ---------------------------------------------------------------- TPuffer
+
+TPuffer& TPuffer::operator=(TPuffer&& b) noexcept {
+    if (this != &b) {
+        GibSpeicher(FDaten, FKapazitaet);
+        FDaten = std::exchange(b.FDaten, nullptr);
+        FKapazitaet = std::exchange(b.FKapazitaet, 0);
+    }
+    return *this;
+}
+
+TPuffer::~TPuffer() {
+    GibSpeicher(FDaten, FKapazitaet);
+}
+
+void TPuffer::Wachse(std::size_t Groesse, std::size_t Erhalten) {
+    if (Groesse <= FKapazitaet) return;
+    if (Groesse < cGrosserBlock) {
+        // Below the large blocks both the old and the new block are on the heap.
+        auto* p = static_cast<unsigned char*>(std::realloc(FDaten, Groesse));
+        if (p == nullptr) throw std::bad_alloc();
+        FDaten = p;
+        FKapazitaet = Groesse;
+        return;
+    }
+    // A large block of its own; the contents are copied once per doubling.
+    auto* p = static_cast<unsigned char*>(HoleSpeicher(Groesse));
+    if (Erhalten > 0) std::memcpy(p, FDaten, std::min(Erhalten, FKapazitaet));
+    GibSpeicher(FDaten, FKapazitaet);
+    FDaten = p;
+    FKapazitaet = SpeicherKapazitaet(Groesse);
+}
+
 // ---------------------------------------------------------------- TArray
 
 TArray::TArray(int aElementSize, int aBlockSize)
     : FBlockSize(std::max(aBlockSize, 1)), FelementSize(aElementSize) {
     if (aElementSize <= 0) throw Error("Ungültige Satzgröße eines Arrays!");
-    FKapazitaet = FGroesse = static_cast<std::size_t>(FelementSize);
-    FItems.reset(static_cast<unsigned char*>(std::malloc(FKapazitaet)));
-    if (!FItems) throw std::bad_alloc();
-}
-
-void TArray::Freigabe::operator()(unsigned char* p) const {
-    std::free(p);
+    FGroesse = static_cast<std::size_t>(FelementSize);
+    FItems.Wachse(FGroesse, 0);
 }
 
 void TArray::SetBlockSize(int aBlockSize) {
@@ -134,18 +165,16 @@ void TArray::PruefeGroesse(std::size_t size) const {
 }
 
 void TArray::Wachse() {
-    FSlots += FBlockSize;
-    // The vector's own capacity grows geometrically, so a small block size costs
-    // no quadratic copying; the slot count is what the array reports.
-    FGroesse = static_cast<std::size_t>(FSlots + 1) * FelementSize;
-    if (FGroesse > FKapazitaet) {
-        const std::size_t neu = std::max(FGroesse, 2 * FKapazitaet);
-        auto* p = static_cast<unsigned char*>(std::realloc(FItems.get(), neu));
-        if (p == nullptr) throw std::bad_alloc();
-        (void)FItems.release(); // realloc freed or kept it; p owns the bytes now
-        FItems.reset(p);
-        FKapazitaet = neu;
-    }
+    // The capacity grows geometrically, so a small block size costs no quadratic
+    // copying; the slot count is what the array reports. Nothing changes when the
+    // memory cannot be had.
+    const std::int32_t slots = FSlots + FBlockSize;
+    const std::size_t groesse = static_cast<std::size_t>(slots + 1) * FelementSize;
+    if (groesse > FItems.Kapazitaet())
+        FItems.Wachse(std::max(groesse, 2 * FItems.Kapazitaet()),
+                      static_cast<std::size_t>(FNumItems) * FelementSize);
+    FSlots = slots;
+    FGroesse = groesse;
 }
 
 void TArray::InsertAtIndex(const void* itemptr, int Index) {

@@ -28,6 +28,31 @@ struct TRechtsIndexEintrag {
     std::int32_t Folge; // sequence number from Sortiere(true); makes the order total
 };
 
+// A block of bytes that keeps its contents when it grows: small blocks on the
+// heap, large ones from HoleSpeicher (geometry/Speicher.h).
+class TPuffer {
+public:
+    TPuffer() = default;
+    ~TPuffer();
+    TPuffer(const TPuffer&) = delete;
+    TPuffer& operator=(const TPuffer&) = delete;
+    TPuffer(TPuffer&& b) noexcept : FDaten(b.FDaten), FKapazitaet(b.FKapazitaet) {
+        b.FDaten = nullptr;
+        b.FKapazitaet = 0;
+    }
+    TPuffer& operator=(TPuffer&& b) noexcept;
+
+    unsigned char* get() const { return FDaten; }
+    std::size_t Kapazitaet() const { return FKapazitaet; }
+    // At least Groesse bytes; the first Erhalten bytes keep their contents. Throws
+    // std::bad_alloc (the block is then unchanged).
+    void Wachse(std::size_t Groesse, std::size_t Erhalten);
+
+private:
+    unsigned char* FDaten = nullptr;
+    std::size_t FKapazitaet = 0; // a large block (geometry/Speicher.h) from cGrosserBlock on
+};
+
 // Growable array of fixed-size records, copied in and out whole. Growth is by
 // FBlockSize slots at a time; the buffer always holds one record more than FSlots.
 class TArray {
@@ -112,16 +137,12 @@ private:
     std::int32_t FBlockSize;
     std::int32_t FSlots = 0;
     std::int32_t FelementSize;
-    // The buffer is a plain heap block; nothing outside the array reaches it, so
-    // there is nothing to lock and SafeMode only keeps the caller's setting. It grows
-    // by realloc (records are plain bytes): its capacity doubles, a large block is
-    // remapped rather than copied, and no slot is filled before a record arrives.
-    struct Freigabe {
-        void operator()(unsigned char* p) const;
-    };
-    std::unique_ptr<unsigned char, Freigabe> FItems;
-    std::size_t FGroesse = 0;    // bytes the slots take: (FSlots + 1) * FelementSize
-    std::size_t FKapazitaet = 0; // bytes allocated
+    // The buffer is a plain block of memory; nothing outside the array reaches it,
+    // so there is nothing to lock and SafeMode only keeps the caller's setting. Its
+    // capacity doubles (records are plain bytes) and no slot is filled before a
+    // record arrives; see TPuffer for where the bytes come from.
+    TPuffer FItems;
+    std::size_t FGroesse = 0; // bytes the slots take: (FSlots + 1) * FelementSize
     bool FSafeMode = false;
 };
 

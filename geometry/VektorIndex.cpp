@@ -216,8 +216,8 @@ std::uint64_t Bits(double Rechts) {
 
 void TGleichOrdnung::Wachse() {
     const std::size_t neu = std::max<std::size_t>(64, 2 * FSchluessel.size());
-    std::vector<std::uint64_t> schluessel(neu, 0);
-    std::vector<std::int32_t> wert(neu, cLeer);
+    TGrossVektor<std::uint64_t> schluessel(neu, 0);
+    TGrossVektor<std::int32_t> wert(neu, cLeer);
     std::vector<bool> belegt(neu, false);
     schluessel.swap(FSchluessel);
     wert.swap(FWert);

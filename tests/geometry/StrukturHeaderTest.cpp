@@ -98,6 +98,31 @@ TEST(TArray, InsertingARecordOfTheArrayItselfSurvivesGrowth) {
     EXPECT_EQ(a.Get<Satz>(2).B, 3.5);
 }
 
+// Past a few megabytes the buffer lives in a block of its own; the records must
+// come through every growth across and beyond that point, through moves of the
+// array, and through an insertion of one of its own records while it is full.
+TEST(TArray, RecordsSurviveGrowthIntoLargeBlocks) {
+    constexpr int n = 400000; // 6.4 MB of records: two growths beyond the first large block
+    TArray a(sizeof(Satz), 1000);
+    for (int i = 1; i <= n; ++i) a.Add(Satz{i, i * 0.25});
+    a.InsertAtIndex(&a.Item<Satz>(n), 1);
+    while (a.NumItems() < a.Slots()) a.Add(Satz{0, 0});
+    a.InsertAtIndex(&a.Item<Satz>(2), 2); // full: grows while the source lies inside
+    TArray b(sizeof(Satz), 1);
+    b = std::move(a);
+    ASSERT_GT(b.NumItems(), n + 2);
+    EXPECT_EQ(b.Get<Satz>(1).A, n);
+    EXPECT_EQ(b.Get<Satz>(2).A, 1);
+    EXPECT_EQ(b.Get<Satz>(3).A, 1);
+    bool alle = true;
+    for (int i = 1; i <= n; ++i)
+        alle = alle && b.Item<Satz>(i + 2).A == i && b.Item<Satz>(i + 2).B == i * 0.25;
+    EXPECT_TRUE(alle);
+    b.Clear();
+    for (int i = 1; i <= n; ++i) b.Add(Satz{-i, 0});
+    EXPECT_EQ(b.Get<Satz>(n).A, -n);
+}
+
 TEST(TArray, InsertAndDeletePositions) {
     struct Fall {
         const char* name;
