@@ -18,7 +18,8 @@ namespace kv {
 
 std::size_t SpeicherKapazitaet(std::size_t Groesse) {
 #ifdef KV_EIGENE_BLOECKE
-    if (Groesse >= cGrosserBlock) return (Groesse + cGrosserBlock - 1) / cGrosserBlock * cGrosserBlock;
+    if (Groesse >= cGrosserBlock)
+        return (Groesse + cGrosserBlock - 1) / cGrosserBlock * cGrosserBlock;
 #endif
     return Groesse;
 }

@@ -28,9 +28,7 @@ template <class T> struct TSpeicherAllokator {
         return static_cast<T*>(HoleSpeicher(n * sizeof(T)));
     }
     void deallocate(T* p, std::size_t n) noexcept { GibSpeicher(p, n * sizeof(T)); }
-    template <class U> bool operator==(const TSpeicherAllokator<U>&) const noexcept {
-        return true;
-    }
+    template <class U> bool operator==(const TSpeicherAllokator<U>&) const noexcept { return true; }
 };
 
 template <class T> using TGrossVektor = std::vector<T, TSpeicherAllokator<T>>;

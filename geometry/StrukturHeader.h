@@ -212,6 +212,9 @@ private:
         int Offset;
     };
     Ort Finde(int Index) const; // 1 <= Index <= NumItems
+    // Where an entry inserted at Index goes: from the place the last search found,
+    // when nothing changed since and Index lies in its block, else from Finde.
+    Ort EinfuegeOrt(int Index) const;
     const TRechtsIndexEintrag& An(int Index) const;
     // 0-based position of the first entry of block b.
     int StartVon(std::size_t b) const;
@@ -220,6 +223,11 @@ private:
     void PruefeOrdnung(int Index);
     // Number of leading entries whose key satisfies a condition that holds for a prefix.
     template <class Bedingung> int Anfangslaenge(const Bedingung& b) const;
+    // Anfangslaenge of the entries below a value and of those up to the end of the
+    // run equal to it that follows them (a short run is counted on the spot).
+    template <class BedUnter, class BedBisGleich>
+    void Laengen(const BedUnter& unter, const BedBisGleich& bisGleich, int& nUnter,
+                 int& nBisGleich) const;
 
     std::int32_t FNumItems = 0;
     std::int32_t FBlockSize;
@@ -232,6 +240,11 @@ private:
     bool FStartGueltig = true;
     std::vector<double> FErster;
     bool FSortiert = true; // finite keys in ascending order
+    // The place of position FHinweisPos found by the last search (block, offset; the
+    // offset may be the block's end), valid until the entries change. An insertion
+    // at the position a search gave then needs no second descent.
+    mutable int FHinweisPos = 0;
+    mutable Ort FHinweis{0, 0};
 };
 
 // Common base of the engine's geometry arrays: the data records, a reusable list

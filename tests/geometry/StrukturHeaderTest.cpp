@@ -336,6 +336,39 @@ TEST(TRechtsIndex, BehavesLikeASortedRecordArray) {
     EXPECT_EQ(index.SucheDouble(false, 1), -1);
 }
 
+// An insertion right after a search starts from the place the search found; here
+// the insertion goes anywhere in the run of its key (long runs included) or after a
+// search for another value, and the entries must stay those of the record array.
+TEST(TRechtsIndex, InsertionsAfterSearchesGoToTheirPositions) {
+    std::mt19937 zufall(777);
+    TArray flach(sizeof(TRechtsIndexEintrag), 7);
+    TRechtsIndex index(7);
+    for (int i = 1; i <= 5000; ++i) {
+        // A few keys get long runs, spread over many blocks.
+        const double key = zufall() % 4 == 0 ? 7.0 : static_cast<double>(zufall() % 300);
+        int unter = 0;
+        const int pos = std::abs(index.SucheDoubleUnter(key, unter));
+        ASSERT_EQ(pos, std::abs(flach.SucheDouble(false, key)));
+        int gleich = 0;
+        while (unter + gleich < flach.NumItems() &&
+               flach.Get<TRechtsIndexEintrag>(unter + gleich + 1).Rechts == key)
+            ++gleich;
+        int ziel = unter + 1 + static_cast<int>(zufall() % static_cast<unsigned>(gleich + 1));
+        if (i % 5 == 0) {
+            // Another search in between: the place it found must not be used for ziel.
+            (void)index.SucheDouble(false, static_cast<double>(zufall() % 300));
+        } else if (i % 7 == 0) {
+            ziel = pos;
+        }
+        const TRechtsIndexEintrag e{i, key, 0};
+        flach.InsertAtIndex(&e, ziel);
+        index.InsertAtIndex(e, ziel);
+        ASSERT_TRUE(index.Sortiert());
+    }
+    for (int i = 1; i <= flach.NumItems(); ++i)
+        ASSERT_EQ(index.GetItem(i).Index, flach.Get<TRechtsIndexEintrag>(i).Index) << i;
+}
+
 TEST(TStrukturArray, ResultListIsReusedWithoutShrinking) {
     TStrukturArray s(sizeof(Satz), 10);
     EXPECT_EQ(s.ArrayGr(), 0);
