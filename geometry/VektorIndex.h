@@ -95,9 +95,14 @@ private:
     void Nummeriere(const std::vector<std::int32_t>& lauf);
 
     // Open-addressed table of keys (bit patterns of the eastings, -0 as 0).
-    TGrossVektor<std::uint64_t> FSchluessel;
-    TGrossVektor<std::int32_t> FWert; // per slot; cLeer also marks a free slot
-    std::vector<bool> FBelegt;
+    // Key, value and whether the slot is taken side by side, so that a probe reads
+    // one cache line; the value is cLeer also in a free slot.
+    struct TSlot {
+        std::uint64_t Schluessel;
+        std::int32_t Wert;
+        bool Belegt;
+    };
+    TGrossVektor<TSlot> FSlots;
     std::size_t FBelegtAnzahl = 0;
     int FVerschiebung = 64;
     std::vector<std::vector<std::int32_t>> FLaeufe;
