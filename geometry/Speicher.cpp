@@ -1,7 +1,9 @@
 #include "geometry/Speicher.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 // Under the address sanitizer every block comes from the heap, where it is checked.
 #if defined(__has_feature)
@@ -57,6 +59,28 @@ void GibSpeicher(void* p, std::size_t Groesse) noexcept {
     }
 #endif
     std::free(p);
+}
+
+void* WachseSpeicher(void* p, std::size_t Alt, std::size_t Neu, std::size_t Erhalten) {
+    void* neu = HoleSpeicher(Neu);
+#ifdef KV_EIGENE_BLOECKE
+    if (p != nullptr && Alt >= cGrosserBlock) {
+        // The old pages move into the front of the new, aligned block (which mremap
+        // replaces): nothing is copied and no page is cleared a second time.
+        void* r = mremap(p, SpeicherKapazitaet(Alt), SpeicherKapazitaet(Alt),
+                         MREMAP_MAYMOVE | MREMAP_FIXED, neu);
+        if (r != MAP_FAILED) {
+            madvise(neu, SpeicherKapazitaet(Neu), MADV_HUGEPAGE);
+            return neu;
+        }
+        // The failed move may have unmapped part of the new block: take a fresh one.
+        GibSpeicher(neu, Neu);
+        neu = HoleSpeicher(Neu);
+    }
+#endif
+    if (Erhalten > 0) std::memcpy(neu, p, std::min(Erhalten, Alt));
+    GibSpeicher(p, Alt);
+    return neu;
 }
 
 } // namespace kv

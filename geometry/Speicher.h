@@ -17,6 +17,10 @@ void* HoleSpeicher(std::size_t Groesse);
 void GibSpeicher(void* p, std::size_t Groesse) noexcept;
 // Bytes a block of Groesse actually takes (its mapping, for a large one).
 std::size_t SpeicherKapazitaet(std::size_t Groesse);
+// Block p of Alt bytes (from HoleSpeicher, or null with Alt 0) grown to Neu > Alt
+// bytes, its first Erhalten bytes kept; p is given back. A large block moves its
+// pages instead of copying them. Throws std::bad_alloc, p then unchanged.
+void* WachseSpeicher(void* p, std::size_t Alt, std::size_t Neu, std::size_t Erhalten);
 
 // Allocator of the engine's large std::vectors.
 template <class T> struct TSpeicherAllokator {

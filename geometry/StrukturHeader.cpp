@@ -137,11 +137,8 @@ void TPuffer::Wachse(std::size_t Groesse, std::size_t Erhalten) {
         FKapazitaet = Groesse;
         return;
     }
-    // A large block of its own; the contents are copied once per doubling.
-    auto* p = static_cast<unsigned char*>(HoleSpeicher(Groesse));
-    if (Erhalten > 0) std::memcpy(p, FDaten, std::min(Erhalten, FKapazitaet));
-    GibSpeicher(FDaten, FKapazitaet);
-    FDaten = p;
+    // A large block of its own.
+    FDaten = static_cast<unsigned char*>(WachseSpeicher(FDaten, FKapazitaet, Groesse, Erhalten));
     FKapazitaet = SpeicherKapazitaet(Groesse);
 }
 

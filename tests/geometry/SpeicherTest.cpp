@@ -35,3 +35,20 @@ TEST(Speicher, LargeVectorsKeepTheirEntriesThroughGrowthAndSwap) {
     b.shrink_to_fit();
     EXPECT_EQ(b, (TGrossVektor<std::int64_t>{0, 1, 2, 3, 4}));
 }
+
+// Growing keeps the bytes asked for, from the heap into a large block and from one
+// large block into a larger one.
+TEST(Speicher, GrowingKeepsTheBytes) {
+    std::size_t alt = 1000;
+    auto* p = static_cast<unsigned char*>(HoleSpeicher(alt));
+    for (std::size_t i = 0; i < alt; ++i) p[i] = static_cast<unsigned char>(i * 7);
+    for (const std::size_t neu : {cGrosserBlock + 5, 3 * cGrosserBlock, 7 * cGrosserBlock + 1}) {
+        p = static_cast<unsigned char*>(WachseSpeicher(p, alt, neu, alt));
+        for (std::size_t i = 0; i < alt; i += 997)
+            ASSERT_EQ(p[i], static_cast<unsigned char>(i * 7)) << neu << " " << i;
+        ASSERT_EQ(p[alt - 1], static_cast<unsigned char>((alt - 1) * 7)) << neu;
+        for (std::size_t i = alt; i < neu; ++i) p[i] = static_cast<unsigned char>(i * 7);
+        alt = neu;
+    }
+    GibSpeicher(p, alt);
+}
