@@ -20,8 +20,7 @@ namespace kv {
 
 std::size_t SpeicherKapazitaet(std::size_t Groesse) {
 #ifdef KV_EIGENE_BLOECKE
-    if (Groesse >= cGrosserBlock)
-        return (Groesse + cGrosserBlock - 1) / cGrosserBlock * cGrosserBlock;
+    if (Groesse >= cGrosserBlock) return (Groesse + cGrosseSeite - 1) / cGrosseSeite * cGrosseSeite;
 #endif
     return Groesse;
 }
@@ -31,13 +30,13 @@ void* HoleSpeicher(std::size_t Groesse) {
     if (Groesse >= cGrosserBlock) {
         // Mapped one large page longer than needed, then trimmed to an aligned block.
         const std::size_t laenge = SpeicherKapazitaet(Groesse);
-        void* roh = mmap(nullptr, laenge + cGrosserBlock, PROT_READ | PROT_WRITE,
+        void* roh = mmap(nullptr, laenge + cGrosseSeite, PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (roh == MAP_FAILED) throw std::bad_alloc();
         const auto anfang = reinterpret_cast<std::uintptr_t>(roh);
-        const auto ausgerichtet = (anfang + cGrosserBlock - 1) & ~(cGrosserBlock - 1);
+        const auto ausgerichtet = (anfang + cGrosseSeite - 1) & ~(cGrosseSeite - 1);
         if (ausgerichtet > anfang) munmap(roh, ausgerichtet - anfang);
-        const std::uintptr_t ende = anfang + laenge + cGrosserBlock;
+        const std::uintptr_t ende = anfang + laenge + cGrosseSeite;
         if (ende > ausgerichtet + laenge)
             munmap(reinterpret_cast<void*>(ausgerichtet + laenge), ende - (ausgerichtet + laenge));
         void* p = reinterpret_cast<void*>(ausgerichtet);

@@ -9,7 +9,9 @@
 
 namespace kv {
 
-constexpr std::size_t cGrosserBlock = std::size_t{2} << 20;
+// From this size on a block is mapped on its own, in whole large pages.
+constexpr std::size_t cGrosserBlock = std::size_t{512} << 10;
+constexpr std::size_t cGrosseSeite = std::size_t{2} << 20;
 
 // Bytes, at least Groesse; throws std::bad_alloc. Give it back with
 // GibSpeicher(p, Groesse), with the same Groesse.
