@@ -135,8 +135,11 @@ void TPunktArray::BaueRaster() {
         {std::abs(FRechtsMin), std::abs(FRechtsMax), std::abs(FHochMin), std::abs(FHochMax)});
     zelle = std::max({zelle, 4 * FSnapToleranz, groesse * 1e-8});
     if (!std::isfinite(zelle) || !(zelle > 0)) zelle = 1;
-    FRaster = TPunktRaster(zelle);
     FRasterGebautBei = FArrayGr;
+    // A grid whose cells are still within a factor of two of that size is kept: it
+    // holds every point already, and only its speed depends on the cells.
+    if (FRaster.Aktiv() && zelle <= 2 * FRaster.Zelle() && FRaster.Zelle() <= 2 * zelle) return;
+    FRaster = TPunktRaster(zelle);
     for (int i = 1; i <= FArrayGr; ++i) {
         const auto& p = Punkt(i);
         if (!FRaster.Einfuegen(i, p.Rechts, p.Hoch) && std::isfinite(p.Rechts) &&

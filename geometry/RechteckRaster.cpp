@@ -13,21 +13,17 @@ TPunktRaster::TPunktRaster(double Zelle) : FZelle(Zelle) {
 }
 
 void TPunktRaster::Wachse() {
-    const std::size_t neu = std::max<std::size_t>(64, 2 * FSchluessel.size());
-    std::vector<std::uint64_t> schluessel(neu, 0);
-    std::vector<int> kopf(neu, -1);
-    schluessel.swap(FSchluessel);
-    kopf.swap(FKopf);
+    const std::size_t neu = std::max<std::size_t>(64, 2 * FSlots.size());
+    TGrossVektor<TZellSlot> alt(neu, TZellSlot{0, -1});
+    alt.swap(FSlots);
     FVerschiebung = 64;
     for (std::size_t n = neu; n > 1; n >>= 1) --FVerschiebung;
     // Cells emptied by Entfernen are left behind here.
     FZellen = 0;
-    for (std::size_t i = 0; i < kopf.size(); ++i) {
-        if (kopf[i] <= 0) continue;
+    for (const TZellSlot& z : alt) {
+        if (z.Kopf <= 0) continue;
         ++FZellen;
-        const std::size_t j = Slot(schluessel[i]);
-        FSchluessel[j] = schluessel[i];
-        FKopf[j] = kopf[i];
+        FSlots[Slot(z.Schl)] = z;
     }
 }
 
@@ -35,28 +31,28 @@ bool TPunktRaster::Einfuegen(int Id, double R, double H) {
     assert(Aktiv() && Id > 0);
     long long c, z;
     if (!Zelle(R, c) || !Zelle(H, z)) return false;
-    if (2 * (FZellen + 1) > FSchluessel.size()) Wachse();
+    if (2 * (FZellen + 1) > FSlots.size()) Wachse();
     if (FNaechster.size() <= static_cast<std::size_t>(Id))
         FNaechster.resize(
             std::max<std::size_t>(2 * FNaechster.size(), static_cast<std::size_t>(Id) + 1), 0);
     const std::uint64_t k = Schluessel(c, z);
     const std::size_t i = Slot(k);
-    if (FKopf[i] < 0) {
-        FSchluessel[i] = k;
-        FKopf[i] = 0;
+    if (FSlots[i].Kopf < 0) {
+        FSlots[i].Schl = k;
+        FSlots[i].Kopf = 0;
         ++FZellen;
     }
-    FNaechster[static_cast<std::size_t>(Id)] = FKopf[i];
-    FKopf[i] = Id;
+    FNaechster[static_cast<std::size_t>(Id)] = FSlots[i].Kopf;
+    FSlots[i].Kopf = Id;
     return true;
 }
 
 void TPunktRaster::Entfernen(int Id, double R, double H) {
     long long c, z;
-    if (FKopf.empty() || !Zelle(R, c) || !Zelle(H, z)) return;
+    if (FSlots.empty() || !Zelle(R, c) || !Zelle(H, z)) return;
     const std::size_t i = Slot(Schluessel(c, z));
     // A cell emptied keeps its slot (head 0), so that no probe sequence breaks.
-    for (int* p = &FKopf[i]; *p > 0; p = &FNaechster[static_cast<std::size_t>(*p)])
+    for (int* p = &FSlots[i].Kopf; *p > 0; p = &FNaechster[static_cast<std::size_t>(*p)])
         if (*p == Id) {
             *p = FNaechster[static_cast<std::size_t>(Id)];
             FNaechster[static_cast<std::size_t>(Id)] = 0;
@@ -81,20 +77,16 @@ std::size_t TStufenRaster::Stufe(const TRechteck& r) const {
 }
 
 void TStufenRaster::Wachse(TStufe& st) {
-    const std::size_t neu = std::max<std::size_t>(64, 2 * st.Schl.size());
-    std::vector<std::uint64_t> schl(neu, 0);
-    std::vector<int> kopf(neu, -2);
-    schl.swap(st.Schl);
-    kopf.swap(st.Kopf);
+    const std::size_t neu = std::max<std::size_t>(64, 2 * st.Slots.size());
+    TGrossVektor<TZellSlot> alt(neu, TZellSlot{0, -2});
+    alt.swap(st.Slots);
     st.Verschiebung = 64;
     for (std::size_t n = neu; n > 1; n >>= 1) --st.Verschiebung;
     // Cells whose ids all left are dropped here.
     st.Belegt = 0;
-    for (std::size_t i = 0; i < kopf.size(); ++i) {
-        if (kopf[i] < 0) continue;
-        const std::size_t j = Slot(st, schl[i]);
-        st.Schl[j] = schl[i];
-        st.Kopf[j] = kopf[i];
+    for (const TZellSlot& z : alt) {
+        if (z.Kopf < 0) continue;
+        st.Slots[Slot(st, z.Schl)] = z;
         ++st.Belegt;
     }
 }
@@ -115,7 +107,7 @@ void TStufenRaster::Einfuegen(int Id, const TRechteck& r) {
     if (FOrt.size() <= static_cast<std::size_t>(Id))
         FOrt.resize(std::max<std::size_t>(2 * FOrt.size(), static_cast<std::size_t>(Id) + 1),
                     {-1, -1});
-    std::vector<int>& liste = s < cMaxStufen ? FStufen[s].Mitglieder : FLang;
+    TGrossVektor<int>& liste = s < cMaxStufen ? FStufen[s].Mitglieder : FLang;
     FOrt[static_cast<std::size_t>(Id)] = {static_cast<int>(s), static_cast<int>(liste.size())};
     liste.push_back(Id);
     ++FAnzahl;
@@ -123,12 +115,12 @@ void TStufenRaster::Einfuegen(int Id, const TRechteck& r) {
     TStufe& st = FStufen[s];
     for (long long zeile = z.z0; zeile <= z.z1; ++zeile)
         for (long long spalte = z.c0; spalte <= z.c1; ++spalte) {
-            if (2 * (st.Belegt + 1) > st.Schl.size()) Wachse(st);
+            if (2 * (st.Belegt + 1) > st.Slots.size()) Wachse(st);
             const std::uint64_t k = Schluessel(spalte, zeile);
             const std::size_t i = Slot(st, k);
-            if (st.Kopf[i] == -2) {
-                st.Schl[i] = k;
-                st.Kopf[i] = -1;
+            if (st.Slots[i].Kopf == -2) {
+                st.Slots[i].Schl = k;
+                st.Slots[i].Kopf = -1;
                 ++st.Belegt;
             }
             int knoten = FFrei;
@@ -138,8 +130,8 @@ void TStufenRaster::Einfuegen(int Id, const TRechteck& r) {
                 knoten = static_cast<int>(FKnoten.size());
                 FKnoten.emplace_back();
             }
-            FKnoten[static_cast<std::size_t>(knoten)] = {Id, st.Kopf[i]};
-            st.Kopf[i] = knoten;
+            FKnoten[static_cast<std::size_t>(knoten)] = {Id, st.Slots[i].Kopf};
+            st.Slots[i].Kopf = knoten;
         }
 }
 
@@ -148,7 +140,7 @@ void TStufenRaster::Entfernen(int Id, const TRechteck& r) {
     auto& ort = FOrt[static_cast<std::size_t>(Id)];
     if (ort.first < 0) return;
     const auto s = static_cast<std::size_t>(ort.first);
-    std::vector<int>& liste = s < cMaxStufen ? FStufen[s].Mitglieder : FLang;
+    TGrossVektor<int>& liste = s < cMaxStufen ? FStufen[s].Mitglieder : FLang;
     const int letzter = liste.back();
     liste[static_cast<std::size_t>(ort.second)] = letzter;
     FOrt[static_cast<std::size_t>(letzter)].second = ort.second;
@@ -158,11 +150,11 @@ void TStufenRaster::Entfernen(int Id, const TRechteck& r) {
     if (s == cMaxStufen) return;
     TStufe& st = FStufen[s];
     TZellen z{};
-    if (st.Schl.empty() || !Zellen(st.Zelle, r, z)) return;
+    if (st.Slots.empty() || !Zellen(st.Zelle, r, z)) return;
     for (long long zeile = z.z0; zeile <= z.z1; ++zeile)
         for (long long spalte = z.c0; spalte <= z.c1; ++spalte) {
             const std::size_t i = Slot(st, Schluessel(spalte, zeile));
-            for (int* k = &st.Kopf[i]; *k >= 0;
+            for (int* k = &st.Slots[i].Kopf; *k >= 0;
                  k = &FKnoten[static_cast<std::size_t>(*k)].Naechster)
                 if (FKnoten[static_cast<std::size_t>(*k)].Id == Id) {
                     const int weg = *k;

@@ -5,15 +5,24 @@
 // an open-addressed hash table, so the grid has no extent and grows with the data;
 // a rectangle over too many cells (or not finite, or empty) goes to one shared long
 // list instead.
+#include "geometry/Speicher.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace kv {
 
 struct TRechteck {
     double RechtsMin, HochMin, RechtsMax, HochMax;
+};
+
+// A slot of the grids' hash tables: a cell's key and the head of its chain.
+struct TZellSlot {
+    std::uint64_t Schl;
+    int Kopf;
 };
 
 // Points in a hashed grid of square cells, each cell a chain of ids: the
@@ -42,10 +51,10 @@ public:
         if (!(R0 <= R1 && H0 <= H1) || !Zelle(R0, c0) || !Zelle(R1, c1) || !Zelle(H0, z0) ||
             !Zelle(H1, z1) || (c1 - c0 + 1) * (z1 - z0 + 1) > MaxZellen)
             return false;
-        if (FKopf.empty()) return true;
+        if (FSlots.empty()) return true;
         for (long long z = z0; z <= z1; ++z)
             for (long long c = c0; c <= c1; ++c)
-                for (int id = FKopf[Slot(Schluessel(c, z))]; id > 0;
+                for (int id = FSlots[Slot(Schluessel(c, z))].Kopf; id > 0;
                      id = FNaechster[static_cast<std::size_t>(id)])
                     f(id);
         return true;
@@ -64,20 +73,21 @@ private:
     }
     // Slot of key k: where it is, or the free slot where it belongs.
     std::size_t Slot(std::uint64_t k) const {
-        const std::size_t maske = FSchluessel.size() - 1;
+        const std::size_t maske = FSlots.size() - 1;
         std::size_t i =
             static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ULL) >> FVerschiebung) & maske;
-        while (FKopf[i] >= 0 && FSchluessel[i] != k) i = (i + 1) & maske;
+        while (FSlots[i].Kopf >= 0 && FSlots[i].Schl != k) i = (i + 1) & maske;
         return i;
     }
     void Wachse();
 
     double FZelle = 0;
-    std::vector<std::uint64_t> FSchluessel; // open-addressed, at most half full
-    std::vector<int> FKopf;                 // per slot: first id of the cell, 0 none, -1 slot free
+    // Open-addressed, at most half full; key and head side by side, so that a probe
+    // reads one cache line. Head: first id of the cell, 0 none, -1 slot free.
+    TGrossVektor<TZellSlot> FSlots;
     int FVerschiebung = 64;
-    std::size_t FZellen = 0;     // cells in use
-    std::vector<int> FNaechster; // per id: next id of its cell, 0 at the end
+    std::size_t FZellen = 0;      // cells in use
+    TGrossVektor<int> FNaechster; // per id: next id of its cell, 0 at the end
 };
 
 // Rectangles of every size in a stack of grids whose cells double from level to
@@ -113,7 +123,7 @@ public:
                 z.Anzahl() <= static_cast<long long>(st.Mitglieder.size())) {
                 for (long long zeile = z.z0; zeile <= z.z1; ++zeile)
                     for (long long spalte = z.c0; spalte <= z.c1; ++spalte)
-                        for (int k = st.Kopf[Slot(st, Schluessel(spalte, zeile))]; k >= 0;
+                        for (int k = st.Slots[Slot(st, Schluessel(spalte, zeile))].Kopf; k >= 0;
                              k = FKnoten[static_cast<std::size_t>(k)].Naechster)
                             f(FKnoten[static_cast<std::size_t>(k)].Id);
             } else {
@@ -148,17 +158,17 @@ private:
     // head of a chain of nodes, and the ids it holds.
     struct TStufe {
         double Zelle = 0;
-        std::vector<std::uint64_t> Schl;
-        std::vector<int> Kopf; // per slot: first node, -1 a cell without ids, -2 free
+        // Head: first node, -1 a cell without ids, -2 free.
+        TGrossVektor<TZellSlot> Slots;
         int Verschiebung = 64;
         std::size_t Belegt = 0;
-        std::vector<int> Mitglieder;
+        TGrossVektor<int> Mitglieder;
     };
     static std::size_t Slot(const TStufe& st, std::uint64_t k) {
-        const std::size_t maske = st.Schl.size() - 1;
+        const std::size_t maske = st.Slots.size() - 1;
         std::size_t i =
             static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ULL) >> st.Verschiebung) & maske;
-        while (st.Kopf[i] != -2 && st.Schl[i] != k) i = (i + 1) & maske;
+        while (st.Slots[i].Kopf != -2 && st.Slots[i].Schl != k) i = (i + 1) & maske;
         return i;
     }
     static void Wachse(TStufe& st);
@@ -173,11 +183,11 @@ private:
     double FZelle = 0;
     int FAnzahl = 0;
     std::vector<TStufe> FStufen;
-    std::vector<int> FLang; // rectangles not finite, or too large for any level
-    std::vector<TKnoten> FKnoten;
+    TGrossVektor<int> FLang; // rectangles not finite, or too large for any level
+    TGrossVektor<TKnoten> FKnoten;
     int FFrei = -1; // chain of unused nodes
     // id -> (level, or cMaxStufen for the long list; place in its list)
-    std::vector<std::pair<int, int>> FOrt;
+    TGrossVektor<std::pair<int, int>> FOrt;
 };
 
 } // namespace kv

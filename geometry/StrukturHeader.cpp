@@ -1,9 +1,12 @@
 #include "geometry/StrukturHeader.h"
 
+#include "geometry/Speicher.h"
+
 #include "platform/base/Error.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -109,18 +112,43 @@ int SucheDoubleIn(int N, const KeyAt& Key, bool MitToleranz, double Wert, double
 
 } // namespace
 
+// ---------------------------------------------------------------- TPuffer
+
+TPuffer& TPuffer::operator=(TPuffer&& b) noexcept {
+    if (this != &b) {
+        GibSpeicher(FDaten, FKapazitaet);
+        FDaten = std::exchange(b.FDaten, nullptr);
+        FKapazitaet = std::exchange(b.FKapazitaet, 0);
+    }
+    return *this;
+}
+
+TPuffer::~TPuffer() {
+    GibSpeicher(FDaten, FKapazitaet);
+}
+
+void TPuffer::Wachse(std::size_t Groesse, std::size_t Erhalten) {
+    if (Groesse <= FKapazitaet) return;
+    if (Groesse < cGrosserBlock) {
+        // Below the large blocks both the old and the new block are on the heap.
+        auto* p = static_cast<unsigned char*>(std::realloc(FDaten, Groesse));
+        if (p == nullptr) throw std::bad_alloc();
+        FDaten = p;
+        FKapazitaet = Groesse;
+        return;
+    }
+    // A large block of its own.
+    FDaten = static_cast<unsigned char*>(WachseSpeicher(FDaten, FKapazitaet, Groesse, Erhalten));
+    FKapazitaet = SpeicherKapazitaet(Groesse);
+}
+
 // ---------------------------------------------------------------- TArray
 
 TArray::TArray(int aElementSize, int aBlockSize)
     : FBlockSize(std::max(aBlockSize, 1)), FelementSize(aElementSize) {
     if (aElementSize <= 0) throw Error("Ungültige Satzgröße eines Arrays!");
-    FKapazitaet = FGroesse = static_cast<std::size_t>(FelementSize);
-    FItems.reset(static_cast<unsigned char*>(std::malloc(FKapazitaet)));
-    if (!FItems) throw std::bad_alloc();
-}
-
-void TArray::Freigabe::operator()(unsigned char* p) const {
-    std::free(p);
+    FGroesse = static_cast<std::size_t>(FelementSize);
+    FItems.Wachse(FGroesse, 0);
 }
 
 void TArray::SetBlockSize(int aBlockSize) {
@@ -134,18 +162,16 @@ void TArray::PruefeGroesse(std::size_t size) const {
 }
 
 void TArray::Wachse() {
-    FSlots += FBlockSize;
-    // The vector's own capacity grows geometrically, so a small block size costs
-    // no quadratic copying; the slot count is what the array reports.
-    FGroesse = static_cast<std::size_t>(FSlots + 1) * FelementSize;
-    if (FGroesse > FKapazitaet) {
-        const std::size_t neu = std::max(FGroesse, 2 * FKapazitaet);
-        auto* p = static_cast<unsigned char*>(std::realloc(FItems.get(), neu));
-        if (p == nullptr) throw std::bad_alloc();
-        (void)FItems.release(); // realloc freed or kept it; p owns the bytes now
-        FItems.reset(p);
-        FKapazitaet = neu;
-    }
+    // The capacity grows geometrically, so a small block size costs no quadratic
+    // copying; the slot count is what the array reports. Nothing changes when the
+    // memory cannot be had.
+    const std::int32_t slots = FSlots + FBlockSize;
+    const std::size_t groesse = static_cast<std::size_t>(slots + 1) * FelementSize;
+    if (groesse > FItems.Kapazitaet())
+        FItems.Wachse(std::max(groesse, 2 * FItems.Kapazitaet()),
+                      static_cast<std::size_t>(FNumItems) * FelementSize);
+    FSlots = slots;
+    FGroesse = groesse;
 }
 
 void TArray::InsertAtIndex(const void* itemptr, int Index) {
@@ -268,6 +294,7 @@ TRechtsIndex::TRechtsIndex(int aBlockSize) : FBlockSize(std::max(aBlockSize, 1))
 
 void TRechtsIndex::Clear() {
     FNumItems = 0;
+    FHinweisPos = 0;
     FBloecke.clear();
     FBaum.clear();
     FStart.clear();
@@ -346,7 +373,17 @@ void TRechtsIndex::SetItem(const TRechtsIndexEintrag& Eintrag, int Index) {
     const auto b = static_cast<std::size_t>(o.Block);
     FBloecke[b][static_cast<std::size_t>(o.Offset)] = Eintrag;
     if (o.Offset == 0) FErster[b] = Eintrag.Rechts;
+    FHinweisPos = 0;
     if (FSortiert) PruefeOrdnung(Index);
+}
+
+TRechtsIndex::Ort TRechtsIndex::EinfuegeOrt(int Index) const {
+    if (FHinweisPos > 0 && Index >= FHinweisPos) {
+        const auto& block = FBloecke[static_cast<std::size_t>(FHinweis.Block)];
+        const int offset = FHinweis.Offset + (Index - FHinweisPos);
+        if (offset <= static_cast<int>(block.size())) return {FHinweis.Block, offset};
+    }
+    return Finde(Index);
 }
 
 void TRechtsIndex::InsertAtIndex(const TRechtsIndexEintrag& Eintrag, int Index) {
@@ -356,19 +393,37 @@ void TRechtsIndex::InsertAtIndex(const TRechtsIndexEintrag& Eintrag, int Index) 
         FBloecke.emplace_back();
         FErster.push_back(Eintrag.Rechts);
         BaueBaum();
+        FHinweisPos = 0;
     }
     Ort o;
     if (Index > FNumItems) {
         o.Block = static_cast<int>(FBloecke.size()) - 1;
         o.Offset = static_cast<int>(FBloecke.back().size());
     } else {
-        o = Finde(Index);
+        o = EinfuegeOrt(Index);
     }
+    FHinweisPos = 0;
     const auto b = static_cast<std::size_t>(o.Block);
     auto& block = FBloecke[b];
     block.insert(block.begin() + o.Offset, Eintrag);
     if (o.Offset == 0) FErster[b] = Eintrag.Rechts;
     ++FNumItems;
+    if (FSortiert) {
+        // Sorted means: finite keys in ascending order. Anything else (a caller may
+        // put entries anywhere) sends searches down the probing path. The neighbours
+        // are read in place: blocks other than a sole one are never empty.
+        const double k = Eintrag.Rechts;
+        const auto off = static_cast<std::size_t>(o.Offset);
+        const TRechtsIndexEintrag* vor = off > 0 ? &block[off - 1]
+                                         : b > 0 ? &FBloecke[b - 1].back()
+                                                 : nullptr;
+        const TRechtsIndexEintrag* nach = off + 1 < block.size()    ? &block[off + 1]
+                                          : b + 1 < FBloecke.size() ? &FBloecke[b + 1].front()
+                                                                    : nullptr;
+        if (!std::isfinite(k) || (vor != nullptr && !(vor->Rechts <= k)) ||
+            (nach != nullptr && !(k <= nach->Rechts)))
+            FSortiert = false;
+    }
     if (block.size() > static_cast<std::size_t>(cMaxBlock)) {
         // Split a full block in halves, so that an insertion moves at most one block;
         // the tree is rebuilt once per half block of insertions.
@@ -381,11 +436,11 @@ void TRechtsIndex::InsertAtIndex(const TRechtsIndexEintrag& Eintrag, int Index) 
     } else {
         AendereGroesse(b, 1);
     }
-    if (FSortiert) PruefeOrdnung(Index);
 }
 
 void TRechtsIndex::DeleteItem(int Index) {
     if (Index <= 0 || Index > FNumItems) IndexFehler();
+    FHinweisPos = 0;
     const Ort o = Finde(Index);
     const auto b = static_cast<std::size_t>(o.Block);
     auto& block = FBloecke[b];
@@ -432,12 +487,48 @@ void TRechtsIndex::Sortiere(bool Nummerieren) {
 template <class Bedingung> int TRechtsIndex::Anfangslaenge(const Bedingung& erfuellt) const {
     const auto it = std::partition_point(FErster.begin(), FErster.end(), erfuellt);
     const auto b = static_cast<std::size_t>(it - FErster.begin());
-    if (b == 0) return 0;
+    if (b == 0) {
+        FHinweisPos = 1;
+        FHinweis = {0, 0};
+        return 0;
+    }
     const auto& block = FBloecke[b - 1];
     const auto innen =
         std::partition_point(block.begin(), block.end(),
                              [&](const TRechtsIndexEintrag& e) { return erfuellt(e.Rechts); });
-    return StartVon(b - 1) + static_cast<int>(innen - block.begin());
+    const int offset = static_cast<int>(innen - block.begin());
+    const int anzahl = StartVon(b - 1) + offset;
+    FHinweisPos = anzahl + 1;
+    FHinweis = {static_cast<int>(b - 1), offset};
+    return anzahl;
+}
+
+template <class BedUnter, class BedBisGleich>
+void TRechtsIndex::Laengen(const BedUnter& unter, const BedBisGleich& bisGleich, int& nUnter,
+                           int& nBisGleich) const {
+    nUnter = Anfangslaenge(unter);
+    // Runs of equal keys are mostly short: walk them from where the first count
+    // ended, and search only for a long one.
+    constexpr int cKurz = 16;
+    std::size_t b = static_cast<std::size_t>(FHinweis.Block);
+    std::size_t off = static_cast<std::size_t>(FHinweis.Offset);
+    int gleich = 0;
+    for (; gleich < cKurz; ++gleich, ++off) {
+        if (off >= FBloecke[b].size()) {
+            if (++b >= FBloecke.size()) break;
+            off = 0;
+        }
+        if (!bisGleich(FBloecke[b][off].Rechts)) break;
+    }
+    if (gleich < cKurz) {
+        nBisGleich = nUnter + gleich;
+        return;
+    }
+    const int hinweisPos = FHinweisPos;
+    const Ort hinweis = FHinweis;
+    nBisGleich = Anfangslaenge(bisGleich);
+    FHinweisPos = hinweisPos;
+    FHinweis = hinweis;
 }
 
 void TRechtsIndex::Lauf(int Index, int Richtung, bool MitToleranz, double Wert, double Toleranz,
@@ -469,8 +560,9 @@ int TRechtsIndex::SucheDoubleUnter(double Wert, int& Unter) const {
     if (!FSortiert || !std::isfinite(Wert)) return SucheDouble(false, Wert);
     Unter = 0;
     if (FNumItems == 0) return -1;
-    Unter = Anfangslaenge([&](double k) { return k < Wert; });
-    const int bisGleich = Anfangslaenge([&](double k) { return k <= Wert; });
+    int bisGleich = 0;
+    Laengen([&](double k) { return k < Wert; }, [&](double k) { return k <= Wert; }, Unter,
+            bisGleich);
     return BisektionsPosition(FNumItems, Unter, bisGleich - Unter);
 }
 
@@ -485,12 +577,13 @@ int TRechtsIndex::SucheDouble(bool MitToleranz, double Wert, double Toleranz) co
     // On finite ascending keys the entries below the value, the equal ones and
     // those above form three runs. Their lengths decide every probe of the
     // bisection, so it runs on positions alone and reads no entry.
-    const int unter = Anfangslaenge(
-        [&](double k) { return KlasseVon(k, MitToleranz, Wert, Toleranz) == cUnter; });
-    const int bisGleich = Anfangslaenge([&](double k) {
-        const Klasse c = KlasseVon(k, MitToleranz, Wert, Toleranz);
-        return c == cUnter || c == cGleich;
-    });
+    int unter = 0, bisGleich = 0;
+    Laengen([&](double k) { return KlasseVon(k, MitToleranz, Wert, Toleranz) == cUnter; },
+            [&](double k) {
+                const Klasse c = KlasseVon(k, MitToleranz, Wert, Toleranz);
+                return c == cUnter || c == cGleich;
+            },
+            unter, bisGleich);
     return Bisektion(FNumItems, [&](int pos) {
         return pos <= unter ? cUnter : (pos <= bisGleich ? cGleich : cUeber);
     });

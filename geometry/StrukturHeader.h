@@ -28,6 +28,31 @@ struct TRechtsIndexEintrag {
     std::int32_t Folge; // sequence number from Sortiere(true); makes the order total
 };
 
+// A block of bytes that keeps its contents when it grows: small blocks on the
+// heap, large ones from HoleSpeicher (geometry/Speicher.h).
+class TPuffer {
+public:
+    TPuffer() = default;
+    ~TPuffer();
+    TPuffer(const TPuffer&) = delete;
+    TPuffer& operator=(const TPuffer&) = delete;
+    TPuffer(TPuffer&& b) noexcept : FDaten(b.FDaten), FKapazitaet(b.FKapazitaet) {
+        b.FDaten = nullptr;
+        b.FKapazitaet = 0;
+    }
+    TPuffer& operator=(TPuffer&& b) noexcept;
+
+    unsigned char* get() const { return FDaten; }
+    std::size_t Kapazitaet() const { return FKapazitaet; }
+    // At least Groesse bytes; the first Erhalten bytes keep their contents. Throws
+    // std::bad_alloc (the block is then unchanged).
+    void Wachse(std::size_t Groesse, std::size_t Erhalten);
+
+private:
+    unsigned char* FDaten = nullptr;
+    std::size_t FKapazitaet = 0; // a large block (geometry/Speicher.h) from cGrosserBlock on
+};
+
 // Growable array of fixed-size records, copied in and out whole. Growth is by
 // FBlockSize slots at a time; the buffer always holds one record more than FSlots.
 class TArray {
@@ -112,16 +137,12 @@ private:
     std::int32_t FBlockSize;
     std::int32_t FSlots = 0;
     std::int32_t FelementSize;
-    // The buffer is a plain heap block; nothing outside the array reaches it, so
-    // there is nothing to lock and SafeMode only keeps the caller's setting. It grows
-    // by realloc (records are plain bytes): its capacity doubles, a large block is
-    // remapped rather than copied, and no slot is filled before a record arrives.
-    struct Freigabe {
-        void operator()(unsigned char* p) const;
-    };
-    std::unique_ptr<unsigned char, Freigabe> FItems;
-    std::size_t FGroesse = 0;    // bytes the slots take: (FSlots + 1) * FelementSize
-    std::size_t FKapazitaet = 0; // bytes allocated
+    // The buffer is a plain block of memory; nothing outside the array reaches it,
+    // so there is nothing to lock and SafeMode only keeps the caller's setting. Its
+    // capacity doubles (records are plain bytes) and no slot is filled before a
+    // record arrives; see TPuffer for where the bytes come from.
+    TPuffer FItems;
+    std::size_t FGroesse = 0; // bytes the slots take: (FSlots + 1) * FelementSize
     bool FSafeMode = false;
 };
 
@@ -191,6 +212,9 @@ private:
         int Offset;
     };
     Ort Finde(int Index) const; // 1 <= Index <= NumItems
+    // Where an entry inserted at Index goes: from the place the last search found,
+    // when nothing changed since and Index lies in its block, else from Finde.
+    Ort EinfuegeOrt(int Index) const;
     const TRechtsIndexEintrag& An(int Index) const;
     // 0-based position of the first entry of block b.
     int StartVon(std::size_t b) const;
@@ -199,6 +223,11 @@ private:
     void PruefeOrdnung(int Index);
     // Number of leading entries whose key satisfies a condition that holds for a prefix.
     template <class Bedingung> int Anfangslaenge(const Bedingung& b) const;
+    // Anfangslaenge of the entries below a value and of those up to the end of the
+    // run equal to it that follows them (a short run is counted on the spot).
+    template <class BedUnter, class BedBisGleich>
+    void Laengen(const BedUnter& unter, const BedBisGleich& bisGleich, int& nUnter,
+                 int& nBisGleich) const;
 
     std::int32_t FNumItems = 0;
     std::int32_t FBlockSize;
@@ -211,6 +240,11 @@ private:
     bool FStartGueltig = true;
     std::vector<double> FErster;
     bool FSortiert = true; // finite keys in ascending order
+    // The place of position FHinweisPos found by the last search (block, offset; the
+    // offset may be the block's end), valid until the entries change. An insertion
+    // at the position a search gave then needs no second descent.
+    mutable int FHinweisPos = 0;
+    mutable Ort FHinweis{0, 0};
 };
 
 // Common base of the engine's geometry arrays: the data records, a reusable list

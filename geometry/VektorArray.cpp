@@ -187,11 +187,13 @@ int TVektorArray::RechtsIndexPosition(std::int32_t Index, double Rechts) const {
 // ---------------------------------------------------------------- grid behind SucheBereich
 
 void TVektorArray::BaueRaster() {
-    // Cells of about the median segment: long segments go to the upper levels.
+    // Cells of about the median segment (of an even sample): long segments go to
+    // the upper levels.
     std::vector<double> weite;
-    weite.reserve(static_cast<std::size_t>(FArrayGr));
-    for (int i = 1; i <= FArrayGr; ++i) {
-        const auto& v = Vektor(i);
+    const int stichprobe = std::min(FArrayGr, 2048);
+    weite.reserve(static_cast<std::size_t>(stichprobe));
+    for (int k = 1; k <= stichprobe; ++k) {
+        const auto& v = Vektor(static_cast<int>(static_cast<long long>(k) * FArrayGr / stichprobe));
         const double e = std::max(v.RechtsMax - v.RechtsMin, v.HochMax - v.HochMin);
         if (std::isfinite(e) && e > 0) weite.push_back(e);
     }

@@ -274,7 +274,7 @@ private:
     void BaueRaster();
     TStufenRaster FRaster;    // not active until the first search after 64 segments
     int FRasterGebautBei = 0; // ArrayGr when the grid's cell size was last chosen
-    std::vector<int> FMarke;  // per segment: the query that met it last
+    TGrossVektor<int> FMarke; // per segment: the query that met it last
     int FAbfrage = 0;
     struct TTreffer {
         double Rechts;

@@ -195,9 +195,7 @@ constexpr std::uint64_t cSchritt = std::uint64_t{1} << 32;
 } // namespace
 
 void TGleichOrdnung::Clear() {
-    FSchluessel.clear();
-    FWert.clear();
-    FBelegt.clear();
+    FSlots.clear();
     FBelegtAnzahl = 0;
     FVerschiebung = 64;
     FLaeufe.clear();
@@ -215,52 +213,44 @@ std::uint64_t Bits(double Rechts) {
 } // namespace
 
 void TGleichOrdnung::Wachse() {
-    const std::size_t neu = std::max<std::size_t>(64, 2 * FSchluessel.size());
-    std::vector<std::uint64_t> schluessel(neu, 0);
-    std::vector<std::int32_t> wert(neu, cLeer);
-    std::vector<bool> belegt(neu, false);
-    schluessel.swap(FSchluessel);
-    wert.swap(FWert);
-    belegt.swap(FBelegt);
+    const std::size_t neu = std::max<std::size_t>(64, 2 * FSlots.size());
+    TGrossVektor<TSlot> alt(neu, TSlot{0, cLeer, false});
+    alt.swap(FSlots);
     FVerschiebung = 64;
     for (std::size_t n = neu; n > 1; n >>= 1) --FVerschiebung;
     FBelegtAnzahl = 0;
     const std::size_t maske = neu - 1;
-    for (std::size_t i = 0; i < belegt.size(); ++i) {
-        if (!belegt[i] || wert[i] == cLeer) continue; // keys whose runs emptied go
+    for (const TSlot& z : alt) {
+        if (!z.Belegt || z.Wert == cLeer) continue; // keys whose runs emptied go
         std::size_t j =
-            static_cast<std::size_t>((schluessel[i] * 0x9E3779B97F4A7C15ULL) >> FVerschiebung) &
+            static_cast<std::size_t>((z.Schluessel * 0x9E3779B97F4A7C15ULL) >> FVerschiebung) &
             maske;
-        while (FBelegt[j]) j = (j + 1) & maske;
-        FSchluessel[j] = schluessel[i];
-        FWert[j] = wert[i];
-        FBelegt[j] = true;
+        while (FSlots[j].Belegt) j = (j + 1) & maske;
+        FSlots[j] = z;
         ++FBelegtAnzahl;
     }
 }
 
 std::int32_t* TGleichOrdnung::Wert(double Rechts, bool Anlegen) {
-    if (FSchluessel.empty()) {
+    if (FSlots.empty()) {
         if (!Anlegen) return nullptr;
         Wachse();
     }
     const std::uint64_t k = Bits(Rechts);
     for (;;) {
-        const std::size_t maske = FSchluessel.size() - 1;
+        const std::size_t maske = FSlots.size() - 1;
         std::size_t i =
             static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ULL) >> FVerschiebung) & maske;
-        while (FBelegt[i] && FSchluessel[i] != k) i = (i + 1) & maske;
-        if (FBelegt[i]) return &FWert[i];
+        while (FSlots[i].Belegt && FSlots[i].Schluessel != k) i = (i + 1) & maske;
+        if (FSlots[i].Belegt) return &FSlots[i].Wert;
         if (!Anlegen) return nullptr;
-        if (2 * (FBelegtAnzahl + 1) > FSchluessel.size()) {
+        if (2 * (FBelegtAnzahl + 1) > FSlots.size()) {
             Wachse();
             continue;
         }
-        FBelegt[i] = true;
-        FSchluessel[i] = k;
-        FWert[i] = cLeer;
+        FSlots[i] = TSlot{k, cLeer, true};
         ++FBelegtAnzahl;
-        return &FWert[i];
+        return &FSlots[i].Wert;
     }
 }
 

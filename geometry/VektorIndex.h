@@ -5,6 +5,8 @@
 // record arrays of the engine would have (an entry goes where the binary search
 // finds its key), without shifting records on insertion and without binary
 // searches over keys stored as doubles.
+#include "geometry/Speicher.h"
+
 #include <climits>
 #include <cstdint>
 #include <map>
@@ -57,9 +59,9 @@ private:
     void AddiereBaum(std::int64_t Pkt, int delta);
 
     int FAnzahl = 0;
-    std::int64_t FGrenze = 0;        // points 0 .. FGrenze - 1 are in FLaeufe
-    std::vector<TLauf> FLaeufe;      // per point
-    std::vector<std::int32_t> FBaum; // Fenwick tree over run lengths, 1-based
+    std::int64_t FGrenze = 0;         // points 0 .. FGrenze - 1 are in FLaeufe
+    TGrossVektor<TLauf> FLaeufe;      // per point
+    TGrossVektor<std::int32_t> FBaum; // Fenwick tree over run lengths, 1-based
     std::vector<std::vector<std::int32_t>> FUeberlauf;
     std::vector<std::int32_t> FFrei;                           // unused runs of FUeberlauf
     std::map<std::int32_t, std::vector<std::int32_t>> FSonder; // other points
@@ -93,14 +95,19 @@ private:
     void Nummeriere(const std::vector<std::int32_t>& lauf);
 
     // Open-addressed table of keys (bit patterns of the eastings, -0 as 0).
-    std::vector<std::uint64_t> FSchluessel;
-    std::vector<std::int32_t> FWert; // per slot; cLeer also marks a free slot
-    std::vector<bool> FBelegt;
+    // Key, value and whether the slot is taken side by side, so that a probe reads
+    // one cache line; the value is cLeer also in a free slot.
+    struct TSlot {
+        std::uint64_t Schluessel;
+        std::int32_t Wert;
+        bool Belegt;
+    };
+    TGrossVektor<TSlot> FSlots;
     std::size_t FBelegtAnzahl = 0;
     int FVerschiebung = 64;
     std::vector<std::vector<std::int32_t>> FLaeufe;
     std::vector<std::int32_t> FFreieLaeufe;
-    std::vector<std::uint64_t> FMarke; // per Id
+    TGrossVektor<std::uint64_t> FMarke; // per Id
 };
 
 } // namespace kv

@@ -98,6 +98,31 @@ TEST(TArray, InsertingARecordOfTheArrayItselfSurvivesGrowth) {
     EXPECT_EQ(a.Get<Satz>(2).B, 3.5);
 }
 
+// Past a few megabytes the buffer lives in a block of its own; the records must
+// come through every growth across and beyond that point, through moves of the
+// array, and through an insertion of one of its own records while it is full.
+TEST(TArray, RecordsSurviveGrowthIntoLargeBlocks) {
+    constexpr int n = 400000; // 6.4 MB of records: two growths beyond the first large block
+    TArray a(sizeof(Satz), 1000);
+    for (int i = 1; i <= n; ++i) a.Add(Satz{i, i * 0.25});
+    a.InsertAtIndex(&a.Item<Satz>(n), 1);
+    while (a.NumItems() < a.Slots()) a.Add(Satz{0, 0});
+    a.InsertAtIndex(&a.Item<Satz>(2), 2); // full: grows while the source lies inside
+    TArray b(sizeof(Satz), 1);
+    b = std::move(a);
+    ASSERT_GT(b.NumItems(), n + 2);
+    EXPECT_EQ(b.Get<Satz>(1).A, n);
+    EXPECT_EQ(b.Get<Satz>(2).A, 1);
+    EXPECT_EQ(b.Get<Satz>(3).A, 1);
+    bool alle = true;
+    for (int i = 1; i <= n; ++i)
+        alle = alle && b.Item<Satz>(i + 2).A == i && b.Item<Satz>(i + 2).B == i * 0.25;
+    EXPECT_TRUE(alle);
+    b.Clear();
+    for (int i = 1; i <= n; ++i) b.Add(Satz{-i, 0});
+    EXPECT_EQ(b.Get<Satz>(n).A, -n);
+}
+
 TEST(TArray, InsertAndDeletePositions) {
     struct Fall {
         const char* name;
@@ -309,6 +334,39 @@ TEST(TRechtsIndex, BehavesLikeASortedRecordArray) {
     index.Clear();
     EXPECT_EQ(index.NumItems(), 0);
     EXPECT_EQ(index.SucheDouble(false, 1), -1);
+}
+
+// An insertion right after a search starts from the place the search found; here
+// the insertion goes anywhere in the run of its key (long runs included) or after a
+// search for another value, and the entries must stay those of the record array.
+TEST(TRechtsIndex, InsertionsAfterSearchesGoToTheirPositions) {
+    std::mt19937 zufall(777);
+    TArray flach(sizeof(TRechtsIndexEintrag), 7);
+    TRechtsIndex index(7);
+    for (int i = 1; i <= 5000; ++i) {
+        // A few keys get long runs, spread over many blocks.
+        const double key = zufall() % 4 == 0 ? 7.0 : static_cast<double>(zufall() % 300);
+        int unter = 0;
+        const int pos = std::abs(index.SucheDoubleUnter(key, unter));
+        ASSERT_EQ(pos, std::abs(flach.SucheDouble(false, key)));
+        int gleich = 0;
+        while (unter + gleich < flach.NumItems() &&
+               flach.Get<TRechtsIndexEintrag>(unter + gleich + 1).Rechts == key)
+            ++gleich;
+        int ziel = unter + 1 + static_cast<int>(zufall() % static_cast<unsigned>(gleich + 1));
+        if (i % 5 == 0) {
+            // Another search in between: the place it found must not be used for ziel.
+            (void)index.SucheDouble(false, static_cast<double>(zufall() % 300));
+        } else if (i % 7 == 0) {
+            ziel = pos;
+        }
+        const TRechtsIndexEintrag e{i, key, 0};
+        flach.InsertAtIndex(&e, ziel);
+        index.InsertAtIndex(e, ziel);
+        ASSERT_TRUE(index.Sortiert());
+    }
+    for (int i = 1; i <= flach.NumItems(); ++i)
+        ASSERT_EQ(index.GetItem(i).Index, flach.Get<TRechtsIndexEintrag>(i).Index) << i;
 }
 
 TEST(TStrukturArray, ResultListIsReusedWithoutShrinking) {
