@@ -425,10 +425,12 @@ void TScreen::SetMainWindow(const TRect& r, HWND handle) {
 void TScreen::SetCursor(TCursor c) {
     if (c == FCursor) return;
     FCursor = c;
-    LogEntry e;
-    e.Kind = LogKind::Cursor;
-    e.Text = CursorName(c);
-    CurrentUser().Record(e);
+    if (User& user = CurrentUser(); user.Records(LogKind::Cursor)) {
+        LogEntry e;
+        e.Kind = LogKind::Cursor;
+        e.Text = CursorName(c);
+        user.Record(std::move(e));
+    }
     if (Backend* b = CurrentBackend()) b->CursorChanged(c);
 }
 
