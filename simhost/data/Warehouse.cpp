@@ -562,6 +562,7 @@ bool IsWordChar(char c) {
 // Splits `sql` into tokens; false for anything the scanner does not follow (a comment, an
 // unterminated quote), where the caller leaves the text alone.
 bool ScanFilter(std::string_view sql, std::vector<FilterToken>& out) {
+    out.reserve(out.size() + sql.size() / 3 + 8);
     size_t i = 0;
     while (i < sql.size()) {
         char c = sql[i];
@@ -608,8 +609,15 @@ std::string Unquote(std::string_view quoted) {
     return out;
 }
 
-bool IsKeyword(const FilterToken& t, const char* word) {
-    return t.Type == FilterToken::Word && kv::SameText(t.Text, word);
+// SQL keywords (`word` in upper case) are matched as SQLite matches them: ASCII letters
+// without regard to case.
+bool IsKeyword(const FilterToken& t, std::string_view word) {
+    if (t.Type != FilterToken::Word || t.Text.size() != word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        const char c = t.Text[i];
+        if ((c >= 'a' && c <= 'z' ? c - 32 : c) != word[i]) return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -693,6 +701,7 @@ bool ParameterizeLiterals(std::string_view sql, std::string& text,
     }
     text.clear();
     values.clear();
+    values.reserve(8);
     size_t copied = 0;
     for (const FilterToken& k : t) {
         SqlLiteral v;

@@ -425,6 +425,32 @@ TEST_F(GMUtilitiesTest, PipeRecordsetIsFilteredNamedAndKnowsItsGeometryField) {
     EXPECT_FALSE(rs);
 }
 
+TEST_F(GMUtilitiesTest, KeptMetadataObjectsServeTheirConnectionOnly) {
+    // Another warehouse with a table of the same name whose geometry field is named otherwise.
+    const std::string other = (FDir / "anders.gpkg").string();
+    {
+        auto c = sim::Connection::Create(other);
+        c->CreateFeatureTable("FLAECHEN", "Umriss", sim::gtAreal, GkM31, {{"KG", "INTEGER"}});
+    }
+    App->Document->AddConnection("Anders", other, "KVGDO.Access");
+
+    kv::TMetadataObjects kept;
+    ole::ComPtr<host::GRecordset> rs;
+    std::string g;
+    kv::OpenFeatureRecordset(Gm(), "Kataster", "FLAECHEN", "", false, g, rs, &kept);
+    EXPECT_EQ(g, "Geometry");
+    const ole::Dispatch first = kept.Service;
+    ASSERT_TRUE(first);
+    g.clear();
+    kv::OpenPipeRecordset(Gm(), "Kataster", "PUNKTE", "", false, g, rs, &kept);
+    EXPECT_EQ(g, "Lage"); // read anew for each table
+    EXPECT_EQ(kept.Service.Object().Get(), first.Object().Get());
+    g.clear();
+    kv::OpenPipeRecordset(Gm(), "Anders", "FLAECHEN", "", false, g, rs, &kept);
+    EXPECT_EQ(g, "Umriss"); // not what the other connection's service would tell
+    EXPECT_NE(kept.Service.Object().Get(), first.Object().Get());
+}
+
 TEST_F(GMUtilitiesTest, FeatureRecordsetArrivesInTheWorkspaceSystem) {
     App->Document = ole::Make<sim::TGeoWorkspace>("Gemeinde M34", GkM34);
     App->Document->AddConnection("Kataster", Conn->Warehouse()->Path(), "KVGDO.Access");
