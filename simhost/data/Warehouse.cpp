@@ -53,9 +53,12 @@ struct Database {
         Cached.insert(Cached.begin(), std::move(entry));
         if (Cached.size() > kMaxCached) Cached.pop_back();
     }
-    // The read transaction of a host operation (see Connection::ReadScope).
+    // The read transaction of a host operation (see Connection::ReadScope). It begins with the
+    // first statement that reads inside the scope, so that an operation answered from the
+    // caches alone costs no BEGIN and COMMIT; a deferred BEGIN took no lock before then either.
     int ReadDepth = 0;
-    bool OwnRead = false; // the scope began it: it ends with the scope or before a write
+    bool ReadPending = false; // a scope is open and nothing has read in it yet
+    bool OwnRead = false;     // the scope began it: it ends with the scope or before a write
     SqliteStatement BeginRead, CommitRead;
     bool Run(SqliteStatement& stmt, const char* sql) noexcept {
         if (!stmt) {
@@ -70,11 +73,15 @@ struct Database {
         sqlite3_reset(stmt.get());
         return rc == SQLITE_DONE;
     }
-    void StartOwnRead() noexcept {
+    // Before a statement of the connection reads the file.
+    void BeforeRead() noexcept {
+        if (!ReadPending) return;
+        ReadPending = false;
         if (sqlite3_get_autocommit(Db) && Run(BeginRead, "BEGIN")) OwnRead = true;
     }
     // Before anything that may write: what follows runs in a transaction of its own.
     void EndOwnRead() noexcept {
+        ReadPending = false;
         if (!OwnRead) return;
         OwnRead = false;
         if (sqlite3_get_autocommit(Db)) return;
@@ -130,7 +137,7 @@ public:
 
 protected:
     void BeginRead() override {
-        if (FDb->ReadDepth++ == 0) FDb->StartOwnRead();
+        if (FDb->ReadDepth++ == 0) FDb->ReadPending = true;
     }
     void EndRead() noexcept override {
         if (--FDb->ReadDepth == 0) FDb->EndOwnRead();
@@ -390,6 +397,7 @@ private:
         Step();
     }
     void Step() const {
+        FDb->BeforeRead();
         int rc = sqlite3_step(FStmt.get());
         if (!FChecked) {
             FChecked = true;
@@ -1020,6 +1028,7 @@ Statement GpkgConnection::Prepare(std::string_view sql) {
 }
 
 void GpkgConnection::LoadGeometryColumns() {
+    FDb->BeforeRead();
     FGeometryColumns.clear();
     Query q(FDb->Db, "SELECT g.table_name, g.column_name, g.geometry_type_name, g.srs_id, "
                      "e.definition FROM gpkg_geometry_columns g LEFT JOIN gpkg_extensions e "
@@ -1076,6 +1085,7 @@ std::string GpkgConnection::StoredTableName(std::string_view name) {
     std::string key = kv::UpperCase(name);
     auto it = FStoredNames.find(key);
     if (it == FStoredNames.end()) {
+        FDb->BeforeRead();
         Query q(FDb->Db, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
                          "AND name = ?1 COLLATE NOCASE");
         q.Bind(1, name);
@@ -1198,6 +1208,7 @@ std::unique_ptr<Recordset> GpkgConnection::OpenTable(std::string_view table,
 }
 
 std::vector<std::string> GpkgConnection::TableNames() {
+    FDb->BeforeRead();
     std::vector<std::string> names;
     Query q(FDb->Db,
             "SELECT table_name FROM gpkg_contents WHERE data_type IN ('features', 'attributes') "
@@ -1226,6 +1237,7 @@ TableInfo GpkgConnection::Table(std::string_view name) {
     std::string stored = StoredTableName(name);
     auto cached = FTables.find(stored);
     if (cached != FTables.end()) return cached->second;
+    FDb->BeforeRead();
     TableInfo t;
     t.Name = std::move(stored);
     {
@@ -1362,6 +1374,7 @@ void GpkgConnection::CreateAttributeTable(const std::string& name,
 void GpkgConnection::UpdateExtent(const std::string& table) {
     TableInfo t = Table(table);
     if (t.PrimaryGeometryField.empty()) return;
+    FDb->BeforeRead();
     Rect r;
     Query q(FDb->Db, "SELECT " + QuoteIdentifier(t.PrimaryGeometryField) + " FROM " +
                          QuoteIdentifier(t.Name));
@@ -1380,6 +1393,7 @@ void GpkgConnection::UpdateExtent(const std::string& table) {
 }
 
 Rect GpkgConnection::StoredExtent(const std::string& table) {
+    FDb->BeforeRead();
     Query q(FDb->Db, "SELECT min_x, min_y, max_x, max_y FROM gpkg_contents "
                      "WHERE table_name = ?1 AND min_x IS NOT NULL");
     q.Bind(1, table);
@@ -1403,6 +1417,7 @@ void GpkgConnection::ForEachGeometry(const std::string& table, const std::string
         if (!inside.empty()) sql += " WHERE " + inside;
     }
     // A plain statement: blobs are looked at in place, without copies.
+    FDb->BeforeRead();
     Query q(FDb->Db, sql);
     while (q.Next()) {
         const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(q.Raw(), 0));
