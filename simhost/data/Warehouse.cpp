@@ -672,9 +672,9 @@ std::string WithPrefixRanges(std::string_view filter, LikeDialect dialect,
         const size_t to =
             static_cast<size_t>(pattern.Text.data() - filter.data()) + pattern.Text.size();
         out.append(filter.substr(copied, from - copied));
-        out += "(" + std::string(column.Text) + " >= '" + prefix + "' AND " +
-               std::string(column.Text) + " < '" + bound + "' AND " +
-               std::string(filter.substr(from, to - from)) + ")";
+        out.append("(").append(column.Text).append(" >= '").append(prefix).append("' AND ");
+        out.append(column.Text).append(" < '").append(bound).append("' AND ");
+        out.append(filter.substr(from, to - from)).append(")");
         copied = to;
         i += 2;
     }
@@ -1190,7 +1190,9 @@ std::unique_ptr<Recordset> GpkgConnection::OpenTable(std::string_view table,
     // Only the stored spelling of the name is needed here, not the whole table definition.
     const std::string stored = StoredTableName(table);
     std::string sql = "SELECT * FROM " + QuoteIdentifier(stored);
-    if (kv::Trim(filter).empty()) return OpenRecordset(sql);
+    if (std::all_of(filter.begin(), filter.end(),
+                    [](char c) { return static_cast<unsigned char>(c) <= ' '; }))
+        return OpenRecordset(sql);
     sql += " WHERE " + WithPrefixRanges(filter, FDialect, [&](std::string_view column) {
                std::string key = stored + '\n' + std::string(column);
                auto it = FRangeSafe.find(key);
