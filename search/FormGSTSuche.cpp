@@ -98,7 +98,7 @@ void ShowFeatures(TfrmGSTSuche& form, const std::string& connection, const std::
     std::string geometryField;
     ole::ComPtr<host::GRecordset> rs;
     OpenFeatureRecordset(form.GeoMedia(), connection, table, filter, false, geometryField, rs,
-                         &form.FMetadata);
+                         &form.FSearchObjects);
     if (rs)
         ShowFoundFeatures(form.GeoMedia(), *form.FfrmGMStyle, form.FEditService, rs, geometryField,
                           mode, &form.FHighlight);
@@ -269,7 +269,7 @@ void TfrmGSTSuche::FormClose(ui::TObject*, ui::TCloseAction&) {
     // The highlight belongs to this showing of the window only.
     if (FEditService) RemoveFoundFeatures(FEditService);
     FHighlight = {};
-    FMetadata = {}; // nor does a connection outlive it here
+    FSearchObjects = {}; // nor do a connection and its last rows outlive it here
 }
 
 void TfrmGSTSuche::FormDestroy(ui::TObject*) {

@@ -114,10 +114,12 @@ struct Metadata {
 // With `kept`, the metadata objects it holds for this very connection object serve, else
 // new ones are made and kept there.
 std::string TableGeometryField(const TGMApplication& app, const ole::Dispatch& connection,
-                               const std::string& table, TMetadataObjects* kept) {
+                               const std::string& table, TSearchObjects* kept) {
     if (kept && kept->Connection.Object().Get() != connection.Object().Get()) {
         Metadata made(app, connection, false);
-        *kept = {connection, made.Service, made.TableProperty};
+        kept->Connection = connection;
+        kept->Service = made.Service;
+        kept->TableProperty = made.TableProperty;
     }
     const Metadata meta =
         kept ? Metadata(kept->Service, kept->TableProperty) : Metadata(app, connection, false);
@@ -395,7 +397,7 @@ TGeometryKind FindGeometryField(const ole::ComPtr<host::GRecordset>& recordset,
 void OpenPipeRecordset(const TGMApplication& app, const std::string& connection,
                        const std::string& table, const std::string& filter, bool coordSystem,
                        std::string& geometryField, ole::ComPtr<host::GRecordset>& recordset,
-                       TMetadataObjects* metadata) {
+                       TSearchObjects* kept) {
     recordset.Reset();
     CheckNames(table, geometryField);
     ole::Dispatch conn;
@@ -403,7 +405,7 @@ void OpenPipeRecordset(const TGMApplication& app, const std::string& connection,
     ole::Dispatch pipe = conn.Call("CreateOriginatingPipe");
     pipe.Put("Table", table);
     if (!filter.empty()) pipe.Put("Filter", filter);
-    if (geometryField.empty()) geometryField = TableGeometryField(app, conn, table, metadata);
+    if (geometryField.empty()) geometryField = TableGeometryField(app, conn, table, kept);
     if (!geometryField.empty()) pipe.Put("GeometryFieldName", geometryField);
     if (coordSystem && !geometryField.empty()) {
         ole::Dispatch csObject = conn.Get("CoordSystemsMgr").ToDispatchOrNull();
@@ -425,10 +427,14 @@ void OpenPipeRecordset(const TGMApplication& app, const std::string& connection,
 
 ole::ComPtr<host::GRecordset> TransformToWorkspace(const TGMApplication& app,
                                                    const std::string& geometryField,
-                                                   const ole::ComPtr<host::GRecordset>& recordset) {
+                                                   const ole::ComPtr<host::GRecordset>& recordset,
+                                                   TSearchObjects* kept) {
     try {
-        ole::Dispatch pipe =
-            App(app).Call(host::AppDispId::CreateService, host::ProgId::CSSTransformPipe);
+        ole::Dispatch pipe = kept ? kept->TransformPipe : ole::Dispatch();
+        if (!pipe) {
+            pipe = App(app).Call(host::AppDispId::CreateService, host::ProgId::CSSTransformPipe);
+            if (kept) kept->TransformPipe = pipe;
+        }
         pipe.PutRef("InputRecordset", recordset);
         pipe.Put("InputGeometryFieldName", geometryField);
         pipe.PutRef("CoordSystemsMgr", Document(app).Get("CoordSystemsMgr"));
@@ -442,11 +448,10 @@ ole::ComPtr<host::GRecordset> TransformToWorkspace(const TGMApplication& app,
 void OpenFeatureRecordset(const TGMApplication& app, const std::string& connection,
                           const std::string& table, const std::string& filter, bool coordSystem,
                           std::string& geometryField, ole::ComPtr<host::GRecordset>& recordset,
-                          TMetadataObjects* metadata) {
-    OpenPipeRecordset(app, connection, table, filter, coordSystem, geometryField, recordset,
-                      metadata);
+                          TSearchObjects* kept) {
+    OpenPipeRecordset(app, connection, table, filter, coordSystem, geometryField, recordset, kept);
     if (recordset && !geometryField.empty())
-        recordset = TransformToWorkspace(app, geometryField, recordset);
+        recordset = TransformToWorkspace(app, geometryField, recordset, kept);
 }
 
 void OpenFeatureQuery(const TGMApplication& app, const std::string& connection,
