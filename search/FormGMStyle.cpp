@@ -176,8 +176,10 @@ void ShowFoundFeatures(const TGMApplication& app, const TfrmGMStyle& style,
         kept.Pattern = style.Pattern();
     }
     const ole::Dispatch& highlightStyle = kept.Style;
-    auto storage = CreateHostObject(app, host::ProgId::GeometryStorageService)
-                       .As<host::DGMGeometryStorageService>();
+    if (!kept.Storage)
+        kept.Storage = CreateHostObject(app, host::ProgId::GeometryStorageService)
+                           .As<host::DGMGeometryStorageService>();
+    const ole::ComPtr<host::DGMGeometryStorageService>& storage = kept.Storage;
     ole::ComPtr<host::GFields> fields;
     ole::Check(recordset->get_GFields(fields));
     ole::ComPtr<host::GField> field;

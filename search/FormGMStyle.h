@@ -63,12 +63,14 @@ ole::Dispatch CreateHighlightStyle(const TGMApplication& app, ui::TColor C, doub
                                    std::int16_t P);
 
 // The highlight style of the last display, reused by the next one while its colour,
-// weight and pattern stay and the edit service it was made with is held.
+// weight and pattern stay and the edit service it was made with is held; and the geometry
+// storage service, made at the first display (it keeps nothing of a display).
 struct THighlightStyleCache {
     ui::TColor Color = 0;
     double Weight = 0;
     std::int16_t Pattern = 0;
     ole::Dispatch Style;
+    ole::ComPtr<host::DGMGeometryStorageService> Storage;
 };
 
 // Draws every row of `recordset` (its geometry field `geometryField`) in the style of

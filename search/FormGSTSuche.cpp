@@ -97,7 +97,8 @@ void ShowFeatures(TfrmGSTSuche& form, const std::string& connection, const std::
                   const std::string& filter, TFoundMode mode) {
     std::string geometryField;
     ole::ComPtr<host::GRecordset> rs;
-    OpenFeatureRecordset(form.GeoMedia(), connection, table, filter, false, geometryField, rs);
+    OpenFeatureRecordset(form.GeoMedia(), connection, table, filter, false, geometryField, rs,
+                         &form.FSearchObjects);
     if (rs)
         ShowFoundFeatures(form.GeoMedia(), *form.FfrmGMStyle, form.FEditService, rs, geometryField,
                           mode, &form.FHighlight);
@@ -267,7 +268,8 @@ void TfrmGSTSuche::FormClose(ui::TObject*, ui::TCloseAction&) {
     FEinst->RememberSettings();
     // The highlight belongs to this showing of the window only.
     if (FEditService) RemoveFoundFeatures(FEditService);
-    FHighlight.Style = {};
+    FHighlight = {};
+    FSearchObjects = {}; // nor do a connection and its last rows outlive it here
 }
 
 void TfrmGSTSuche::FormDestroy(ui::TObject*) {

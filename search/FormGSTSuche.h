@@ -110,6 +110,7 @@ public:
     TfrmGMStyle* FfrmGMStyle = nullptr;
     ole::ComPtr<host::DGMGeometryEditService> FEditService;
     THighlightStyleCache FHighlight;
+    TSearchObjects FSearchObjects; // metadata service and transformation pipe of the searches
 
 private:
     // Keeps number and name of a community in step: the entry of `changed`'s text in its

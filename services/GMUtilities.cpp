@@ -77,17 +77,20 @@ ole::Dispatch TableDefFields(const ole::Dispatch& connection, const std::string&
     return ole::Dispatch(tableDefs.Get("Item", table)).Get("Fields");
 }
 
-// The host's metadata objects for one connection.
+// The host's metadata objects for one connection; the field property only `withFields`.
 struct Metadata {
     ole::Dispatch Service, TableProperty, FieldProperty;
 
-    Metadata(const TGMApplication& app, const ole::Dispatch& connection) {
+    Metadata(const TGMApplication& app, const ole::Dispatch& connection, bool withFields = true) {
         ole::Dispatch a = App(app);
         Service = a.Call(host::AppDispId::CreateService, host::ProgId::MetadataService);
         TableProperty = a.Call(host::AppDispId::CreateService, host::ProgId::TableProperty);
-        FieldProperty = a.Call(host::AppDispId::CreateService, host::ProgId::FieldProperty);
+        if (withFields)
+            FieldProperty = a.Call(host::AppDispId::CreateService, host::ProgId::FieldProperty);
         Service.PutRef("Connection", connection);
     }
+    Metadata(ole::Dispatch service, ole::Dispatch tableProperty)
+        : Service(std::move(service)), TableProperty(std::move(tableProperty)) {}
     void ReadTable(const std::string& table) const {
         Service.Put("TableName", table);
         Service.Call("GetTableMetadata", TableProperty);
@@ -108,9 +111,18 @@ struct Metadata {
 
 // The geometry field a table declares: the metadata's primary geometry field,
 // else the first geometry field of its definition; empty when it has none.
+// With `kept`, the metadata objects it holds for this very connection object serve, else
+// new ones are made and kept there.
 std::string TableGeometryField(const TGMApplication& app, const ole::Dispatch& connection,
-                               const std::string& table) {
-    Metadata meta(app, connection);
+                               const std::string& table, TSearchObjects* kept) {
+    if (kept && kept->Connection.Object().Get() != connection.Object().Get()) {
+        Metadata made(app, connection, false);
+        kept->Connection = connection;
+        kept->Service = made.Service;
+        kept->TableProperty = made.TableProperty;
+    }
+    const Metadata meta =
+        kept ? Metadata(kept->Service, kept->TableProperty) : Metadata(app, connection, false);
     meta.ReadTable(table);
     std::string name = meta.TableProperty.Get("PrimaryGeometryFieldName").ToText();
     if (name.empty()) {
@@ -384,7 +396,8 @@ TGeometryKind FindGeometryField(const ole::ComPtr<host::GRecordset>& recordset,
 
 void OpenPipeRecordset(const TGMApplication& app, const std::string& connection,
                        const std::string& table, const std::string& filter, bool coordSystem,
-                       std::string& geometryField, ole::ComPtr<host::GRecordset>& recordset) {
+                       std::string& geometryField, ole::ComPtr<host::GRecordset>& recordset,
+                       TSearchObjects* kept) {
     recordset.Reset();
     CheckNames(table, geometryField);
     ole::Dispatch conn;
@@ -392,7 +405,7 @@ void OpenPipeRecordset(const TGMApplication& app, const std::string& connection,
     ole::Dispatch pipe = conn.Call("CreateOriginatingPipe");
     pipe.Put("Table", table);
     if (!filter.empty()) pipe.Put("Filter", filter);
-    if (geometryField.empty()) geometryField = TableGeometryField(app, conn, table);
+    if (geometryField.empty()) geometryField = TableGeometryField(app, conn, table, kept);
     if (!geometryField.empty()) pipe.Put("GeometryFieldName", geometryField);
     if (coordSystem && !geometryField.empty()) {
         ole::Dispatch csObject = conn.Get("CoordSystemsMgr").ToDispatchOrNull();
@@ -414,10 +427,14 @@ void OpenPipeRecordset(const TGMApplication& app, const std::string& connection,
 
 ole::ComPtr<host::GRecordset> TransformToWorkspace(const TGMApplication& app,
                                                    const std::string& geometryField,
-                                                   const ole::ComPtr<host::GRecordset>& recordset) {
+                                                   const ole::ComPtr<host::GRecordset>& recordset,
+                                                   TSearchObjects* kept) {
     try {
-        ole::Dispatch pipe =
-            App(app).Call(host::AppDispId::CreateService, host::ProgId::CSSTransformPipe);
+        ole::Dispatch pipe = kept ? kept->TransformPipe : ole::Dispatch();
+        if (!pipe) {
+            pipe = App(app).Call(host::AppDispId::CreateService, host::ProgId::CSSTransformPipe);
+            if (kept) kept->TransformPipe = pipe;
+        }
         pipe.PutRef("InputRecordset", recordset);
         pipe.Put("InputGeometryFieldName", geometryField);
         pipe.PutRef("CoordSystemsMgr", Document(app).Get("CoordSystemsMgr"));
@@ -430,10 +447,11 @@ ole::ComPtr<host::GRecordset> TransformToWorkspace(const TGMApplication& app,
 
 void OpenFeatureRecordset(const TGMApplication& app, const std::string& connection,
                           const std::string& table, const std::string& filter, bool coordSystem,
-                          std::string& geometryField, ole::ComPtr<host::GRecordset>& recordset) {
-    OpenPipeRecordset(app, connection, table, filter, coordSystem, geometryField, recordset);
+                          std::string& geometryField, ole::ComPtr<host::GRecordset>& recordset,
+                          TSearchObjects* kept) {
+    OpenPipeRecordset(app, connection, table, filter, coordSystem, geometryField, recordset, kept);
     if (recordset && !geometryField.empty())
-        recordset = TransformToWorkspace(app, geometryField, recordset);
+        recordset = TransformToWorkspace(app, geometryField, recordset, kept);
 }
 
 void OpenFeatureQuery(const TGMApplication& app, const std::string& connection,
@@ -443,7 +461,7 @@ void OpenFeatureQuery(const TGMApplication& app, const std::string& connection,
     CheckNames(table, geometryField);
     ole::Dispatch conn;
     if (!GetConnection(app, connection, conn)) return;
-    if (geometryField.empty()) geometryField = TableGeometryField(app, conn, table);
+    if (geometryField.empty()) geometryField = TableGeometryField(app, conn, table, nullptr);
     OpenPipeRecordset(app, connection, table, {}, true, geometryField, recordset);
     if (!recordset) return;
     if (ole::Dispatch query = NameExtension(recordset))

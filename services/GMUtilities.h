@@ -5,8 +5,8 @@
 // unless they are plain identifiers, and the form owner that parents add-in
 // windows to the host's main window.
 //
-// The operations keep nothing between calls; host objects they obtain are
-// released on every path except those they hand back. Host failures arrive as
+// The operations keep nothing between calls (but what a caller hands them to keep); host objects
+// they obtain are released on every path except those they hand back. Host failures arrive as
 // ole::ComError and end the operation unless a comment says otherwise.
 #include "host/Application.h"
 #include "host/Recordset.h"
@@ -93,22 +93,35 @@ bool GetQuery(const TGMApplication& app, const std::string& name, ole::Dispatch&
 // geometry field when the name is empty (the name is then filled in); 9 when none.
 TGeometryKind FindGeometryField(const ole::ComPtr<host::GRecordset>& recordset,
                                 std::string& geometryField);
+// Host objects a window keeps between its searches, made at its first search: the metadata
+// service (and its table property) that tells a table's geometry field, used again while the
+// connection object is the same one, and the transformation pipe into the GeoWorkspace's
+// coordinate system. What they tell is asked anew each time, and the pipe is given each
+// search's recordset, geometry field and coordinate system.
+struct TSearchObjects {
+    ole::Dispatch Connection, Service, TableProperty;
+    ole::Dispatch TransformPipe;
+};
 // Opens table `table` of connection `connection` through an originating pipe with
 // the attribute condition `filter` (caller-built, may be empty); fills in the
 // geometry field name when empty. With `coordSystem` the pipe delivers in the
 // connection's coordinate system. `recordset` is null when the connection is unknown.
+// With `kept`, the geometry field is told by the metadata objects kept there.
 void OpenPipeRecordset(const TGMApplication& app, const std::string& connection,
                        const std::string& table, const std::string& filter, bool coordSystem,
-                       std::string& geometryField, ole::ComPtr<host::GRecordset>& recordset);
+                       std::string& geometryField, ole::ComPtr<host::GRecordset>& recordset,
+                       TSearchObjects* kept = nullptr);
 // `recordset` with geometries in the GeoWorkspace's coordinate system, or
-// `recordset` itself when that cannot be built.
+// `recordset` itself when that cannot be built. With `kept`, through the pipe kept there.
 ole::ComPtr<host::GRecordset> TransformToWorkspace(const TGMApplication& app,
                                                    const std::string& geometryField,
-                                                   const ole::ComPtr<host::GRecordset>& recordset);
+                                                   const ole::ComPtr<host::GRecordset>& recordset,
+                                                   TSearchObjects* kept = nullptr);
 // OpenPipeRecordset, then TransformToWorkspace when a geometry field is known.
 void OpenFeatureRecordset(const TGMApplication& app, const std::string& connection,
                           const std::string& table, const std::string& filter, bool coordSystem,
-                          std::string& geometryField, ole::ComPtr<host::GRecordset>& recordset);
+                          std::string& geometryField, ole::ComPtr<host::GRecordset>& recordset,
+                          TSearchObjects* kept = nullptr);
 // Opens the whole table in the connection's coordinate system and files its
 // query object in the "Features" folder.
 void OpenFeatureQuery(const TGMApplication& app, const std::string& connection,

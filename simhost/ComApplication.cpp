@@ -51,6 +51,11 @@ GeoWorkspaceLoader& Loader() {
 }
 
 const HostClass* FindHostClass(const std::string& progId) {
+    // Callers nearly always spell the ProgID as it is registered, and no two registered
+    // ProgIDs are the same without regard to case (AddHostClass), so an exact match is the
+    // one the folding comparison would find.
+    for (const HostClass& c : HostClasses())
+        if (c.ProgId == progId) return &c;
     for (const HostClass& c : HostClasses())
         if (kv::SameText(c.ProgId, progId)) return &c;
     return nullptr;

@@ -35,9 +35,13 @@ struct Desk {
     int WildCount = 0;
 };
 
+// The person at the screen: like the desktop's own, it keeps no log of clicks and cursor
+// changes (messages and problems are still kept, to be reported).
 ui::ScriptedUser& User() {
     static ui::ScriptedUser user;
     static ui::UserScope scope(user);
+    static const bool quiet = (user.LeaveOut({ui::LogKind::Action, ui::LogKind::Cursor}), true);
+    (void)quiet;
     return user;
 }
 

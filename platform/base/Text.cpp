@@ -54,6 +54,12 @@ template <class F> std::string Map(std::string_view s, F f) {
     std::string out;
     out.reserve(s.size());
     for (size_t pos = 0; pos < s.size();) {
+        // Plain ASCII, the common case for names, maps byte by byte.
+        if (const auto b = static_cast<unsigned char>(s[pos]); b < 0x80) {
+            out.push_back(static_cast<char>(f(b)));
+            ++pos;
+            continue;
+        }
         const size_t start = pos;
         const char32_t cp = DecodeUtf8(s, pos);
         if (cp == 0xFFFD)

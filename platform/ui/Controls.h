@@ -15,6 +15,7 @@
 namespace ui {
 
 class TWinControl;
+class TButton;
 class TForm;
 
 // Window creation parameters (a form's CreateParams may change them).
@@ -41,6 +42,10 @@ public:
 
     TWinControl* Parent() const { return FParent; }
     virtual void SetParent(TWinControl* parent);
+    // This control as a windowed control or as a button, or null: what dynamic_cast gives,
+    // at the cost of a call, for walks over every control of a form at each focus change.
+    virtual TWinControl* AsWinControl() { return nullptr; }
+    virtual TButton* AsButton() { return nullptr; }
     // The form this control is on (null while it has none).
     TForm* ParentForm() const;
 
@@ -121,6 +126,7 @@ class TWinControl : public TControl {
 public:
     explicit TWinControl(TComponent* AOwner);
     ~TWinControl() override;
+    TWinControl* AsWinControl() override { return this; }
 
     int ControlCount() const { return static_cast<int>(FControls.size()); }
     TControl* Controls(int index) const;
@@ -430,6 +436,7 @@ struct TMeasureItemStruct {
 class TButton : public TWinControl {
 public:
     explicit TButton(TComponent* AOwner);
+    TButton* AsButton() override { return this; }
 
     bool Default() const { return FDefault; }
     void SetDefault(bool v);

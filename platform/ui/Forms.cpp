@@ -332,14 +332,13 @@ void TForm::SetActiveControl(TWinControl* c) {
 }
 
 void TForm::UpdateButtonStyles() {
-    auto* focused = dynamic_cast<TButton*>(FActiveControl);
+    TButton* focused = FActiveControl ? FActiveControl->AsButton() : nullptr;
     std::vector<TControl*> todo(FControls.begin(), FControls.end());
     while (!todo.empty()) {
         TControl* c = todo.back();
         todo.pop_back();
-        if (auto* b = dynamic_cast<TButton*>(c))
-            b->SetButtonStyle(focused ? b == focused : b->Default());
-        if (auto* w = dynamic_cast<TWinControl*>(c))
+        if (TButton* b = c->AsButton()) b->SetButtonStyle(focused ? b == focused : b->Default());
+        if (TWinControl* w = c->AsWinControl())
             for (int i = 0; i < w->ControlCount(); ++i) todo.push_back(w->Controls(i));
     }
 }
@@ -425,10 +424,12 @@ void TScreen::SetMainWindow(const TRect& r, HWND handle) {
 void TScreen::SetCursor(TCursor c) {
     if (c == FCursor) return;
     FCursor = c;
-    LogEntry e;
-    e.Kind = LogKind::Cursor;
-    e.Text = CursorName(c);
-    CurrentUser().Record(e);
+    if (User& user = CurrentUser(); user.Records(LogKind::Cursor)) {
+        LogEntry e;
+        e.Kind = LogKind::Cursor;
+        e.Text = CursorName(c);
+        user.Record(std::move(e));
+    }
     if (Backend* b = CurrentBackend()) b->CursorChanged(c);
 }
 

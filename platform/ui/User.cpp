@@ -113,12 +113,13 @@ void Actor::CheckForm() const {
 }
 
 void Actor::Log(const std::string& control, const std::string& text) const {
+    if (!CurrentUser().Records(LogKind::Action)) return;
     LogEntry e;
     e.Kind = LogKind::Action;
     e.Form = FForm.Name();
     e.Control = control;
     e.Text = text;
-    CurrentUser().Record(e);
+    CurrentUser().Record(std::move(e));
 }
 
 // Focus by keyboard (an edit selects all: SelectAll), by a click at the end of the text
@@ -501,7 +502,15 @@ bool ScriptedUser::AnswerColorDialog(TColorDialog& dialog) {
 }
 
 void ScriptedUser::Record(LogEntry entry) {
-    FLog.push_back(std::move(entry));
+    if (Records(entry.Kind)) FLog.push_back(std::move(entry));
+}
+
+bool ScriptedUser::Records(LogKind kind) const {
+    return (FLeftOut >> static_cast<unsigned>(kind) & 1u) == 0;
+}
+
+void ScriptedUser::LeaveOut(std::initializer_list<LogKind> kinds) {
+    for (LogKind k : kinds) FLeftOut |= 1u << static_cast<unsigned>(k);
 }
 
 } // namespace ui

@@ -54,6 +54,9 @@ public:
     virtual bool AnswerColorDialog(TColorDialog& dialog) = 0;
     // What the screen showed or the user did.
     virtual void Record(LogEntry entry) = 0;
+    // Whether entries of `kind` are kept: when not, the toolkit does not build them (a
+    // cursor change on every search would otherwise format an entry nobody reads).
+    virtual bool Records(LogKind /*kind*/) const { return true; }
 };
 // The installed user; a built-in ScriptedUser with nothing queued when none is installed.
 User& CurrentUser();
@@ -178,12 +181,16 @@ public:
     int Pending() const;
     std::string LogText() const; // Describe() of each entry, one per line
     void ClearLog() { FLog.clear(); }
+    // Entries of these kinds are no longer kept (none is left out at first); a script that
+    // repeats one action many times keeps the log to what it asserts on.
+    void LeaveOut(std::initializer_list<LogKind> kinds);
 
     void RunModal(TForm& form) override;
     TModalResult AnswerMessage(const MessageBoxInfo& box) override;
     bool AnswerOpenDialog(TOpenDialog& dialog) override;
     bool AnswerColorDialog(TColorDialog& dialog) override;
     void Record(LogEntry entry) override;
+    bool Records(LogKind kind) const override;
 
 private:
     struct ModalScript {
@@ -195,6 +202,7 @@ private:
     std::deque<std::function<bool(TOpenDialog&)>> FFiles;
     std::deque<std::function<bool(TColorDialog&)>> FColors;
     std::vector<LogEntry> FLog;
+    unsigned FLeftOut = 0; // bit k: kind k is not kept
     std::string FSnapshotFolder;
     int FSnapshots = 0;
 };

@@ -82,8 +82,11 @@ struct CoordinateOperation::Impl {
 };
 
 CoordinateOperation::CoordinateOperation(int sourceEpsg, int targetEpsg)
-    : FImpl(std::make_unique<Impl>()), FSource(sourceEpsg), FTarget(targetEpsg) {
+    : FSource(sourceEpsg), FTarget(targetEpsg) {
+    // The identity needs no PROJ objects, not even a context: a search whose warehouse is in
+    // the GeoWorkspace's system makes one for every recordset it opens.
     if (IsIdentity()) return;
+    FImpl = std::make_unique<Impl>();
     std::string from = "EPSG:" + std::to_string(sourceEpsg);
     std::string to = "EPSG:" + std::to_string(targetEpsg);
     PJ* raw = proj_create_crs_to_crs(FImpl->C.Ctx, from.c_str(), to.c_str(), nullptr);

@@ -53,9 +53,12 @@ struct Database {
         Cached.insert(Cached.begin(), std::move(entry));
         if (Cached.size() > kMaxCached) Cached.pop_back();
     }
-    // The read transaction of a host operation (see Connection::ReadScope).
+    // The read transaction of a host operation (see Connection::ReadScope). It begins with the
+    // first statement that reads inside the scope, so that an operation answered from the
+    // caches alone costs no BEGIN and COMMIT; a deferred BEGIN took no lock before then either.
     int ReadDepth = 0;
-    bool OwnRead = false; // the scope began it: it ends with the scope or before a write
+    bool ReadPending = false; // a scope is open and nothing has read in it yet
+    bool OwnRead = false;     // the scope began it: it ends with the scope or before a write
     SqliteStatement BeginRead, CommitRead;
     bool Run(SqliteStatement& stmt, const char* sql) noexcept {
         if (!stmt) {
@@ -70,11 +73,15 @@ struct Database {
         sqlite3_reset(stmt.get());
         return rc == SQLITE_DONE;
     }
-    void StartOwnRead() noexcept {
+    // Before a statement of the connection reads the file.
+    void BeforeRead() noexcept {
+        if (!ReadPending) return;
+        ReadPending = false;
         if (sqlite3_get_autocommit(Db) && Run(BeginRead, "BEGIN")) OwnRead = true;
     }
     // Before anything that may write: what follows runs in a transaction of its own.
     void EndOwnRead() noexcept {
+        ReadPending = false;
         if (!OwnRead) return;
         OwnRead = false;
         if (sqlite3_get_autocommit(Db)) return;
@@ -130,7 +137,7 @@ public:
 
 protected:
     void BeginRead() override {
-        if (FDb->ReadDepth++ == 0) FDb->StartOwnRead();
+        if (FDb->ReadDepth++ == 0) FDb->ReadPending = true;
     }
     void EndRead() noexcept override {
         if (--FDb->ReadDepth == 0) FDb->EndOwnRead();
@@ -436,6 +443,7 @@ private:
         Step();
     }
     void Step() const {
+        FDb->BeforeRead();
         int rc = sqlite3_step(FStmt.get());
         if (!FChecked) {
             FChecked = true;
@@ -600,6 +608,7 @@ bool IsWordChar(char c) {
 // Splits `sql` into tokens; false for anything the scanner does not follow (a comment, an
 // unterminated quote), where the caller leaves the text alone.
 bool ScanFilter(std::string_view sql, std::vector<FilterToken>& out) {
+    out.reserve(out.size() + sql.size() / 3 + 8);
     size_t i = 0;
     while (i < sql.size()) {
         char c = sql[i];
@@ -646,8 +655,15 @@ std::string Unquote(std::string_view quoted) {
     return out;
 }
 
-bool IsKeyword(const FilterToken& t, const char* word) {
-    return t.Type == FilterToken::Word && kv::SameText(t.Text, word);
+// SQL keywords (`word` in upper case) are matched as SQLite matches them: ASCII letters
+// without regard to case.
+bool IsKeyword(const FilterToken& t, std::string_view word) {
+    if (t.Type != FilterToken::Word || t.Text.size() != word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        const char c = t.Text[i];
+        if ((c >= 'a' && c <= 'z' ? c - 32 : c) != word[i]) return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -694,9 +710,9 @@ std::string WithPrefixRanges(std::string_view filter, LikeDialect dialect,
         const size_t to =
             static_cast<size_t>(pattern.Text.data() - filter.data()) + pattern.Text.size();
         out.append(filter.substr(copied, from - copied));
-        out += "(" + std::string(column.Text) + " >= '" + prefix + "' AND " +
-               std::string(column.Text) + " < '" + bound + "' AND " +
-               std::string(filter.substr(from, to - from)) + ")";
+        out.append("(").append(column.Text).append(" >= '").append(prefix).append("' AND ");
+        out.append(column.Text).append(" < '").append(bound).append("' AND ");
+        out.append(filter.substr(from, to - from)).append(")");
         copied = to;
         i += 2;
     }
@@ -731,6 +747,7 @@ bool ParameterizeLiterals(std::string_view sql, std::string& text,
     }
     text.clear();
     values.clear();
+    values.reserve(8);
     size_t copied = 0;
     for (const FilterToken& k : t) {
         SqlLiteral v;
@@ -1049,6 +1066,7 @@ Statement GpkgConnection::Prepare(std::string_view sql) {
 }
 
 void GpkgConnection::LoadGeometryColumns() {
+    FDb->BeforeRead();
     FGeometryColumns.clear();
     Query q(FDb->Db, "SELECT g.table_name, g.column_name, g.geometry_type_name, g.srs_id, "
                      "e.definition FROM gpkg_geometry_columns g LEFT JOIN gpkg_extensions e "
@@ -1105,6 +1123,7 @@ std::string GpkgConnection::StoredTableName(std::string_view name) {
     std::string key = kv::UpperCase(name);
     auto it = FStoredNames.find(key);
     if (it == FStoredNames.end()) {
+        FDb->BeforeRead();
         Query q(FDb->Db, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
                          "AND name = ?1 COLLATE NOCASE");
         q.Bind(1, name);
@@ -1209,7 +1228,9 @@ std::unique_ptr<Recordset> GpkgConnection::OpenTable(std::string_view table,
     // Only the stored spelling of the name is needed here, not the whole table definition.
     const std::string stored = StoredTableName(table);
     std::string sql = "SELECT * FROM " + QuoteIdentifier(stored);
-    if (kv::Trim(filter).empty()) return OpenRecordset(sql);
+    if (std::all_of(filter.begin(), filter.end(),
+                    [](char c) { return static_cast<unsigned char>(c) <= ' '; }))
+        return OpenRecordset(sql);
     sql += " WHERE " + WithPrefixRanges(filter, FDialect, [&](std::string_view column) {
                std::string key = stored + '\n' + std::string(column);
                auto it = FRangeSafe.find(key);
@@ -1227,6 +1248,7 @@ std::unique_ptr<Recordset> GpkgConnection::OpenTable(std::string_view table,
 }
 
 std::vector<std::string> GpkgConnection::TableNames() {
+    FDb->BeforeRead();
     std::vector<std::string> names;
     Query q(FDb->Db,
             "SELECT table_name FROM gpkg_contents WHERE data_type IN ('features', 'attributes') "
@@ -1255,6 +1277,7 @@ std::shared_ptr<const TableInfo> GpkgConnection::TableDefinition(std::string_vie
     std::string stored = StoredTableName(name);
     auto cached = FTables.find(stored);
     if (cached != FTables.end()) return cached->second;
+    FDb->BeforeRead();
     auto made = std::make_shared<TableInfo>();
     TableInfo& t = *made;
     t.Name = std::move(stored);
@@ -1392,6 +1415,7 @@ void GpkgConnection::CreateAttributeTable(const std::string& name,
 void GpkgConnection::UpdateExtent(const std::string& table) {
     TableInfo t = Table(table);
     if (t.PrimaryGeometryField.empty()) return;
+    FDb->BeforeRead();
     Rect r;
     Query q(FDb->Db, "SELECT " + QuoteIdentifier(t.PrimaryGeometryField) + " FROM " +
                          QuoteIdentifier(t.Name));
@@ -1410,6 +1434,7 @@ void GpkgConnection::UpdateExtent(const std::string& table) {
 }
 
 Rect GpkgConnection::StoredExtent(const std::string& table) {
+    FDb->BeforeRead();
     Query q(FDb->Db, "SELECT min_x, min_y, max_x, max_y FROM gpkg_contents "
                      "WHERE table_name = ?1 AND min_x IS NOT NULL");
     q.Bind(1, table);
@@ -1433,6 +1458,7 @@ void GpkgConnection::ForEachGeometry(const std::string& table, const std::string
         if (!inside.empty()) sql += " WHERE " + inside;
     }
     // A plain statement: blobs are looked at in place, without copies.
+    FDb->BeforeRead();
     Query q(FDb->Db, sql);
     while (q.Next()) {
         const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(q.Raw(), 0));

@@ -425,6 +425,32 @@ TEST_F(GMUtilitiesTest, PipeRecordsetIsFilteredNamedAndKnowsItsGeometryField) {
     EXPECT_FALSE(rs);
 }
 
+TEST_F(GMUtilitiesTest, KeptMetadataObjectsServeTheirConnectionOnly) {
+    // Another warehouse with a table of the same name whose geometry field is named otherwise.
+    const std::string other = (FDir / "anders.gpkg").string();
+    {
+        auto c = sim::Connection::Create(other);
+        c->CreateFeatureTable("FLAECHEN", "Umriss", sim::gtAreal, GkM31, {{"KG", "INTEGER"}});
+    }
+    App->Document->AddConnection("Anders", other, "KVGDO.Access");
+
+    kv::TSearchObjects kept;
+    ole::ComPtr<host::GRecordset> rs;
+    std::string g;
+    kv::OpenFeatureRecordset(Gm(), "Kataster", "FLAECHEN", "", false, g, rs, &kept);
+    EXPECT_EQ(g, "Geometry");
+    const ole::Dispatch first = kept.Service;
+    ASSERT_TRUE(first);
+    g.clear();
+    kv::OpenPipeRecordset(Gm(), "Kataster", "PUNKTE", "", false, g, rs, &kept);
+    EXPECT_EQ(g, "Lage"); // read anew for each table
+    EXPECT_EQ(kept.Service.Object().Get(), first.Object().Get());
+    g.clear();
+    kv::OpenPipeRecordset(Gm(), "Anders", "FLAECHEN", "", false, g, rs, &kept);
+    EXPECT_EQ(g, "Umriss"); // not what the other connection's service would tell
+    EXPECT_NE(kept.Service.Object().Get(), first.Object().Get());
+}
+
 TEST_F(GMUtilitiesTest, FeatureRecordsetArrivesInTheWorkspaceSystem) {
     App->Document = ole::Make<sim::TGeoWorkspace>("Gemeinde M34", GkM34);
     App->Document->AddConnection("Kataster", Conn->Warehouse()->Path(), "KVGDO.Access");
@@ -439,6 +465,29 @@ TEST_F(GMUtilitiesTest, FeatureRecordsetArrivesInTheWorkspaceSystem) {
     ASSERT_TRUE(geometry);
     // Three degrees of longitude further east the same place has a far smaller easting.
     EXPECT_LT(geometry->Points.at(0).X, 1000 - 100000);
+}
+
+// The kept transformation pipe delivers each search's own rows in the GeoWorkspace's system
+// of that search.
+TEST_F(GMUtilitiesTest, KeptTransformationPipeFollowsEachSearch) {
+    kv::TSearchObjects kept;
+    auto firstX = [&](const std::string& filter) {
+        std::string g;
+        ole::ComPtr<host::GRecordset> rs;
+        kv::OpenFeatureRecordset(Gm(), "Kataster", "FLAECHEN", filter, false, g, rs, &kept);
+        EXPECT_TRUE(kept.TransformPipe);
+        auto* rows = sim::HostImpl<sim::TRecordset>(rs.Get());
+        EXPECT_NE(rows, nullptr);
+        if (!rows || rows->Rows().Eof()) return 0.0;
+        return rows->Rows().GetGeometry(rows->Rows().FieldIndex("Geometry"))->Points.at(0).X;
+    };
+    EXPECT_DOUBLE_EQ(firstX("KG = 72101"), 1000);
+    const ole::Dispatch pipe = kept.TransformPipe;
+    EXPECT_DOUBLE_EQ(firstX("KG = 72102"), 2000);
+    EXPECT_EQ(kept.TransformPipe.Object().Get(), pipe.Object().Get());
+    App->Document = ole::Make<sim::TGeoWorkspace>("Gemeinde M34", GkM34);
+    App->Document->AddConnection("Kataster", Conn->Warehouse()->Path(), "KVGDO.Access");
+    EXPECT_LT(firstX("KG = 72101"), 1000 - 100000); // three degrees further east
 }
 
 TEST_F(GMUtilitiesTest, TransformFallsBackToItsInput) {

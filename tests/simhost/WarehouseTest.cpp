@@ -442,6 +442,33 @@ TEST_F(WarehouseTest, ReadScopeSpansReadsButNeverAWrite) {
     EXPECT_EQ(count(*other), L{"4"});
 }
 
+// The read transaction begins with the first statement that reads in the scope: an operation
+// answered from the connection's caches costs no BEGIN and COMMIT, and a recordset opened in
+// a scope but read after it reads on its own.
+TEST_F(WarehouseTest, ReadScopeBeginsWithItsFirstRead) {
+    auto c = Connection::Open(File);
+    auto inTransaction = [&] { return sqlite3_get_autocommit(c->Handle()) == 0; };
+    for (int i = 0; i < 2; ++i) c->OpenTable("AZ", "TYP = 'ÖROP-FWP'"); // all cached now
+    std::unique_ptr<Recordset> rows;
+    {
+        Connection::ReadScope scope(*c);
+        EXPECT_TRUE(c->HasTable("AZ"));
+        rows = c->OpenTable("AZ", "TYP = 'DKM-Lieferung'");
+        EXPECT_FALSE(inTransaction());
+        EXPECT_FALSE(c->HasTable("FEHLT"));
+        EXPECT_TRUE(inTransaction()); // an unknown name was looked up in the file
+    }
+    EXPECT_FALSE(inTransaction());
+    ASSERT_FALSE(rows->Eof());
+    EXPECT_FALSE(inTransaction()); // read after the scope: no transaction is left open
+    {
+        Connection::ReadScope scope(*c);
+        c->Execute("INSERT INTO AZ (TYP) VALUES ('neu')"); // a write before any read
+        EXPECT_EQ(Column(*c, "SELECT count(*) FROM AZ"), std::vector<std::string>{"4"});
+        EXPECT_FALSE(inTransaction()); // after a write the scope reads without one
+    }
+}
+
 // Searches differ in their values only: the statement of one serves the next with the next
 // one's values, and filters whose literals SQL reads as written (a column number, a decimal
 // number) keep them. Each filter runs twice, the second time from the cache.

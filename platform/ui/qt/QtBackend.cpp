@@ -178,6 +178,7 @@ public:
     bool AnswerOpenDialog(TOpenDialog& dialog) override;
     bool AnswerColorDialog(TColorDialog& dialog) override;
     void Record(LogEntry) override {}
+    bool Records(LogKind) const override { return false; }
 };
 
 class QtBackend final : public QObject, public Backend {

@@ -9,6 +9,8 @@ using namespace kv;
 TEST(Text, FoldsUmlautsAndAscii) {
     EXPECT_EQ(UpperCase("straße müller ärger öl"), "STRAßE MÜLLER ÄRGER ÖL");
     EXPECT_EQ(LowerCase("ÖROP Grünland"), "örop grünland");
+    // Bytes that are no UTF-8 stay as they are, between letters that fold.
+    EXPECT_EQ(UpperCase("a\xFF\xC3z\xE4"), "A\xFF\xC3Z\xE4");
     EXPECT_TRUE(SameText("Grünland", "GRÜNLAND"));
     EXPECT_FALSE(SameText("Grünland", "Grunland"));
     EXPECT_LT(CompareText("abc", "ABD"), 0);

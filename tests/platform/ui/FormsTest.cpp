@@ -204,6 +204,27 @@ TEST_F(FormsTest, CursorGuardRestoresOnEveryPathAndIsRecorded) {
     EXPECT_EQ(user.Beeps(), 1);
 }
 
+TEST_F(FormsTest, LeftOutLogKindsAreNotKeptButTheCursorStillShows) {
+    Screen().SetCursor(crDefault);
+    user.LeaveOut({LogKind::Cursor, LogKind::Action});
+    EXPECT_FALSE(user.Records(LogKind::Cursor));
+    EXPECT_TRUE(user.Records(LogKind::Message));
+    {
+        TCursorGuard wait;
+        EXPECT_EQ(Screen().Cursor(), crHourGlass); // shown, only not logged
+        ShowMessage("Fertig");
+    }
+    EXPECT_EQ(Screen().Cursor(), crDefault);
+    EXPECT_TRUE(user.Entries(LogKind::Cursor).empty());
+    ASSERT_EQ(user.Messages().size(), 1u);
+    EXPECT_EQ(user.Messages()[0].Text, "Fertig");
+    // An entry of a left-out kind handed in anyway is not kept either.
+    LogEntry e;
+    e.Kind = LogKind::Action;
+    user.Record(e);
+    EXPECT_TRUE(user.Entries(LogKind::Action).empty());
+}
+
 TEST_F(FormsTest, BitmapButtonKinds) {
     struct Case {
         TBitBtnKind kind;
