@@ -65,6 +65,11 @@ void* SafeArray::Lock() {
                                   : static_cast<void*>(FItems.data());
 }
 
+const std::uint8_t* SafeArray::ByteData() const {
+    CheckKind(VT_UI1);
+    return FBytes.data();
+}
+
 void SafeArray::Unlock() {
     if (FLocks == 0) throw ComError(E_UNEXPECTED, "The array is not locked");
     --FLocks;

@@ -41,6 +41,10 @@ public:
 
     void* Lock();
     void Unlock(); // E_UNEXPECTED when not locked
+    // The bytes of a byte array, to read where they lie: reading needs no lock and no
+    // copy. Valid until the array is resized, assigned or destroyed. DISP_E_TYPEMISMATCH
+    // for an array of variants.
+    const std::uint8_t* ByteData() const;
     int LockCount() const { return FLocks; }
 
     std::uint8_t GetByte(std::int32_t index) const;
