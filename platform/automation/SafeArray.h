@@ -19,6 +19,8 @@ public:
     static SafeArray Bytes(std::int32_t count, std::int32_t lowerBound = 0) {
         return SafeArray(VT_UI1, lowerBound, count);
     }
+    // A byte array holding a copy of `size` bytes at `data`, from index 0.
+    static SafeArray CopyOfBytes(const std::uint8_t* data, std::size_t size);
     static SafeArray Variants(std::int32_t count, std::int32_t lowerBound = 0) {
         return SafeArray(VT_VARIANT, lowerBound, count);
     }

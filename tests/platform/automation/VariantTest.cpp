@@ -196,6 +196,21 @@ TEST(SafeArray, ByteDataReadsTheBytesInPlace) {
     FailureText(DISP_E_TYPEMISMATCH, [&] { SafeArray::Variants(2).ByteData(); });
 }
 
+TEST(SafeArray, CopyOfBytesHoldsItsOwnCopyFromIndexZero) {
+    std::uint8_t source[] = {1, 2, 3};
+    SafeArray copy = SafeArray::CopyOfBytes(source, sizeof source);
+    source[1] = 99;
+    EXPECT_EQ(VT_UI1, copy.ElementType());
+    EXPECT_EQ(0, copy.LBound());
+    EXPECT_EQ(2, copy.UBound());
+    EXPECT_EQ(1, copy.GetByte(0));
+    EXPECT_EQ(2, copy.GetByte(1));
+    EXPECT_EQ(3, copy.GetByte(2));
+    SafeArray empty = SafeArray::CopyOfBytes(nullptr, 0);
+    EXPECT_EQ(0, empty.Count());
+    EXPECT_EQ(VT_UI1, empty.ElementType());
+}
+
 TEST(SafeArray, IndexesOutsideTheBoundsFailAndChangeNothing) {
     SafeArray items = SafeArray::Variants(3); // 0..2
     items.Put(2, "last");
