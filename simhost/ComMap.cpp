@@ -78,7 +78,7 @@ TMapView::TMapView(int epsg) : THostObject(Table()), Epsg(epsg), Legend(ole::Mak
 
 int TMapView::AddHighlight(Geometry g, ole::ComPtr<ole::IDispatch> style, const void* owner) {
     int id = FNextId++;
-    Highlights.push_back(Highlight{id, std::move(g), std::move(style), owner});
+    Highlights.emplace_back(id, std::move(g), std::move(style), owner);
     NotifyChanged();
     return id;
 }
