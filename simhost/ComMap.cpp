@@ -78,7 +78,7 @@ TMapView::TMapView(int epsg) : THostObject(Table()), Epsg(epsg), Legend(ole::Mak
 
 int TMapView::AddHighlight(Geometry g, ole::ComPtr<ole::IDispatch> style, const void* owner) {
     int id = FNextId++;
-    Highlights.push_back(Highlight{id, std::move(g), std::move(style), owner});
+    Highlights.emplace_back(id, std::move(g), std::move(style), owner);
     NotifyChanged();
     return id;
 }
@@ -223,16 +223,15 @@ ole::HRESULT TGeometryStorageService::StorageToGeometry(const ole::Variant& stor
         if (v.IsEmpty() || v.IsNull()) return;
         if (!v.IsArray() || v.Array().ElementType() != ole::VT_UI1)
             HostFail("the stored geometry value is " + v.Describe() + ", not a geometry blob");
-        ole::SafeArray bytes = v.Array();
+        const ole::SafeArray& bytes = v.Array();
         const auto size = static_cast<size_t>(bytes.Count());
         if (size == 0) {
             geometry = MakeGeometryObject(DecodeGeometryBlob(nullptr, 0)); // names the fault
             return;
         }
-        // Read where the bytes lie, without a copy; the geometry a field has just decoded
-        // from these very bytes is taken as it is.
-        ole::SafeArrayLock lock(bytes);
-        const auto* data = static_cast<const std::uint8_t*>(lock.Data());
+        // Read where the caller's bytes lie, without a copy; the geometry a field has just
+        // decoded from these very bytes is taken as it is.
+        const std::uint8_t* data = bytes.ByteData();
         CheckedGeometry& c = Checked();
         if (c.Held && c.Bytes.size() == size && std::memcmp(c.Bytes.data(), data, size) == 0) {
             c.Held = false;

@@ -7,7 +7,6 @@
 #include "simhost/data/SpatialIndex.h"
 
 #include <climits>
-#include <cstring>
 
 namespace sim {
 
@@ -22,12 +21,7 @@ ole::Variant ToVariant(const Value& value, const FieldInfo& field) {
     if (auto* s = std::get_if<std::string>(&value)) return *s;
     if (auto* date = std::get_if<DateValue>(&value)) return ole::Date{date->Days};
     const Blob& blob = std::get<Blob>(value);
-    ole::SafeArray bytes = ole::SafeArray::Bytes(static_cast<std::int32_t>(blob.size()));
-    if (!blob.empty()) {
-        ole::SafeArrayLock lock(bytes);
-        std::memcpy(lock.Data(), blob.data(), blob.size());
-    }
-    return ole::Variant(std::move(bytes));
+    return ole::Variant(ole::SafeArray::CopyOfBytes(blob.data(), blob.size()));
 }
 
 namespace {

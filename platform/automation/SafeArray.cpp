@@ -1,5 +1,7 @@
 #include "platform/automation/SafeArray.h"
 
+#include <cstdint>
+
 namespace ole {
 
 SafeArray::SafeArray(VarType elementType, std::int32_t lowerBound, std::int32_t count)
@@ -8,6 +10,15 @@ SafeArray::SafeArray(VarType elementType, std::int32_t lowerBound, std::int32_t 
         throw ComError(E_INVALIDARG,
                        "Safe arrays hold bytes or variants, not " + Variant::TypeName(elementType));
     Redim(count);
+}
+
+SafeArray SafeArray::CopyOfBytes(const std::uint8_t* data, std::size_t size) {
+    if (size > static_cast<std::size_t>(INT32_MAX))
+        throw ComError(E_INVALIDARG, "A safe array holds at most 2147483647 elements, not " +
+                                         std::to_string(size));
+    SafeArray a(VT_UI1, 0, 0);
+    if (size != 0) a.FBytes.assign(data, data + size); // no zero fill before the copy
+    return a;
 }
 
 SafeArray::SafeArray(const SafeArray& other)
@@ -63,6 +74,11 @@ void* SafeArray::Lock() {
     ++FLocks;
     return FElementType == VT_UI1 ? static_cast<void*>(FBytes.data())
                                   : static_cast<void*>(FItems.data());
+}
+
+const std::uint8_t* SafeArray::ByteData() const {
+    CheckKind(VT_UI1);
+    return FBytes.data();
 }
 
 void SafeArray::Unlock() {

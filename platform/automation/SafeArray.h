@@ -19,6 +19,8 @@ public:
     static SafeArray Bytes(std::int32_t count, std::int32_t lowerBound = 0) {
         return SafeArray(VT_UI1, lowerBound, count);
     }
+    // A byte array holding a copy of `size` bytes at `data`, from index 0.
+    static SafeArray CopyOfBytes(const std::uint8_t* data, std::size_t size);
     static SafeArray Variants(std::int32_t count, std::int32_t lowerBound = 0) {
         return SafeArray(VT_VARIANT, lowerBound, count);
     }
@@ -41,6 +43,10 @@ public:
 
     void* Lock();
     void Unlock(); // E_UNEXPECTED when not locked
+    // The bytes of a byte array, to read where they lie: reading needs no lock and no
+    // copy. Valid until the array is resized, assigned or destroyed. DISP_E_TYPEMISMATCH
+    // for an array of variants.
+    const std::uint8_t* ByteData() const;
     int LockCount() const { return FLocks; }
 
     std::uint8_t GetByte(std::int32_t index) const;

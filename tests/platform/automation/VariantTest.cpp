@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace ole;
 
 namespace {
@@ -169,6 +171,44 @@ TEST(SafeArray, BoundsRedimAndLocks) {
     FailureText(E_UNEXPECTED, [&] { bytes.Unlock(); });
     bytes.Redim(16);
     EXPECT_EQ(16, bytes.Count());
+}
+
+// Read access: the bytes where they lie, seen through a const array (no copy, no lock),
+// current after every write; variant arrays have no bytes to give.
+TEST(SafeArray, ByteDataReadsTheBytesInPlace) {
+    SafeArray bytes = SafeArray::Bytes(3, 1);
+    bytes.PutByte(1, 0x11);
+    bytes.PutByte(3, 0x33);
+    const SafeArray& view = bytes;
+    const std::uint8_t* data = view.ByteData();
+    EXPECT_EQ(0x11, data[0]);
+    EXPECT_EQ(0x00, data[1]);
+    EXPECT_EQ(0x33, data[2]);
+    EXPECT_EQ(0, bytes.LockCount());
+    bytes.PutByte(2, 0x22);
+    EXPECT_EQ(0x22, view.ByteData()[1]);
+    {
+        SafeArrayLock lock(bytes);
+        EXPECT_EQ(lock.Data(), view.ByteData()); // the very storage, not a copy
+    }
+    Variant held(bytes);
+    EXPECT_EQ(0x33, std::as_const(held).Array().ByteData()[2]);
+    FailureText(DISP_E_TYPEMISMATCH, [&] { SafeArray::Variants(2).ByteData(); });
+}
+
+TEST(SafeArray, CopyOfBytesHoldsItsOwnCopyFromIndexZero) {
+    std::uint8_t source[] = {1, 2, 3};
+    SafeArray copy = SafeArray::CopyOfBytes(source, sizeof source);
+    source[1] = 99;
+    EXPECT_EQ(VT_UI1, copy.ElementType());
+    EXPECT_EQ(0, copy.LBound());
+    EXPECT_EQ(2, copy.UBound());
+    EXPECT_EQ(1, copy.GetByte(0));
+    EXPECT_EQ(2, copy.GetByte(1));
+    EXPECT_EQ(3, copy.GetByte(2));
+    SafeArray empty = SafeArray::CopyOfBytes(nullptr, 0);
+    EXPECT_EQ(0, empty.Count());
+    EXPECT_EQ(VT_UI1, empty.ElementType());
 }
 
 TEST(SafeArray, IndexesOutsideTheBoundsFailAndChangeNothing) {
