@@ -524,11 +524,26 @@ void TRechtsIndex::Laengen(const BedUnter& unter, const BedBisGleich& bisGleich,
         nBisGleich = nUnter + gleich;
         return;
     }
-    const int hinweisPos = FHinweisPos;
-    const Ort hinweis = FHinweis;
-    nBisGleich = Anfangslaenge(bisGleich);
-    FHinweisPos = hinweisPos;
-    FHinweis = hinweis;
+    // A long run (whole columns of a grid share one easting) ends in block b or a
+    // later one: the first keys of the next few blocks are read in turn, and only a
+    // run longer than those is searched for among all blocks.
+    constexpr std::size_t cNaechste = 8;
+    const std::size_t bloecke = FErster.size();
+    const std::size_t grenze = std::min(bloecke, b + 1 + cNaechste);
+    std::size_t e = b + 1;
+    while (e < grenze && bisGleich(FErster[e])) ++e;
+    if (e == grenze && e < bloecke)
+        e = static_cast<std::size_t>(
+            std::partition_point(FErster.begin() + static_cast<std::ptrdiff_t>(e), FErster.end(),
+                                 bisGleich) -
+            FErster.begin());
+    // The run's end is in block e - 1; in block b its entries before off are known.
+    const auto& block = FBloecke[e - 1];
+    const auto ab = static_cast<std::ptrdiff_t>(e - 1 == b ? off : 0);
+    const auto innen =
+        std::partition_point(block.begin() + ab, block.end(),
+                             [&](const TRechtsIndexEintrag& x) { return bisGleich(x.Rechts); });
+    nBisGleich = StartVon(e - 1) + static_cast<int>(innen - block.begin());
 }
 
 void TRechtsIndex::Lauf(int Index, int Richtung, bool MitToleranz, double Wert, double Toleranz,

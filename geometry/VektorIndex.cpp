@@ -260,6 +260,27 @@ void TGleichOrdnung::Nummeriere(const std::vector<std::int32_t>& lauf) {
         FMarke[static_cast<std::size_t>(lauf[i])] = (i + 1) * schritt;
 }
 
+void TGleichOrdnung::NummeriereUm(const std::vector<std::int32_t>& lauf, std::size_t r) {
+    // Entries going in at one place again and again (as the binary search puts the
+    // segments of a grid's column) use up the marks there long before the others:
+    // only a window around the place is spread out, widened until the marks beside
+    // it leave room for its entries. A whole run is renumbered only when it is full.
+    constexpr std::uint64_t cLuecke = std::uint64_t{1} << 20;
+    const std::size_t n = lauf.size();
+    for (std::size_t breite = 16; breite < n; breite *= 2) {
+        const std::size_t von = r > breite / 2 ? std::min(r - breite / 2, n - breite) : 0;
+        const std::size_t bis = von + breite;
+        const std::uint64_t unten = von > 0 ? FMarke[static_cast<std::size_t>(lauf[von - 1])] : 0;
+        const std::uint64_t oben = bis < n ? FMarke[static_cast<std::size_t>(lauf[bis])] : cOben;
+        const std::uint64_t schritt = (oben - unten) / (breite + 1);
+        if (schritt < cLuecke) continue;
+        for (std::size_t i = von; i < bis; ++i)
+            FMarke[static_cast<std::size_t>(lauf[i])] = unten + (i - von + 1) * schritt;
+        return;
+    }
+    Nummeriere(lauf);
+}
+
 void TGleichOrdnung::Einfuegen(std::int32_t Id, double Rechts, int Rang) {
     if (FMarke.size() <= static_cast<std::size_t>(Id))
         FMarke.resize(std::max<std::size_t>(2 * FMarke.size(), static_cast<std::size_t>(Id) + 1));
@@ -289,7 +310,7 @@ void TGleichOrdnung::Einfuegen(std::int32_t Id, double Rechts, int Rang) {
     const std::uint64_t oben = r < lauf.size() ? FMarke[static_cast<std::size_t>(lauf[r])] : cOben;
     lauf.insert(lauf.begin() + Rang, Id);
     if (oben - unten < 2) {
-        Nummeriere(lauf);
+        NummeriereUm(lauf, r);
         return;
     }
     const std::uint64_t halb = (oben - unten) / 2;

@@ -93,6 +93,8 @@ private:
     }
     void Wachse();
     void Nummeriere(const std::vector<std::int32_t>& lauf);
+    // Makes room around position r of a run whose marks there ran out.
+    void NummeriereUm(const std::vector<std::int32_t>& lauf, std::size_t r);
 
     // Open-addressed table of keys (bit patterns of the eastings, -0 as 0).
     // Key, value and whether the slot is taken side by side, so that a probe reads

@@ -1,5 +1,6 @@
 // Point array: inserting n distinct points in random order, and looking up n points.
 #include "geometry/PunktArray.h"
+#include "geometry/StrukturHeader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,6 +62,37 @@ void BM_PunktArraySuche(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Easting index of a grid's segments: range(0) columns of range(1) entries with
+// one easting each, filled in random order as during insertion; then every column
+// is searched in random order (the run of equal keys found from both ends).
+void BM_RechtsIndexSpalten(benchmark::State& state) {
+    const auto spalten = static_cast<int>(state.range(0));
+    const auto tiefe = static_cast<int>(state.range(1));
+    std::vector<double> keys;
+    for (int s = 0; s < spalten; ++s)
+        for (int i = 0; i < tiefe; ++i) keys.push_back(450000.0 + 20.0 * s);
+    std::mt19937 zufall(5);
+    std::shuffle(keys.begin(), keys.end(), zufall);
+    kv::TRechtsIndex index(1000);
+    int naechster = 0;
+    for (const double k : keys) {
+        int unter = 0;
+        index.InsertAtIndex(kv::TRechtsIndexEintrag{++naechster, k, 0},
+                            std::abs(index.SucheDoubleUnter(k, unter)));
+    }
+    std::shuffle(keys.begin(), keys.end(), zufall);
+    keys.resize(std::min<std::size_t>(keys.size(), 200000));
+    for (auto _ : state) {
+        long long summe = 0;
+        for (const double k : keys) {
+            int unter = 0;
+            summe += index.SucheDoubleUnter(k, unter) + unter;
+        }
+        benchmark::DoNotOptimize(summe);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(keys.size()));
+}
+
 } // namespace
 
 BENCHMARK(BM_PunktArrayInsert)
@@ -69,3 +101,8 @@ BENCHMARK(BM_PunktArrayInsert)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PunktArraySuche)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RechtsIndexSpalten)
+    ->Args({300, 740})
+    ->Args({1000, 740})
+    ->Args({20000, 11})
+    ->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -367,6 +368,49 @@ TEST(TRechtsIndex, InsertionsAfterSearchesGoToTheirPositions) {
     }
     for (int i = 1; i <= flach.NumItems(); ++i)
         ASSERT_EQ(index.GetItem(i).Index, flach.Get<TRechtsIndexEintrag>(i).Index) << i;
+}
+
+// Runs of one key from just past the short walk to many blocks long (as whole
+// columns of a grid): the searches must find the run's end wherever it lies, in
+// the block where the walk stopped, a few blocks on or far beyond.
+TEST(TRechtsIndex, LongRunsOfOneKeyEndWhereTheRecordArraySaysSo) {
+    for (const int lauf : {17, 130, 300, 1100, 2600, 6000}) {
+        TArray flach(sizeof(TRechtsIndexEintrag), 7);
+        TRechtsIndex index(7);
+        std::mt19937 zufall(static_cast<unsigned>(lauf));
+        int naechster = 0;
+        // Keys 1, 2 and 3 in random order, 2 making up the long run; inserted where
+        // the search puts them, so blocks split as during insertion.
+        std::vector<double> keys(static_cast<std::size_t>(lauf), 2.0);
+        for (int i = 0; i < 300; ++i) keys.push_back(i % 2 == 0 ? 1.0 : 3.0);
+        std::shuffle(keys.begin(), keys.end(), zufall);
+        for (const double k : keys) {
+            const TRechtsIndexEintrag e{++naechster, k, 0};
+            int unter = 0;
+            const int pos = std::abs(index.SucheDoubleUnter(k, unter));
+            ASSERT_EQ(pos, std::abs(flach.SucheDouble(false, k)));
+            flach.InsertAtIndex(&e, pos);
+            index.InsertAtIndex(e, pos);
+        }
+        for (const double wert : {0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5}) {
+            SCOPED_TRACE(testing::Message() << "run " << lauf << ", value " << wert);
+            EXPECT_EQ(index.SucheDouble(false, wert), flach.SucheDouble(false, wert));
+            EXPECT_EQ(index.SucheDouble(true, wert, 0.5), flach.SucheDouble(true, wert, 0.5));
+            int unter = -2;
+            EXPECT_EQ(index.SucheDoubleUnter(wert, unter), flach.SucheDouble(false, wert));
+            EXPECT_EQ(unter,
+                      std::count_if(keys.begin(), keys.end(), [&](double k) { return k < wert; }));
+        }
+        // After sorting the blocks are half full: the run spans other blocks.
+        flach.Sortiere(true);
+        index.Sortiere(true);
+        for (const double wert : {1.0, 2.0, 3.0}) {
+            SCOPED_TRACE(testing::Message() << "sorted, run " << lauf << ", value " << wert);
+            EXPECT_EQ(index.SucheDouble(false, wert), flach.SucheDouble(false, wert));
+            int unter = -2;
+            EXPECT_EQ(index.SucheDoubleUnter(wert, unter), flach.SucheDouble(false, wert));
+        }
+    }
 }
 
 TEST(TStrukturArray, ResultListIsReusedWithoutShrinking) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -151,6 +152,32 @@ TEST(TGleichOrdnung, MarksFollowThePositionsInTheIndex) {
         }
     }
     EXPECT_EQ(ordnung.Rang(1, 99), -1);
+}
+
+// One long run filled at one place over and over (the front, a fixed rank, the
+// middle, the end, as a grid's column is filled): the marks there run out again
+// and again and must be made anew without disturbing the order of the run.
+TEST(TGleichOrdnung, OneRunFilledAtOnePlaceKeepsItsOrder) {
+    for (const int art : {0, 1, 2, 3}) {
+        SCOPED_TRACE(art);
+        TGleichOrdnung ordnung;
+        std::vector<std::int32_t> modell;
+        for (std::int32_t id = 0; id < 3000; ++id) {
+            const std::size_t n = modell.size();
+            const std::size_t r = art == 0   ? 0
+                                  : art == 1 ? std::min<std::size_t>(n, 5)
+                                  : art == 2 ? n / 2
+                                             : n;
+            ordnung.Einfuegen(id, 4.5, static_cast<int>(r));
+            modell.insert(modell.begin() + static_cast<std::ptrdiff_t>(r), id);
+        }
+        for (std::size_t i = 0; i < modell.size(); ++i) {
+            ASSERT_EQ(ordnung.Rang(modell[i], 4.5), static_cast<int>(i)) << i;
+            if (i > 0) {
+                ASSERT_LT(ordnung.Marke(modell[i - 1]), ordnung.Marke(modell[i])) << i;
+            }
+        }
+    }
 }
 
 } // namespace
