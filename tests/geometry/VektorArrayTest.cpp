@@ -35,6 +35,26 @@ protected:
     void Quadrat(double x, double y, double a, std::int8_t art = 3) {
         Linie({{x, y}, {x, y + a}, {x + a, y + a}, {x + a, y}, {x, y}}, art);
     }
+    // The segments overlapping the rectangle, in the order of the easting index: what
+    // a plain scan of the index finds.
+    std::vector<int> ScanDesIndex(double r0, double r1, double h0, double h1) const {
+        std::vector<int> l;
+        const auto& index = vektoren.RechtsIndexArray();
+        for (int pos = 1; pos <= index.NumItems(); ++pos) {
+            const auto& v = vektoren.Vektor(index.GetItem(pos).Index);
+            if (v.RechtsMin <= r1 && v.RechtsMax >= r0 && v.HochMin <= h1 && v.HochMax >= h0)
+                l.push_back(index.GetItem(pos).Index);
+        }
+        return l;
+    }
+    // The rectangle search's result, in its order.
+    std::vector<int> Suche(double r0, double r1, double h0, double h1) {
+        vektoren.SucheBereich(r0, r1, h0, h1);
+        std::vector<int> ist;
+        for (int pos = 1; pos <= vektoren.BereichErgebnisAnzahl(); ++pos)
+            ist.push_back(vektoren.GetErgebnisItemSucheBereich(pos));
+        return ist;
+    }
     int PunktBei(double r, double h) { return punkte.Suche(r, h); }
     // The segment between the two positions (either direction), or 0.
     int VektorBei(P a, P b) {
@@ -180,32 +200,14 @@ TEST_F(VektorArrayTest, RectangleSearchKeepsTheOrderOfTheEastingIndex) {
         const double l = i % 40 == 0 ? 80 : laenge(zufall);
         vektoren.VektorEinbauenRechtsHoch(r, h, r + l, h + laenge(zufall), 0, cEinbauWieGegeben);
     }
-    auto erwartet = [&](double r0, double r1, double h0, double h1) {
-        std::vector<int> l;
-        const auto& index = vektoren.RechtsIndexArray();
-        for (int pos = 1; pos <= index.NumItems(); ++pos) {
-            const auto& v = vektoren.Vektor(index.GetItem(pos).Index);
-            if (v.RechtsMin <= r1 && v.RechtsMax >= r0 && v.HochMin <= h1 && v.HochMax >= h0)
-                l.push_back(index.GetItem(pos).Index);
-        }
-        return l;
-    };
     for (int k = 0; k < 200; ++k) {
         const double r = ort(zufall), h = ort(zufall),
                      w = k % 20 == 0 ? 300 : std::abs(laenge(zufall));
-        vektoren.SucheBereich(r, r + w, h, h + w / 2);
-        std::vector<int> ist;
-        for (int pos = 1; pos <= vektoren.BereichErgebnisAnzahl(); ++pos)
-            ist.push_back(vektoren.GetErgebnisItemSucheBereich(pos));
-        ASSERT_EQ(ist, erwartet(r, r + w, h, h + w / 2)) << k;
+        ASSERT_EQ(Suche(r, r + w, h, h + w / 2), ScanDesIndex(r, r + w, h, h + w / 2)) << k;
     }
     // Split segments move in the grid.
     vektoren.VektorEinbauenRechtsHoch(50.5, -10, 50.5, 110, 0, cEinbauTeilen);
-    vektoren.SucheBereich(40, 60, 40, 60);
-    std::vector<int> ist;
-    for (int pos = 1; pos <= vektoren.BereichErgebnisAnzahl(); ++pos)
-        ist.push_back(vektoren.GetErgebnisItemSucheBereich(pos));
-    EXPECT_EQ(ist, erwartet(40, 60, 40, 60));
+    EXPECT_EQ(Suche(40, 60, 40, 60), ScanDesIndex(40, 60, 40, 60));
 }
 
 // The grid behind the search is kept while the segments grow in number but not in
@@ -214,24 +216,11 @@ TEST_F(VektorArrayTest, RectangleSearchKeepsTheOrderOfTheEastingIndex) {
 TEST_F(VektorArrayTest, RectangleSearchStaysCompleteWhileTheGridIsKeptOrRebuilt) {
     std::mt19937 zufall(11);
     std::uniform_real_distribution<double> ort(0, 200), eins(-1, 1);
-    auto erwartet = [&](double r0, double r1, double h0, double h1) {
-        std::vector<int> l;
-        const auto& index = vektoren.RechtsIndexArray();
-        for (int pos = 1; pos <= index.NumItems(); ++pos) {
-            const auto& v = vektoren.Vektor(index.GetItem(pos).Index);
-            if (v.RechtsMin <= r1 && v.RechtsMax >= r0 && v.HochMin <= h1 && v.HochMax >= h0)
-                l.push_back(index.GetItem(pos).Index);
-        }
-        return l;
-    };
     auto suche = [&](int runde) {
         for (int k = 0; k < 30; ++k) {
             const double r = ort(zufall), h = ort(zufall), w = 1 + 10 * std::abs(eins(zufall));
-            vektoren.SucheBereich(r, r + w, h, h + w);
-            std::vector<int> ist;
-            for (int pos = 1; pos <= vektoren.BereichErgebnisAnzahl(); ++pos)
-                ist.push_back(vektoren.GetErgebnisItemSucheBereich(pos));
-            ASSERT_EQ(ist, erwartet(r, r + w, h, h + w)) << runde << ' ' << k;
+            ASSERT_EQ(Suche(r, r + w, h, h + w), ScanDesIndex(r, r + w, h, h + w))
+                << runde << ' ' << k;
         }
     };
     // Short segments, many times the count the grid was first built for; then ones
