@@ -335,6 +335,13 @@ private:
         FProtokoll.push_back({FZeit, Index});
     }
     void WeiterStand(std::size_t Index);
+    // An insertion ends: with the outermost one the log of its changes goes.
+    void ProtokollEnde() noexcept {
+        if (--FProtokollTiefe == 0) {
+            FProtokoll.clear();
+            FSucheProtokolliert = false;
+        }
+    }
     bool VorInIndex(std::int32_t a, std::int32_t b) const;
     TErbListe* NeueErbListe();
     void GibErbListe(TErbListe* L);

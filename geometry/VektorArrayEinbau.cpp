@@ -44,12 +44,7 @@ bool Zwischen(const TPunktArrayPunkt& p, const TPunktArrayPunkt& a, const TPunkt
 
 void TVektorArray::VektorEinbauen(TVektorArrayVektor V, std::int8_t cArt) {
     ++FProtokollTiefe;
-    ScopeExit ende([&] {
-        if (--FProtokollTiefe == 0) {
-            FProtokoll.clear();
-            FSucheProtokolliert = false;
-        }
-    });
+    ScopeExit ende([&] { ProtokollEnde(); });
     Einbauen(V, cArt, nullptr);
 }
 
@@ -165,10 +160,7 @@ void TVektorArray::BaueTeileEin(const TVektorArrayVektor& V, std::int32_t k, std
     bool eigene = false;
     ScopeExit ende([&] {
         if (eigene) GibErbListe(erbe);
-        if (--FProtokollTiefe == 0) {
-            FProtokoll.clear();
-            FSucheProtokolliert = false;
-        }
+        ProtokollEnde();
     });
     // The longer piece takes over V's search result (the shorter one searches its
     // own small rectangle), so that a line split at one crossing after the other

@@ -38,7 +38,7 @@ char32_t DecodeUtf8(std::string_view s, size_t& pos) {
 namespace {
 
 char32_t FoldUpper(char32_t c) {
-    if (c >= 'a' && c <= 'z') return c - 32;
+    if (c < 0x80) return UpperAscii(static_cast<unsigned char>(c));
     // Latin-1 lower-case letters à..þ except ÷ map 32 down; ß and ÿ stay.
     if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
     return c;
@@ -85,8 +85,7 @@ int CompareText(std::string_view a, std::string_view b) {
         // Plain ASCII on both sides, the common case for names, folds byte by byte.
         const auto p = static_cast<unsigned char>(a[i]), q = static_cast<unsigned char>(b[j]);
         if ((p | q) < 0x80) {
-            const char32_t x = p >= 'a' && p <= 'z' ? p - 32 : p;
-            const char32_t y = q >= 'a' && q <= 'z' ? q - 32 : q;
+            const char32_t x = UpperAscii(p), y = UpperAscii(q);
             if (x != y) return x < y ? -1 : 1;
             ++i;
             ++j;

@@ -9,6 +9,10 @@
 namespace kv {
 
 std::string UpperCase(std::string_view s);
+// A byte of plain ASCII folded as UpperCase folds it: a..z to A..Z, every other byte as it is.
+constexpr char32_t UpperAscii(unsigned char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char32_t>(c - 32) : c;
+}
 std::string LowerCase(std::string_view s);
 // Compares without regard to letter case.
 bool SameText(std::string_view a, std::string_view b);

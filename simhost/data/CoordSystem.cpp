@@ -1,6 +1,7 @@
 #include "simhost/data/CoordSystem.h"
 
 #include "platform/base/Error.h"
+#include "simhost/data/GeometryBlob.h"
 #include "simhost/data/Warehouse.h"
 
 #include <proj.h>
@@ -202,18 +203,6 @@ Rect CoordinateOperation::Transform(const Rect& r) const {
 
 namespace {
 
-constexpr int kUnreadable = -2147483647 - 1;
-
-// The srs id in the header of a GeoPackage blob, or kUnreadable when it has no such header.
-int HeaderSrsId(const Blob& b) {
-    if (b.size() < 8 || b[0] != 'G' || b[1] != 'P') return kUnreadable;
-    const bool little = (b[3] & 1) != 0;
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= static_cast<std::uint32_t>(b[static_cast<size_t>(little ? 4 + i : 7 - i)]) << (8 * i);
-    return static_cast<std::int32_t>(v);
-}
-
 class TransformedRecordset : public Recordset {
 public:
     TransformedRecordset(std::unique_ptr<Recordset> in, int field, int target)
@@ -242,9 +231,11 @@ public:
             const Blob* b = std::get_if<Blob>(&v);
             // A geometry already in the target system passes as it is: its header says so
             // without decoding it (whoever reads it decodes it and names a damage).
-            int header = b ? HeaderSrsId(*b) : 0;
-            if (header != kUnreadable && header <= 0) header = FIn->Field(FField).SrsId;
-            if (!b || (header != kUnreadable && (header <= 0 || header == FTarget))) return v;
+            if (!b) return v;
+            if (const auto header = BlobHeaderSrsId(b->data(), b->size())) {
+                const int srs = *header > 0 ? *header : FIn->Field(FField).SrsId;
+                if (srs <= 0 || srs == FTarget) return v;
+            }
             int srs = 0;
             Geometry g = DecodeRowGeometry(*FIn, FField, *b, &srs);
             if (srs <= 0) srs = FIn->Field(FField).SrsId;

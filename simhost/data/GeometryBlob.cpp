@@ -629,6 +629,15 @@ bool ReadPlainShape(const std::uint8_t* data, std::size_t size, bool& areal,
     }
 }
 
+std::optional<int> BlobHeaderSrsId(const std::uint8_t* data, std::size_t size) {
+    if (size < 8 || data[0] != 'G' || data[1] != 'P') return std::nullopt;
+    const bool little = (data[3] & 1) != 0;
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<std::uint32_t>(data[little ? 4 + i : 7 - i]) << (8 * i);
+    return static_cast<std::int32_t>(v);
+}
+
 Rect BlobEnvelope(const std::uint8_t* data, std::size_t size) {
     Header h = ReadHeader(data, size);
     if (h.EnvelopeKind > 0) return h.Envelope;

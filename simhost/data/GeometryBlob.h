@@ -31,6 +31,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace sim {
@@ -59,6 +60,9 @@ bool ReadPlainShape(const std::uint8_t* data, std::size_t size, bool& areal,
                     std::vector<double>& xy, std::vector<std::uint32_t>& rings);
 // The extent from the header's envelope when it has one, else from the decoded geometry.
 Rect BlobEnvelope(const std::uint8_t* data, std::size_t size);
+// The srs id in a GeoPackage blob's header (flags bit 0: little endian), read without
+// decoding anything else; nullopt when the bytes begin with no such header.
+std::optional<int> BlobHeaderSrsId(const std::uint8_t* data, std::size_t size);
 
 // Plain ISO WKB (the part after the header); host-only shapes use the private codes.
 Blob EncodeWkb(const Geometry& g);

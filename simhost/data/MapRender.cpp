@@ -3,6 +3,7 @@
 #include "platform/base/Error.h"
 #include "platform/base/Text.h"
 #include "simhost/data/CoordSystem.h"
+#include "simhost/data/GeometryBlob.h"
 #include "simhost/data/PgWarehouse.h"
 #include "simhost/data/SpatialIndex.h"
 #include "simhost/data/Warehouse.h"
@@ -427,15 +428,6 @@ void MapRenderer::SetPixelsPerUnit(double pixels) {
 
 namespace {
 
-// The srs id of a GeoPackage blob's header (flags bit 0: little endian).
-int HeaderSrsId(const Blob& b) {
-    if (b.size() < 8) return 0;
-    std::uint32_t v = b[3] & 1
-                          ? b[4] | b[5] << 8 | b[6] << 16 | static_cast<std::uint32_t>(b[7]) << 24
-                          : b[7] | b[6] << 8 | b[5] << 16 | static_cast<std::uint32_t>(b[4]) << 24;
-    return static_cast<int>(v);
-}
-
 // The first visible class of `layer` that `v` falls in, or -1.
 int ClassOf(const EntryLayer& layer, const Value* v) {
     std::optional<double> number;
@@ -509,7 +501,7 @@ void ReadEntry(const EntryLayer& layer, const std::function<bool(const Rect&, in
             damaged = true;
             continue;
         }
-        int srs = HeaderSrsId(*blob);
+        int srs = BlobHeaderSrsId(blob->data(), blob->size()).value_or(0);
         if (srs <= 0) srs = fieldSrs;
         // A view that cannot be carried into the feature's system ends the picture with
         // that error, once, instead of being tried again for every feature.

@@ -196,8 +196,7 @@ struct FoldedAscii {
     std::string_view Text;
     size_t size() const { return Text.size(); }
     char32_t operator[](size_t i) const {
-        const char c = Text[i];
-        return static_cast<char32_t>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        return kv::UpperAscii(static_cast<unsigned char>(Text[i]));
     }
 };
 
@@ -659,10 +658,10 @@ std::string Unquote(std::string_view quoted) {
 // without regard to case.
 bool IsKeyword(const FilterToken& t, std::string_view word) {
     if (t.Type != FilterToken::Word || t.Text.size() != word.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i) {
-        const char c = t.Text[i];
-        if ((c >= 'a' && c <= 'z' ? c - 32 : c) != word[i]) return false;
-    }
+    for (size_t i = 0; i < word.size(); ++i)
+        if (kv::UpperAscii(static_cast<unsigned char>(t.Text[i])) !=
+            static_cast<unsigned char>(word[i]))
+            return false;
     return true;
 }
 
