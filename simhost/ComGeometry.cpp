@@ -342,8 +342,8 @@ ole::HRESULT TGeometry::get_End(ole::ComPtr<host::DGMPoint>& v) {
 ole::HRESULT TGeometry::get_Points(ole::ComPtr<host::DGMPoints>& v) {
     return ole::Protect([&] {
         Require("Points", {GT::Polyline, GT::Polygon});
-        if (!FPoints) FPoints = std::make_unique<TPoints>(*this);
-        v = ole::ComPtr<host::DGMPoints>(FPoints.get());
+        if (!FPoints) FPoints.emplace(*this);
+        v = ole::ComPtr<host::DGMPoints>(&*FPoints);
     });
 }
 ole::HRESULT TGeometry::get_Width(double& v) {

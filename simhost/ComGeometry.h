@@ -7,6 +7,7 @@
 #include "simhost/data/Geometry.h"
 
 #include <memory>
+#include <optional>
 
 namespace sim {
 
@@ -153,8 +154,8 @@ protected:
     void* FindInterface(const ole::Guid& iid) override;
 
 private:
-    // The vertex list, made at the first "Points" and kept for the geometry's life.
-    std::unique_ptr<TPoints> FPoints;
+    // The vertex list, made at the first "Points" in place and kept for the geometry's life.
+    std::optional<TPoints> FPoints;
 };
 
 // The collection object for members and holes.

@@ -6,6 +6,8 @@
 #include "platform/automation/SafeArray.h"
 
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace sim {
@@ -35,7 +37,14 @@ template <class T> T* HostImpl(ole::IUnknown* object) {
     if (ole::Failed(object->QueryInterface(HostImplId, &p)) || !p) return nullptr;
     auto* base = static_cast<THostObject*>(p);
     base->Release(); // the caller holds its own reference to `object`
-    return dynamic_cast<T*>(base);
+    if constexpr (std::is_same_v<T, THostObject>) {
+        return base;
+    } else {
+        // Nearly always the object is of class T itself: that needs no walk through the
+        // class graph (the interfaces' shared virtual base makes dynamic_cast a slow one).
+        if (typeid(*base) == typeid(T)) return static_cast<T*>(base);
+        return dynamic_cast<T*>(base);
+    }
 }
 // As HostImpl, but fails with "<what> is not an object of this host".
 template <class T> T* RequireHostImpl(ole::IUnknown* object, const std::string& what) {

@@ -123,12 +123,18 @@ void BM_SearchOneParcel(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchOneParcel)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// The same community and pattern every time: chosen and typed once, so that the loop times
+// the clicks alone, as the peer's loop times its searches alone (pausing the clock around the
+// typing costs two clock reads inside every timed click).
 void BM_SearchWildcard(benchmark::State& state) {
     Desk& d = Get(static_cast<int>(state.range(0)));
     size_t marked = 0;
     sim::TMapView& view = *d.App->Document->ActiveWindow->MapView;
+    ui::Actor window = ui::Act(*d.Form);
+    window.Choose("cbKGNummern", d.WildKg);
+    window.Type("edQueryGST", d.Wildcard);
     for (auto _ : state) {
-        Search(state, d, d.WildKg, d.Wildcard);
+        window.Click("btSucheGST");
         marked += view.Highlights.size();
     }
     state.counters["parcels/search"] = static_cast<double>(marked) / state.iterations();
