@@ -234,6 +234,8 @@ void GibSpeicher(void* p, std::size_t Groesse) noexcept {
         }
         return;
     }
+#else
+    (void)Groesse;
 #endif
     std::free(p);
 }
