@@ -317,6 +317,9 @@ void TRechtsIndex::AendereGroesse(std::size_t b, int delta) {
 
 void TRechtsIndex::BaueBaum() {
     const std::size_t n = FBloecke.size();
+    // Grown by doubling: a split adds one block, and a table of exactly n + 1
+    // would be allocated (and its pages faulted) anew at every split.
+    if (FBaum.capacity() < n + 1) FBaum.reserve(std::max(n + 1, 2 * FBaum.capacity()));
     FBaum.assign(n + 1, 0);
     for (std::size_t i = 1; i <= n; ++i) {
         FBaum[i] += static_cast<std::int32_t>(FBloecke[i - 1].size());
