@@ -219,7 +219,9 @@ private:
     // 0-based position of the first entry of block b.
     int StartVon(std::size_t b) const;
     void AendereGroesse(std::size_t b, int delta);
-    void BaueBaum();
+    // Builds the tree's nodes after the first Ab (which cover only blocks before
+    // block Ab, unchanged since the tree was last right).
+    void BaueBaum(std::size_t Ab = 0);
     void PruefeOrdnung(int Index);
     // Number of leading entries whose key satisfies a condition that holds for a prefix.
     template <class Bedingung> int Anfangslaenge(const Bedingung& b) const;
