@@ -23,8 +23,8 @@ namespace kv {
 #ifdef KV_EIGENE_BLOECKE
 namespace {
 
-// Large blocks given back are held mapped, their pages already faulted and
-// cleared, and handed out again: whole when one fits, or moved page table by
+// Large blocks given back are held mapped, the pages they used already faulted
+// and cleared, and handed out again: whole when one fits, or moved page table by
 // page table (mremap) into a new block. Every range held starts on a large page
 // and is a whole number of them long, so any part of one is a block of its own.
 
