@@ -156,9 +156,8 @@ void TArray::SetBlockSize(int aBlockSize) {
     FBlockSize = std::max(aBlockSize, 1);
 }
 
-void TArray::PruefeGroesse(std::size_t size) const {
-    if (size != static_cast<std::size_t>(FelementSize))
-        throw Error("Satzgröße passt nicht zum Array!");
+void TArray::GroessenFehler() {
+    throw Error("Satzgröße passt nicht zum Array!");
 }
 
 void TArray::Wachse() {

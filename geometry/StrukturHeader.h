@@ -124,7 +124,11 @@ protected:
     void PruefeIndex(int Index) const {
         if (Index <= 0 || Index > FNumItems) IndexFehler();
     }
-    void PruefeGroesse(std::size_t size) const;
+    // Inline, as every typed access checks: only the failure is out of line.
+    void PruefeGroesse(std::size_t size) const {
+        if (size != static_cast<std::size_t>(FelementSize)) GroessenFehler();
+    }
+    [[noreturn]] static void GroessenFehler();
     const unsigned char* Adresse(int Index) const {
         PruefeIndex(Index);
         return FItems.get() + static_cast<std::size_t>(Index - 1) * FelementSize;
