@@ -34,10 +34,11 @@ struct TBereich {
 };
 
 std::size_t StandardGrenze() {
-    // 1 GiB, and never more than an eighth of the memory of the machine.
+    // 4 GiB (the tables of a map of a few million parcels), and never more than an
+    // eighth of the memory of the machine.
     const long seiten = sysconf(_SC_PHYS_PAGES);
     const long seite = sysconf(_SC_PAGESIZE);
-    std::size_t grenze = std::size_t{1} << 30;
+    std::size_t grenze = std::size_t{4} << 30;
     if (seiten > 0 && seite > 0)
         grenze = std::min(grenze,
                           static_cast<std::size_t>(seiten) * static_cast<std::size_t>(seite) / 8);

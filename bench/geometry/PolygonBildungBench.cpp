@@ -11,6 +11,8 @@
 // BM_GeosNodeKreuzendeLinien (n lines each way, n * n crossings).
 #include "tests/geometry_geos/ParzellenKarte.h"
 
+#include "geometry/Speicher.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -66,6 +68,7 @@ public:
         const auto sekunden = [](const timeval& t) { return t.tv_sec + t.tv_usec * 1e-6; };
         FState.counters["minflt"] = static_cast<double>(ende.ru_minflt - FAnfang.ru_minflt);
         FState.counters["sys_s"] = sekunden(ende.ru_stime) - sekunden(FAnfang.ru_stime);
+        FState.counters["held_MB"] = static_cast<double>(SpeicherVorrat().Gehalten >> 20);
     }
 
 private:
