@@ -203,7 +203,9 @@ void GibSpeicher(void* p, std::size_t Groesse) noexcept {
         const std::size_t laenge = SpeicherKapazitaet(Groesse);
         TVorrat& v = gVorrat;
         std::lock_guard<std::mutex> sperre(v.Sperre);
-        v.InGebrauch -= laenge;
+        // A block handed out by another copy of this code (a module of its own) was
+        // not counted here.
+        v.InGebrauch -= std::min(v.InGebrauch, laenge);
         const std::size_t grenze = v.AktuelleGrenze();
         std::size_t behalten = v.Gehalten < grenze ? std::min(laenge, grenze - v.Gehalten) : 0;
         if (behalten > 0 && v.Anzahl == cVorratBereiche) {
