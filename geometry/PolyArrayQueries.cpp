@@ -4,6 +4,7 @@
 #include "geometry/Geometrie.h"
 #include "geometry/PolyArray.h"
 #include "geometry/RechteckRaster.h" // TRechteck
+#include "geometry/Speicher.h"
 #include "platform/base/Error.h"
 
 #include <algorithm>
@@ -167,7 +168,7 @@ public:
     TSuchRaster(const TPolyArray& polys, bool MitRingen) : FArrayGr(polys.ArrayGr()) {
         const TRechtsIndex& index = polys.RechtsIndexArray();
         FAnzahl = index.NumItems();
-        std::vector<TSlot> nachPos(static_cast<std::size_t>(FAnzahl));
+        TGrossVektor<TSlot> nachPos(static_cast<std::size_t>(FAnzahl));
         double r0 = std::numeric_limits<double>::infinity(), h0 = r0, r1 = -r0, h1 = -r0;
         double vorher = -std::numeric_limits<double>::infinity();
         for (int pos = 1; pos <= FAnzahl; ++pos) {
@@ -206,13 +207,13 @@ public:
                 std::clamp((r.HochMin - h0) / zh, 0.0, static_cast<double>(zeilen - 1)));
             return z * static_cast<std::size_t>(spalten) + c;
         };
-        std::vector<int> start(nZellen + 2, 0);
+        TGrossVektor<int> start(nZellen + 2, 0);
         for (const TSlot& e : nachPos) ++start[zelle(e.Rechteck) + 1];
         for (std::size_t z = 1; z < start.size(); ++z) start[z] += start[z - 1];
         FSlot.resize(static_cast<std::size_t>(FAnzahl));
         for (const TSlot& e : nachPos)
             FSlot[static_cast<std::size_t>(start[zelle(e.Rechteck)]++)] = e;
-        std::vector<TSlot>().swap(nachPos);
+        TGrossVektor<TSlot>().swap(nachPos);
         FSlotVon.assign(static_cast<std::size_t>(FArrayGr) + 1, -1);
         for (std::size_t k = 0; k < FSlot.size(); ++k) {
             const int i = FSlot[k].Poly;
@@ -373,15 +374,17 @@ private:
     int FArrayGr;
     int FAnzahl = 0;
     bool FVonAnfang = true;
-    std::vector<TSlot> FSlot;
-    std::vector<int> FSlotVon; // polygon -> its slot, -1 for none
-    std::vector<TEcke> FEcken; // the rings' copies
+    // The large tables come from geometry/Speicher.h: a series built again reuses
+    // their pages.
+    TGrossVektor<TSlot> FSlot;
+    TGrossVektor<int> FSlotVon; // polygon -> its slot, -1 for none
+    TGrossVektor<TEcke> FEcken; // the rings' copies
     // The grid over the extent of the finite rectangles: cell z lists the slots
     // FListe[FStart[z]..FStart[z + 1]); FLang the slots of no cell.
     double FR0 = 0, FH0 = 0, FR1 = 0, FH1 = 0, FZB = 1, FZH = 1;
     int FSpalten = 1, FZeilen = 1;
-    std::vector<int> FStart;
-    std::vector<int> FListe;
+    TGrossVektor<int> FStart;
+    TGrossVektor<int> FListe;
     std::vector<int> FLang;
 };
 

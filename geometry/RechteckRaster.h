@@ -25,6 +25,20 @@ struct TZellSlot {
     int Kopf;
 };
 
+// Home slot of cell key k (column in the high, row in the low half) in a table of
+// maske + 1 >= 64 slots, Verschiebung = 64 - log2 of it. The cells of a 4 x 4
+// tile share 16 slots side by side, a row of them one cache line, so that
+// neighbouring cells (a search over a few, points inserted along a line) are
+// found in the same few lines.
+inline std::size_t HeimSlot(std::uint64_t k, int Verschiebung, std::size_t maske) {
+    const auto c = static_cast<std::uint32_t>(k >> 32);
+    const auto z = static_cast<std::uint32_t>(k);
+    const std::uint64_t kachel = (std::uint64_t{c >> 2} << 32) | (z >> 2);
+    const auto basis =
+        static_cast<std::size_t>((kachel * 0x9E3779B97F4A7C15ULL) >> (Verschiebung + 4));
+    return ((basis << 4) | ((z & 3u) << 2) | (c & 3u)) & maske;
+}
+
 // Points in a hashed grid of square cells, each cell a chain of ids: the
 // two-dimensional index behind snapping, where an easting index would meet a whole
 // column of points sharing one easting.
@@ -74,8 +88,7 @@ private:
     // Slot of key k: where it is, or the free slot where it belongs.
     std::size_t Slot(std::uint64_t k) const {
         const std::size_t maske = FSlots.size() - 1;
-        std::size_t i =
-            static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ULL) >> FVerschiebung) & maske;
+        std::size_t i = HeimSlot(k, FVerschiebung, maske);
         while (FSlots[i].Kopf >= 0 && FSlots[i].Schl != k) i = (i + 1) & maske;
         return i;
     }
@@ -166,8 +179,7 @@ private:
     };
     static std::size_t Slot(const TStufe& st, std::uint64_t k) {
         const std::size_t maske = st.Slots.size() - 1;
-        std::size_t i =
-            static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ULL) >> st.Verschiebung) & maske;
+        std::size_t i = HeimSlot(k, st.Verschiebung, maske);
         while (st.Slots[i].Kopf != -2 && st.Slots[i].Schl != k) i = (i + 1) & maske;
         return i;
     }

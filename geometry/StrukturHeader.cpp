@@ -156,9 +156,8 @@ void TArray::SetBlockSize(int aBlockSize) {
     FBlockSize = std::max(aBlockSize, 1);
 }
 
-void TArray::PruefeGroesse(std::size_t size) const {
-    if (size != static_cast<std::size_t>(FelementSize))
-        throw Error("Satzgröße passt nicht zum Array!");
+void TArray::GroessenFehler() {
+    throw Error("Satzgröße passt nicht zum Array!");
 }
 
 void TArray::Wachse() {
@@ -315,13 +314,21 @@ void TRechtsIndex::AendereGroesse(std::size_t b, int delta) {
     for (std::size_t i = b + 1; i < FBaum.size(); i += i & (~i + 1)) FBaum[i] += delta;
 }
 
-void TRechtsIndex::BaueBaum() {
+void TRechtsIndex::BaueBaum(std::size_t Ab) {
     const std::size_t n = FBloecke.size();
-    FBaum.assign(n + 1, 0);
-    for (std::size_t i = 1; i <= n; ++i) {
-        FBaum[i] += static_cast<std::int32_t>(FBloecke[i - 1].size());
-        const std::size_t j = i + (i & (~i + 1));
-        if (j <= n) FBaum[j] += FBaum[i];
+    // Grown by doubling: a split adds one block, and a table of exactly n + 1
+    // would be allocated (and its pages faulted) anew at every split.
+    if (FBaum.capacity() < n + 1) FBaum.reserve(std::max(n + 1, 2 * FBaum.capacity()));
+    FBaum.resize(n + 1);
+    FBaum[0] = 0;
+    // Node i sums the blocks (i - t, i], t its lowest bit: block i itself and the
+    // nodes i - 1, i - 2, i - 4, ... below i - t / 2, all built before it. Nodes up
+    // to Ab cover only blocks before Ab and are kept.
+    for (std::size_t i = Ab + 1; i <= n; ++i) {
+        auto s = static_cast<std::int32_t>(FBloecke[i - 1].size());
+        const std::size_t t = i & (~i + 1);
+        for (std::size_t k = 1; k < t; k <<= 1) s += FBaum[i - k];
+        FBaum[i] = s;
     }
     FStartGueltig = false;
 }
@@ -426,13 +433,13 @@ void TRechtsIndex::InsertAtIndex(const TRechtsIndexEintrag& Eintrag, int Index) 
     }
     if (block.size() > static_cast<std::size_t>(cMaxBlock)) {
         // Split a full block in halves, so that an insertion moves at most one block;
-        // the tree is rebuilt once per half block of insertions.
+        // the tree is rebuilt from the split on once per half block of insertions.
         std::vector<TRechtsIndexEintrag> rest(block.begin() + cMaxBlock / 2, block.end());
         block.resize(cMaxBlock / 2);
         const auto neu = static_cast<std::ptrdiff_t>(b) + 1;
         FErster.insert(FErster.begin() + neu, rest.front().Rechts);
         FBloecke.insert(FBloecke.begin() + neu, std::move(rest));
-        BaueBaum();
+        BaueBaum(b);
     } else {
         AendereGroesse(b, 1);
     }
@@ -453,7 +460,7 @@ void TRechtsIndex::DeleteItem(int Index) {
         const auto weg = static_cast<std::ptrdiff_t>(b);
         FBloecke.erase(FBloecke.begin() + weg);
         FErster.erase(FErster.begin() + weg);
-        BaueBaum();
+        BaueBaum(b);
     } else {
         AendereGroesse(b, -1);
     }

@@ -124,7 +124,11 @@ protected:
     void PruefeIndex(int Index) const {
         if (Index <= 0 || Index > FNumItems) IndexFehler();
     }
-    void PruefeGroesse(std::size_t size) const;
+    // Inline, as every typed access checks: only the failure is out of line.
+    void PruefeGroesse(std::size_t size) const {
+        if (size != static_cast<std::size_t>(FelementSize)) GroessenFehler();
+    }
+    [[noreturn]] static void GroessenFehler();
     const unsigned char* Adresse(int Index) const {
         PruefeIndex(Index);
         return FItems.get() + static_cast<std::size_t>(Index - 1) * FelementSize;
@@ -219,7 +223,9 @@ private:
     // 0-based position of the first entry of block b.
     int StartVon(std::size_t b) const;
     void AendereGroesse(std::size_t b, int delta);
-    void BaueBaum();
+    // Builds the tree's nodes after the first Ab (which cover only blocks before
+    // block Ab, unchanged since the tree was last right).
+    void BaueBaum(std::size_t Ab = 0);
     void PruefeOrdnung(int Index);
     // Number of leading entries whose key satisfies a condition that holds for a prefix.
     template <class Bedingung> int Anfangslaenge(const Bedingung& b) const;

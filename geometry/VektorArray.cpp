@@ -169,6 +169,7 @@ void TVektorArray::BaueOrdnung() {
 
 void TVektorArray::RechtsIndexEinfuegen(std::int32_t Index, double Rechts) {
     int unter = -1;
+    if (FOrdnungGueltig) FOrdnung.Vormerken(Rechts);
     const int pos = std::abs(FRechtsIndexArray.SucheDoubleUnter(Rechts, unter));
     if (FOrdnungGueltig && unter >= 0)
         FOrdnung.Einfuegen(Index, Rechts, pos - unter - 1);

@@ -300,8 +300,8 @@ private:
     TErbListe* FErbe = nullptr; // the open search's result when handed on, else the array above
     std::vector<std::unique_ptr<TErbListe>> FErbListen; // storage kept for reuse
     std::size_t FErbListenBelegt = 0;
-    std::uint64_t FZeit = 0;           // counts the changes of segments
-    std::vector<std::uint64_t> FStand; // per segment: FZeit of its last change
+    std::uint64_t FZeit = 0;            // counts the changes of segments
+    TGrossVektor<std::uint64_t> FStand; // per segment: FZeit of its last change
     struct TAenderung {
         std::uint64_t Zeit;
         std::int32_t Vektor;

@@ -239,8 +239,7 @@ std::int32_t* TGleichOrdnung::Wert(double Rechts, bool Anlegen) {
     const std::uint64_t k = Bits(Rechts);
     for (;;) {
         const std::size_t maske = FSlots.size() - 1;
-        std::size_t i =
-            static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ULL) >> FVerschiebung) & maske;
+        std::size_t i = Heim(k);
         while (FSlots[i].Belegt && FSlots[i].Schluessel != k) i = (i + 1) & maske;
         if (FSlots[i].Belegt) return &FSlots[i].Wert;
         if (!Anlegen) return nullptr;

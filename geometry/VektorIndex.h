@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -82,6 +83,15 @@ public:
     int Rang(std::int32_t Id, double Rechts) const;
     // Orders the entries of one run like their positions.
     std::uint64_t Marke(std::int32_t Id) const { return FMarke[static_cast<std::size_t>(Id)]; }
+    // Requests the table slot where the run of Rechts starts, ahead of an Einfuegen,
+    // so that its cache miss overlaps the work before it. Only a hint.
+    void Vormerken(double Rechts) const {
+        if (FSlots.empty()) return;
+        const double k = Rechts + 0.0;
+        std::uint64_t b;
+        std::memcpy(&b, &k, sizeof b);
+        __builtin_prefetch(&FSlots[Heim(b)]);
+    }
 
 private:
     // A key's run: cLeer, a single entry -(Id + 1), or an index into FLaeufe. Most
@@ -92,6 +102,11 @@ private:
         return const_cast<TGleichOrdnung*>(this)->Wert(Rechts, false);
     }
     void Wachse();
+    // Home slot of key k.
+    std::size_t Heim(std::uint64_t k) const {
+        return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ULL) >> FVerschiebung) &
+               (FSlots.size() - 1);
+    }
     void Nummeriere(const std::vector<std::int32_t>& lauf);
     // Makes room around position r of a run whose marks there ran out.
     void NummeriereUm(const std::vector<std::int32_t>& lauf, std::size_t r);

@@ -11,6 +11,8 @@
 // BM_GeosNodeKreuzendeLinien (n lines each way, n * n crossings).
 #include "tests/geometry_geos/ParzellenKarte.h"
 
+#include "geometry/Speicher.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,6 +20,8 @@
 #include <map>
 #include <memory>
 #include <random>
+
+#include <sys/resource.h>
 
 using namespace kv;
 using namespace kv::geostest;
@@ -50,6 +54,27 @@ const TParzellenKarte& Karte(std::int64_t parzellen, std::int64_t art) {
     }
     return it->second;
 }
+
+// Minor page faults and system CPU time of one benchmark run, as counters: the
+// pages a run takes fresh from the kernel (and clears) show here, not in user time.
+class TSeitenZaehler {
+public:
+    explicit TSeitenZaehler(benchmark::State& state) : FState(state) {
+        getrusage(RUSAGE_SELF, &FAnfang);
+    }
+    ~TSeitenZaehler() {
+        rusage ende{};
+        getrusage(RUSAGE_SELF, &ende);
+        const auto sekunden = [](const timeval& t) { return t.tv_sec + t.tv_usec * 1e-6; };
+        FState.counters["minflt"] = static_cast<double>(ende.ru_minflt - FAnfang.ru_minflt);
+        FState.counters["sys_s"] = sekunden(ende.ru_stime) - sekunden(FAnfang.ru_stime);
+        FState.counters["held_MB"] = static_cast<double>(SpeicherVorrat().Gehalten >> 20);
+    }
+
+private:
+    benchmark::State& FState;
+    rusage FAnfang{};
+};
 
 void GroessenUndArten(benchmark::internal::Benchmark* b) {
     for (std::int64_t art : {0, 1, 2})
@@ -86,6 +111,7 @@ BENCHMARK(BM_BildePolygon)->Apply(Groessen);
 // Insertion in mode 3 and the faces built from it: what GEOSPolygonize does.
 void BM_Einbau3UndFlaechen(benchmark::State& state) {
     const TParzellenKarte& karte = Karte(state.range(0), state.range(1));
+    TSeitenZaehler zaehler(state);
     for (auto _ : state) {
         TPunktArray punkte(sizeof(TPunktArrayPunkt), 10000, 0.001);
         auto vektoren = LadeStrecken(karte, punkte, 3);
@@ -106,11 +132,14 @@ void BM_GeosPolygonizeKarte(benchmark::State& state) {
     TGeos geos;
     std::vector<GEOSGeometry*> linien;
     for (const auto& s : karte.Strecken) linien.push_back(geos.Linie(s));
-    for (auto _ : state) {
-        GEOSGeometry* faces =
-            GEOSPolygonize_r(*geos, linien.data(), static_cast<unsigned>(linien.size()));
-        state.counters["faces"] = GEOSGetNumGeometries_r(*geos, faces);
-        GEOSGeom_destroy_r(*geos, faces);
+    {
+        TSeitenZaehler zaehler(state);
+        for (auto _ : state) {
+            GEOSGeometry* faces =
+                GEOSPolygonize_r(*geos, linien.data(), static_cast<unsigned>(linien.size()));
+            state.counters["faces"] = GEOSGetNumGeometries_r(*geos, faces);
+            GEOSGeom_destroy_r(*geos, faces);
+        }
     }
     for (auto* l : linien) GEOSGeom_destroy_r(*geos, l);
 }

@@ -67,6 +67,26 @@ TEST(TArray, AccessOutsideTheRecordsRaisesAndChangesNothing) {
     }
 }
 
+// A typed access with a record of another size raises and changes nothing.
+TEST(TArray, TypedAccessOfAnotherRecordSizeRaises) {
+    TArray a = ArrayAus({1, 2, 3});
+    const std::int64_t gross = 7;
+    const std::int16_t klein = 7;
+    auto erwarteFehler = [](const std::function<void()>& f) {
+        try {
+            f();
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), "Satzgröße passt nicht zum Array!");
+        }
+    };
+    erwarteFehler([&] { a.Add(gross); });
+    erwarteFehler([&] { a.Set(klein, 1); });
+    erwarteFehler([&] { (void)a.Get<std::int64_t>(2); });
+    erwarteFehler([&] { (void)a.Item<std::int16_t>(3); });
+    EXPECT_EQ(Inhalt(a), (std::vector<std::int32_t>{1, 2, 3}));
+}
+
 TEST(TArray, GrowsOneBlockAtATimeAndClearKeepsTheBuffer) {
     TArray a(sizeof(Satz), 10);
     EXPECT_EQ(a.Slots(), 0);
