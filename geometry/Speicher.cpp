@@ -226,6 +226,11 @@ void GibSpeicher(void* p, std::size_t Groesse) noexcept {
         if (behalten < laenge)
             munmap(reinterpret_cast<void*>(anfang + behalten), laenge - behalten);
         if (behalten > 0) {
+#ifdef MADV_FREE
+            // Held, not owned: when memory runs short the system may take the pages
+            // back (they come back cleared); until then they are reused without a fault.
+            madvise(p, behalten, MADV_FREE);
+#endif
             v.Bereiche[v.Anzahl++] = TBereich{anfang, behalten};
             v.Gehalten += behalten;
         }
