@@ -355,7 +355,7 @@ TRechtsIndex::Ort TRechtsIndex::Finde(int Index) const {
     return {static_cast<int>(b), rest};
 }
 
-const TRechtsIndexEintrag& TRechtsIndex::An(int Index) const {
+const TRechtsIndex::TEintrag& TRechtsIndex::An(int Index) const {
     const Ort o = Finde(Index);
     return FBloecke[static_cast<std::size_t>(o.Block)][static_cast<std::size_t>(o.Offset)];
 }
@@ -371,14 +371,14 @@ void TRechtsIndex::PruefeOrdnung(int Index) {
 
 TRechtsIndexEintrag TRechtsIndex::GetItem(int Index) const {
     if (Index <= 0 || Index > FNumItems) IndexFehler();
-    return An(Index);
+    return Aussen(An(Index));
 }
 
 void TRechtsIndex::SetItem(const TRechtsIndexEintrag& Eintrag, int Index) {
     if (Index <= 0 || Index > FNumItems) IndexFehler();
     const Ort o = Finde(Index);
     const auto b = static_cast<std::size_t>(o.Block);
-    FBloecke[b][static_cast<std::size_t>(o.Offset)] = Eintrag;
+    FBloecke[b][static_cast<std::size_t>(o.Offset)] = Innen(Eintrag);
     if (o.Offset == 0) FErster[b] = Eintrag.Rechts;
     FHinweisPos = 0;
     if (FSortiert) PruefeOrdnung(Index);
@@ -412,7 +412,7 @@ void TRechtsIndex::InsertAtIndex(const TRechtsIndexEintrag& Eintrag, int Index) 
     FHinweisPos = 0;
     const auto b = static_cast<std::size_t>(o.Block);
     auto& block = FBloecke[b];
-    block.insert(block.begin() + o.Offset, Eintrag);
+    block.insert(block.begin() + o.Offset, Innen(Eintrag));
     if (o.Offset == 0) FErster[b] = Eintrag.Rechts;
     ++FNumItems;
     if (FSortiert) {
@@ -421,12 +421,10 @@ void TRechtsIndex::InsertAtIndex(const TRechtsIndexEintrag& Eintrag, int Index) 
         // are read in place: blocks other than a sole one are never empty.
         const double k = Eintrag.Rechts;
         const auto off = static_cast<std::size_t>(o.Offset);
-        const TRechtsIndexEintrag* vor = off > 0 ? &block[off - 1]
-                                         : b > 0 ? &FBloecke[b - 1].back()
-                                                 : nullptr;
-        const TRechtsIndexEintrag* nach = off + 1 < block.size()    ? &block[off + 1]
-                                          : b + 1 < FBloecke.size() ? &FBloecke[b + 1].front()
-                                                                    : nullptr;
+        const TEintrag* vor = off > 0 ? &block[off - 1] : b > 0 ? &FBloecke[b - 1].back() : nullptr;
+        const TEintrag* nach = off + 1 < block.size()    ? &block[off + 1]
+                               : b + 1 < FBloecke.size() ? &FBloecke[b + 1].front()
+                                                         : nullptr;
         if (!std::isfinite(k) || (vor != nullptr && !(vor->Rechts <= k)) ||
             (nach != nullptr && !(k <= nach->Rechts)))
             FSortiert = false;
@@ -434,7 +432,7 @@ void TRechtsIndex::InsertAtIndex(const TRechtsIndexEintrag& Eintrag, int Index) 
     if (block.size() > static_cast<std::size_t>(cMaxBlock)) {
         // Split a full block in halves, so that an insertion moves at most one block;
         // the tree is rebuilt from the split on once per half block of insertions.
-        std::vector<TRechtsIndexEintrag> rest(block.begin() + cMaxBlock / 2, block.end());
+        std::vector<TEintrag> rest(block.begin() + cMaxBlock / 2, block.end());
         block.resize(cMaxBlock / 2);
         const auto neu = static_cast<std::ptrdiff_t>(b) + 1;
         FErster.insert(FErster.begin() + neu, rest.front().Rechts);
@@ -469,7 +467,8 @@ void TRechtsIndex::DeleteItem(int Index) {
 void TRechtsIndex::Sortiere(bool Nummerieren) {
     std::vector<TRechtsIndexEintrag> alle;
     alle.reserve(static_cast<std::size_t>(FNumItems));
-    for (const auto& block : FBloecke) alle.insert(alle.end(), block.begin(), block.end());
+    for (const auto& block : FBloecke)
+        for (const TEintrag& e : block) alle.push_back(Aussen(e));
     if (Nummerieren) Nummeriere(alle.data(), FNumItems);
     if (FNumItems > 1) QuickSort(alle.data(), 0, FNumItems - 1);
     const int anzahl = FNumItems;
@@ -480,8 +479,9 @@ void TRechtsIndex::Sortiere(bool Nummerieren) {
     for (std::size_t i = 0; i < alle.size(); i += fuellung) {
         const std::size_t ende = std::min(alle.size(), i + fuellung);
         FErster.push_back(alle[i].Rechts);
-        FBloecke.emplace_back(alle.begin() + static_cast<std::ptrdiff_t>(i),
-                              alle.begin() + static_cast<std::ptrdiff_t>(ende));
+        auto& block = FBloecke.emplace_back();
+        block.reserve(ende - i);
+        for (std::size_t j = i; j < ende; ++j) block.push_back(Innen(alle[j]));
     }
     BaueBaum();
     FStart.clear();
@@ -500,9 +500,8 @@ template <class Bedingung> int TRechtsIndex::Anfangslaenge(const Bedingung& erfu
         return 0;
     }
     const auto& block = FBloecke[b - 1];
-    const auto innen =
-        std::partition_point(block.begin(), block.end(),
-                             [&](const TRechtsIndexEintrag& e) { return erfuellt(e.Rechts); });
+    const auto innen = std::partition_point(block.begin(), block.end(),
+                                            [&](const TEintrag& e) { return erfuellt(e.Rechts); });
     const int offset = static_cast<int>(innen - block.begin());
     const int anzahl = StartVon(b - 1) + offset;
     FHinweisPos = anzahl + 1;
@@ -547,9 +546,8 @@ void TRechtsIndex::Laengen(const BedUnter& unter, const BedBisGleich& bisGleich,
     // The run's end is in block e - 1; in block b its entries before off are known.
     const auto& block = FBloecke[e - 1];
     const auto ab = static_cast<std::ptrdiff_t>(e - 1 == b ? off : 0);
-    const auto innen =
-        std::partition_point(block.begin() + ab, block.end(),
-                             [&](const TRechtsIndexEintrag& x) { return bisGleich(x.Rechts); });
+    const auto innen = std::partition_point(block.begin() + ab, block.end(),
+                                            [&](const TEintrag& x) { return bisGleich(x.Rechts); });
     nBisGleich = StartVon(e - 1) + static_cast<int>(innen - block.begin());
 }
 
@@ -561,7 +559,7 @@ void TRechtsIndex::Lauf(int Index, int Richtung, bool MitToleranz, double Wert, 
         const auto& block = FBloecke[static_cast<std::size_t>(o.Block)];
         const auto& e = block[static_cast<std::size_t>(o.Offset)];
         if (KlasseVon(e.Rechts, MitToleranz, Wert, Toleranz) != cGleich) return;
-        ziel.push_back(e);
+        ziel.push_back(Aussen(e));
         o.Offset += Richtung;
         if (o.Offset < 0) {
             if (--o.Block < 0) return;

@@ -211,6 +211,15 @@ private:
     // over their sizes, so that an insertion updates a logarithmic number of sums
     // instead of the start of every later block.
     static constexpr int cMaxBlock = 256;
+    // An entry as stored: 16 bytes instead of the 24 of the padded record, so that
+    // a block's search and its shifts touch fewer cache lines.
+    struct TEintrag {
+        std::int32_t Index;
+        std::int32_t Folge;
+        double Rechts;
+    };
+    static TEintrag Innen(const TRechtsIndexEintrag& e) { return {e.Index, e.Folge, e.Rechts}; }
+    static TRechtsIndexEintrag Aussen(const TEintrag& e) { return {e.Index, e.Rechts, e.Folge}; }
     struct Ort {
         int Block;
         int Offset;
@@ -219,7 +228,7 @@ private:
     // Where an entry inserted at Index goes: from the place the last search found,
     // when nothing changed since and Index lies in its block, else from Finde.
     Ort EinfuegeOrt(int Index) const;
-    const TRechtsIndexEintrag& An(int Index) const;
+    const TEintrag& An(int Index) const;
     // 0-based position of the first entry of block b.
     int StartVon(std::size_t b) const;
     void AendereGroesse(std::size_t b, int delta);
@@ -237,7 +246,7 @@ private:
 
     std::int32_t FNumItems = 0;
     std::int32_t FBlockSize;
-    std::vector<std::vector<TRechtsIndexEintrag>> FBloecke;
+    std::vector<std::vector<TEintrag>> FBloecke;
     std::vector<std::int32_t> FBaum; // Fenwick tree over block sizes, 1-based
     // The blocks' starts as a plain array while nothing was inserted or deleted
     // since the index was sorted: an index built once and then searched reads them
