@@ -291,10 +291,22 @@ int BisektionsPosition(int N, int Unter, int Gleich) {
 
 TRechtsIndex::TRechtsIndex(int aBlockSize) : FBlockSize(std::max(aBlockSize, 1)) {}
 
+std::int32_t TRechtsIndex::NeuerBlock() {
+    if (!FFreieBloecke.empty()) {
+        const std::int32_t id = FFreieBloecke.back();
+        FFreieBloecke.pop_back();
+        return id;
+    }
+    FBloecke.emplace_back();
+    return static_cast<std::int32_t>(FBloecke.size()) - 1;
+}
+
 void TRechtsIndex::Clear() {
     FNumItems = 0;
     FHinweisPos = 0;
     FBloecke.clear();
+    FReihe.clear();
+    FFreieBloecke.clear();
     FBaum.clear();
     FStart.clear();
     FStartGueltig = true;
@@ -315,7 +327,7 @@ void TRechtsIndex::AendereGroesse(std::size_t b, int delta) {
 }
 
 void TRechtsIndex::BaueBaum(std::size_t Ab) {
-    const std::size_t n = FBloecke.size();
+    const std::size_t n = FReihe.size();
     // Grown by doubling: a split adds one block, and a table of exactly n + 1
     // would be allocated (and its pages faulted) anew at every split.
     if (FBaum.capacity() < n + 1) FBaum.reserve(std::max(n + 1, 2 * FBaum.capacity()));
@@ -325,7 +337,7 @@ void TRechtsIndex::BaueBaum(std::size_t Ab) {
     // nodes i - 1, i - 2, i - 4, ... below i - t / 2, all built before it. Nodes up
     // to Ab cover only blocks before Ab and are kept.
     for (std::size_t i = Ab + 1; i <= n; ++i) {
-        auto s = static_cast<std::int32_t>(FBloecke[i - 1].size());
+        auto s = static_cast<std::int32_t>(Bl(i - 1).size());
         const std::size_t t = i & (~i + 1);
         for (std::size_t k = 1; k < t; k <<= 1) s += FBaum[i - k];
         FBaum[i] = s;
@@ -357,7 +369,7 @@ TRechtsIndex::Ort TRechtsIndex::Finde(int Index) const {
 
 const TRechtsIndex::TEintrag& TRechtsIndex::An(int Index) const {
     const Ort o = Finde(Index);
-    return FBloecke[static_cast<std::size_t>(o.Block)][static_cast<std::size_t>(o.Offset)];
+    return Bl(static_cast<std::size_t>(o.Block))[static_cast<std::size_t>(o.Offset)];
 }
 
 void TRechtsIndex::PruefeOrdnung(int Index) {
@@ -378,7 +390,7 @@ void TRechtsIndex::SetItem(const TRechtsIndexEintrag& Eintrag, int Index) {
     if (Index <= 0 || Index > FNumItems) IndexFehler();
     const Ort o = Finde(Index);
     const auto b = static_cast<std::size_t>(o.Block);
-    FBloecke[b][static_cast<std::size_t>(o.Offset)] = Innen(Eintrag);
+    Bl(b)[static_cast<std::size_t>(o.Offset)] = Innen(Eintrag);
     if (o.Offset == 0) FErster[b] = Eintrag.Rechts;
     FHinweisPos = 0;
     if (FSortiert) PruefeOrdnung(Index);
@@ -386,7 +398,7 @@ void TRechtsIndex::SetItem(const TRechtsIndexEintrag& Eintrag, int Index) {
 
 TRechtsIndex::Ort TRechtsIndex::EinfuegeOrt(int Index) const {
     if (FHinweisPos > 0 && Index >= FHinweisPos) {
-        const auto& block = FBloecke[static_cast<std::size_t>(FHinweis.Block)];
+        const auto& block = Bl(static_cast<std::size_t>(FHinweis.Block));
         const int offset = FHinweis.Offset + (Index - FHinweisPos);
         if (offset <= static_cast<int>(block.size())) return {FHinweis.Block, offset};
     }
@@ -396,22 +408,22 @@ TRechtsIndex::Ort TRechtsIndex::EinfuegeOrt(int Index) const {
 void TRechtsIndex::InsertAtIndex(const TRechtsIndexEintrag& Eintrag, int Index) {
     if (Index <= 0) return;
     if (Index > FNumItems) Index = FNumItems + 1;
-    if (FBloecke.empty()) {
-        FBloecke.emplace_back();
+    if (FReihe.empty()) {
+        FReihe.push_back(NeuerBlock());
         FErster.push_back(Eintrag.Rechts);
         BaueBaum();
         FHinweisPos = 0;
     }
     Ort o;
     if (Index > FNumItems) {
-        o.Block = static_cast<int>(FBloecke.size()) - 1;
-        o.Offset = static_cast<int>(FBloecke.back().size());
+        o.Block = static_cast<int>(FReihe.size()) - 1;
+        o.Offset = static_cast<int>(Bl(FReihe.size() - 1).size());
     } else {
         o = EinfuegeOrt(Index);
     }
     FHinweisPos = 0;
     const auto b = static_cast<std::size_t>(o.Block);
-    auto& block = FBloecke[b];
+    auto& block = Bl(b);
     block.insert(block.begin() + o.Offset, Innen(Eintrag));
     if (o.Offset == 0) FErster[b] = Eintrag.Rechts;
     ++FNumItems;
@@ -421,10 +433,10 @@ void TRechtsIndex::InsertAtIndex(const TRechtsIndexEintrag& Eintrag, int Index) 
         // are read in place: blocks other than a sole one are never empty.
         const double k = Eintrag.Rechts;
         const auto off = static_cast<std::size_t>(o.Offset);
-        const TEintrag* vor = off > 0 ? &block[off - 1] : b > 0 ? &FBloecke[b - 1].back() : nullptr;
-        const TEintrag* nach = off + 1 < block.size()    ? &block[off + 1]
-                               : b + 1 < FBloecke.size() ? &FBloecke[b + 1].front()
-                                                         : nullptr;
+        const TEintrag* vor = off > 0 ? &block[off - 1] : b > 0 ? &Bl(b - 1).back() : nullptr;
+        const TEintrag* nach = off + 1 < block.size()  ? &block[off + 1]
+                               : b + 1 < FReihe.size() ? &Bl(b + 1).front()
+                                                       : nullptr;
         if (!std::isfinite(k) || (vor != nullptr && !(vor->Rechts <= k)) ||
             (nach != nullptr && !(k <= nach->Rechts)))
             FSortiert = false;
@@ -432,11 +444,14 @@ void TRechtsIndex::InsertAtIndex(const TRechtsIndexEintrag& Eintrag, int Index) 
     if (block.size() > static_cast<std::size_t>(cMaxBlock)) {
         // Split a full block in halves, so that an insertion moves at most one block;
         // the tree is rebuilt from the split on once per half block of insertions.
-        std::vector<TEintrag> rest(block.begin() + cMaxBlock / 2, block.end());
-        block.resize(cMaxBlock / 2);
+        const std::int32_t id = NeuerBlock(); // may move the blocks: no references kept
+        auto& voll = Bl(b);
+        auto& rest = FBloecke[static_cast<std::size_t>(id)];
+        rest.assign(voll.begin() + cMaxBlock / 2, voll.end());
+        voll.resize(cMaxBlock / 2);
         const auto neu = static_cast<std::ptrdiff_t>(b) + 1;
         FErster.insert(FErster.begin() + neu, rest.front().Rechts);
-        FBloecke.insert(FBloecke.begin() + neu, std::move(rest));
+        FReihe.insert(FReihe.begin() + neu, id);
         BaueBaum(b);
     } else {
         AendereGroesse(b, 1);
@@ -448,15 +463,16 @@ void TRechtsIndex::DeleteItem(int Index) {
     FHinweisPos = 0;
     const Ort o = Finde(Index);
     const auto b = static_cast<std::size_t>(o.Block);
-    auto& block = FBloecke[b];
+    auto& block = Bl(b);
     block.erase(block.begin() + o.Offset);
     --FNumItems;
     if (!block.empty()) {
         FErster[b] = block.front().Rechts;
         AendereGroesse(b, -1);
-    } else if (FBloecke.size() > 1) {
+    } else if (FReihe.size() > 1) {
         const auto weg = static_cast<std::ptrdiff_t>(b);
-        FBloecke.erase(FBloecke.begin() + weg);
+        FFreieBloecke.push_back(FReihe[b]);
+        FReihe.erase(FReihe.begin() + weg);
         FErster.erase(FErster.begin() + weg);
         BaueBaum(b);
     } else {
@@ -467,8 +483,8 @@ void TRechtsIndex::DeleteItem(int Index) {
 void TRechtsIndex::Sortiere(bool Nummerieren) {
     std::vector<TRechtsIndexEintrag> alle;
     alle.reserve(static_cast<std::size_t>(FNumItems));
-    for (const auto& block : FBloecke)
-        for (const TEintrag& e : block) alle.push_back(Aussen(e));
+    for (const std::int32_t id : FReihe)
+        for (const TEintrag& e : FBloecke[static_cast<std::size_t>(id)]) alle.push_back(Aussen(e));
     if (Nummerieren) Nummeriere(alle.data(), FNumItems);
     if (FNumItems > 1) QuickSort(alle.data(), 0, FNumItems - 1);
     const int anzahl = FNumItems;
@@ -479,7 +495,8 @@ void TRechtsIndex::Sortiere(bool Nummerieren) {
     for (std::size_t i = 0; i < alle.size(); i += fuellung) {
         const std::size_t ende = std::min(alle.size(), i + fuellung);
         FErster.push_back(alle[i].Rechts);
-        auto& block = FBloecke.emplace_back();
+        FReihe.push_back(NeuerBlock());
+        auto& block = Bl(FReihe.size() - 1);
         block.reserve(ende - i);
         for (std::size_t j = i; j < ende; ++j) block.push_back(Innen(alle[j]));
     }
@@ -499,7 +516,7 @@ template <class Bedingung> int TRechtsIndex::Anfangslaenge(const Bedingung& erfu
         FHinweis = {0, 0};
         return 0;
     }
-    const auto& block = FBloecke[b - 1];
+    const auto& block = Bl(b - 1);
     const auto innen = std::partition_point(block.begin(), block.end(),
                                             [&](const TEintrag& e) { return erfuellt(e.Rechts); });
     const int offset = static_cast<int>(innen - block.begin());
@@ -520,11 +537,11 @@ void TRechtsIndex::Laengen(const BedUnter& unter, const BedBisGleich& bisGleich,
     std::size_t off = static_cast<std::size_t>(FHinweis.Offset);
     int gleich = 0;
     for (; gleich < cKurz; ++gleich, ++off) {
-        if (off >= FBloecke[b].size()) {
-            if (++b >= FBloecke.size()) break;
+        if (off >= Bl(b).size()) {
+            if (++b >= FReihe.size()) break;
             off = 0;
         }
-        if (!bisGleich(FBloecke[b][off].Rechts)) break;
+        if (!bisGleich(Bl(b)[off].Rechts)) break;
     }
     if (gleich < cKurz) {
         nBisGleich = nUnter + gleich;
@@ -544,7 +561,7 @@ void TRechtsIndex::Laengen(const BedUnter& unter, const BedBisGleich& bisGleich,
                                  bisGleich) -
             FErster.begin());
     // The run's end is in block e - 1; in block b its entries before off are known.
-    const auto& block = FBloecke[e - 1];
+    const auto& block = Bl(e - 1);
     const auto ab = static_cast<std::ptrdiff_t>(e - 1 == b ? off : 0);
     const auto innen = std::partition_point(block.begin() + ab, block.end(),
                                             [&](const TEintrag& x) { return bisGleich(x.Rechts); });
@@ -556,19 +573,35 @@ void TRechtsIndex::Lauf(int Index, int Richtung, bool MitToleranz, double Wert, 
     if (Index < 1 || Index > FNumItems) return;
     Ort o = Finde(Index);
     for (;;) {
-        const auto& block = FBloecke[static_cast<std::size_t>(o.Block)];
+        const auto& block = Bl(static_cast<std::size_t>(o.Block));
         const auto& e = block[static_cast<std::size_t>(o.Offset)];
         if (KlasseVon(e.Rechts, MitToleranz, Wert, Toleranz) != cGleich) return;
         ziel.push_back(Aussen(e));
         o.Offset += Richtung;
         if (o.Offset < 0) {
             if (--o.Block < 0) return;
-            o.Offset = static_cast<int>(FBloecke[static_cast<std::size_t>(o.Block)].size()) - 1;
+            o.Offset = static_cast<int>(Bl(static_cast<std::size_t>(o.Block)).size()) - 1;
         } else if (o.Offset >= static_cast<int>(block.size())) {
-            if (++o.Block >= static_cast<int>(FBloecke.size())) return;
+            if (++o.Block >= static_cast<int>(FReihe.size())) return;
             o.Offset = 0;
         }
     }
+}
+
+void TRechtsIndex::Vormerken(double Wert) const {
+    if (!FSortiert || FErster.empty()) return;
+    const auto it =
+        std::partition_point(FErster.begin(), FErster.end(), [&](double k) { return k < Wert; });
+    const auto b = static_cast<std::size_t>(it - FErster.begin());
+    // The block searched is the one before the first whose first key is not below
+    // Wert; its first probes lie at the middle and the quarters.
+    const auto& block = Bl(b > 0 ? b - 1 : 0);
+    const std::size_t n = block.size();
+    if (n == 0) return;
+    const TEintrag* d = block.data();
+    __builtin_prefetch(d + n / 2);
+    __builtin_prefetch(d + n / 4);
+    __builtin_prefetch(d + 3 * n / 4);
 }
 
 int TRechtsIndex::Unter(double Wert) const {

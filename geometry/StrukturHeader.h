@@ -204,6 +204,9 @@ public:
     // or -1), as long as their key equals Wert (within Toleranz if MitToleranz).
     void Lauf(int Index, int Richtung, bool MitToleranz, double Wert, double Toleranz,
               std::vector<TRechtsIndexEintrag>& ziel) const;
+    // Requests the cache lines that a search for Wert reads first in its block, so
+    // that their misses overlap the work before the search. Only a hint.
+    void Vormerken(double Wert) const;
 
 private:
     // Entries live in blocks of at most cMaxBlock entries; FErster[b] is the key of
@@ -246,7 +249,19 @@ private:
 
     std::int32_t FNumItems = 0;
     std::int32_t FBlockSize;
+    // Blocks by number; FReihe holds the numbers in index order, so that a split
+    // shifts 4-byte numbers rather than the blocks' vectors.
     std::vector<std::vector<TEintrag>> FBloecke;
+    std::vector<std::int32_t> FReihe;
+    std::vector<std::int32_t> FFreieBloecke;
+    std::vector<TEintrag>& Bl(std::size_t b) {
+        return FBloecke[static_cast<std::size_t>(FReihe[b])];
+    }
+    const std::vector<TEintrag>& Bl(std::size_t b) const {
+        return FBloecke[static_cast<std::size_t>(FReihe[b])];
+    }
+    // Number of a new empty block (not yet in FReihe).
+    std::int32_t NeuerBlock();
     std::vector<std::int32_t> FBaum; // Fenwick tree over block sizes, 1-based
     // The blocks' starts as a plain array while nothing was inserted or deleted
     // since the index was sorted: an index built once and then searched reads them

@@ -256,6 +256,7 @@ void TVektorArray::NeuesBereichErgebnis(std::int32_t Index) {
 }
 
 void TVektorArray::InsertItem(const TVektorArrayVektor& s) {
+    if (FKannSchneiden) FRechtsIndexArray.Vormerken(s.RechtsMin);
     ++FArrayGr;
     FDatenArray.InsertAtIndex(&s, FArrayGr);
     if (FArrayGr == 1) {

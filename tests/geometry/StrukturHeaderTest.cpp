@@ -357,6 +357,63 @@ TEST(TRechtsIndex, BehavesLikeASortedRecordArray) {
     EXPECT_EQ(index.SucheDouble(false, 1), -1);
 }
 
+// Whole blocks emptied by deletions in a row and filled again by insertions that
+// split blocks: the storage of emptied blocks is reused, and every entry, search
+// and position still matches the record array.
+TEST(TRechtsIndex, BlocksEmptiedAndRefilledKeepTheOrder) {
+    std::mt19937 zufall(777);
+    TArray flach(sizeof(TRechtsIndexEintrag), 64);
+    TRechtsIndex index(64);
+    int naechster = 0;
+    auto fuegeEin = [&](int anzahl, unsigned spanne) {
+        for (int k = 0; k < anzahl; ++k) {
+            const TRechtsIndexEintrag e{++naechster, static_cast<double>(zufall() % spanne) / 2, 0};
+            const int pos = std::abs(flach.SucheDouble(false, e.Rechts));
+            flach.InsertAtIndex(&e, pos);
+            index.InsertAtIndex(e, pos);
+        }
+    };
+    auto vergleiche = [&] {
+        ASSERT_EQ(index.NumItems(), flach.NumItems());
+        for (int i = 1; i <= flach.NumItems(); ++i) {
+            const auto a = flach.Get<TRechtsIndexEintrag>(i);
+            const auto b = index.GetItem(i);
+            ASSERT_EQ(a.Index, b.Index) << i;
+            ASSERT_EQ(a.Rechts, b.Rechts) << i;
+        }
+        for (unsigned w = 0; w <= 1000; w += 7) {
+            const double wert = static_cast<double>(w) / 2;
+            int unter = -2;
+            ASSERT_EQ(index.SucheDoubleUnter(wert, unter), flach.SucheDouble(false, wert));
+            ASSERT_EQ(index.SucheDouble(true, wert, 1.0), flach.SucheDouble(true, wert, 1.0));
+        }
+    };
+    for (int runde = 0; runde < 3; ++runde) {
+        fuegeEin(4000, 1000);
+        vergleiche();
+        // Delete a long stretch from the middle, then the front: many blocks run empty.
+        const int von = flach.NumItems() / 3;
+        for (int k = 0; k < flach.NumItems() / 2; ++k) {
+            flach.DeleteItem(von);
+            index.DeleteItem(von);
+        }
+        for (int k = 0; k < 600 && flach.NumItems() > 1; ++k) {
+            flach.DeleteItem(1);
+            index.DeleteItem(1);
+        }
+        vergleiche();
+    }
+    // Down to nothing and up again.
+    while (flach.NumItems() > 0) {
+        const int pos = 1 + static_cast<int>(zufall() % static_cast<unsigned>(flach.NumItems()));
+        flach.DeleteItem(pos);
+        index.DeleteItem(pos);
+    }
+    vergleiche();
+    fuegeEin(3000, 200);
+    vergleiche();
+}
+
 // An insertion right after a search starts from the place the search found; here
 // the insertion goes anywhere in the run of its key (long runs included) or after a
 // search for another value, and the entries must stay those of the record array.
