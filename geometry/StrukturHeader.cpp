@@ -306,6 +306,7 @@ void TRechtsIndex::Clear() {
     FHinweisPos = 0;
     FBloecke.clear();
     FReihe.clear();
+    FGroesse.clear();
     FFreieBloecke.clear();
     FBaum.clear();
     FStart.clear();
@@ -323,6 +324,7 @@ int TRechtsIndex::StartVon(std::size_t b) const {
 
 void TRechtsIndex::AendereGroesse(std::size_t b, int delta) {
     FStartGueltig = false;
+    FGroesse[b] += delta;
     for (std::size_t i = b + 1; i < FBaum.size(); i += i & (~i + 1)) FBaum[i] += delta;
 }
 
@@ -337,7 +339,7 @@ void TRechtsIndex::BaueBaum(std::size_t Ab) {
     // nodes i - 1, i - 2, i - 4, ... below i - t / 2, all built before it. Nodes up
     // to Ab cover only blocks before Ab and are kept.
     for (std::size_t i = Ab + 1; i <= n; ++i) {
-        auto s = static_cast<std::int32_t>(Bl(i - 1).size());
+        std::int32_t s = FGroesse[i - 1];
         const std::size_t t = i & (~i + 1);
         for (std::size_t k = 1; k < t; k <<= 1) s += FBaum[i - k];
         FBaum[i] = s;
@@ -410,6 +412,7 @@ void TRechtsIndex::InsertAtIndex(const TRechtsIndexEintrag& Eintrag, int Index) 
     if (Index > FNumItems) Index = FNumItems + 1;
     if (FReihe.empty()) {
         FReihe.push_back(NeuerBlock());
+        FGroesse.push_back(0);
         FErster.push_back(Eintrag.Rechts);
         BaueBaum();
         FHinweisPos = 0;
@@ -452,6 +455,8 @@ void TRechtsIndex::InsertAtIndex(const TRechtsIndexEintrag& Eintrag, int Index) 
         const auto neu = static_cast<std::ptrdiff_t>(b) + 1;
         FErster.insert(FErster.begin() + neu, rest.front().Rechts);
         FReihe.insert(FReihe.begin() + neu, id);
+        FGroesse[b] = static_cast<std::int32_t>(voll.size());
+        FGroesse.insert(FGroesse.begin() + neu, static_cast<std::int32_t>(rest.size()));
         BaueBaum(b);
     } else {
         AendereGroesse(b, 1);
@@ -473,6 +478,7 @@ void TRechtsIndex::DeleteItem(int Index) {
         const auto weg = static_cast<std::ptrdiff_t>(b);
         FFreieBloecke.push_back(FReihe[b]);
         FReihe.erase(FReihe.begin() + weg);
+        FGroesse.erase(FGroesse.begin() + weg);
         FErster.erase(FErster.begin() + weg);
         BaueBaum(b);
     } else {
@@ -499,6 +505,7 @@ void TRechtsIndex::Sortiere(bool Nummerieren) {
         auto& block = Bl(FReihe.size() - 1);
         block.reserve(ende - i);
         for (std::size_t j = i; j < ende; ++j) block.push_back(Innen(alle[j]));
+        FGroesse.push_back(static_cast<std::int32_t>(ende - i));
     }
     BaueBaum();
     FStart.clear();

@@ -253,6 +253,7 @@ private:
     // shifts 4-byte numbers rather than the blocks' vectors.
     std::vector<std::vector<TEintrag>> FBloecke;
     std::vector<std::int32_t> FReihe;
+    std::vector<std::int32_t> FGroesse; // entries per block, in index order
     std::vector<std::int32_t> FFreieBloecke;
     std::vector<TEintrag>& Bl(std::size_t b) {
         return FBloecke[static_cast<std::size_t>(FReihe[b])];
