@@ -284,6 +284,8 @@ const std::string& TArrayWithString::Text(int Index) const {
 // ---------------------------------------------------------------- TRechtsIndex
 
 int BisektionsPosition(int N, int Unter, int Gleich) {
+    // Without an equal key every probe ends at the boundary after the lower run.
+    if (Gleich <= 0 && Unter >= 0 && Unter <= N) return -(Unter + 1);
     return Bisektion(N, [&](int pos) {
         return pos <= Unter ? cUnter : (pos <= Unter + Gleich ? cGleich : cUeber);
     });
@@ -644,9 +646,7 @@ int TRechtsIndex::SucheDouble(bool MitToleranz, double Wert, double Toleranz) co
                 return c == cUnter || c == cGleich;
             },
             unter, bisGleich);
-    return Bisektion(FNumItems, [&](int pos) {
-        return pos <= unter ? cUnter : (pos <= bisGleich ? cGleich : cUeber);
-    });
+    return BisektionsPosition(FNumItems, unter, bisGleich - unter);
 }
 
 // ---------------------------------------------------------------- TStrukturArray
