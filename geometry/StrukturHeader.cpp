@@ -306,6 +306,7 @@ std::int32_t TRechtsIndex::NeuerBlock() {
 void TRechtsIndex::Clear() {
     FNumItems = 0;
     FHinweisPos = 0;
+    FVorGueltig = false;
     FBloecke.clear();
     FReihe.clear();
     FGroesse.clear();
@@ -397,6 +398,7 @@ void TRechtsIndex::SetItem(const TRechtsIndexEintrag& Eintrag, int Index) {
     Bl(b)[static_cast<std::size_t>(o.Offset)] = Innen(Eintrag);
     if (o.Offset == 0) FErster[b] = Eintrag.Rechts;
     FHinweisPos = 0;
+    FVorGueltig = false;
     if (FSortiert) PruefeOrdnung(Index);
 }
 
@@ -418,6 +420,7 @@ void TRechtsIndex::InsertAtIndex(const TRechtsIndexEintrag& Eintrag, int Index) 
         FErster.push_back(Eintrag.Rechts);
         BaueBaum();
         FHinweisPos = 0;
+        FVorGueltig = false;
     }
     Ort o;
     if (Index > FNumItems) {
@@ -427,6 +430,7 @@ void TRechtsIndex::InsertAtIndex(const TRechtsIndexEintrag& Eintrag, int Index) 
         o = EinfuegeOrt(Index);
     }
     FHinweisPos = 0;
+    FVorGueltig = false;
     const auto b = static_cast<std::size_t>(o.Block);
     auto& block = Bl(b);
     block.insert(block.begin() + o.Offset, Innen(Eintrag));
@@ -468,6 +472,7 @@ void TRechtsIndex::InsertAtIndex(const TRechtsIndexEintrag& Eintrag, int Index) 
 void TRechtsIndex::DeleteItem(int Index) {
     if (Index <= 0 || Index > FNumItems) IndexFehler();
     FHinweisPos = 0;
+    FVorGueltig = false;
     const Ort o = Finde(Index);
     const auto b = static_cast<std::size_t>(o.Block);
     auto& block = Bl(b);
@@ -517,9 +522,13 @@ void TRechtsIndex::Sortiere(bool Nummerieren) {
     for (const auto& e : alle) FSortiert = FSortiert && std::isfinite(e.Rechts);
 }
 
-template <class Bedingung> int TRechtsIndex::Anfangslaenge(const Bedingung& erfuellt) const {
-    const auto it = std::partition_point(FErster.begin(), FErster.end(), erfuellt);
-    const auto b = static_cast<std::size_t>(it - FErster.begin());
+template <class Bedingung>
+int TRechtsIndex::Anfangslaenge(const Bedingung& erfuellt, std::size_t Bekannt) const {
+    const auto b =
+        Bekannt != SIZE_MAX
+            ? Bekannt
+            : static_cast<std::size_t>(
+                  std::partition_point(FErster.begin(), FErster.end(), erfuellt) - FErster.begin());
     if (b == 0) {
         FHinweisPos = 1;
         FHinweis = {0, 0};
@@ -537,8 +546,8 @@ template <class Bedingung> int TRechtsIndex::Anfangslaenge(const Bedingung& erfu
 
 template <class BedUnter, class BedBisGleich>
 void TRechtsIndex::Laengen(const BedUnter& unter, const BedBisGleich& bisGleich, int& nUnter,
-                           int& nBisGleich) const {
-    nUnter = Anfangslaenge(unter);
+                           int& nBisGleich, std::size_t Bekannt) const {
+    nUnter = Anfangslaenge(unter, Bekannt);
     // Runs of equal keys are mostly short: walk them from where the first count
     // ended, and search only for a long one.
     constexpr int cKurz = 16;
@@ -602,6 +611,9 @@ void TRechtsIndex::Vormerken(double Wert) const {
     const auto it =
         std::partition_point(FErster.begin(), FErster.end(), [&](double k) { return k < Wert; });
     const auto b = static_cast<std::size_t>(it - FErster.begin());
+    FVorGueltig = true;
+    FVorWert = Wert;
+    FVorBlock = b;
     // The block searched is the one before the first whose first key is not below
     // Wert; its first probes lie at the middle and the quarters.
     const auto& block = Bl(b > 0 ? b - 1 : 0);
@@ -623,8 +635,9 @@ int TRechtsIndex::SucheDoubleUnter(double Wert, int& Unter) const {
     Unter = 0;
     if (FNumItems == 0) return -1;
     int bisGleich = 0;
+    const std::size_t bekannt = FVorGueltig && FVorWert == Wert ? FVorBlock : SIZE_MAX;
     Laengen([&](double k) { return k < Wert; }, [&](double k) { return k <= Wert; }, Unter,
-            bisGleich);
+            bisGleich, bekannt);
     return BisektionsPosition(FNumItems, Unter, bisGleich - Unter);
 }
 

@@ -205,7 +205,8 @@ public:
     void Lauf(int Index, int Richtung, bool MitToleranz, double Wert, double Toleranz,
               std::vector<TRechtsIndexEintrag>& ziel) const;
     // Requests the cache lines that a search for Wert reads first in its block, so
-    // that their misses overlap the work before the search. Only a hint.
+    // that their misses overlap the work before the search. The block found is
+    // kept for the next SucheDoubleUnter of the same Wert while nothing changes.
     void Vormerken(double Wert) const;
 
 private:
@@ -240,12 +241,14 @@ private:
     void BaueBaum(std::size_t Ab = 0);
     void PruefeOrdnung(int Index);
     // Number of leading entries whose key satisfies a condition that holds for a prefix.
-    template <class Bedingung> int Anfangslaenge(const Bedingung& b) const;
+    // Bekannt: the number of blocks whose first key satisfies it, if already known.
+    template <class Bedingung>
+    int Anfangslaenge(const Bedingung& b, std::size_t Bekannt = SIZE_MAX) const;
     // Anfangslaenge of the entries below a value and of those up to the end of the
     // run equal to it that follows them (a short run is counted on the spot).
     template <class BedUnter, class BedBisGleich>
-    void Laengen(const BedUnter& unter, const BedBisGleich& bisGleich, int& nUnter,
-                 int& nBisGleich) const;
+    void Laengen(const BedUnter& unter, const BedBisGleich& bisGleich, int& nUnter, int& nBisGleich,
+                 std::size_t Bekannt = SIZE_MAX) const;
 
     std::int32_t FNumItems = 0;
     std::int32_t FBlockSize;
@@ -276,6 +279,10 @@ private:
     // at the position a search gave then needs no second descent.
     mutable int FHinweisPos = 0;
     mutable Ort FHinweis{0, 0};
+    // The block Vormerken found for FVorWert, valid until the entries change.
+    mutable bool FVorGueltig = false;
+    mutable double FVorWert = 0;
+    mutable std::size_t FVorBlock = 0;
 };
 
 // Common base of the engine's geometry arrays: the data records, a reusable list

@@ -414,6 +414,39 @@ TEST(TRechtsIndex, BlocksEmptiedAndRefilledKeepTheOrder) {
     vergleiche();
 }
 
+// A search after Vormerken of the same value reuses the block found there, unless
+// the entries changed in between; the results stay those of the record array.
+TEST(TRechtsIndex, SearchAfterVormerkenMatchesTheRecordArray) {
+    std::mt19937 zufall(99);
+    TArray flach(sizeof(TRechtsIndexEintrag), 32);
+    TRechtsIndex index(32);
+    int naechster = 0;
+    for (int schritt = 0; schritt < 8000; ++schritt) {
+        const double wert = static_cast<double>(zufall() % 700) / 2;
+        index.Vormerken(wert);
+        const unsigned art = zufall() % 8;
+        const int n = flach.NumItems();
+        if (art < 4 || n == 0) {
+            // Inserted between the hint and the search: the hint must not be used.
+            const TRechtsIndexEintrag e{++naechster, static_cast<double>(zufall() % 700) / 2, 0};
+            const int pos = std::abs(flach.SucheDouble(false, e.Rechts));
+            flach.InsertAtIndex(&e, pos);
+            index.InsertAtIndex(e, pos);
+        } else if (art == 4) {
+            const int pos = 1 + static_cast<int>(zufall() % static_cast<unsigned>(n));
+            flach.DeleteItem(pos);
+            index.DeleteItem(pos);
+        }
+        int unter = -2;
+        ASSERT_EQ(index.SucheDoubleUnter(wert, unter), flach.SucheDouble(false, wert)) << schritt;
+        int erwartet = 0;
+        while (erwartet < flach.NumItems() &&
+               flach.Get<TRechtsIndexEintrag>(erwartet + 1).Rechts < wert)
+            ++erwartet;
+        ASSERT_EQ(unter, erwartet) << schritt;
+    }
+}
+
 // An insertion right after a search starts from the place the search found; here
 // the insertion goes anywhere in the run of its key (long runs included) or after a
 // search for another value, and the entries must stay those of the record array.
