@@ -649,6 +649,11 @@ int TRechtsIndex::SucheDouble(bool MitToleranz, double Wert, double Toleranz) co
         return SucheDoubleIn(FNumItems, key, MitToleranz, Wert, Toleranz);
     }
     if (FNumItems == 0) return -1;
+    if (!MitToleranz) {
+        // Below and equal are plain comparisons then.
+        int unter = 0;
+        return SucheDoubleUnter(Wert, unter);
+    }
     // On finite ascending keys the entries below the value, the equal ones and
     // those above form three runs. Their lengths decide every probe of the
     // bisection, so it runs on positions alone and reads no entry.
