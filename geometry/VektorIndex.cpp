@@ -222,9 +222,7 @@ void TGleichOrdnung::Wachse() {
     const std::size_t maske = neu - 1;
     for (const TSlot& z : alt) {
         if (!z.Belegt || z.Wert == cLeer) continue; // keys whose runs emptied go
-        std::size_t j =
-            static_cast<std::size_t>((z.Schluessel * 0x9E3779B97F4A7C15ULL) >> FVerschiebung) &
-            maske;
+        std::size_t j = Heim(z.Schluessel);
         while (FSlots[j].Belegt) j = (j + 1) & maske;
         FSlots[j] = z;
         ++FBelegtAnzahl;
