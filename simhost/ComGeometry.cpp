@@ -121,8 +121,7 @@ ole::HRESULT TPoints::Item(const ole::Variant& index, ole::ComPtr<host::DGMPoint
     // short way: no exception guard, and at most one new reference where going through
     // ItemAt's ComPtr<TPoint> would take two more and release one. Anything else goes the guarded
     // way, which reports the error.
-    if (index.Type() == ole::VT_I4) {
-        const std::int32_t i = index.ToInt();
+    if (std::int32_t i = 0; index.IsInt32(i)) {
         const std::vector<Point3>& punkte = FOwner.Value.Points;
         if (i >= 1 && static_cast<size_t>(i) <= punkte.size()) {
             // A caller reading vertex after vertex into one variable gets the same object

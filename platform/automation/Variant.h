@@ -144,6 +144,13 @@ public:
     ComPtr<IUnknown> ToUnknown() const;   // a dispatch/unknown reference that is not nothing
     // A dispatch reference or nothing (null for empty, null, or nothing).
     ComPtr<IDispatch> ToDispatchOrNull() const;
+    // The value of a VT_I4 variant held directly (not by reference) into `out`; false,
+    // `out` unchanged, for anything else. The quick way for an index passed as an integer.
+    bool IsInt32(std::int32_t& out) const {
+        if (FType != VT_I4) return false;
+        out = static_cast<std::int32_t>(FInt);
+        return true;
+    }
     // The safe array held (reads and writes through a reference).
     SafeArray& Array();
     const SafeArray& Array() const;
