@@ -68,6 +68,17 @@ struct TVorrat {
         Gehalten -= Bereiche[i].Laenge;
         Bereiche[i] = Bereiche[--Anzahl];
     }
+    // The first Laenge bytes of held range i, which it has, are no longer held.
+    void NimmVorn(int i, std::size_t Laenge) {
+        TBereich& b = Bereiche[i];
+        if (Laenge == b.Laenge) {
+            Entferne(i);
+            return;
+        }
+        b.Anfang += Laenge;
+        b.Laenge -= Laenge;
+        Gehalten -= Laenge;
+    }
     // Gives held pages back to the system until at most Bis bytes are held.
     void Kuerze(std::size_t Bis) {
         while (Gehalten > Bis && Anzahl > 0) {
@@ -122,18 +133,12 @@ bool FuelleAusVorrat(TVorrat& v, std::uintptr_t ziel, std::size_t von, std::size
             for (int j = 1; j < v.Anzahl; ++j)
                 if (v.Bereiche[j].Laenge > v.Bereiche[i].Laenge) i = j;
         }
-        TBereich& b = v.Bereiche[i];
+        const TBereich& b = v.Bereiche[i];
         const std::size_t stueck = std::min(b.Laenge, rest);
         void* r = mremap(reinterpret_cast<void*>(b.Anfang), stueck, stueck,
                          MREMAP_MAYMOVE | MREMAP_FIXED, reinterpret_cast<void*>(ziel + von));
         if (r == MAP_FAILED) return false;
-        if (stueck == b.Laenge) {
-            v.Entferne(i);
-        } else {
-            b.Anfang += stueck;
-            b.Laenge -= stueck;
-            v.Gehalten -= stueck;
-        }
+        v.NimmVorn(i, stueck);
         von += stueck;
     }
     return true;
@@ -144,15 +149,8 @@ bool FuelleAusVorrat(TVorrat& v, std::uintptr_t ziel, std::size_t von, std::size
 void* BlockAusVorrat(TVorrat& v, std::size_t laenge) {
     const int i = KleinsterPassender(v, laenge);
     if (i >= 0) { // one held range holds it: its front, nothing to move
-        TBereich& b = v.Bereiche[i];
-        void* p = reinterpret_cast<void*>(b.Anfang);
-        if (b.Laenge == laenge) {
-            v.Entferne(i);
-        } else {
-            b.Anfang += laenge;
-            b.Laenge -= laenge;
-            v.Gehalten -= laenge;
-        }
+        void* p = reinterpret_cast<void*>(v.Bereiche[i].Anfang);
+        v.NimmVorn(i, laenge);
         return p;
     }
     void* p = NeuerBlock(laenge);

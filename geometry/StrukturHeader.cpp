@@ -305,8 +305,7 @@ std::int32_t TRechtsIndex::NeuerBlock() {
 
 void TRechtsIndex::Clear() {
     FNumItems = 0;
-    FHinweisPos = 0;
-    FVorGueltig = false;
+    VergissHinweise();
     FBloecke.clear();
     FReihe.clear();
     FGroesse.clear();
@@ -397,8 +396,7 @@ void TRechtsIndex::SetItem(const TRechtsIndexEintrag& Eintrag, int Index) {
     const auto b = static_cast<std::size_t>(o.Block);
     Bl(b)[static_cast<std::size_t>(o.Offset)] = Innen(Eintrag);
     if (o.Offset == 0) FErster[b] = Eintrag.Rechts;
-    FHinweisPos = 0;
-    FVorGueltig = false;
+    VergissHinweise();
     if (FSortiert) PruefeOrdnung(Index);
 }
 
@@ -419,8 +417,7 @@ void TRechtsIndex::InsertAtIndex(const TRechtsIndexEintrag& Eintrag, int Index) 
         FGroesse.push_back(0);
         FErster.push_back(Eintrag.Rechts);
         BaueBaum();
-        FHinweisPos = 0;
-        FVorGueltig = false;
+        VergissHinweise();
     }
     Ort o;
     if (Index > FNumItems) {
@@ -429,8 +426,7 @@ void TRechtsIndex::InsertAtIndex(const TRechtsIndexEintrag& Eintrag, int Index) 
     } else {
         o = EinfuegeOrt(Index);
     }
-    FHinweisPos = 0;
-    FVorGueltig = false;
+    VergissHinweise();
     const auto b = static_cast<std::size_t>(o.Block);
     auto& block = Bl(b);
     block.insert(block.begin() + o.Offset, Innen(Eintrag));
@@ -471,8 +467,7 @@ void TRechtsIndex::InsertAtIndex(const TRechtsIndexEintrag& Eintrag, int Index) 
 
 void TRechtsIndex::DeleteItem(int Index) {
     if (Index <= 0 || Index > FNumItems) IndexFehler();
-    FHinweisPos = 0;
-    FVorGueltig = false;
+    VergissHinweise();
     const Ort o = Finde(Index);
     const auto b = static_cast<std::size_t>(o.Block);
     auto& block = Bl(b);

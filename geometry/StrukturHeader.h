@@ -283,6 +283,12 @@ private:
     mutable bool FVorGueltig = false;
     mutable double FVorWert = 0;
     mutable std::size_t FVorBlock = 0;
+    // After a change of the entries neither the last search's place nor Vormerken's
+    // block holds.
+    void VergissHinweise() const {
+        FHinweisPos = 0;
+        FVorGueltig = false;
+    }
 };
 
 // Common base of the engine's geometry arrays: the data records, a reusable list

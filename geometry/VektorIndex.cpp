@@ -3,7 +3,6 @@
 #include "geometry/StrukturHeader.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace kv {
 
@@ -202,15 +201,6 @@ void TGleichOrdnung::Clear() {
     FFreieLaeufe.clear();
     FMarke.clear();
 }
-
-namespace {
-std::uint64_t Bits(double Rechts) {
-    const double k = Rechts + 0.0; // -0 and 0 are one key
-    std::uint64_t b;
-    std::memcpy(&b, &k, sizeof b);
-    return b;
-}
-} // namespace
 
 void TGleichOrdnung::Wachse() {
     const std::size_t neu = std::max<std::size_t>(64, 2 * FSlots.size());

@@ -87,10 +87,7 @@ public:
     // so that its cache miss overlaps the work before it. Only a hint.
     void Vormerken(double Rechts) const {
         if (FSlots.empty()) return;
-        const double k = Rechts + 0.0;
-        std::uint64_t b;
-        std::memcpy(&b, &k, sizeof b);
-        __builtin_prefetch(&FSlots[Heim(b)]);
+        __builtin_prefetch(&FSlots[Heim(Bits(Rechts))]);
     }
 
 private:
@@ -102,6 +99,13 @@ private:
         return const_cast<TGleichOrdnung*>(this)->Wert(Rechts, false);
     }
     void Wachse();
+    // The table key of an easting: its bits, -0 and 0 as one.
+    static std::uint64_t Bits(double Rechts) {
+        const double k = Rechts + 0.0;
+        std::uint64_t b;
+        std::memcpy(&b, &k, sizeof b);
+        return b;
+    }
     // Home slot of key k.
     std::size_t Heim(std::uint64_t k) const {
         return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ULL) >> FVerschiebung) &
