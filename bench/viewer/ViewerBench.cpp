@@ -72,9 +72,10 @@ Desk& Get(int parcels) {
         .Call(host::AppDispId::OpenGeoWorkspace, (dir / "demo.gws").string(), false);
 
     auto dkm = sim::Connection::Open((dir / "dkm.gpkg").string(), "KVGDO.SQLServer", true);
-    auto rs = dkm->OpenRecordset("SELECT KG, NUMMER FROM DKM_GST WHERE fid IN "
-                                 "(SELECT abs(random()) % (SELECT max(fid) FROM DKM_GST) + 1 "
-                                 "FROM DKM_GST LIMIT 200)");
+    // 200 parcels spread evenly over the table: the same ones in every run, so that runs
+    // (and instruction counts) compare.
+    auto rs = dkm->OpenRecordset("SELECT KG, NUMMER FROM DKM_GST WHERE fid % "
+                                 "max(1, (SELECT max(fid) FROM DKM_GST) / 200) = 1 LIMIT 200");
     for (; !rs->Eof(); rs->MoveNext())
         d.Samples.emplace_back(sim::ValueToText(rs->GetValue(0)),
                                sim::ValueToText(rs->GetValue(1)));
