@@ -196,7 +196,7 @@ void* TGeometryStorageService::FindInterface(const ole::Guid& iid) {
 namespace {
 
 struct CheckedGeometry {
-    std::vector<std::uint8_t> Bytes;
+    std::uint64_t Stamp = 0;
     Geometry Shape;
     bool Held = false;
 };
@@ -208,9 +208,9 @@ CheckedGeometry& Checked() {
 
 } // namespace
 
-void KeepCheckedGeometry(const std::uint8_t* data, std::size_t size, Geometry geometry) {
+void KeepCheckedGeometry(std::uint64_t arrayStamp, Geometry&& geometry) {
     CheckedGeometry& c = Checked();
-    c.Bytes.assign(data, data + size);
+    c.Stamp = arrayStamp;
     c.Shape = std::move(geometry);
     c.Held = true;
 }
@@ -229,16 +229,14 @@ ole::HRESULT TGeometryStorageService::StorageToGeometry(const ole::Variant& stor
             geometry = MakeGeometryObject(DecodeGeometryBlob(nullptr, 0)); // names the fault
             return;
         }
-        // Read where the caller's bytes lie, without a copy; the geometry a field has just
-        // decoded from these very bytes is taken as it is.
-        const std::uint8_t* data = bytes.ByteData();
-        CheckedGeometry& c = Checked();
-        if (c.Held && c.Bytes.size() == size && std::memcmp(c.Bytes.data(), data, size) == 0) {
+        // The geometry a field has just decoded from these very bytes is taken as it is;
+        // other bytes are read where they lie, without a copy.
+        if (CheckedGeometry& c = Checked(); c.Held && c.Stamp == bytes.Stamp()) {
             c.Held = false;
             geometry = MakeGeometryObject(std::move(c.Shape));
             return;
         }
-        geometry = MakeGeometryObject(DecodeGeometryBlob(data, size));
+        geometry = MakeGeometryObject(DecodeGeometryBlob(bytes.ByteData(), size));
     });
 }
 

@@ -102,9 +102,10 @@ public:
 };
 
 // A field that checked its geometry bytes for damage on the way out keeps the decoded
-// geometry here (one per thread), so that the storage service, handed the same bytes next,
-// builds its geometry object without decoding them a second time.
-void KeepCheckedGeometry(const std::uint8_t* data, std::size_t size, Geometry geometry);
+// geometry here (one per thread), with the stamp of the byte array it handed out, so that
+// the storage service, handed that array (or a copy) next, builds its geometry object
+// without decoding the bytes a second time.
+void KeepCheckedGeometry(std::uint64_t arrayStamp, Geometry&& geometry);
 
 class TGeometryStorageService : public THostObject, public host::DGMGeometryStorageService {
 public:

@@ -204,10 +204,14 @@ ole::HRESULT TField::get_Value(ole::Variant& v) {
         const Value& value = FRows->Rows().GetValue(FIndex);
         // A damaged geometry is refused here, where its table and row are still known,
         // not later by whoever turns the bytes into a geometry.
-        if (const Blob* blob = std::get_if<Blob>(&value); blob && FInfo.IsGeometry())
-            KeepCheckedGeometry(blob->data(), blob->size(),
-                                DecodeRowGeometry(FRows->Rows(), FIndex, *blob));
+        const Blob* blob = std::get_if<Blob>(&value);
+        if (!blob || !FInfo.IsGeometry()) {
+            v = ToVariant(value, FInfo);
+            return;
+        }
+        Geometry checked = DecodeRowGeometry(FRows->Rows(), FIndex, *blob);
         v = ToVariant(value, FInfo);
+        KeepCheckedGeometry(v.Array().Stamp(), std::move(checked));
     });
 }
 

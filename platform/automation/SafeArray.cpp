@@ -1,11 +1,21 @@
 #include "platform/automation/SafeArray.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace ole {
 
+namespace {
+
+std::uint64_t NewStamp() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace
+
 SafeArray::SafeArray(VarType elementType, std::int32_t lowerBound, std::int32_t count)
-    : FElementType(elementType), FLowerBound(lowerBound) {
+    : FElementType(elementType), FLowerBound(lowerBound), FStamp(NewStamp()) {
     if (elementType != VT_UI1 && elementType != VT_VARIANT)
         throw ComError(E_INVALIDARG,
                        "Safe arrays hold bytes or variants, not " + Variant::TypeName(elementType));
@@ -23,7 +33,7 @@ SafeArray SafeArray::CopyOfBytes(const std::uint8_t* data, std::size_t size) {
 
 SafeArray::SafeArray(const SafeArray& other)
     : FElementType(other.FElementType), FLowerBound(other.FLowerBound), FBytes(other.FBytes),
-      FItems(other.FItems) {}
+      FItems(other.FItems), FStamp(other.FStamp) {}
 
 SafeArray& SafeArray::operator=(const SafeArray& other) {
     if (this != &other) {
@@ -32,14 +42,17 @@ SafeArray& SafeArray::operator=(const SafeArray& other) {
         FLowerBound = other.FLowerBound;
         FBytes = other.FBytes;
         FItems = other.FItems;
+        FStamp = other.FStamp;
     }
     return *this;
 }
 
 SafeArray::SafeArray(SafeArray&& other) noexcept
     : FElementType(other.FElementType), FLowerBound(other.FLowerBound),
-      FBytes(std::move(other.FBytes)), FItems(std::move(other.FItems)), FLocks(other.FLocks) {
+      FBytes(std::move(other.FBytes)), FItems(std::move(other.FItems)), FLocks(other.FLocks),
+      FStamp(other.FStamp) {
     other.FLocks = 0;
+    other.FStamp = NewStamp(); // emptied
 }
 
 SafeArray& SafeArray::operator=(SafeArray&& other) noexcept {
@@ -48,6 +61,7 @@ SafeArray& SafeArray::operator=(SafeArray&& other) noexcept {
     FBytes = std::move(other.FBytes);
     FItems = std::move(other.FItems);
     FLocks = std::exchange(other.FLocks, 0);
+    FStamp = std::exchange(other.FStamp, NewStamp());
     return *this;
 }
 
@@ -64,6 +78,7 @@ std::int32_t SafeArray::ElementSize() const {
 void SafeArray::Redim(std::int32_t count) {
     if (count < 0) throw ComError(E_INVALIDARG, "A safe array cannot have a negative size");
     if (FLocks) throw ComError(DISP_E_ARRAYISLOCKED, "The array is locked and cannot be resized");
+    FStamp = NewStamp();
     if (FElementType == VT_UI1)
         FBytes.resize(static_cast<size_t>(count));
     else
@@ -72,6 +87,7 @@ void SafeArray::Redim(std::int32_t count) {
 
 void* SafeArray::Lock() {
     ++FLocks;
+    FStamp = NewStamp(); // the holder of the lock may write
     return FElementType == VT_UI1 ? static_cast<void*>(FBytes.data())
                                   : static_cast<void*>(FItems.data());
 }
@@ -84,6 +100,7 @@ const std::uint8_t* SafeArray::ByteData() const {
 void SafeArray::Unlock() {
     if (FLocks == 0) throw ComError(E_UNEXPECTED, "The array is not locked");
     --FLocks;
+    FStamp = NewStamp();
 }
 
 size_t SafeArray::Offset(std::int32_t index) const {
@@ -110,6 +127,7 @@ std::uint8_t SafeArray::GetByte(std::int32_t index) const {
 void SafeArray::PutByte(std::int32_t index, std::uint8_t value) {
     CheckKind(VT_UI1);
     FBytes[Offset(index)] = value;
+    FStamp = NewStamp();
 }
 
 const Variant& SafeArray::Get(std::int32_t index) const {
@@ -120,6 +138,7 @@ const Variant& SafeArray::Get(std::int32_t index) const {
 void SafeArray::Put(std::int32_t index, const Variant& value) {
     CheckKind(VT_VARIANT);
     FItems[Offset(index)] = value.Value();
+    FStamp = NewStamp();
 }
 
 } // namespace ole

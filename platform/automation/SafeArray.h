@@ -48,6 +48,9 @@ public:
     // for an array of variants.
     const std::uint8_t* ByteData() const;
     int LockCount() const { return FLocks; }
+    // Tells contents apart without reading them: arrays with the same stamp hold the same
+    // elements (a copy keeps its original's stamp), and every change gives a new one.
+    std::uint64_t Stamp() const { return FStamp; }
 
     std::uint8_t GetByte(std::int32_t index) const;
     void PutByte(std::int32_t index, std::uint8_t value);
@@ -63,6 +66,7 @@ private:
     std::vector<std::uint8_t> FBytes;
     std::vector<Variant> FItems;
     int FLocks = 0;
+    std::uint64_t FStamp;
 };
 
 // Holds a lock for its scope.

@@ -259,6 +259,16 @@ TEST_F(HostFixture, StorageServiceBuildsEachValueFromItsOwnBytes) {
     ole::Variant changed = BytesValue(bytes);
     EXPECT_NE(decoded(changed), original);
     EXPECT_EQ(built(changed), decoded(changed));
+
+    // Checked, then changed in place in the very array the field handed out.
+    ole::Variant value = field.Get("Value");
+    {
+        ole::SafeArrayLock lock(value.Array());
+        auto* p = static_cast<std::uint8_t*>(lock.Data());
+        std::memcpy(p + value.Array().Count() - sizeof y, &y, sizeof y);
+    }
+    EXPECT_NE(decoded(value), original);
+    EXPECT_EQ(built(value), decoded(value));
 }
 
 TEST_F(HostFixture, StorageServiceTurnsFieldValuesIntoGeometries) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
 #include <utility>
 
 using namespace ole;
@@ -209,6 +211,40 @@ TEST(SafeArray, CopyOfBytesHoldsItsOwnCopyFromIndexZero) {
     SafeArray empty = SafeArray::CopyOfBytes(nullptr, 0);
     EXPECT_EQ(0, empty.Count());
     EXPECT_EQ(VT_UI1, empty.ElementType());
+}
+
+// Equal stamps promise equal contents: a copy keeps its original's stamp, and every way of
+// changing an array (or emptying it by a move) gives it a stamp no other array has.
+TEST(SafeArray, StampsChangeWithEveryChange) {
+    std::uint8_t bytes[] = {1, 2, 3};
+    SafeArray a = SafeArray::CopyOfBytes(bytes, sizeof bytes);
+    SafeArray b = SafeArray::CopyOfBytes(bytes, sizeof bytes);
+    EXPECT_NE(a.Stamp(), b.Stamp()); // equal now, but either may change alone
+    const std::uint64_t original = a.Stamp();
+    SafeArray copy = a;
+    EXPECT_EQ(original, copy.Stamp());
+    std::set<std::uint64_t> seen{a.Stamp(), b.Stamp()};
+    const std::pair<const char*, std::function<void(SafeArray&)>> changes[] = {
+        {"PutByte", [](SafeArray& s) { s.PutByte(0, 7); }},
+        {"Lock", [](SafeArray& s) { s.Lock(); }},
+        {"Unlock", [](SafeArray& s) { s.Unlock(); }},
+        {"Redim", [](SafeArray& s) { s.Redim(5); }},
+        {"assigned", [&](SafeArray& s) { s = SafeArray::Bytes(2); }},
+    };
+    for (const auto& [what, change] : changes) {
+        const std::uint64_t before = copy.Stamp();
+        change(copy);
+        EXPECT_TRUE(seen.insert(copy.Stamp()).second) << what;
+        EXPECT_NE(before, copy.Stamp()) << what;
+    }
+    EXPECT_EQ(original, a.Stamp()); // the original kept its own
+    SafeArray moved = std::move(a);
+    EXPECT_EQ(original, moved.Stamp());
+    EXPECT_TRUE(seen.insert(a.Stamp()).second); // emptied
+    SafeArray items = SafeArray::Variants(1);
+    const std::uint64_t before = items.Stamp();
+    items.Put(0, Variant(1));
+    EXPECT_NE(before, items.Stamp());
 }
 
 TEST(SafeArray, IndexesOutsideTheBoundsFailAndChangeNothing) {
