@@ -63,6 +63,25 @@ const ole::MemberTable& TVector::Table() {
 
 TPoints::TPoints(TGeometry& owner) : THostObject(Table()), FOwner(owner) {}
 
+namespace {
+
+// A point object nobody holds any more, left by a vertex list that went, for the next
+// list of the same thread: reading geometry after geometry vertex by vertex then makes
+// no point object per geometry.
+ole::ComPtr<TPoint>& FreierPunkt() {
+    thread_local ole::ComPtr<TPoint> frei;
+    return frei;
+}
+
+} // namespace
+
+TPoints::~TPoints() {
+    if (FFrei && FFrei->RefCount() == 1) {
+        ole::ComPtr<TPoint>& frei = FreierPunkt();
+        if (!frei) frei = std::move(FFrei);
+    }
+}
+
 std::uint32_t TPoints::AddRef() {
     return FOwner.AddRef();
 }
@@ -88,7 +107,12 @@ TPoint* TPoints::PunktFuer(int index, const host::DGMPoint* zurueck) const {
         FFrei->Value = p;
         return FFrei.Get();
     }
-    FFrei = ole::Make<TPoint>(p);
+    if (ole::ComPtr<TPoint>& frei = FreierPunkt(); frei) {
+        FFrei = std::move(frei);
+        FFrei->Value = p;
+    } else {
+        FFrei = ole::Make<TPoint>(p);
+    }
     return FFrei.Get();
 }
 
@@ -223,7 +247,8 @@ const ole::MemberTable& TGeometries::Table() {
 
 using GT = GeometryType;
 
-TGeometry::TGeometry(Geometry g) : THostObject(Table()), Value(std::move(g)) {}
+TGeometry::TGeometry(const Geometry& g) : THostObject(Table()), Value(g) {}
+TGeometry::TGeometry(Geometry&& g) : THostObject(Table()), Value(std::move(g)) {}
 
 void TGeometry::Require(const char* member, std::initializer_list<GeometryType> types) const {
     for (GeometryType t : types)
@@ -538,7 +563,11 @@ const ole::MemberTable& TGeometry::Table() {
     return table;
 }
 
-ole::ComPtr<ole::IDispatch> MakeGeometryObject(Geometry g) {
+ole::ComPtr<ole::IDispatch> MakeGeometryObject(const Geometry& g) {
+    return ole::ComPtr<ole::IDispatch>(ole::Make<TGeometry>(g).Get());
+}
+
+ole::ComPtr<ole::IDispatch> MakeGeometryObject(Geometry&& g) {
     return ole::ComPtr<ole::IDispatch>(ole::Make<TGeometry>(std::move(g)).Get());
 }
 

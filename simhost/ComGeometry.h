@@ -79,6 +79,9 @@ class TGeometry;
 class TPoints : public host::DGMPoints, public THostObject {
 public:
     explicit TPoints(TGeometry& owner);
+    ~TPoints() override;
+    TPoints(const TPoints&) = delete;
+    TPoints& operator=(const TPoints&) = delete;
     int Count() const;
     ole::ComPtr<TPoint> ItemAt(int index) const; // 1-based, a copy of the vertex
     void Add(const Point3& p, int index);        // index 0: at the end
@@ -123,7 +126,8 @@ class TGeometry : public THostObject,
                   public host::DGMCompositePolylineGeometry,
                   public host::DGMGeometryCollection {
 public:
-    explicit TGeometry(Geometry g);
+    explicit TGeometry(const Geometry& g);
+    explicit TGeometry(Geometry&& g);
     Geometry Value;
 
     ole::HRESULT get_Origin(ole::ComPtr<host::DGMPoint>& v) override;
@@ -173,7 +177,8 @@ private:
     std::vector<ole::ComPtr<ole::IDispatch>> FItems;
 };
 
-ole::ComPtr<ole::IDispatch> MakeGeometryObject(Geometry g);
+ole::ComPtr<ole::IDispatch> MakeGeometryObject(const Geometry& g);
+ole::ComPtr<ole::IDispatch> MakeGeometryObject(Geometry&& g);
 // The geometry behind a host geometry object; fails for anything else.
 const Geometry& GeometryOf(ole::IUnknown* object);
 

@@ -6,6 +6,7 @@
 #include "platform/automation/SafeArray.h"
 
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
@@ -47,10 +48,10 @@ template <class T> T* HostImpl(ole::IUnknown* object) {
     }
 }
 // As HostImpl, but fails with "<what> is not an object of this host".
-template <class T> T* RequireHostImpl(ole::IUnknown* object, const std::string& what) {
-    if (!object) HostFail(what + " is nothing");
+template <class T> T* RequireHostImpl(ole::IUnknown* object, std::string_view what) {
+    if (!object) HostFail(std::string(what) + " is nothing");
     T* impl = HostImpl<T>(object);
-    if (!impl) HostFail(what + " is not an object of this host");
+    if (!impl) HostFail(std::string(what) + " is not an object of this host");
     return impl;
 }
 ole::IUnknown* UnknownOf(const ole::Variant& v); // null for nothing
