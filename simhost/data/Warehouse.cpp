@@ -256,16 +256,25 @@ void DesktopLikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
                              -1);
         return;
     }
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    // The pattern is folded once per statement and kept as SQLite's auxiliary data, which
+    // SQLite keeps only while the pattern stays the same (so a kept one is not NULL).
+    auto* cached = static_cast<const std::u32string*>(sqlite3_get_auxdata(ctx, 0));
+    // A NULL text has no text; any other value has one (a value that is not text, as its
+    // text), and only a NULL one is read as none.
+    const unsigned char* text = sqlite3_value_text(argv[1]);
+    if ((!cached && sqlite3_value_type(argv[0]) == SQLITE_NULL) ||
+        (!text && sqlite3_value_type(argv[1]) == SQLITE_NULL)) {
         sqlite3_result_null(ctx);
         return;
     }
     try {
-        // The pattern is folded once per statement and kept as SQLite's auxiliary data.
-        auto* cached = static_cast<const std::u32string*>(sqlite3_get_auxdata(ctx, 0));
         std::u32string local;
         if (!cached) FoldInto(TextArg(argv[0]), local);
-        const bool match = MatchText(cached ? *cached : local, TextArg(argv[1]));
+        const std::string_view t =
+            text ? std::string_view(reinterpret_cast<const char*>(text),
+                                    static_cast<size_t>(sqlite3_value_bytes(argv[1])))
+                 : std::string_view();
+        const bool match = MatchText(cached ? *cached : local, t);
         sqlite3_result_int(ctx, match ? 1 : 0);
         if (!cached)
             sqlite3_set_auxdata(ctx, 0, new std::u32string(std::move(local)),

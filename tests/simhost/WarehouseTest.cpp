@@ -207,6 +207,13 @@ TEST_F(WarehouseTest, LikeDialectFollowsConnectionType) {
     EXPECT_EQ(Column(*c, "SELECT TYP FROM AZ WHERE TYP LIKE 'ÖROP*' ORDER BY fid"),
               (std::vector<std::string>{"ÖROP-FWP", "örop-Änderung"}));
     EXPECT_THROW(c->OpenRecordset("SELECT 1 FROM AZ WHERE TYP LIKE 'a' ESCAPE '!'"), kv::Error);
+    // NULL on either side is unknown (NOT keeps it so); any other value is matched as its
+    // text, an empty blob as the empty text.
+    EXPECT_EQ(Column(*c, "SELECT NUMMER FROM DKM_GST WHERE NULL LIKE '*' OR NUMMER LIKE NULL "
+                         "OR NOT (NULL LIKE '1*') OR NOT (NUMMER LIKE NULL)"),
+              std::vector<std::string>{});
+    EXPECT_EQ(Column(*c, "SELECT NUMMER FROM DKM_GST WHERE fid LIKE '1' AND X'' LIKE ''"),
+              std::vector<std::string>{"123/4"});
 }
 
 TEST(DesktopLike, Patterns) {
