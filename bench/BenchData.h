@@ -29,4 +29,12 @@ inline std::filesystem::path Municipality(int parcels, std::string name = {}) {
     return dir;
 }
 
+// A query for "KG, NUMMER" of `count` parcels spread evenly over a municipality's parcel
+// table: the same ones in every run, so that runs (and instruction counts) compare.
+inline std::string SampleParcels(int count) {
+    const std::string n = std::to_string(count);
+    return "SELECT KG, NUMMER FROM DKM_GST WHERE fid % max(1, (SELECT max(fid) FROM DKM_GST) / " +
+           n + ") = 1 LIMIT " + n;
+}
+
 } // namespace kvbench

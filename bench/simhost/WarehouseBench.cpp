@@ -29,9 +29,7 @@ Warehouse& Get(int parcels) {
     const std::filesystem::path dir = kvbench::Municipality(parcels);
     Warehouse& w = cache[parcels];
     w.Dkm = sim::Connection::Open((dir / "dkm.gpkg").string(), "KVGDO.Access", true);
-    auto rs = w.Dkm->OpenRecordset("SELECT KG, NUMMER FROM DKM_GST WHERE fid IN "
-                                   "(SELECT abs(random()) % (SELECT max(fid) FROM DKM_GST) + 1 "
-                                   "FROM DKM_GST LIMIT 1000)");
+    auto rs = w.Dkm->OpenRecordset(kvbench::SampleParcels(1000));
     for (; !rs->Eof(); rs->MoveNext())
         w.Samples.emplace_back(std::get<long long>(rs->GetValue(0)),
                                std::get<std::string>(rs->GetValue(1)));

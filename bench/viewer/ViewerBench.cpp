@@ -72,10 +72,7 @@ Desk& Get(int parcels) {
         .Call(host::AppDispId::OpenGeoWorkspace, (dir / "demo.gws").string(), false);
 
     auto dkm = sim::Connection::Open((dir / "dkm.gpkg").string(), "KVGDO.SQLServer", true);
-    // 200 parcels spread evenly over the table: the same ones in every run, so that runs
-    // (and instruction counts) compare.
-    auto rs = dkm->OpenRecordset("SELECT KG, NUMMER FROM DKM_GST WHERE fid % "
-                                 "max(1, (SELECT max(fid) FROM DKM_GST) / 200) = 1 LIMIT 200");
+    auto rs = dkm->OpenRecordset(kvbench::SampleParcels(200));
     for (; !rs->Eof(); rs->MoveNext())
         d.Samples.emplace_back(sim::ValueToText(rs->GetValue(0)),
                                sim::ValueToText(rs->GetValue(1)));
