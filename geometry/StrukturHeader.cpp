@@ -621,7 +621,8 @@ void TRechtsIndex::Vormerken(double Wert) const {
 }
 
 int TRechtsIndex::Unter(double Wert) const {
-    return Anfangslaenge([&](double k) { return k < Wert; });
+    const std::size_t bekannt = FVorGueltig && FVorWert == Wert ? FVorBlock : SIZE_MAX;
+    return Anfangslaenge([&](double k) { return k < Wert; }, bekannt);
 }
 
 int TRechtsIndex::SucheDoubleUnter(double Wert, int& Unter) const {

@@ -206,7 +206,8 @@ public:
               std::vector<TRechtsIndexEintrag>& ziel) const;
     // Requests the cache lines that a search for Wert reads first in its block, so
     // that their misses overlap the work before the search. The block found is
-    // kept for the next SucheDoubleUnter of the same Wert while nothing changes.
+    // kept for the next SucheDoubleUnter or Unter of the same Wert while nothing
+    // changes.
     void Vormerken(double Wert) const;
 
 private:
