@@ -310,6 +310,7 @@ void TRechtsIndex::Clear() {
     FReihe.clear();
     FGroesse.clear();
     FFreieBloecke.clear();
+    FGruppe.clear();
     FBaum.clear();
     FStart.clear();
     FStartGueltig = true;
@@ -319,29 +320,49 @@ void TRechtsIndex::Clear() {
 
 int TRechtsIndex::StartVon(std::size_t b) const {
     if (FStartGueltig) return FStart[b];
+    const std::size_t g = b / cGruppe;
     int s = 0;
-    for (std::size_t i = b; i > 0; i &= i - 1) s += FBaum[i];
+    for (std::size_t i = g; i > 0; i &= i - 1) s += FBaum[i];
+    for (std::size_t i = g * cGruppe; i < b; ++i) s += FGroesse[i];
     return s;
 }
 
 void TRechtsIndex::AendereGroesse(std::size_t b, int delta) {
     FStartGueltig = false;
     FGroesse[b] += delta;
-    for (std::size_t i = b + 1; i < FBaum.size(); i += i & (~i + 1)) FBaum[i] += delta;
+    const std::size_t g = b / cGruppe;
+    FGruppe[g] += delta;
+    for (std::size_t i = g + 1; i < FBaum.size(); i += i & (~i + 1)) FBaum[i] += delta;
 }
 
 void TRechtsIndex::BaueBaum(std::size_t Ab) {
     const std::size_t n = FReihe.size();
-    // Grown by doubling: a split adds one block, and a table of exactly n + 1
-    // would be allocated (and its pages faulted) anew at every split.
-    if (FBaum.capacity() < n + 1) FBaum.reserve(std::max(n + 1, 2 * FBaum.capacity()));
-    FBaum.resize(n + 1);
+    const std::size_t gruppen = (n + cGruppe - 1) / cGruppe;
+    const std::size_t ab = std::min(Ab / cGruppe, gruppen);
+    // Grown by doubling: a split adds one block, and tables of exactly the size
+    // needed would be allocated (and their pages faulted) anew again and again.
+    if (FBaum.capacity() < gruppen + 1) {
+        FBaum.reserve(std::max(gruppen + 1, 2 * FBaum.capacity()));
+        FGruppe.reserve(FBaum.capacity());
+    }
+    FGruppe.resize(gruppen);
+    FBaum.resize(gruppen + 1);
     FBaum[0] = 0;
-    // Node i sums the blocks (i - t, i], t its lowest bit: block i itself and the
+    for (std::size_t g = ab; g < gruppen; ++g) {
+        const std::int32_t* groesse = FGroesse.data() + g * cGruppe;
+        std::int32_t s = 0;
+        if (n - g * cGruppe >= cGruppe) {
+            for (std::size_t k = 0; k < cGruppe; ++k) s += groesse[k];
+        } else {
+            for (std::size_t k = 0; k < n - g * cGruppe; ++k) s += groesse[k];
+        }
+        FGruppe[g] = s;
+    }
+    // Node i sums the groups (i - t, i], t its lowest bit: group i itself and the
     // nodes i - 1, i - 2, i - 4, ... below i - t / 2, all built before it. Nodes up
-    // to Ab cover only blocks before Ab and are kept.
-    for (std::size_t i = Ab + 1; i <= n; ++i) {
-        std::int32_t s = FGroesse[i - 1];
+    // to ab cover only groups before ab and are kept.
+    for (std::size_t i = ab + 1; i <= gruppen; ++i) {
+        std::int32_t s = FGruppe[i - 1];
         const std::size_t t = i & (~i + 1);
         for (std::size_t k = 1; k < t; k <<= 1) s += FBaum[i - k];
         FBaum[i] = s;
@@ -356,18 +377,22 @@ TRechtsIndex::Ort TRechtsIndex::Finde(int Index) const {
         const int b = static_cast<int>(it - FStart.begin()) - 1;
         return {b, pos - FStart[static_cast<std::size_t>(b)]};
     }
-    // Descend the tree: the first block whose entries reach past position Index - 1.
+    // Descend the tree to the first group whose entries reach past position
+    // Index - 1, then walk its blocks.
     int rest = Index - 1;
-    std::size_t b = 0;
+    std::size_t g = 0;
     const std::size_t n = FBaum.size() - 1;
     std::size_t schritt = 1;
     while (schritt * 2 <= n) schritt *= 2;
     for (; schritt > 0; schritt /= 2) {
-        if (b + schritt <= n && FBaum[b + schritt] <= rest) {
-            b += schritt;
-            rest -= FBaum[b];
+        if (g + schritt <= n && FBaum[g + schritt] <= rest) {
+            g += schritt;
+            rest -= FBaum[g];
         }
     }
+    std::size_t b = g * cGruppe;
+    const std::size_t ende = std::min(b + cGruppe, FReihe.size());
+    while (b + 1 < ende && FGroesse[b] <= rest) rest -= FGroesse[b++];
     return {static_cast<int>(b), rest};
 }
 

@@ -212,10 +212,14 @@ public:
 
 private:
     // Entries live in blocks of at most cMaxBlock entries; FErster[b] is the key of
-    // the first entry of block b. The blocks' positions come from a Fenwick tree
-    // over their sizes, so that an insertion updates a logarithmic number of sums
-    // instead of the start of every later block.
+    // the first entry of block b. The blocks' positions come from the sizes of
+    // groups of cGruppe consecutive blocks, summed in a Fenwick tree, and the sizes
+    // of the blocks before a block in its group: an insertion updates a logarithmic
+    // number of sums instead of the start of every later block, and a split (which
+    // moves every later block by one) rebuilds one sum per later group, not one per
+    // later block.
     static constexpr int cMaxBlock = 256;
+    static constexpr std::size_t cGruppe = 32;
     // An entry as stored: 16 bytes instead of the 24 of the padded record, so that
     // a block's search and its shifts touch fewer cache lines.
     struct TEintrag {
@@ -237,8 +241,8 @@ private:
     // 0-based position of the first entry of block b.
     int StartVon(std::size_t b) const;
     void AendereGroesse(std::size_t b, int delta);
-    // Builds the tree's nodes after the first Ab (which cover only blocks before
-    // block Ab, unchanged since the tree was last right).
+    // Builds the group sums and the tree's nodes anew from block Ab's group on (the
+    // blocks before block Ab are unchanged since they were last right).
     void BaueBaum(std::size_t Ab = 0);
     void PruefeOrdnung(int Index);
     // Number of leading entries whose key satisfies a condition that holds for a prefix.
@@ -267,7 +271,8 @@ private:
     }
     // Number of a new empty block (not yet in FReihe).
     std::int32_t NeuerBlock();
-    std::vector<std::int32_t> FBaum; // Fenwick tree over block sizes, 1-based
+    std::vector<std::int32_t> FGruppe; // entries per group of cGruppe blocks
+    std::vector<std::int32_t> FBaum;   // Fenwick tree over FGruppe, 1-based
     // The blocks' starts as a plain array while nothing was inserted or deleted
     // since the index was sorted: an index built once and then searched reads them
     // directly.
