@@ -323,7 +323,15 @@ int TRechtsIndex::StartVon(std::size_t b) const {
     const std::size_t g = b / cGruppe;
     int s = 0;
     for (std::size_t i = g; i > 0; i &= i - 1) s += FBaum[i];
-    for (std::size_t i = g * cGruppe; i < b; ++i) s += FGroesse[i];
+    // The blocks before b in its group, or the group less those from b on.
+    const std::size_t von = g * cGruppe;
+    const std::size_t bis = std::min(von + cGruppe, FGroesse.size());
+    if (b - von <= bis - b) {
+        for (std::size_t i = von; i < b; ++i) s += FGroesse[i];
+    } else {
+        s += FGruppe[g];
+        for (std::size_t i = b; i < bis; ++i) s -= FGroesse[i];
+    }
     return s;
 }
 
@@ -390,10 +398,18 @@ TRechtsIndex::Ort TRechtsIndex::Finde(int Index) const {
             rest -= FBaum[g];
         }
     }
+    // From the nearer end of the group: forwards over the blocks that end at or
+    // before the position, or backwards over those that start after it.
     std::size_t b = g * cGruppe;
     const std::size_t ende = std::min(b + cGruppe, FReihe.size());
-    while (b + 1 < ende && FGroesse[b] <= rest) rest -= FGroesse[b++];
-    return {static_cast<int>(b), rest};
+    if (rest < FGruppe[g] / 2) {
+        while (b + 1 < ende && FGroesse[b] <= rest) rest -= FGroesse[b++];
+        return {static_cast<int>(b), rest};
+    }
+    int danach = FGruppe[g] - rest; // entries from the position to the group's end
+    b = ende - 1;
+    while (b > g * cGruppe && FGroesse[b] < danach) danach -= FGroesse[b--];
+    return {static_cast<int>(b), FGroesse[b] - danach};
 }
 
 const TRechtsIndex::TEintrag& TRechtsIndex::An(int Index) const {

@@ -219,7 +219,7 @@ private:
     // moves every later block by one) rebuilds one sum per later group, not one per
     // later block.
     static constexpr int cMaxBlock = 256;
-    static constexpr std::size_t cGruppe = 32;
+    static constexpr std::size_t cGruppe = 16;
     // An entry as stored: 16 bytes instead of the 24 of the padded record, so that
     // a block's search and its shifts touch fewer cache lines.
     struct TEintrag {
