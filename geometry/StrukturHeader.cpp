@@ -300,6 +300,7 @@ std::int32_t TRechtsIndex::NeuerBlock() {
         return id;
     }
     FBloecke.emplace_back();
+    FProben.emplace_back();
     return static_cast<std::int32_t>(FBloecke.size()) - 1;
 }
 
@@ -307,6 +308,7 @@ void TRechtsIndex::Clear() {
     FNumItems = 0;
     VergissHinweise();
     FBloecke.clear();
+    FProben.clear();
     FReihe.clear();
     FGroesse.clear();
     FFreieBloecke.clear();
@@ -437,6 +439,9 @@ void TRechtsIndex::SetItem(const TRechtsIndexEintrag& Eintrag, int Index) {
     const auto b = static_cast<std::size_t>(o.Block);
     Bl(b)[static_cast<std::size_t>(o.Offset)] = Innen(Eintrag);
     if (o.Offset == 0) FErster[b] = Eintrag.Rechts;
+    if (static_cast<std::size_t>(o.Offset) % cSchritt == 0)
+        FProben[static_cast<std::size_t>(FReihe[b])]
+            .Rechts[static_cast<std::size_t>(o.Offset) / cSchritt] = Eintrag.Rechts;
     VergissHinweise();
     if (FSortiert) PruefeOrdnung(Index);
 }
@@ -501,8 +506,11 @@ void TRechtsIndex::InsertAtIndex(const TRechtsIndexEintrag& Eintrag, int Index) 
         FGroesse[b] = static_cast<std::int32_t>(voll.size());
         FGroesse.insert(FGroesse.begin() + neu, static_cast<std::int32_t>(rest.size()));
         BaueBaum(b);
+        NeueProben(b, static_cast<std::size_t>(o.Offset));
+        NeueProben(b + 1, 0);
     } else {
         AendereGroesse(b, 1);
+        NeueProben(b, static_cast<std::size_t>(o.Offset));
     }
 }
 
@@ -517,6 +525,7 @@ void TRechtsIndex::DeleteItem(int Index) {
     if (!block.empty()) {
         FErster[b] = block.front().Rechts;
         AendereGroesse(b, -1);
+        NeueProben(b, static_cast<std::size_t>(o.Offset));
     } else if (FReihe.size() > 1) {
         const auto weg = static_cast<std::ptrdiff_t>(b);
         FFreieBloecke.push_back(FReihe[b]);
@@ -549,6 +558,7 @@ void TRechtsIndex::Sortiere(bool Nummerieren) {
         block.reserve(ende - i);
         for (std::size_t j = i; j < ende; ++j) block.push_back(Innen(alle[j]));
         FGroesse.push_back(static_cast<std::int32_t>(ende - i));
+        NeueProben(FReihe.size() - 1, 0);
     }
     BaueBaum();
     FStart.clear();
@@ -556,6 +566,33 @@ void TRechtsIndex::Sortiere(bool Nummerieren) {
         FStart.push_back(static_cast<std::int32_t>(i));
     FStartGueltig = true;
     for (const auto& e : alle) FSortiert = FSortiert && std::isfinite(e.Rechts);
+}
+
+void TRechtsIndex::NeueProben(std::size_t b, std::size_t Ab) {
+    const auto& block = Bl(b);
+    double* proben = FProben[static_cast<std::size_t>(FReihe[b])].Rechts;
+    for (std::size_t i = (Ab + cSchritt - 1) / cSchritt * cSchritt; i < block.size(); i += cSchritt)
+        proben[i / cSchritt] = block[i].Rechts;
+}
+
+template <class Bedingung>
+std::size_t TRechtsIndex::ImBlock(std::size_t b, const Bedingung& erfuellt) const {
+    const auto& block = Bl(b);
+    const std::size_t n = block.size();
+    const double* proben = FProben[static_cast<std::size_t>(FReihe[b])].Rechts;
+    const std::size_t j = static_cast<std::size_t>(
+        std::partition_point(proben, proben + (n + cSchritt - 1) / cSchritt, erfuellt) - proben);
+    if (j == 0) return 0;
+    // Entry (j - 1) * cSchritt satisfies the condition and entry j * cSchritt does
+    // not: the boundary lies between them. Their lines are requested together.
+    const TEintrag* von = block.data() + (j - 1) * cSchritt + 1;
+    const TEintrag* bis = block.data() + std::min(j * cSchritt, n);
+    if (von == bis) return static_cast<std::size_t>(von - block.data());
+    for (const TEintrag* z = von; z < bis; z += 4) __builtin_prefetch(z);
+    __builtin_prefetch(bis - 1);
+    return static_cast<std::size_t>(
+        std::partition_point(von, bis, [&](const TEintrag& e) { return erfuellt(e.Rechts); }) -
+        block.data());
 }
 
 template <class Bedingung>
@@ -570,10 +607,7 @@ int TRechtsIndex::Anfangslaenge(const Bedingung& erfuellt, std::size_t Bekannt) 
         FHinweis = {0, 0};
         return 0;
     }
-    const auto& block = Bl(b - 1);
-    const auto innen = std::partition_point(block.begin(), block.end(),
-                                            [&](const TEintrag& e) { return erfuellt(e.Rechts); });
-    const int offset = static_cast<int>(innen - block.begin());
+    const int offset = static_cast<int>(ImBlock(b - 1, erfuellt));
     const int anzahl = StartVon(b - 1) + offset;
     FHinweisPos = anzahl + 1;
     FHinweis = {static_cast<int>(b - 1), offset};
@@ -614,12 +648,8 @@ void TRechtsIndex::Laengen(const BedUnter& unter, const BedBisGleich& bisGleich,
             std::partition_point(FErster.begin() + static_cast<std::ptrdiff_t>(e), FErster.end(),
                                  bisGleich) -
             FErster.begin());
-    // The run's end is in block e - 1; in block b its entries before off are known.
-    const auto& block = Bl(e - 1);
-    const auto ab = static_cast<std::ptrdiff_t>(e - 1 == b ? off : 0);
-    const auto innen = std::partition_point(block.begin() + ab, block.end(),
-                                            [&](const TEintrag& x) { return bisGleich(x.Rechts); });
-    nBisGleich = StartVon(e - 1) + static_cast<int>(innen - block.begin());
+    // The run's end is in block e - 1.
+    nBisGleich = StartVon(e - 1) + static_cast<int>(ImBlock(e - 1, bisGleich));
 }
 
 void TRechtsIndex::Lauf(int Index, int Richtung, bool MitToleranz, double Wert, double Toleranz,
@@ -651,14 +681,10 @@ void TRechtsIndex::Vormerken(double Wert) const {
     FVorWert = Wert;
     FVorBlock = b;
     // The block searched is the one before the first whose first key is not below
-    // Wert; its first probes lie at the middle and the quarters.
-    const auto& block = Bl(b > 0 ? b - 1 : 0);
-    const std::size_t n = block.size();
-    if (n == 0) return;
-    const TEintrag* d = block.data();
-    __builtin_prefetch(d + n / 2);
-    __builtin_prefetch(d + n / 4);
-    __builtin_prefetch(d + 3 * n / 4);
+    // Wert; the search reads its samples first.
+    const double* proben = FProben[static_cast<std::size_t>(FReihe[b > 0 ? b - 1 : 0])].Rechts;
+    __builtin_prefetch(proben);
+    __builtin_prefetch(proben + 8);
 }
 
 int TRechtsIndex::Unter(double Wert) const {

@@ -227,6 +227,14 @@ private:
         std::int32_t Folge;
         double Rechts;
     };
+    // The keys of every cSchritt-th entry of a block (of its entries 0, cSchritt,
+    // 2 * cSchritt, ...), two cache lines side by side: a search in a block reads
+    // them first and then only the cSchritt entries between two of them, instead
+    // of probing all over the block's 64 lines one miss after the other.
+    static constexpr std::size_t cSchritt = 16;
+    struct alignas(64) TProben {
+        double Rechts[cMaxBlock / cSchritt];
+    };
     static TEintrag Innen(const TRechtsIndexEintrag& e) { return {e.Index, e.Folge, e.Rechts}; }
     static TRechtsIndexEintrag Aussen(const TEintrag& e) { return {e.Index, e.Rechts, e.Folge}; }
     struct Ort {
@@ -245,6 +253,11 @@ private:
     // blocks before block Ab are unchanged since they were last right).
     void BaueBaum(std::size_t Ab = 0);
     void PruefeOrdnung(int Index);
+    // Renews the samples of block b from its entry Ab on (entries before Ab unchanged).
+    void NeueProben(std::size_t b, std::size_t Ab);
+    // Number of leading entries of block b whose key satisfies a condition that
+    // holds for a prefix.
+    template <class Bedingung> std::size_t ImBlock(std::size_t b, const Bedingung& erfuellt) const;
     // Number of leading entries whose key satisfies a condition that holds for a prefix.
     // Bekannt: the number of blocks whose first key satisfies it, if already known.
     template <class Bedingung>
@@ -260,6 +273,7 @@ private:
     // Blocks by number; FReihe holds the numbers in index order, so that a split
     // shifts 4-byte numbers rather than the blocks' vectors.
     std::vector<std::vector<TEintrag>> FBloecke;
+    std::vector<TProben> FProben; // by block number, as FBloecke
     std::vector<std::int32_t> FReihe;
     std::vector<std::int32_t> FGroesse; // entries per block, in index order
     std::vector<std::int32_t> FFreieBloecke;

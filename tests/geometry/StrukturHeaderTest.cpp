@@ -479,6 +479,20 @@ TEST(TRechtsIndex, PositionsAcrossManyBlocksMatchASortedModel) {
         return a.Rechts < b.Rechts || (a.Rechts == b.Rechts && a.Index < b.Index);
     });
     vergleiche();
+    // Keys moved in place, staying in order: searches for them see the new keys.
+    for (int k = 0; k < 3000; ++k) {
+        const int pos = 2 + static_cast<int>(zufall() % static_cast<unsigned>(modell.size() - 1));
+        auto& e = modell[static_cast<std::size_t>(pos - 1)];
+        const double neu = (modell[static_cast<std::size_t>(pos - 2)].Rechts + e.Rechts) / 2;
+        e.Rechts = neu;
+        index.SetItem(e, pos);
+        ASSERT_TRUE(index.Sortiert());
+        int unter = -2;
+        ASSERT_EQ(index.SucheDoubleUnter(neu, unter),
+                  BisektionsPosition(index.NumItems(), unterIm(neu), gleichIm(neu)));
+        ASSERT_EQ(unter, unterIm(neu));
+    }
+    vergleiche();
     fuegeEin(5000, streuung);
     for (int k = 0; k < 3000; ++k) loesche(static_cast<int>(modell.size()));
     vergleiche();
