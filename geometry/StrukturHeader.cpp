@@ -588,7 +588,7 @@ std::size_t TRechtsIndex::ImBlock(std::size_t b, const Bedingung& erfuellt) cons
     const TEintrag* von = block.data() + (j - 1) * cSchritt + 1;
     const TEintrag* bis = block.data() + std::min(j * cSchritt, n);
     if (von == bis) return static_cast<std::size_t>(von - block.data());
-    for (const TEintrag* z = von; z < bis; z += 4) __builtin_prefetch(z);
+    for (std::ptrdiff_t i = 0; i < bis - von; i += 4) __builtin_prefetch(von + i);
     __builtin_prefetch(bis - 1);
     return static_cast<std::size_t>(
         std::partition_point(von, bis, [&](const TEintrag& e) { return erfuellt(e.Rechts); }) -
