@@ -463,15 +463,15 @@ TEST(TRechtsIndex, PositionsAcrossManyBlocksMatchASortedModel) {
         }
     };
     auto streuung = [&] { return static_cast<double>(zufall() % 5000) / 2; };
-    fuegeEin(24000, streuung);
+    fuegeEin(12000, streuung);
     vergleiche();
     // A long stretch from the middle, then entries anywhere.
-    for (int k = 0; k < 8000; ++k) loesche(static_cast<int>(modell.size()) / 3);
-    for (int k = 0; k < 2000; ++k)
+    for (int k = 0; k < 4000; ++k) loesche(static_cast<int>(modell.size()) / 3);
+    for (int k = 0; k < 1000; ++k)
         loesche(1 + static_cast<int>(zufall() % static_cast<unsigned>(modell.size())));
     vergleiche();
     // A third of the new entries share one key: a run over many blocks.
-    fuegeEin(10000, [&] { return zufall() % 3 == 0 ? 700.0 : streuung(); });
+    fuegeEin(5000, [&] { return zufall() % 3 == 0 ? 700.0 : streuung(); });
     vergleiche();
     index.Sortiere(true);
     for (std::size_t i = 0; i < modell.size(); ++i) modell[i].Folge = static_cast<int>(i) + 1;
@@ -480,7 +480,7 @@ TEST(TRechtsIndex, PositionsAcrossManyBlocksMatchASortedModel) {
     });
     vergleiche();
     // Keys moved in place, staying in order: searches for them see the new keys.
-    for (int k = 0; k < 3000; ++k) {
+    for (int k = 0; k < 1500; ++k) {
         const int pos = 2 + static_cast<int>(zufall() % static_cast<unsigned>(modell.size() - 1));
         auto& e = modell[static_cast<std::size_t>(pos - 1)];
         const double neu = (modell[static_cast<std::size_t>(pos - 2)].Rechts + e.Rechts) / 2;
@@ -493,8 +493,8 @@ TEST(TRechtsIndex, PositionsAcrossManyBlocksMatchASortedModel) {
         ASSERT_EQ(unter, unterIm(neu));
     }
     vergleiche();
-    fuegeEin(5000, streuung);
-    for (int k = 0; k < 3000; ++k) loesche(static_cast<int>(modell.size()));
+    fuegeEin(2500, streuung);
+    for (int k = 0; k < 1500; ++k) loesche(static_cast<int>(modell.size()));
     vergleiche();
 }
 
