@@ -300,6 +300,7 @@ std::int32_t TRechtsIndex::NeuerBlock() {
         return id;
     }
     FBloecke.emplace_back();
+    FProben.emplace_back();
     return static_cast<std::int32_t>(FBloecke.size()) - 1;
 }
 
@@ -307,9 +308,11 @@ void TRechtsIndex::Clear() {
     FNumItems = 0;
     VergissHinweise();
     FBloecke.clear();
+    FProben.clear();
     FReihe.clear();
     FGroesse.clear();
     FFreieBloecke.clear();
+    FGruppe.clear();
     FBaum.clear();
     FStart.clear();
     FStartGueltig = true;
@@ -319,29 +322,57 @@ void TRechtsIndex::Clear() {
 
 int TRechtsIndex::StartVon(std::size_t b) const {
     if (FStartGueltig) return FStart[b];
+    const std::size_t g = b / cGruppe;
     int s = 0;
-    for (std::size_t i = b; i > 0; i &= i - 1) s += FBaum[i];
+    for (std::size_t i = g; i > 0; i &= i - 1) s += FBaum[i];
+    // The blocks before b in its group, or the group less those from b on.
+    const std::size_t von = g * cGruppe;
+    const std::size_t bis = std::min(von + cGruppe, FGroesse.size());
+    if (b - von <= bis - b) {
+        for (std::size_t i = von; i < b; ++i) s += FGroesse[i];
+    } else {
+        s += FGruppe[g];
+        for (std::size_t i = b; i < bis; ++i) s -= FGroesse[i];
+    }
     return s;
 }
 
 void TRechtsIndex::AendereGroesse(std::size_t b, int delta) {
     FStartGueltig = false;
     FGroesse[b] += delta;
-    for (std::size_t i = b + 1; i < FBaum.size(); i += i & (~i + 1)) FBaum[i] += delta;
+    const std::size_t g = b / cGruppe;
+    FGruppe[g] += delta;
+    for (std::size_t i = g + 1; i < FBaum.size(); i += i & (~i + 1)) FBaum[i] += delta;
 }
 
 void TRechtsIndex::BaueBaum(std::size_t Ab) {
     const std::size_t n = FReihe.size();
-    // Grown by doubling: a split adds one block, and a table of exactly n + 1
-    // would be allocated (and its pages faulted) anew at every split.
-    if (FBaum.capacity() < n + 1) FBaum.reserve(std::max(n + 1, 2 * FBaum.capacity()));
-    FBaum.resize(n + 1);
+    const std::size_t gruppen = (n + cGruppe - 1) / cGruppe;
+    const std::size_t ab = std::min(Ab / cGruppe, gruppen);
+    // Grown by doubling: a split adds one block, and tables of exactly the size
+    // needed would be allocated (and their pages faulted) anew again and again.
+    if (FBaum.capacity() < gruppen + 1) {
+        FBaum.reserve(std::max(gruppen + 1, 2 * FBaum.capacity()));
+        FGruppe.reserve(FBaum.capacity());
+    }
+    FGruppe.resize(gruppen);
+    FBaum.resize(gruppen + 1);
     FBaum[0] = 0;
-    // Node i sums the blocks (i - t, i], t its lowest bit: block i itself and the
+    for (std::size_t g = ab; g < gruppen; ++g) {
+        const std::int32_t* groesse = FGroesse.data() + g * cGruppe;
+        std::int32_t s = 0;
+        if (n - g * cGruppe >= cGruppe) {
+            for (std::size_t k = 0; k < cGruppe; ++k) s += groesse[k];
+        } else {
+            for (std::size_t k = 0; k < n - g * cGruppe; ++k) s += groesse[k];
+        }
+        FGruppe[g] = s;
+    }
+    // Node i sums the groups (i - t, i], t its lowest bit: group i itself and the
     // nodes i - 1, i - 2, i - 4, ... below i - t / 2, all built before it. Nodes up
-    // to Ab cover only blocks before Ab and are kept.
-    for (std::size_t i = Ab + 1; i <= n; ++i) {
-        std::int32_t s = FGroesse[i - 1];
+    // to ab cover only groups before ab and are kept.
+    for (std::size_t i = ab + 1; i <= gruppen; ++i) {
+        std::int32_t s = FGruppe[i - 1];
         const std::size_t t = i & (~i + 1);
         for (std::size_t k = 1; k < t; k <<= 1) s += FBaum[i - k];
         FBaum[i] = s;
@@ -356,19 +387,31 @@ TRechtsIndex::Ort TRechtsIndex::Finde(int Index) const {
         const int b = static_cast<int>(it - FStart.begin()) - 1;
         return {b, pos - FStart[static_cast<std::size_t>(b)]};
     }
-    // Descend the tree: the first block whose entries reach past position Index - 1.
+    // Descend the tree to the first group whose entries reach past position
+    // Index - 1, then walk its blocks.
     int rest = Index - 1;
-    std::size_t b = 0;
+    std::size_t g = 0;
     const std::size_t n = FBaum.size() - 1;
     std::size_t schritt = 1;
     while (schritt * 2 <= n) schritt *= 2;
     for (; schritt > 0; schritt /= 2) {
-        if (b + schritt <= n && FBaum[b + schritt] <= rest) {
-            b += schritt;
-            rest -= FBaum[b];
+        if (g + schritt <= n && FBaum[g + schritt] <= rest) {
+            g += schritt;
+            rest -= FBaum[g];
         }
     }
-    return {static_cast<int>(b), rest};
+    // From the nearer end of the group: forwards over the blocks that end at or
+    // before the position, or backwards over those that start after it.
+    std::size_t b = g * cGruppe;
+    const std::size_t ende = std::min(b + cGruppe, FReihe.size());
+    if (rest < FGruppe[g] / 2) {
+        while (b + 1 < ende && FGroesse[b] <= rest) rest -= FGroesse[b++];
+        return {static_cast<int>(b), rest};
+    }
+    int danach = FGruppe[g] - rest; // entries from the position to the group's end
+    b = ende - 1;
+    while (b > g * cGruppe && FGroesse[b] < danach) danach -= FGroesse[b--];
+    return {static_cast<int>(b), FGroesse[b] - danach};
 }
 
 const TRechtsIndex::TEintrag& TRechtsIndex::An(int Index) const {
@@ -396,6 +439,9 @@ void TRechtsIndex::SetItem(const TRechtsIndexEintrag& Eintrag, int Index) {
     const auto b = static_cast<std::size_t>(o.Block);
     Bl(b)[static_cast<std::size_t>(o.Offset)] = Innen(Eintrag);
     if (o.Offset == 0) FErster[b] = Eintrag.Rechts;
+    if (static_cast<std::size_t>(o.Offset) % cSchritt == 0)
+        FProben[static_cast<std::size_t>(FReihe[b])]
+            .Rechts[static_cast<std::size_t>(o.Offset) / cSchritt] = Eintrag.Rechts;
     VergissHinweise();
     if (FSortiert) PruefeOrdnung(Index);
 }
@@ -460,8 +506,11 @@ void TRechtsIndex::InsertAtIndex(const TRechtsIndexEintrag& Eintrag, int Index) 
         FGroesse[b] = static_cast<std::int32_t>(voll.size());
         FGroesse.insert(FGroesse.begin() + neu, static_cast<std::int32_t>(rest.size()));
         BaueBaum(b);
+        NeueProben(b, static_cast<std::size_t>(o.Offset));
+        NeueProben(b + 1, 0);
     } else {
         AendereGroesse(b, 1);
+        NeueProben(b, static_cast<std::size_t>(o.Offset));
     }
 }
 
@@ -476,6 +525,7 @@ void TRechtsIndex::DeleteItem(int Index) {
     if (!block.empty()) {
         FErster[b] = block.front().Rechts;
         AendereGroesse(b, -1);
+        NeueProben(b, static_cast<std::size_t>(o.Offset));
     } else if (FReihe.size() > 1) {
         const auto weg = static_cast<std::ptrdiff_t>(b);
         FFreieBloecke.push_back(FReihe[b]);
@@ -508,6 +558,7 @@ void TRechtsIndex::Sortiere(bool Nummerieren) {
         block.reserve(ende - i);
         for (std::size_t j = i; j < ende; ++j) block.push_back(Innen(alle[j]));
         FGroesse.push_back(static_cast<std::int32_t>(ende - i));
+        NeueProben(FReihe.size() - 1, 0);
     }
     BaueBaum();
     FStart.clear();
@@ -515,6 +566,33 @@ void TRechtsIndex::Sortiere(bool Nummerieren) {
         FStart.push_back(static_cast<std::int32_t>(i));
     FStartGueltig = true;
     for (const auto& e : alle) FSortiert = FSortiert && std::isfinite(e.Rechts);
+}
+
+void TRechtsIndex::NeueProben(std::size_t b, std::size_t Ab) {
+    const auto& block = Bl(b);
+    double* proben = FProben[static_cast<std::size_t>(FReihe[b])].Rechts;
+    for (std::size_t i = (Ab + cSchritt - 1) / cSchritt * cSchritt; i < block.size(); i += cSchritt)
+        proben[i / cSchritt] = block[i].Rechts;
+}
+
+template <class Bedingung>
+std::size_t TRechtsIndex::ImBlock(std::size_t b, const Bedingung& erfuellt) const {
+    const auto& block = Bl(b);
+    const std::size_t n = block.size();
+    const double* proben = FProben[static_cast<std::size_t>(FReihe[b])].Rechts;
+    const std::size_t j = static_cast<std::size_t>(
+        std::partition_point(proben, proben + (n + cSchritt - 1) / cSchritt, erfuellt) - proben);
+    if (j == 0) return 0;
+    // Entry (j - 1) * cSchritt satisfies the condition and entry j * cSchritt does
+    // not: the boundary lies between them. Their lines are requested together.
+    const TEintrag* von = block.data() + (j - 1) * cSchritt + 1;
+    const TEintrag* bis = block.data() + std::min(j * cSchritt, n);
+    if (von == bis) return static_cast<std::size_t>(von - block.data());
+    for (std::ptrdiff_t i = 0; i < bis - von; i += 4) __builtin_prefetch(von + i);
+    __builtin_prefetch(bis - 1);
+    return static_cast<std::size_t>(
+        std::partition_point(von, bis, [&](const TEintrag& e) { return erfuellt(e.Rechts); }) -
+        block.data());
 }
 
 template <class Bedingung>
@@ -529,10 +607,7 @@ int TRechtsIndex::Anfangslaenge(const Bedingung& erfuellt, std::size_t Bekannt) 
         FHinweis = {0, 0};
         return 0;
     }
-    const auto& block = Bl(b - 1);
-    const auto innen = std::partition_point(block.begin(), block.end(),
-                                            [&](const TEintrag& e) { return erfuellt(e.Rechts); });
-    const int offset = static_cast<int>(innen - block.begin());
+    const int offset = static_cast<int>(ImBlock(b - 1, erfuellt));
     const int anzahl = StartVon(b - 1) + offset;
     FHinweisPos = anzahl + 1;
     FHinweis = {static_cast<int>(b - 1), offset};
@@ -573,12 +648,8 @@ void TRechtsIndex::Laengen(const BedUnter& unter, const BedBisGleich& bisGleich,
             std::partition_point(FErster.begin() + static_cast<std::ptrdiff_t>(e), FErster.end(),
                                  bisGleich) -
             FErster.begin());
-    // The run's end is in block e - 1; in block b its entries before off are known.
-    const auto& block = Bl(e - 1);
-    const auto ab = static_cast<std::ptrdiff_t>(e - 1 == b ? off : 0);
-    const auto innen = std::partition_point(block.begin() + ab, block.end(),
-                                            [&](const TEintrag& x) { return bisGleich(x.Rechts); });
-    nBisGleich = StartVon(e - 1) + static_cast<int>(innen - block.begin());
+    // The run's end is in block e - 1.
+    nBisGleich = StartVon(e - 1) + static_cast<int>(ImBlock(e - 1, bisGleich));
 }
 
 void TRechtsIndex::Lauf(int Index, int Richtung, bool MitToleranz, double Wert, double Toleranz,
@@ -610,18 +681,15 @@ void TRechtsIndex::Vormerken(double Wert) const {
     FVorWert = Wert;
     FVorBlock = b;
     // The block searched is the one before the first whose first key is not below
-    // Wert; its first probes lie at the middle and the quarters.
-    const auto& block = Bl(b > 0 ? b - 1 : 0);
-    const std::size_t n = block.size();
-    if (n == 0) return;
-    const TEintrag* d = block.data();
-    __builtin_prefetch(d + n / 2);
-    __builtin_prefetch(d + n / 4);
-    __builtin_prefetch(d + 3 * n / 4);
+    // Wert; the search reads its samples first.
+    const double* proben = FProben[static_cast<std::size_t>(FReihe[b > 0 ? b - 1 : 0])].Rechts;
+    __builtin_prefetch(proben);
+    __builtin_prefetch(proben + 8);
 }
 
 int TRechtsIndex::Unter(double Wert) const {
-    return Anfangslaenge([&](double k) { return k < Wert; });
+    const std::size_t bekannt = FVorGueltig && FVorWert == Wert ? FVorBlock : SIZE_MAX;
+    return Anfangslaenge([&](double k) { return k < Wert; }, bekannt);
 }
 
 int TRechtsIndex::SucheDoubleUnter(double Wert, int& Unter) const {

@@ -206,21 +206,34 @@ public:
               std::vector<TRechtsIndexEintrag>& ziel) const;
     // Requests the cache lines that a search for Wert reads first in its block, so
     // that their misses overlap the work before the search. The block found is
-    // kept for the next SucheDoubleUnter of the same Wert while nothing changes.
+    // kept for the next SucheDoubleUnter or Unter of the same Wert while nothing
+    // changes.
     void Vormerken(double Wert) const;
 
 private:
     // Entries live in blocks of at most cMaxBlock entries; FErster[b] is the key of
-    // the first entry of block b. The blocks' positions come from a Fenwick tree
-    // over their sizes, so that an insertion updates a logarithmic number of sums
-    // instead of the start of every later block.
+    // the first entry of block b. The blocks' positions come from the sizes of
+    // groups of cGruppe consecutive blocks, summed in a Fenwick tree, and the sizes
+    // of the blocks before a block in its group: an insertion updates a logarithmic
+    // number of sums instead of the start of every later block, and a split (which
+    // moves every later block by one) rebuilds one sum per later group, not one per
+    // later block.
     static constexpr int cMaxBlock = 256;
+    static constexpr std::size_t cGruppe = 16;
     // An entry as stored: 16 bytes instead of the 24 of the padded record, so that
     // a block's search and its shifts touch fewer cache lines.
     struct TEintrag {
         std::int32_t Index;
         std::int32_t Folge;
         double Rechts;
+    };
+    // The keys of every cSchritt-th entry of a block (of its entries 0, cSchritt,
+    // 2 * cSchritt, ...), two cache lines side by side: a search in a block reads
+    // them first and then only the cSchritt entries between two of them, instead
+    // of probing all over the block's 64 lines one miss after the other.
+    static constexpr std::size_t cSchritt = 16;
+    struct alignas(64) TProben {
+        double Rechts[cMaxBlock / cSchritt];
     };
     static TEintrag Innen(const TRechtsIndexEintrag& e) { return {e.Index, e.Folge, e.Rechts}; }
     static TRechtsIndexEintrag Aussen(const TEintrag& e) { return {e.Index, e.Rechts, e.Folge}; }
@@ -236,10 +249,15 @@ private:
     // 0-based position of the first entry of block b.
     int StartVon(std::size_t b) const;
     void AendereGroesse(std::size_t b, int delta);
-    // Builds the tree's nodes after the first Ab (which cover only blocks before
-    // block Ab, unchanged since the tree was last right).
+    // Builds the group sums and the tree's nodes anew from block Ab's group on (the
+    // blocks before block Ab are unchanged since they were last right).
     void BaueBaum(std::size_t Ab = 0);
     void PruefeOrdnung(int Index);
+    // Renews the samples of block b from its entry Ab on (entries before Ab unchanged).
+    void NeueProben(std::size_t b, std::size_t Ab);
+    // Number of leading entries of block b whose key satisfies a condition that
+    // holds for a prefix.
+    template <class Bedingung> std::size_t ImBlock(std::size_t b, const Bedingung& erfuellt) const;
     // Number of leading entries whose key satisfies a condition that holds for a prefix.
     // Bekannt: the number of blocks whose first key satisfies it, if already known.
     template <class Bedingung>
@@ -255,6 +273,7 @@ private:
     // Blocks by number; FReihe holds the numbers in index order, so that a split
     // shifts 4-byte numbers rather than the blocks' vectors.
     std::vector<std::vector<TEintrag>> FBloecke;
+    std::vector<TProben> FProben; // by block number, as FBloecke
     std::vector<std::int32_t> FReihe;
     std::vector<std::int32_t> FGroesse; // entries per block, in index order
     std::vector<std::int32_t> FFreieBloecke;
@@ -266,7 +285,8 @@ private:
     }
     // Number of a new empty block (not yet in FReihe).
     std::int32_t NeuerBlock();
-    std::vector<std::int32_t> FBaum; // Fenwick tree over block sizes, 1-based
+    std::vector<std::int32_t> FGruppe; // entries per group of cGruppe blocks
+    std::vector<std::int32_t> FBaum;   // Fenwick tree over FGruppe, 1-based
     // The blocks' starts as a plain array while nothing was inserted or deleted
     // since the index was sorted: an index built once and then searched reads them
     // directly.

@@ -168,13 +168,21 @@ void TVektorArray::BaueOrdnung() {
 }
 
 void TVektorArray::RechtsIndexEinfuegen(std::int32_t Index, double Rechts) {
-    int unter = -1;
-    if (FOrdnungGueltig) FOrdnung.Vormerken(Rechts);
-    const int pos = std::abs(FRechtsIndexArray.SucheDoubleUnter(Rechts, unter));
-    if (FOrdnungGueltig && unter >= 0)
+    int pos = 0;
+    if (FOrdnungGueltig && std::isfinite(Rechts)) {
+        // The order marks hold exactly the index's entries (and the index is sorted):
+        // the entries below the key come from the index, the number of equal ones
+        // from the key's run, so the end of a long run is never searched for.
+        FOrdnung.Vormerken(Rechts);
+        const int unter = FRechtsIndexArray.Unter(Rechts);
+        pos = std::abs(
+            BisektionsPosition(FRechtsIndexArray.NumItems(), unter, FOrdnung.Anzahl(Rechts)));
         FOrdnung.Einfuegen(Index, Rechts, pos - unter - 1);
-    else
+    } else {
+        int unter = -1;
+        pos = std::abs(FRechtsIndexArray.SucheDoubleUnter(Rechts, unter));
         FOrdnungGueltig = false;
+    }
     FRechtsIndexArray.InsertAtIndex(TRechtsIndexEintrag{Index, Rechts, 0}, pos);
     FOrdnungGueltig = FOrdnungGueltig && FRechtsIndexArray.Sortiert();
 }

@@ -325,6 +325,13 @@ int TGleichOrdnung::Rang(std::int32_t Id, double Rechts) const {
     return static_cast<int>(it - lauf.begin());
 }
 
+int TGleichOrdnung::Anzahl(double Rechts) const {
+    const std::int32_t* w = Wert(Rechts);
+    if (w == nullptr || *w == cLeer) return 0;
+    if (*w < 0) return 1;
+    return static_cast<int>(FLaeufe[static_cast<std::size_t>(*w)].size());
+}
+
 bool TGleichOrdnung::Entfernen(std::int32_t Id, double Rechts) {
     const int r = Rang(Id, Rechts);
     if (r < 0) return false;

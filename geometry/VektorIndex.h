@@ -81,6 +81,8 @@ public:
     bool Entfernen(std::int32_t Id, double Rechts);
     // Position (0-based) of entry Id in the run of Rechts, -1 if not there.
     int Rang(std::int32_t Id, double Rechts) const;
+    // Number of entries with key Rechts: the length of its run.
+    int Anzahl(double Rechts) const;
     // Orders the entries of one run like their positions.
     std::uint64_t Marke(std::int32_t Id) const { return FMarke[static_cast<std::size_t>(Id)]; }
     // Requests the table slot where the run of Rechts starts, ahead of an Einfuegen,

@@ -414,6 +414,90 @@ TEST(TRechtsIndex, BlocksEmptiedAndRefilledKeepTheOrder) {
     vergleiche();
 }
 
+// Enough entries for hundreds of blocks in many groups: splits everywhere, long
+// stretches of blocks emptied, one very long run of a key and a sort in between.
+// Every position and search still matches a plain sorted model.
+TEST(TRechtsIndex, PositionsAcrossManyBlocksMatchASortedModel) {
+    std::mt19937 zufall(4242);
+    TRechtsIndex index(64);
+    std::vector<TRechtsIndexEintrag> modell;
+    int naechster = 0;
+    auto unterIm = [&](double w) {
+        return static_cast<int>(std::partition_point(modell.begin(), modell.end(),
+                                                     [&](const auto& e) { return e.Rechts < w; }) -
+                                modell.begin());
+    };
+    auto gleichIm = [&](double w) {
+        return static_cast<int>(std::partition_point(modell.begin(), modell.end(),
+                                                     [&](const auto& e) { return e.Rechts <= w; }) -
+                                modell.begin()) -
+               unterIm(w);
+    };
+    auto fuegeEin = [&](int anzahl, auto&& schluessel) {
+        for (int k = 0; k < anzahl; ++k) {
+            const TRechtsIndexEintrag e{++naechster, schluessel(), 0};
+            const int n = static_cast<int>(modell.size());
+            const int pos = std::abs(BisektionsPosition(n, unterIm(e.Rechts), gleichIm(e.Rechts)));
+            ASSERT_EQ(std::abs(index.SucheDouble(false, e.Rechts)), pos);
+            index.InsertAtIndex(e, pos);
+            modell.insert(modell.begin() + (pos - 1), e);
+        }
+    };
+    auto loesche = [&](int pos) {
+        index.DeleteItem(pos);
+        modell.erase(modell.begin() + (pos - 1));
+    };
+    auto vergleiche = [&] {
+        ASSERT_EQ(index.NumItems(), static_cast<int>(modell.size()));
+        for (int i = 1; i <= index.NumItems(); ++i) {
+            const auto e = index.GetItem(i);
+            ASSERT_EQ(e.Index, modell[static_cast<std::size_t>(i - 1)].Index) << i;
+            ASSERT_EQ(e.Folge, modell[static_cast<std::size_t>(i - 1)].Folge) << i;
+        }
+        for (unsigned w = 0; w <= 5000; w += 37) {
+            const double wert = static_cast<double>(w) / 2;
+            int unter = -2;
+            ASSERT_EQ(index.SucheDoubleUnter(wert, unter),
+                      BisektionsPosition(index.NumItems(), unterIm(wert), gleichIm(wert)));
+            ASSERT_EQ(unter, unterIm(wert)) << wert;
+        }
+    };
+    auto streuung = [&] { return static_cast<double>(zufall() % 5000) / 2; };
+    fuegeEin(12000, streuung);
+    vergleiche();
+    // A long stretch from the middle, then entries anywhere.
+    for (int k = 0; k < 4000; ++k) loesche(static_cast<int>(modell.size()) / 3);
+    for (int k = 0; k < 1000; ++k)
+        loesche(1 + static_cast<int>(zufall() % static_cast<unsigned>(modell.size())));
+    vergleiche();
+    // A third of the new entries share one key: a run over many blocks.
+    fuegeEin(5000, [&] { return zufall() % 3 == 0 ? 700.0 : streuung(); });
+    vergleiche();
+    index.Sortiere(true);
+    for (std::size_t i = 0; i < modell.size(); ++i) modell[i].Folge = static_cast<int>(i) + 1;
+    std::sort(modell.begin(), modell.end(), [](const auto& a, const auto& b) {
+        return a.Rechts < b.Rechts || (a.Rechts == b.Rechts && a.Index < b.Index);
+    });
+    vergleiche();
+    // Keys moved in place, staying in order: searches for them see the new keys.
+    for (int k = 0; k < 1500; ++k) {
+        const int pos = 2 + static_cast<int>(zufall() % static_cast<unsigned>(modell.size() - 1));
+        auto& e = modell[static_cast<std::size_t>(pos - 1)];
+        const double neu = (modell[static_cast<std::size_t>(pos - 2)].Rechts + e.Rechts) / 2;
+        e.Rechts = neu;
+        index.SetItem(e, pos);
+        ASSERT_TRUE(index.Sortiert());
+        int unter = -2;
+        ASSERT_EQ(index.SucheDoubleUnter(neu, unter),
+                  BisektionsPosition(index.NumItems(), unterIm(neu), gleichIm(neu)));
+        ASSERT_EQ(unter, unterIm(neu));
+    }
+    vergleiche();
+    fuegeEin(2500, streuung);
+    for (int k = 0; k < 1500; ++k) loesche(static_cast<int>(modell.size()));
+    vergleiche();
+}
+
 // A search after Vormerken of the same value reuses the block found there, unless
 // the entries changed in between; the results stay those of the record array.
 TEST(TRechtsIndex, SearchAfterVormerkenMatchesTheRecordArray) {

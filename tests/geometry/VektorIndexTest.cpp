@@ -124,6 +124,8 @@ TEST(TGleichOrdnung, MarksFollowThePositionsInTheIndex) {
     TRechtsIndex index(16);
     TGleichOrdnung ordnung;
     auto rang = [&](int pos, double k) { return pos - index.Unter(k) - 1; };
+    // The run of a key holds as many entries as the index has with that key.
+    auto anzahl = [&](double k) { return index.Unter(std::nextafter(k, 100)) - index.Unter(k); };
     for (int id = 1; id <= 6000; ++id) {
         // Few keys, and -0 beside 0; every eighth entry goes to the front of its run
         // and every eighth to the end, so that some runs are renumbered many times.
@@ -134,6 +136,7 @@ TEST(TGleichOrdnung, MarksFollowThePositionsInTheIndex) {
         if (id % 8 == 1) pos = index.Unter(std::nextafter(k, 100)) + 1;
         ordnung.Einfuegen(id, k, rang(pos, k));
         index.InsertAtIndex(TRechtsIndexEintrag{id, k, 0}, pos);
+        ASSERT_EQ(ordnung.Anzahl(k), anzahl(k)) << id;
         if (zufall() % 5 == 0) {
             // Remove a random entry.
             const int p = 1 + static_cast<int>(zufall() % static_cast<unsigned>(index.NumItems()));
@@ -142,6 +145,7 @@ TEST(TGleichOrdnung, MarksFollowThePositionsInTheIndex) {
             ASSERT_TRUE(ordnung.Entfernen(e.Index, e.Rechts));
             ASSERT_FALSE(ordnung.Entfernen(e.Index, e.Rechts));
             index.DeleteItem(p);
+            ASSERT_EQ(ordnung.Anzahl(e.Rechts), anzahl(e.Rechts)) << id;
         }
     }
     for (int p = 1; p <= index.NumItems(); ++p) {
@@ -152,6 +156,7 @@ TEST(TGleichOrdnung, MarksFollowThePositionsInTheIndex) {
         }
     }
     EXPECT_EQ(ordnung.Rang(1, 99), -1);
+    EXPECT_EQ(ordnung.Anzahl(99), 0);
 }
 
 // One long run filled at one place over and over (the front, a fixed rank, the
