@@ -5,8 +5,6 @@
 #include "simhost/data/CoordSystem.h"
 #include "simhost/data/GeometryBlob.h"
 
-#include <cstring>
-
 namespace sim {
 
 // --- coordinate systems -------------------------------------------------------
