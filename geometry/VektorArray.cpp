@@ -179,8 +179,7 @@ void TVektorArray::RechtsIndexEinfuegen(std::int32_t Index, double Rechts) {
             BisektionsPosition(FRechtsIndexArray.NumItems(), unter, FOrdnung.Anzahl(Rechts)));
         FOrdnung.Einfuegen(Index, Rechts, pos - unter - 1);
     } else {
-        int unter = -1;
-        pos = std::abs(FRechtsIndexArray.SucheDoubleUnter(Rechts, unter));
+        pos = std::abs(FRechtsIndexArray.SucheDouble(false, Rechts));
         FOrdnungGueltig = false;
     }
     FRechtsIndexArray.InsertAtIndex(TRechtsIndexEintrag{Index, Rechts, 0}, pos);
