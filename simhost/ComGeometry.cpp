@@ -96,11 +96,11 @@ void* TPoints::FindInterface(const ole::Guid& iid) {
 }
 
 int TPoints::Count() const {
-    return static_cast<int>(FOwner.Value.Points.size());
+    return static_cast<int>(FOwner.Value().Points.size());
 }
 
 TPoint* TPoints::PunktFuer(int index, const host::DGMPoint* zurueck) const {
-    const Point3& p = FOwner.Value.Points[static_cast<size_t>(index - 1)];
+    const Point3& p = FOwner.Value().Points[static_cast<size_t>(index - 1)];
     // Free also when the only other holder is the caller, handing it back for this one.
     const std::uint32_t frei = zurueck && zurueck == FFrei.Get() ? 2 : 1;
     if (FFrei && FFrei->RefCount() == frei) {
@@ -124,7 +124,7 @@ ole::ComPtr<TPoint> TPoints::ItemAt(int index) const {
 }
 
 void TPoints::Add(const Point3& p, int index) {
-    auto& pts = FOwner.Value.Points;
+    auto& pts = FOwner.Changeable().Points;
     if (index == 0 || index == Count() + 1) {
         pts.push_back(p);
         return;
@@ -146,7 +146,7 @@ ole::HRESULT TPoints::Item(const ole::Variant& index, ole::ComPtr<host::DGMPoint
     // ItemAt's ComPtr<TPoint> would take two more and release one. Anything else goes the guarded
     // way, which reports the error.
     if (std::int32_t i = 0; index.IsInt32(i)) {
-        const std::vector<Point3>& punkte = FOwner.Value.Points;
+        const std::vector<Point3>& punkte = FOwner.Value().Points;
         if (i >= 1 && static_cast<size_t>(i) <= punkte.size()) {
             // A caller reading vertex after vertex into one variable gets the same object
             // back, refilled: no reference counting at all.
@@ -200,9 +200,8 @@ const ole::MemberTable& TPoints::Table() {
 
 // --- TGeometries ------------------------------------------------------------
 
-TGeometries::TGeometries(const std::vector<Geometry>& members) : THostObject(Table()) {
-    for (const Geometry& g : members) FItems.push_back(MakeGeometryObject(g));
-}
+TGeometries::TGeometries(std::vector<ole::ComPtr<ole::IDispatch>> items)
+    : THostObject(Table()), FItems(std::move(items)) {}
 
 void* TGeometries::FindInterface(const ole::Guid& iid) {
     if (iid == host::DGMGeometries::IID) return static_cast<host::DGMGeometries*>(this);
@@ -247,19 +246,25 @@ const ole::MemberTable& TGeometries::Table() {
 
 using GT = GeometryType;
 
-TGeometry::TGeometry(const Geometry& g) : THostObject(Table()), Value(g) {}
-TGeometry::TGeometry(Geometry&& g) : THostObject(Table()), Value(std::move(g)) {}
+TGeometry::TGeometry(std::shared_ptr<Geometry> g) : THostObject(Table()), FValue(std::move(g)) {}
+
+Geometry& TGeometry::Changeable() {
+    // Anyone else holding it (a highlight, the object of a part, the whole of this part)
+    // keeps the geometry as it was.
+    if (FValue.use_count() > 1) FValue = std::make_shared<Geometry>(*FValue);
+    return *FValue;
+}
 
 void TGeometry::Require(const char* member, std::initializer_list<GeometryType> types) const {
     for (GeometryType t : types)
-        if (Value.Type == t) return;
-    throw ole::ComError(ole::DISP_E_MEMBERNOTFOUND,
-                        std::string("'") + member + "' is not a member of " + TypeName(Value.Type),
-                        "GeoMedia");
+        if (Value().Type == t) return;
+    throw ole::ComError(
+        ole::DISP_E_MEMBERNOTFOUND,
+        std::string("'") + member + "' is not a member of " + TypeName(Value().Type), "GeoMedia");
 }
 
 void* TGeometry::FindInterface(const ole::Guid& iid) {
-    switch (Value.Type) {
+    switch (Value().Type) {
     case GT::Point:
         if (iid == host::DGMPointGeometry::IID) return static_cast<host::DGMPointGeometry*>(this);
         break;
@@ -318,49 +323,49 @@ ole::ComPtr<TPoint> PointOf(const Point3& p) {
 ole::HRESULT TGeometry::get_Origin(ole::ComPtr<host::DGMPoint>& v) {
     return ole::Protect([&] {
         Require("Origin", {GT::Point, GT::OrientedPoint, GT::TextPoint, GT::Rectangle});
-        v = PointOf(Value.Origin);
+        v = PointOf(Value().Origin);
     });
 }
 ole::HRESULT TGeometry::get_Orientation(ole::ComPtr<host::DGMVector>& v) {
     return ole::Protect([&] {
         Require("Orientation", {GT::OrientedPoint});
-        v = ole::Make<TVector>(Value.Orientation);
+        v = ole::Make<TVector>(Value().Orientation);
     });
 }
 ole::HRESULT TGeometry::get_Text(std::string& v) {
     return ole::Protect([&] {
         Require("Text", {GT::TextPoint});
-        v = Value.Text;
+        v = Value().Text;
     });
 }
 ole::HRESULT TGeometry::get_Rotation(double& v) {
     return ole::Protect([&] {
         Require("Rotation", {GT::TextPoint, GT::Rectangle});
-        v = Value.Rotation;
+        v = Value().Rotation;
     });
 }
 ole::HRESULT TGeometry::get_Alignment(std::uint8_t& v) {
     return ole::Protect([&] {
         Require("Alignment", {GT::TextPoint});
-        v = Value.Alignment;
+        v = Value().Alignment;
     });
 }
 ole::HRESULT TGeometry::get_Format(std::uint8_t& v) {
     return ole::Protect([&] {
         Require("Format", {GT::TextPoint});
-        v = Value.Format;
+        v = Value().Format;
     });
 }
 ole::HRESULT TGeometry::get_Start(ole::ComPtr<host::DGMPoint>& v) {
     return ole::Protect([&] {
         Require("Start", {GT::Line, GT::Arc});
-        v = PointOf(Value.Start);
+        v = PointOf(Value().Start);
     });
 }
 ole::HRESULT TGeometry::get_End(ole::ComPtr<host::DGMPoint>& v) {
     return ole::Protect([&] {
         Require("End", {GT::Line, GT::Arc});
-        v = PointOf(Value.End);
+        v = PointOf(Value().End);
     });
 }
 ole::HRESULT TGeometry::get_Points(ole::ComPtr<host::DGMPoints>& v) {
@@ -373,68 +378,69 @@ ole::HRESULT TGeometry::get_Points(ole::ComPtr<host::DGMPoints>& v) {
 ole::HRESULT TGeometry::get_Width(double& v) {
     return ole::Protect([&] {
         Require("Width", {GT::Rectangle});
-        v = Value.Width;
+        v = Value().Width;
     });
 }
 ole::HRESULT TGeometry::get_Height(double& v) {
     return ole::Protect([&] {
         Require("Height", {GT::Rectangle});
-        v = Value.Height;
+        v = Value().Height;
     });
 }
 ole::HRESULT TGeometry::get_Radius(double& v) {
     return ole::Protect([&] {
         Require("Radius", {GT::Arc});
-        v = ArcRadius(Value);
+        v = ArcRadius(Value());
     });
 }
 ole::HRESULT TGeometry::get_Center(ole::ComPtr<host::DGMPoint>& v) {
     return ole::Protect([&] {
         Require("Center", {GT::Arc});
-        v = PointOf(Value.Centre);
+        v = PointOf(Value().Centre);
     });
 }
 ole::HRESULT TGeometry::get_IsLarge(bool& v) {
     return ole::Protect([&] {
         Require("IsLarge", {GT::Arc});
-        v = ArcIsLarge(Value);
+        v = ArcIsLarge(Value());
     });
 }
 ole::HRESULT TGeometry::get_Normal(ole::ComPtr<host::DGMVector>& v) {
     return ole::Protect([&] {
         Require("Normal", {GT::Arc});
-        v = ole::Make<TVector>(Value.Normal);
+        v = ole::Make<TVector>(Value().Normal);
     });
 }
 ole::HRESULT TGeometry::get_Exterior(ole::ComPtr<ole::IDispatch>& v) {
     return ole::Protect([&] {
         Require("Exterior", {GT::Boundary});
-        if (Value.Members.empty()) HostFail("the boundary has no exterior");
-        v = MakeGeometryObject(Value.Members.front());
+        if (Value().Members.empty()) HostFail("the boundary has no exterior");
+        v = MakeGeometryObject(Part(FValue->Members.front()));
     });
 }
 ole::HRESULT TGeometry::get_Holes(ole::ComPtr<host::DGMGeometries>& v) {
     return ole::Protect([&] {
         Require("Holes", {GT::Boundary});
-        std::vector<Geometry> holes;
-        if (Value.Members.size() > 1) holes.assign(Value.Members.begin() + 1, Value.Members.end());
-        v = ole::Make<TGeometries>(holes);
+        std::vector<ole::ComPtr<ole::IDispatch>> holes;
+        for (size_t i = 1; i < FValue->Members.size(); ++i)
+            holes.push_back(MakeGeometryObject(Part(FValue->Members[i])));
+        v = ole::Make<TGeometries>(std::move(holes));
     });
 }
 ole::HRESULT TGeometry::get_Count(std::int32_t& v) {
     return ole::Protect([&] {
         Require("Count", {GT::CompositePolygon, GT::CompositePolyline, GT::Collection});
-        v = static_cast<std::int32_t>(Value.Members.size());
+        v = static_cast<std::int32_t>(Value().Members.size());
     });
 }
 ole::HRESULT TGeometry::Item(const ole::Variant& index, ole::ComPtr<ole::IDispatch>& v) {
     return ole::Protect([&] {
         Require("Item", {GT::CompositePolygon, GT::CompositePolyline, GT::Collection});
         int i = IndexArg(index);
-        if (i < 1 || i > static_cast<int>(Value.Members.size()))
+        if (i < 1 || i > static_cast<int>(Value().Members.size()))
             HostFail("geometry index " + std::to_string(i) + " out of range (1.." +
-                     std::to_string(Value.Members.size()) + ")");
-        v = MakeGeometryObject(Value.Members[static_cast<size_t>(i - 1)]);
+                     std::to_string(Value().Members.size()) + ")");
+        v = MakeGeometryObject(Part(FValue->Members[static_cast<size_t>(i - 1)]));
     });
 }
 
@@ -460,7 +466,7 @@ const ole::MemberTable& TGeometry::Table() {
     static const ole::Members<G> table{
         {.Name = "Type",
          .Id = 1,
-         .Get = [](G& g, ole::Args&) -> ole::Variant { return TypeName(g.Value.Type); }},
+         .Get = [](G& g, ole::Args&) -> ole::Variant { return TypeName(g.Value().Type); }},
         {.Name = "Origin",
          .Id = 2,
          .Get = [](G& g,
@@ -563,16 +569,24 @@ const ole::MemberTable& TGeometry::Table() {
     return table;
 }
 
-ole::ComPtr<ole::IDispatch> MakeGeometryObject(const Geometry& g) {
-    return ole::ComPtr<ole::IDispatch>(ole::Make<TGeometry>(g).Get());
-}
-
-ole::ComPtr<ole::IDispatch> MakeGeometryObject(Geometry&& g) {
+ole::ComPtr<ole::IDispatch> MakeGeometryObject(std::shared_ptr<Geometry> g) {
     return ole::ComPtr<ole::IDispatch>(ole::Make<TGeometry>(std::move(g)).Get());
 }
 
+ole::ComPtr<ole::IDispatch> MakeGeometryObject(const Geometry& g) {
+    return MakeGeometryObject(std::make_shared<Geometry>(g));
+}
+
+ole::ComPtr<ole::IDispatch> MakeGeometryObject(Geometry&& g) {
+    return MakeGeometryObject(std::make_shared<Geometry>(std::move(g)));
+}
+
 const Geometry& GeometryOf(ole::IUnknown* object) {
-    return RequireHostImpl<TGeometry>(object, "the geometry")->Value;
+    return RequireHostImpl<TGeometry>(object, "the geometry")->Value();
+}
+
+std::shared_ptr<const Geometry> SharedGeometryOf(ole::IUnknown* object) {
+    return RequireHostImpl<TGeometry>(object, "the geometry")->Shared();
 }
 
 } // namespace sim

@@ -126,9 +126,13 @@ class TGeometry : public THostObject,
                   public host::DGMCompositePolylineGeometry,
                   public host::DGMGeometryCollection {
 public:
-    explicit TGeometry(const Geometry& g);
-    explicit TGeometry(Geometry&& g);
-    Geometry Value;
+    // The geometry is shared: a highlight drawn from this object, and the objects of its
+    // parts, hold it as it is, and a change through this object changes a copy of its own.
+    explicit TGeometry(std::shared_ptr<Geometry> g);
+    const Geometry& Value() const { return *FValue; }
+    std::shared_ptr<const Geometry> Shared() const { return FValue; }
+    // The geometry to change, first made this object's own when anyone else holds it.
+    Geometry& Changeable();
 
     ole::HRESULT get_Origin(ole::ComPtr<host::DGMPoint>& v) override;
     ole::HRESULT get_Orientation(ole::ComPtr<host::DGMVector>& v) override;
@@ -158,6 +162,9 @@ protected:
     void* FindInterface(const ole::Guid& iid) override;
 
 private:
+    // A part of the geometry (exterior, hole, member) for an object of its own.
+    std::shared_ptr<Geometry> Part(Geometry& member) const { return {FValue, &member}; }
+    std::shared_ptr<Geometry> FValue;
     // The vertex list, made at the first "Points" in place and kept for the geometry's life.
     std::optional<TPoints> FPoints;
 };
@@ -165,7 +172,7 @@ private:
 // The collection object for members and holes.
 class TGeometries : public THostObject, public host::DGMGeometries {
 public:
-    explicit TGeometries(const std::vector<Geometry>& members);
+    explicit TGeometries(std::vector<ole::ComPtr<ole::IDispatch>> items);
     ole::HRESULT get_Count(std::int32_t& v) override;
     ole::HRESULT Item(const ole::Variant& index, ole::ComPtr<ole::IDispatch>& v) override;
     static const ole::MemberTable& Table();
@@ -177,9 +184,12 @@ private:
     std::vector<ole::ComPtr<ole::IDispatch>> FItems;
 };
 
+ole::ComPtr<ole::IDispatch> MakeGeometryObject(std::shared_ptr<Geometry> g);
 ole::ComPtr<ole::IDispatch> MakeGeometryObject(const Geometry& g);
 ole::ComPtr<ole::IDispatch> MakeGeometryObject(Geometry&& g);
 // The geometry behind a host geometry object; fails for anything else.
 const Geometry& GeometryOf(ole::IUnknown* object);
+// The same, shared as it is now: later changes through the object do not reach it.
+std::shared_ptr<const Geometry> SharedGeometryOf(ole::IUnknown* object);
 
 } // namespace sim

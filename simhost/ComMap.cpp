@@ -74,11 +74,16 @@ int EpsgOfCoordSystemValue(const ole::Variant& value) {
 
 TMapView::TMapView(int epsg) : THostObject(Table()), Epsg(epsg), Legend(ole::Make<TLegend>()) {}
 
-int TMapView::AddHighlight(Geometry g, ole::ComPtr<ole::IDispatch> style, const void* owner) {
+int TMapView::AddHighlight(std::shared_ptr<const Geometry> g, ole::ComPtr<ole::IDispatch> style,
+                           const void* owner) {
     int id = FNextId++;
     Highlights.emplace_back(id, std::move(g), std::move(style), owner);
     NotifyChanged();
     return id;
+}
+
+int TMapView::AddHighlight(Geometry g, ole::ComPtr<ole::IDispatch> style, const void* owner) {
+    return AddHighlight(std::make_shared<const Geometry>(std::move(g)), std::move(style), owner);
 }
 
 void TMapView::RemoveHighlights(const void* owner, int id) {
@@ -303,10 +308,12 @@ ole::HRESULT TGeometryEditService::AddGeometry(ole::IDispatch* geometry, ole::ID
                                                const ole::Variant&, std::int32_t& id) {
     return ole::Protect([&] {
         TMapView& view = View();
-        const Geometry& g = GeometryOf(geometry);
+        // Drawn as the geometry is now: a later change through its object makes that
+        // object a copy of its own.
+        std::shared_ptr<const Geometry> g = SharedGeometryOf(geometry);
         if (!style) HostFail("the style is nothing");
         RequireHostImpl<THostObject>(style, "the style");
-        id = view.AddHighlight(g, ole::ComPtr<ole::IDispatch>(style), this);
+        id = view.AddHighlight(std::move(g), ole::ComPtr<ole::IDispatch>(style), this);
     });
 }
 

@@ -7,6 +7,7 @@
 #include "simhost/data/Geometry.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ int EpsgOfCoordSystemValue(const ole::Variant& value); // fails with a clear tex
 // name, other members) in one program; `Highlight` stays the name to use.
 struct MapViewHighlight {
     int Id = 0;
-    Geometry Shape;
+    std::shared_ptr<const Geometry> Shape; // never changes while drawn
     ole::ComPtr<ole::IDispatch> Style;
     const void* Owner = nullptr; // the edit service that drew it
 };
@@ -73,6 +74,8 @@ public:
         if (Changed) Changed();
     }
 
+    int AddHighlight(std::shared_ptr<const Geometry> g, ole::ComPtr<ole::IDispatch> style,
+                     const void* owner);
     int AddHighlight(Geometry g, ole::ComPtr<ole::IDispatch> style, const void* owner);
     void RemoveHighlights(const void* owner, int id = 0); // id 0: all of the owner
     static const ole::MemberTable& Table();

@@ -165,7 +165,7 @@ MapPicture PictureOf(const TGeoWorkspace& ws, const TWindow& window) {
     }
     for (const Highlight& h : view.Highlights)
         p.Marks.push_back(
-            {h.Shape, DrawStyleOf(h.Style.Get(), HostGeometryTypeOf(h.Shape.Type) == gtAreal)});
+            {*h.Shape, DrawStyleOf(h.Style.Get(), HostGeometryTypeOf(h.Shape->Type) == gtAreal)});
     p.Zoom = view.ZoomRect;
     if (view.Legend && view.Legend->Entries->Count()) {
         p.LegendSvg = LegendSvg(*view.Legend, "Legende " + window.Caption, MapPicture::LegendWidth);

@@ -60,8 +60,8 @@ protected:
 TEST_F(ResultDisplayTest, ParcelsAreZoomedToTheirExactJointExtent) {
     ShowParcels("KG = 72101 AND NUMMER LIKE '123*'");
     ASSERT_EQ(View().Highlights.size(), 2u);
-    EXPECT_EQ(View().Highlights[0].Shape, searchtest::Square(1000, 5000, 10));
-    EXPECT_EQ(View().Highlights[1].Shape, searchtest::Square(2000, 6000, 20));
+    EXPECT_EQ(*View().Highlights[0].Shape, searchtest::Square(1000, 5000, 10));
+    EXPECT_EQ(*View().Highlights[1].Shape, searchtest::Square(2000, 6000, 20));
     ExpectZoom(1000, 5000, 2020, 6020);
     EXPECT_EQ(View().RefreshCount, 1);
 }
@@ -70,7 +70,7 @@ TEST_F(ResultDisplayTest, EachSearchReplacesTheHighlightAndClosingDropsIt) {
     ShowParcels("KG = 72101 AND NUMMER LIKE '123*'");
     ShowParcels("KG = 72102 AND NUMMER = '123/4'");
     ASSERT_EQ(View().Highlights.size(), 1u);
-    EXPECT_EQ(View().Highlights[0].Shape, searchtest::Square(3000, 7000, 5));
+    EXPECT_EQ(*View().Highlights[0].Shape, searchtest::Square(3000, 7000, 5));
     ExpectZoom(3000, 7000, 3005, 7005);
 
     // Nothing found: the highlight goes, the map stays where it was.
@@ -101,7 +101,7 @@ TEST_F(ResultDisplayTest, AddressesGetSquareMarkersAndAMarginOfFifty) {
     // The first of the two lies on easting 0, the central meridian of the grid.
     ShowAddress("Hauptstraße", "3");
     ASSERT_EQ(View().Highlights.size(), 2u);
-    const sim::Geometry& marker = View().Highlights[0].Shape;
+    const sim::Geometry& marker = *View().Highlights[0].Shape;
     EXPECT_EQ(marker,
               sim::MakePolygon(
                   {{-2.5, 4997.5}, {-2.5, 5002.5}, {2.5, 5002.5}, {2.5, 4997.5}, {-2.5, 4997.5}}));

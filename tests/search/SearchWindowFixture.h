@@ -119,7 +119,7 @@ protected:
     std::vector<std::string> HighlightBoxes() const {
         std::vector<std::string> out;
         for (const sim::Highlight& h : View().Highlights)
-            out.push_back(Box(sim::Envelope(h.Shape)));
+            out.push_back(Box(sim::Envelope(*h.Shape)));
         return out;
     }
     static std::string Box(const sim::Rect& r) {

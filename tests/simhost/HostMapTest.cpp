@@ -54,6 +54,29 @@ TEST_F(HostFixture, EditServiceDrawsOnItsMapViewUntilRemoved) {
     EXPECT_EQ(Map->MapView->Highlights.size(), 2u);
     EXPECT_THROW(edit.Call("AddGeometry", style, style), ole::ComError); // a style is no geometry
 
+    // Drawn as it was: vertices added to the object afterwards change neither the
+    // highlight nor the object's earlier parts, only the object itself.
+    ole::Dispatch pts = g.Get("Points");
+    const size_t drawn = sim::GeometryOf(g.Object().Get()).Points.size();
+    ole::Dispatch pt = Create(host::ProgId::Point);
+    pt.Put("X", 7.0);
+    pts.Call("Add", pt);
+    EXPECT_EQ(sim::GeometryOf(g.Object().Get()).Points.size(), drawn + 1);
+    EXPECT_EQ(ole::Dispatch(g.Get("Points")).Get("Count").ToInt(), static_cast<int>(drawn + 1));
+    for (const sim::Highlight& h : Map->MapView->Highlights) EXPECT_EQ(*h.Shape, Square(0, 0, 1));
+    ole::Dispatch boundary(sim::MakeGeometryObject(sim::MakeBoundary(Square(0, 0, 10), {})));
+    ole::Dispatch exterior = boundary.Get("Exterior");
+    const int id = edit.Call("AddGeometry", exterior, style).ToInt();
+    ole::Dispatch(exterior.Get("Points")).Call("Add", pt);
+    EXPECT_EQ(Map->MapView->Highlights.back().Shape->Points.size(), drawn);
+    EXPECT_EQ(
+        ole::Dispatch(ole::Dispatch(boundary.Get("Exterior")).Get("Points")).Get("Count").ToInt(),
+        static_cast<int>(drawn));
+    EXPECT_EQ(ole::Dispatch(exterior.Get("Points")).Get("Count").ToInt(),
+              static_cast<int>(drawn + 1));
+    edit.Call("RemoveGeometry", id);
+    EXPECT_EQ(Map->MapView->Highlights.size(), 2u);
+
     ole::Dispatch other = Create(host::ProgId::GeometryEditService);
     other.PutRef("MapView", view);
     other.Call("AddGeometry", g, style);

@@ -109,7 +109,7 @@ int Address(const kv::cli::Parsed& args, Streams& io) {
             {"street"}, {"number"}, {"x", ColumnKind::Number, 2}, {"y", ColumnKind::Number, 2}};
         std::vector<std::pair<double, double>> points;
         for (const Highlight& h : view.Highlights) {
-            const Rect r = Envelope(h.Shape);
+            const Rect r = Envelope(*h.Shape);
             if (!r.Valid) continue;
             // The marker is a square centred on the address point.
             points.emplace_back((r.MinX + r.MaxX) / 2, (r.MinY + r.MaxY) / 2);

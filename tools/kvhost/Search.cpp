@@ -23,7 +23,7 @@ void ShowTogether(TMapView& view, const std::vector<Highlight>& drawn) {
     Rect box;
     for (const Highlight& h : drawn) {
         view.AddHighlight(h.Shape, h.Style, h.Owner);
-        box.Widen(Envelope(h.Shape));
+        box.Widen(Envelope(*h.Shape));
     }
     if (!box.Valid) return;
     ole::Dispatch v(&view);
