@@ -126,7 +126,8 @@ void TComLoaderStruktur::LadeGeometrie(const ole::Dispatch& g) {
         {"OrientedPointGeometry", &TComLoaderStruktur::LadeOrientedPoint, false},
         {"TextPointGeometry", &TComLoaderStruktur::LadeTextPoint, false},
     };
-    const std::string Typ = g.Get("Type").ToText();
+    const ole::Variant TypWert = g.Get("Type");
+    const std::string& Typ = TypWert.Text();
     for (const TTyp& t : Typen) {
         if (Typ != t.Name) continue;
         if (t.NurMitLinie && !FCanLine) return;

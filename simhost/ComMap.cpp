@@ -200,8 +200,7 @@ namespace {
 
 struct CheckedGeometry {
     std::uint64_t Stamp = 0;
-    Geometry Shape;
-    bool Held = false;
+    std::shared_ptr<Geometry> Shape;
 };
 
 CheckedGeometry& Checked() {
@@ -211,11 +210,10 @@ CheckedGeometry& Checked() {
 
 } // namespace
 
-void KeepCheckedGeometry(std::uint64_t arrayStamp, Geometry&& geometry) {
+void KeepCheckedGeometry(std::uint64_t arrayStamp, std::shared_ptr<Geometry> geometry) {
     CheckedGeometry& c = Checked();
     c.Stamp = arrayStamp;
     c.Shape = std::move(geometry);
-    c.Held = true;
 }
 
 ole::HRESULT TGeometryStorageService::StorageToGeometry(const ole::Variant& stored,
@@ -234,8 +232,7 @@ ole::HRESULT TGeometryStorageService::StorageToGeometry(const ole::Variant& stor
         }
         // The geometry a field has just decoded from these very bytes is taken as it is;
         // other bytes are read where they lie, without a copy.
-        if (CheckedGeometry& c = Checked(); c.Held && c.Stamp == bytes.Stamp()) {
-            c.Held = false;
+        if (CheckedGeometry& c = Checked(); c.Shape && c.Stamp == bytes.Stamp()) {
             geometry = MakeGeometryObject(std::move(c.Shape));
             return;
         }

@@ -108,7 +108,7 @@ public:
 // geometry here (one per thread), with the stamp of the byte array it handed out, so that
 // the storage service, handed that array (or a copy) next, builds its geometry object
 // without decoding the bytes a second time.
-void KeepCheckedGeometry(std::uint64_t arrayStamp, Geometry&& geometry);
+void KeepCheckedGeometry(std::uint64_t arrayStamp, std::shared_ptr<Geometry> geometry);
 
 class TGeometryStorageService : public THostObject, public host::DGMGeometryStorageService {
 public:

@@ -209,7 +209,7 @@ ole::HRESULT TField::get_Value(ole::Variant& v) {
             v = ToVariant(value, FInfo);
             return;
         }
-        Geometry checked = DecodeRowGeometry(FRows->Rows(), FIndex, *blob);
+        auto checked = std::make_shared<Geometry>(DecodeRowGeometry(FRows->Rows(), FIndex, *blob));
         v = ToVariant(value, FInfo);
         KeepCheckedGeometry(v.Array().Stamp(), std::move(checked));
     });

@@ -27,11 +27,17 @@ Variant Dispatch::Invoke(const MemberRef& member, std::uint16_t kind, const Vari
     if (!FObject)
         throw ComError(E_POINTER,
                        "Object reference is nothing (calling " + member.Describe() + ")");
-    DispId id = member.ById() ? member.Id() : IdOf(member.Name());
+    // The name's lookup clears the error info before the call, as the call itself does.
+    DispId id = DISPID_UNKNOWN;
+    if (member.ById()) {
+        id = member.Id();
+        ClearErrorInfo();
+    } else {
+        id = IdOf(member.Name());
+    }
     std::vector<Variant> list(args, args + count);
     Variant result;
     bool put = (kind & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
-    ClearErrorInfo();
     HRESULT hr = FObject->Invoke(id, kind, list, put ? nullptr : &result);
     if (Failed(hr)) ThrowComError(hr, member.Describe());
     return result;
@@ -165,7 +171,8 @@ HRESULT AutoObject::Invoke(DispId id, std::uint16_t kind, std::vector<Variant>& 
         size_t low = static_cast<size_t>(m->Params - m->Optional);
         if (args.size() < low || args.size() > static_cast<size_t>(m->Params))
             countError(m->Params - m->Optional, m->Params);
-        args.resize(static_cast<size_t>(m->Params), Variant(Missing));
+        if (args.size() != static_cast<size_t>(m->Params))
+            args.resize(static_cast<size_t>(m->Params), Variant(Missing));
         Args a(args);
         Variant value = m->Run(*m, *this, how, a, nullptr);
         if (result) *result = std::move(value);

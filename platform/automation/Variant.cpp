@@ -151,6 +151,10 @@ void Variant::Mismatch(const char* wanted) const {
 }
 
 std::string Variant::ToText() const {
+    return Text();
+}
+
+const std::string& Variant::Text() const {
     const Variant& v = Value();
     if (v.FType != VT_BSTR) Mismatch("text");
     return v.FText;

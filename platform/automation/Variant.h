@@ -134,6 +134,7 @@ public:
 
     // Strict readers.
     std::string ToText() const;           // text only
+    const std::string& Text() const;      // the same, read where it lies
     std::int32_t ToInt() const;           // integers, Booleans as 0/-1, whole reals in range
     double ToDouble() const;              // any number, currency and date
     bool ToBool() const;                  // Booleans and integers (non-zero is true)
