@@ -138,6 +138,11 @@ struct ModuleCounters {
     std::atomic<long> Locks{0};
 };
 
+// An automation object belongs to the thread that made it and is used there only, as an
+// apartment object is: its reference count is a plain one, without the locked instruction
+// an atomic count costs on every AddRef and Release. Objects handed between threads go
+// with the thread's work (made before a thread starts, joined before it is used again),
+// never used by two threads at once.
 class AutoObject : public virtual IDispatch {
 public:
     // `members` must outlive the object (a function-local static table does);
@@ -167,7 +172,7 @@ protected:
 private:
     const MemberTable& FMembers;
     ModuleCounters* FModule;
-    std::atomic<std::uint32_t> FRefs{0};
+    std::uint32_t FRefs = 0;
 };
 
 } // namespace ole

@@ -7,9 +7,17 @@ namespace ole {
 
 namespace {
 
+// Stamps are unique in the process: each thread takes a block of them at a time, so that a
+// change costs no locked instruction.
 std::uint64_t NewStamp() {
-    static std::atomic<std::uint64_t> next{1};
-    return next.fetch_add(1, std::memory_order_relaxed);
+    constexpr std::uint64_t block = 1 << 16;
+    static std::atomic<std::uint64_t> blocks{0};
+    thread_local std::uint64_t next = 0, end = 0;
+    if (next == end) {
+        next = blocks.fetch_add(1, std::memory_order_relaxed) * block + 1;
+        end = next + block - 1;
+    }
+    return next++;
 }
 
 } // namespace
