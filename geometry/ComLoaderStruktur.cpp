@@ -5,7 +5,6 @@
 #include "platform/base/ScopeGuard.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -393,18 +392,22 @@ private:
     }
 };
 
-// The polygon array of the extent computations, kept between them so that a call
-// allocates nothing: only the rings' records go into it (no point array, no vertex
-// table entries, no easting index, as nothing is searched). A call that finds it in
-// use (another thread, or a host call that comes back here) takes a fresh one.
+// The polygon array of the extent computations, kept between them (one per thread) so
+// that a call allocates nothing: only the rings' records go into it (no point array, no
+// vertex table entries, no easting index, as nothing is searched). A call that finds its
+// thread's array in use (a host call that comes back here) takes a fresh one.
 class TMBRPolys {
 public:
     TMBRPolys() {
-        static TPolyArray Vorrat(sizeof(TPolyArrayPoly), 10);
-        static std::atomic_flag Belegt = ATOMIC_FLAG_INIT;
-        if (!Belegt.test_and_set(std::memory_order_acquire)) {
-            FBelegt = &Belegt;
-            FPolys = &Vorrat;
+        struct TVorrat {
+            TPolyArray Polys{sizeof(TPolyArrayPoly), 10};
+            bool Belegt = false;
+        };
+        thread_local TVorrat Vorrat;
+        if (!Vorrat.Belegt) {
+            Vorrat.Belegt = true;
+            FBelegt = &Vorrat.Belegt;
+            FPolys = &Vorrat.Polys;
         } else {
             FEigene = std::make_unique<TPolyArray>(sizeof(TPolyArrayPoly), 10);
             FPolys = FEigene.get();
@@ -413,14 +416,14 @@ public:
         FPolys->SetSpatialIndex(false);
     }
     ~TMBRPolys() {
-        if (FBelegt != nullptr) FBelegt->clear(std::memory_order_release);
+        if (FBelegt != nullptr) *FBelegt = false;
     }
     TMBRPolys(const TMBRPolys&) = delete;
     TMBRPolys& operator=(const TMBRPolys&) = delete;
     TPolyArray& operator*() const { return *FPolys; }
 
 private:
-    std::atomic_flag* FBelegt = nullptr;
+    bool* FBelegt = nullptr;
     std::unique_ptr<TPolyArray> FEigene;
     TPolyArray* FPolys;
 };
