@@ -243,12 +243,11 @@ std::int32_t* TGleichOrdnung::Wert(double Rechts, bool Anlegen) {
 
 namespace {
 // Entries [Von, Bis) of a run in pieces, in order: f(position, entry).
-template <class F>
-void JeEintrag(const std::vector<std::vector<std::int32_t>>& Stuecke, std::size_t Von,
-               std::size_t Bis, F f) {
+template <class Lauf, class F>
+void JeEintrag(const Lauf& l, std::size_t Von, std::size_t Bis, F f) {
     std::size_t anfang = 0;
-    for (const auto& s : Stuecke) {
-        if (anfang >= Bis) return;
+    for (std::size_t k = 0; k < l.Stuecke() && anfang < Bis; ++k) {
+        const auto& s = l.Stueck(k);
         const std::size_t ende = anfang + s.size();
         for (std::size_t i = std::max(Von, anfang); i < std::min(Bis, ende); ++i)
             f(i, s[i - anfang]);
@@ -257,8 +256,9 @@ void JeEintrag(const std::vector<std::vector<std::int32_t>>& Stuecke, std::size_
 }
 
 // Entry at position Pos of a run in pieces.
-std::int32_t An(const std::vector<std::vector<std::int32_t>>& Stuecke, std::size_t Pos) {
-    for (const auto& s : Stuecke) {
+template <class Lauf> std::int32_t An(const Lauf& l, std::size_t Pos) {
+    for (std::size_t k = 0; k < l.Stuecke(); ++k) {
+        const auto& s = l.Stueck(k);
         if (Pos < s.size()) return s[Pos];
         Pos -= s.size();
     }
@@ -268,7 +268,7 @@ std::int32_t An(const std::vector<std::vector<std::int32_t>>& Stuecke, std::size
 
 void TGleichOrdnung::Nummeriere(const TLauf& lauf) {
     const std::uint64_t schritt = std::min(cSchritt, cOben / (lauf.Anzahl + 2));
-    JeEintrag(lauf.Stuecke, 0, lauf.Anzahl, [&](std::size_t i, std::int32_t id) {
+    JeEintrag(lauf, 0, lauf.Anzahl, [&](std::size_t i, std::int32_t id) {
         FMarke[static_cast<std::size_t>(id)] = (i + 1) * schritt;
     });
 }
@@ -284,12 +284,12 @@ void TGleichOrdnung::NummeriereUm(const TLauf& lauf, std::size_t r) {
         const std::size_t von = r > breite / 2 ? std::min(r - breite / 2, n - breite) : 0;
         const std::size_t bis = von + breite;
         const std::uint64_t unten =
-            von > 0 ? FMarke[static_cast<std::size_t>(An(lauf.Stuecke, von - 1))] : 0;
+            von > 0 ? FMarke[static_cast<std::size_t>(An(lauf, von - 1))] : 0;
         const std::uint64_t oben =
-            bis < n ? FMarke[static_cast<std::size_t>(An(lauf.Stuecke, bis))] : cOben;
+            bis < n ? FMarke[static_cast<std::size_t>(An(lauf, bis))] : cOben;
         const std::uint64_t schritt = (oben - unten) / (breite + 1);
         if (schritt < cLuecke) continue;
-        JeEintrag(lauf.Stuecke, von, bis, [&](std::size_t i, std::int32_t id) {
+        JeEintrag(lauf, von, bis, [&](std::size_t i, std::int32_t id) {
             FMarke[static_cast<std::size_t>(id)] = unten + (i - von + 1) * schritt;
         });
         return;
@@ -318,8 +318,8 @@ void TGleichOrdnung::Einfuegen(std::int32_t Id, double Rechts, int Rang) {
             FFreieLaeufe.pop_back();
         }
         TLauf& neu = FLaeufe[static_cast<std::size_t>(l)];
-        neu.Stuecke.resize(1);
-        neu.Stuecke[0].assign(1, erster);
+        neu.Erstes.assign(1, erster);
+        neu.Weitere.clear();
         neu.Anzahl = 1;
         w = l;
     }
@@ -328,14 +328,14 @@ void TGleichOrdnung::Einfuegen(std::int32_t Id, double Rechts, int Rang) {
     if (r > lauf.Anzahl) IndexFehler();
     // The piece that takes the entry: the one it falls in, at a piece's end the
     // piece before the boundary.
-    auto& stuecke = lauf.Stuecke;
     std::size_t k = 0;
     std::size_t o = r;
-    while (o > stuecke[k].size()) o -= stuecke[k++].size();
-    auto& stueck = stuecke[k];
-    const std::int32_t vor = o > 0 ? stueck[o - 1] : (k > 0 ? stuecke[k - 1].back() : -1);
-    const std::int32_t nach =
-        o < stueck.size() ? stueck[o] : (k + 1 < stuecke.size() ? stuecke[k + 1].front() : -1);
+    while (o > lauf.Stueck(k).size()) o -= lauf.Stueck(k++).size();
+    auto& stueck = lauf.Stueck(k);
+    const std::int32_t vor = o > 0 ? stueck[o - 1] : (k > 0 ? lauf.Stueck(k - 1).back() : -1);
+    const std::int32_t nach = o < stueck.size()        ? stueck[o]
+                              : k + 1 < lauf.Stuecke() ? lauf.Stueck(k + 1).front()
+                                                       : -1;
     const std::uint64_t unten = vor >= 0 ? FMarke[static_cast<std::size_t>(vor)] : 0;
     const std::uint64_t oben = nach >= 0 ? FMarke[static_cast<std::size_t>(nach)] : cOben;
     stueck.insert(stueck.begin() + static_cast<std::ptrdiff_t>(o), Id);
@@ -346,7 +346,8 @@ void TGleichOrdnung::Einfuegen(std::int32_t Id, double Rechts, int Rang) {
         std::vector<std::int32_t> hinten(stueck.begin() + static_cast<std::ptrdiff_t>(haelfte),
                                          stueck.end());
         stueck.resize(haelfte);
-        stuecke.insert(stuecke.begin() + static_cast<std::ptrdiff_t>(k + 1), std::move(hinten));
+        lauf.Weitere.insert(lauf.Weitere.begin() + static_cast<std::ptrdiff_t>(k),
+                            std::move(hinten));
     }
     if (oben - unten < 2) {
         NummeriereUm(lauf, r);
@@ -366,17 +367,21 @@ TGleichOrdnung::TOrt TGleichOrdnung::Finde(const TLauf& l, std::int32_t Id) cons
     if (static_cast<std::size_t>(Id) >= FMarke.size()) return {-1, 0};
     const std::uint64_t m = FMarke[static_cast<std::size_t>(Id)];
     // The first piece whose last mark is not below m, then the place in it.
-    const auto& stuecke = l.Stuecke;
-    const auto s = std::partition_point(stuecke.begin(), stuecke.end(),
-                                        [&](const std::vector<std::int32_t>& st) {
-                                            return FMarke[static_cast<std::size_t>(st.back())] < m;
-                                        });
-    if (s == stuecke.end()) return {-1, 0};
-    const auto it = std::partition_point(s->begin(), s->end(), [&](std::int32_t a) {
+    std::size_t unten = 0, oben = l.Stuecke();
+    while (unten < oben) {
+        const std::size_t mitte = unten + (oben - unten) / 2;
+        if (FMarke[static_cast<std::size_t>(l.Stueck(mitte).back())] < m)
+            unten = mitte + 1;
+        else
+            oben = mitte;
+    }
+    if (unten == l.Stuecke()) return {-1, 0};
+    const auto& s = l.Stueck(unten);
+    const auto it = std::partition_point(s.begin(), s.end(), [&](std::int32_t a) {
         return FMarke[static_cast<std::size_t>(a)] < m;
     });
-    if (it == s->end() || *it != Id) return {-1, 0};
-    return {s - stuecke.begin(), static_cast<std::size_t>(it - s->begin())};
+    if (it == s.end() || *it != Id) return {-1, 0};
+    return {static_cast<std::ptrdiff_t>(unten), static_cast<std::size_t>(it - s.begin())};
 }
 
 int TGleichOrdnung::Rang(std::int32_t Id, double Rechts) const {
@@ -388,7 +393,7 @@ int TGleichOrdnung::Rang(std::int32_t Id, double Rechts) const {
     if (ort.Stueck < 0) return -1;
     std::size_t r = ort.Stelle;
     for (std::ptrdiff_t k = 0; k < ort.Stueck; ++k)
-        r += lauf.Stuecke[static_cast<std::size_t>(k)].size();
+        r += lauf.Stueck(static_cast<std::size_t>(k)).size();
     return static_cast<int>(r);
 }
 
@@ -410,15 +415,16 @@ bool TGleichOrdnung::Entfernen(std::int32_t Id, double Rechts) {
     TLauf& lauf = FLaeufe[static_cast<std::size_t>(*w)];
     const TOrt ort = Finde(lauf, Id);
     if (ort.Stueck < 0) return false;
-    auto& stuecke = lauf.Stuecke;
-    auto& stueck = stuecke[static_cast<std::size_t>(ort.Stueck)];
+    auto& stueck = lauf.Stueck(static_cast<std::size_t>(ort.Stueck));
     stueck.erase(stueck.begin() + static_cast<std::ptrdiff_t>(ort.Stelle));
     --lauf.Anzahl;
     if (lauf.Anzahl == 0) {
         FFreieLaeufe.push_back(*w);
         *w = cLeer;
     } else if (stueck.empty()) {
-        stuecke.erase(stuecke.begin() + ort.Stueck);
+        // An emptied piece goes; the second takes the place of an emptied first.
+        if (ort.Stueck == 0) lauf.Erstes.swap(lauf.Weitere.front());
+        lauf.Weitere.erase(lauf.Weitere.begin() + (ort.Stueck == 0 ? 0 : ort.Stueck - 1));
     }
     return true;
 }

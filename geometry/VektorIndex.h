@@ -118,9 +118,19 @@ private:
     // entries: an insertion into a run of thousands (a grid's column) moves one
     // piece, not half the run.
     static constexpr std::size_t cStueck = 256;
+    // The first piece is held in place, so that the many short runs cost one
+    // allocation each, as a plain list would.
     struct TLauf {
-        std::vector<std::vector<std::int32_t>> Stuecke; // none empty while in use
+        std::vector<std::int32_t> Erstes;
+        std::vector<std::vector<std::int32_t>> Weitere; // none empty while in use
         std::size_t Anzahl = 0;
+        std::size_t Stuecke() const { return 1 + Weitere.size(); }
+        std::vector<std::int32_t>& Stueck(std::size_t k) {
+            return k == 0 ? Erstes : Weitere[k - 1];
+        }
+        const std::vector<std::int32_t>& Stueck(std::size_t k) const {
+            return k == 0 ? Erstes : Weitere[k - 1];
+        }
     };
     // Piece and place in it of entry Id of run l; Stueck -1 if not there.
     struct TOrt {

@@ -214,6 +214,20 @@ TEST(TGleichOrdnung, LongRunsChangedAtRandomKeepTheirOrder) {
                 modell[0].pop_back();
             }
             ASSERT_EQ(ordnung.Anzahl(0), 0);
+            // Key 1 loses its front half, from the front: its first pieces empty.
+            for (std::size_t n = modell[1].size() / 2; n > 0; --n) {
+                ASSERT_TRUE(ordnung.Entfernen(modell[1].front(), 1));
+                modell[1].erase(modell[1].begin());
+            }
+            pruefe(1);
+            // Key 2 loses 600 entries from its middle: pieces between others empty.
+            ASSERT_GT(modell[2].size(), 1200u);
+            for (int n = 0; n < 600; ++n) {
+                const std::size_t r = modell[2].size() / 2;
+                ASSERT_TRUE(ordnung.Entfernen(modell[2][r], 2));
+                modell[2].erase(modell[2].begin() + static_cast<std::ptrdiff_t>(r));
+            }
+            pruefe(2);
         }
         if (!m.empty() && zufall() % 4 == 0) {
             const std::size_t r = zufall() % m.size();
