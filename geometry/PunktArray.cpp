@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace kv {
@@ -24,6 +25,7 @@ void TPunktArray::SetSnapToleranz(double Toleranz) {
 void TPunktArray::Clear() {
     TStrukturArray::Clear();
     FRechtsIndexArray.Clear();
+    FLangeLaeufe.clear();
     FRaster = TPunktRaster();
     FRasterGebautBei = 0;
     FRasterGueltig = true;
@@ -41,6 +43,7 @@ int TPunktArray::InsertItem(const TPunktArrayPunkt& p) {
     ++FArrayGr;
     FDatenArray.InsertAtIndex(&p, FArrayGr);
     FRechtsIndexArray.InsertAtIndex(TRechtsIndexEintrag{FArrayGr, p.Rechts, 0}, -c);
+    ZaehleLauf(p.Rechts, 1);
     // A finite point without a cell could be missed: the next search builds the
     // grid again, with cells coarse enough for it.
     if (FRaster.Aktiv() && !FRaster.Einfuegen(FArrayGr, p.Rechts, p.Hoch) &&
@@ -72,9 +75,10 @@ void TPunktArray::SetItem(const TPunktArrayPunkt& p, int Index) {
             e = FRechtsIndexArray.GetItem(++pos);
         while (e.Index != Index) e = FRechtsIndexArray.GetItem(--pos);
         FRechtsIndexArray.DeleteItem(pos);
+        ZaehleLauf(e.Rechts, -1);
         e.Rechts = p.Rechts;
-        FRechtsIndexArray.InsertAtIndex(e,
-                                        std::abs(FRechtsIndexArray.SucheDouble(false, p.Rechts)));
+        FRechtsIndexArray.InsertAtIndex(e, std::abs(IndexPosition(p.Rechts)));
+        ZaehleLauf(p.Rechts, 1);
     }
     ErweitereMBR(p.Rechts, p.Hoch, p.Rechts, p.Hoch);
     if (FRaster.Aktiv() && (alt.Rechts != p.Rechts || alt.Hoch != p.Hoch)) {
@@ -187,13 +191,43 @@ bool TPunktArray::RasterSuche(double Rechts, double Hoch, int& Ergebnis) {
         FDidSnap = true;
         Ergebnis = naechster;
     } else {
-        Ergebnis = -std::abs(FRechtsIndexArray.SucheDouble(false, Rechts));
+        Ergebnis = -std::abs(IndexPosition(Rechts));
     }
     return true;
 }
 
+namespace {
+std::uint64_t Schluessel(double Rechts) {
+    const double k = Rechts + 0.0;
+    std::uint64_t b;
+    std::memcpy(&b, &k, sizeof b);
+    return b;
+}
+} // namespace
+
+int TPunktArray::IndexPosition(double Rechts) {
+    if (!FRechtsIndexArray.Sortiert() || !std::isfinite(Rechts))
+        return FRechtsIndexArray.SucheDouble(false, Rechts);
+    const auto it = FLangeLaeufe.find(Schluessel(Rechts));
+    if (it != FLangeLaeufe.end())
+        return BisektionsPosition(FRechtsIndexArray.NumItems(), FRechtsIndexArray.Unter(Rechts),
+                                  it->second);
+    int unter = 0, gleich = 0;
+    const int pos = FRechtsIndexArray.SucheDoubleLaengen(Rechts, unter, gleich);
+    if (gleich >= cLangerLauf) FLangeLaeufe.emplace(Schluessel(Rechts), gleich);
+    return pos;
+}
+
+void TPunktArray::ZaehleLauf(double Rechts, int Delta) {
+    if (FLangeLaeufe.empty()) return;
+    const auto it = FLangeLaeufe.find(Schluessel(Rechts));
+    if (it == FLangeLaeufe.end()) return;
+    it->second += Delta;
+    if (it->second < cLangerLauf) FLangeLaeufe.erase(it);
+}
+
 int TPunktArray::SucheExakt(double Rechts, double Hoch) {
-    const int n = FRechtsIndexArray.SucheDouble(false, Rechts);
+    const int n = IndexPosition(Rechts);
     if (n < 0) return n;
     // Downwards from n, then upwards from n + 1, over the entries with this easting.
     FKandidaten.clear();
@@ -246,7 +280,7 @@ int TPunktArray::SucheToleranz(double Rechts, double Hoch) {
     if (best > 0)
         for (std::size_t k = abwaerts; k < FKandidaten.size() && !fertig; ++k)
             fertig = pruefe(FKandidaten[k]);
-    if (best > t) return -std::abs(FRechtsIndexArray.SucheDouble(false, Rechts));
+    if (best > t) return -std::abs(IndexPosition(Rechts));
     if (best > 0) FDidSnap = true;
     return ergebnis;
 }
@@ -347,6 +381,7 @@ void TPunktArray::Transform(std::uint8_t Ursprung, std::uint8_t Ziel, std::uint8
 
 void TPunktArray::BuildSpatialIndex() {
     FRechtsIndexArray = TRechtsIndex(FDatenArray.BlockSize());
+    FLangeLaeufe.clear();
     for (int i = 1; i <= FArrayGr; ++i)
         FRechtsIndexArray.Insert(TRechtsIndexEintrag{i, Punkt(i).Rechts, 0});
     FRechtsIndexArray.Sortiere(true);

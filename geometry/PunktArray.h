@@ -5,6 +5,7 @@
 #include "geometry/StrukturHeader.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace kv {
@@ -79,9 +80,19 @@ private:
     bool RasterBereit();
     void BaueRaster();
     int SucheIndexPosition(bool Obergrenze, double Rechts) const;
+    // SucheDouble(false, Rechts) on the easting index, the length of a long run of
+    // equal eastings (a column of a grid) taken from FLangeLaeufe where known.
+    int IndexPosition(double Rechts);
+    // An index entry with easting Rechts came (Delta 1) or went (-1).
+    void ZaehleLauf(double Rechts, int Delta);
     TPunktArrayPunkt& PunktRef(int Index) { return FDatenArray.ItemRef<TPunktArrayPunkt>(Index); }
 
     TRechtsIndex FRechtsIndexArray;
+    // Runs of at least cLangerLauf equal eastings in the index: their lengths, by the
+    // bits of the easting (-0 as 0), kept exact from the search that found one on.
+    // Finding the end of such a run in the index took a second search.
+    static constexpr int cLangerLauf = 16;
+    std::unordered_map<std::uint64_t, int> FLangeLaeufe;
     double FSnapToleranz;
     bool FDidSnap = false;
     bool FCheckZ = false;

@@ -693,15 +693,23 @@ int TRechtsIndex::Unter(double Wert) const {
 }
 
 int TRechtsIndex::SucheDoubleUnter(double Wert, int& Unter) const {
+    int gleich = 0;
+    return SucheDoubleLaengen(Wert, Unter, gleich);
+}
+
+int TRechtsIndex::SucheDoubleLaengen(double Wert, int& Unter, int& Gleich) const {
     Unter = -1;
+    Gleich = -1;
     if (!FSortiert || !std::isfinite(Wert)) return SucheDouble(false, Wert);
     Unter = 0;
+    Gleich = 0;
     if (FNumItems == 0) return -1;
     int bisGleich = 0;
     const std::size_t bekannt = FVorGueltig && FVorWert == Wert ? FVorBlock : SIZE_MAX;
     Laengen([&](double k) { return k < Wert; }, [&](double k) { return k <= Wert; }, Unter,
             bisGleich, bekannt);
-    return BisektionsPosition(FNumItems, Unter, bisGleich - Unter);
+    Gleich = bisGleich - Unter;
+    return BisektionsPosition(FNumItems, Unter, Gleich);
 }
 
 int TRechtsIndex::SucheDouble(bool MitToleranz, double Wert, double Toleranz) const {

@@ -200,6 +200,8 @@ public:
     // SucheDouble(false, Wert), and on a sorted index with a finite Wert also
     // Unter(Wert) (else -1), from one search.
     int SucheDoubleUnter(double Wert, int& Unter) const;
+    // The same, and also the number of entries equal to Wert (else -1).
+    int SucheDoubleLaengen(double Wert, int& Unter, int& Gleich) const;
     // Appends to ziel the entries from position Index on, stepping by Richtung (+1
     // or -1), as long as their key equals Wert (within Toleranz if MitToleranz).
     void Lauf(int Index, int Richtung, bool MitToleranz, double Wert, double Toleranz,

@@ -241,28 +241,57 @@ std::int32_t* TGleichOrdnung::Wert(double Rechts, bool Anlegen) {
     }
 }
 
-void TGleichOrdnung::Nummeriere(const std::vector<std::int32_t>& lauf) {
-    const std::uint64_t schritt = std::min(cSchritt, cOben / (lauf.size() + 2));
-    for (std::size_t i = 0; i < lauf.size(); ++i)
-        FMarke[static_cast<std::size_t>(lauf[i])] = (i + 1) * schritt;
+namespace {
+// Entries [Von, Bis) of a run in pieces, in order: f(position, entry).
+template <class Lauf, class F>
+void JeEintrag(const Lauf& l, std::size_t Von, std::size_t Bis, F f) {
+    std::size_t anfang = 0;
+    for (std::size_t k = 0; k < l.Stuecke() && anfang < Bis; ++k) {
+        const auto& s = l.Stueck(k);
+        const std::size_t ende = anfang + s.size();
+        for (std::size_t i = std::max(Von, anfang); i < std::min(Bis, ende); ++i)
+            f(i, s[i - anfang]);
+        anfang = ende;
+    }
 }
 
-void TGleichOrdnung::NummeriereUm(const std::vector<std::int32_t>& lauf, std::size_t r) {
+// Entry at position Pos of a run in pieces.
+template <class Lauf> std::int32_t An(const Lauf& l, std::size_t Pos) {
+    for (std::size_t k = 0; k < l.Stuecke(); ++k) {
+        const auto& s = l.Stueck(k);
+        if (Pos < s.size()) return s[Pos];
+        Pos -= s.size();
+    }
+    IndexFehler();
+}
+} // namespace
+
+void TGleichOrdnung::Nummeriere(const TLauf& lauf) {
+    const std::uint64_t schritt = std::min(cSchritt, cOben / (lauf.Anzahl + 2));
+    JeEintrag(lauf, 0, lauf.Anzahl, [&](std::size_t i, std::int32_t id) {
+        FMarke[static_cast<std::size_t>(id)] = (i + 1) * schritt;
+    });
+}
+
+void TGleichOrdnung::NummeriereUm(const TLauf& lauf, std::size_t r) {
     // Entries going in at one place again and again (as the binary search puts the
     // segments of a grid's column) use up the marks there long before the others:
     // only a window around the place is spread out, widened until the marks beside
     // it leave room for its entries. A whole run is renumbered only when it is full.
     constexpr std::uint64_t cLuecke = std::uint64_t{1} << 20;
-    const std::size_t n = lauf.size();
+    const std::size_t n = lauf.Anzahl;
     for (std::size_t breite = 16; breite < n; breite *= 2) {
         const std::size_t von = r > breite / 2 ? std::min(r - breite / 2, n - breite) : 0;
         const std::size_t bis = von + breite;
-        const std::uint64_t unten = von > 0 ? FMarke[static_cast<std::size_t>(lauf[von - 1])] : 0;
-        const std::uint64_t oben = bis < n ? FMarke[static_cast<std::size_t>(lauf[bis])] : cOben;
+        const std::uint64_t unten =
+            von > 0 ? FMarke[static_cast<std::size_t>(An(lauf, von - 1))] : 0;
+        const std::uint64_t oben =
+            bis < n ? FMarke[static_cast<std::size_t>(An(lauf, bis))] : cOben;
         const std::uint64_t schritt = (oben - unten) / (breite + 1);
         if (schritt < cLuecke) continue;
-        for (std::size_t i = von; i < bis; ++i)
-            FMarke[static_cast<std::size_t>(lauf[i])] = unten + (i - von + 1) * schritt;
+        JeEintrag(lauf, von, bis, [&](std::size_t i, std::int32_t id) {
+            FMarke[static_cast<std::size_t>(id)] = unten + (i - von + 1) * schritt;
+        });
         return;
     }
     Nummeriere(lauf);
@@ -288,21 +317,45 @@ void TGleichOrdnung::Einfuegen(std::int32_t Id, double Rechts, int Rang) {
             l = FFreieLaeufe.back();
             FFreieLaeufe.pop_back();
         }
-        FLaeufe[static_cast<std::size_t>(l)].assign(1, erster);
+        TLauf& neu = FLaeufe[static_cast<std::size_t>(l)];
+        neu.Erstes.assign(1, erster);
+        neu.Weitere.clear();
+        neu.Anzahl = 1;
         w = l;
     }
-    auto& lauf = FLaeufe[static_cast<std::size_t>(w)];
+    TLauf& lauf = FLaeufe[static_cast<std::size_t>(w)];
     const auto r = static_cast<std::size_t>(Rang);
-    const std::uint64_t unten = r > 0 ? FMarke[static_cast<std::size_t>(lauf[r - 1])] : 0;
-    const std::uint64_t oben = r < lauf.size() ? FMarke[static_cast<std::size_t>(lauf[r])] : cOben;
-    lauf.insert(lauf.begin() + Rang, Id);
+    if (r > lauf.Anzahl) IndexFehler();
+    // The piece that takes the entry: the one it falls in, at a piece's end the
+    // piece before the boundary.
+    std::size_t k = 0;
+    std::size_t o = r;
+    while (o > lauf.Stueck(k).size()) o -= lauf.Stueck(k++).size();
+    auto& stueck = lauf.Stueck(k);
+    const std::int32_t vor = o > 0 ? stueck[o - 1] : (k > 0 ? lauf.Stueck(k - 1).back() : -1);
+    const std::int32_t nach = o < stueck.size()        ? stueck[o]
+                              : k + 1 < lauf.Stuecke() ? lauf.Stueck(k + 1).front()
+                                                       : -1;
+    const std::uint64_t unten = vor >= 0 ? FMarke[static_cast<std::size_t>(vor)] : 0;
+    const std::uint64_t oben = nach >= 0 ? FMarke[static_cast<std::size_t>(nach)] : cOben;
+    stueck.insert(stueck.begin() + static_cast<std::ptrdiff_t>(o), Id);
+    ++lauf.Anzahl;
+    if (stueck.size() > cStueck) {
+        // A full piece gives its back half to a new piece after it.
+        const std::size_t haelfte = stueck.size() / 2;
+        std::vector<std::int32_t> hinten(stueck.begin() + static_cast<std::ptrdiff_t>(haelfte),
+                                         stueck.end());
+        stueck.resize(haelfte);
+        lauf.Weitere.insert(lauf.Weitere.begin() + static_cast<std::ptrdiff_t>(k),
+                            std::move(hinten));
+    }
     if (oben - unten < 2) {
         NummeriereUm(lauf, r);
         return;
     }
     const std::uint64_t halb = (oben - unten) / 2;
     std::uint64_t& m = FMarke[static_cast<std::size_t>(Id)];
-    if (r + 1 == lauf.size())
+    if (r + 1 == lauf.Anzahl)
         m = unten + std::min(halb, cSchritt);
     else if (r == 0)
         m = oben - std::min(halb, cSchritt);
@@ -310,41 +363,68 @@ void TGleichOrdnung::Einfuegen(std::int32_t Id, double Rechts, int Rang) {
         m = unten + halb;
 }
 
+TGleichOrdnung::TOrt TGleichOrdnung::Finde(const TLauf& l, std::int32_t Id) const {
+    if (static_cast<std::size_t>(Id) >= FMarke.size()) return {-1, 0};
+    const std::uint64_t m = FMarke[static_cast<std::size_t>(Id)];
+    // The first piece whose last mark is not below m, then the place in it.
+    std::size_t unten = 0, oben = l.Stuecke();
+    while (unten < oben) {
+        const std::size_t mitte = unten + (oben - unten) / 2;
+        if (FMarke[static_cast<std::size_t>(l.Stueck(mitte).back())] < m)
+            unten = mitte + 1;
+        else
+            oben = mitte;
+    }
+    if (unten == l.Stuecke()) return {-1, 0};
+    const auto& s = l.Stueck(unten);
+    const auto it = std::partition_point(s.begin(), s.end(), [&](std::int32_t a) {
+        return FMarke[static_cast<std::size_t>(a)] < m;
+    });
+    if (it == s.end() || *it != Id) return {-1, 0};
+    return {static_cast<std::ptrdiff_t>(unten), static_cast<std::size_t>(it - s.begin())};
+}
+
 int TGleichOrdnung::Rang(std::int32_t Id, double Rechts) const {
     const std::int32_t* w = Wert(Rechts);
     if (w == nullptr || *w == cLeer) return -1;
     if (*w < 0) return -*w - 1 == Id ? 0 : -1;
-    if (static_cast<std::size_t>(Id) >= FMarke.size()) return -1;
-    const auto& lauf = FLaeufe[static_cast<std::size_t>(*w)];
-    const std::uint64_t m = FMarke[static_cast<std::size_t>(Id)];
-    const auto it =
-        std::lower_bound(lauf.begin(), lauf.end(), m, [&](std::int32_t a, std::uint64_t x) {
-            return FMarke[static_cast<std::size_t>(a)] < x;
-        });
-    if (it == lauf.end() || *it != Id) return -1;
-    return static_cast<int>(it - lauf.begin());
+    const TLauf& lauf = FLaeufe[static_cast<std::size_t>(*w)];
+    const TOrt ort = Finde(lauf, Id);
+    if (ort.Stueck < 0) return -1;
+    std::size_t r = ort.Stelle;
+    for (std::ptrdiff_t k = 0; k < ort.Stueck; ++k)
+        r += lauf.Stueck(static_cast<std::size_t>(k)).size();
+    return static_cast<int>(r);
 }
 
 int TGleichOrdnung::Anzahl(double Rechts) const {
     const std::int32_t* w = Wert(Rechts);
     if (w == nullptr || *w == cLeer) return 0;
     if (*w < 0) return 1;
-    return static_cast<int>(FLaeufe[static_cast<std::size_t>(*w)].size());
+    return static_cast<int>(FLaeufe[static_cast<std::size_t>(*w)].Anzahl);
 }
 
 bool TGleichOrdnung::Entfernen(std::int32_t Id, double Rechts) {
-    const int r = Rang(Id, Rechts);
-    if (r < 0) return false;
-    std::int32_t& w = *Wert(Rechts, false);
-    if (w < 0) {
-        w = cLeer;
+    std::int32_t* w = Wert(Rechts, false);
+    if (w == nullptr || *w == cLeer) return false;
+    if (*w < 0) {
+        if (-*w - 1 != Id) return false;
+        *w = cLeer;
         return true;
     }
-    auto& lauf = FLaeufe[static_cast<std::size_t>(w)];
-    lauf.erase(lauf.begin() + r);
-    if (lauf.empty()) {
-        FFreieLaeufe.push_back(w);
-        w = cLeer;
+    TLauf& lauf = FLaeufe[static_cast<std::size_t>(*w)];
+    const TOrt ort = Finde(lauf, Id);
+    if (ort.Stueck < 0) return false;
+    auto& stueck = lauf.Stueck(static_cast<std::size_t>(ort.Stueck));
+    stueck.erase(stueck.begin() + static_cast<std::ptrdiff_t>(ort.Stelle));
+    --lauf.Anzahl;
+    if (lauf.Anzahl == 0) {
+        FFreieLaeufe.push_back(*w);
+        *w = cLeer;
+    } else if (stueck.empty()) {
+        // An emptied piece goes; the second takes the place of an emptied first.
+        if (ort.Stueck == 0) lauf.Erstes.swap(lauf.Weitere.front());
+        lauf.Weitere.erase(lauf.Weitere.begin() + (ort.Stueck == 0 ? 0 : ort.Stueck - 1));
     }
     return true;
 }

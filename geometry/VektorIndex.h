@@ -8,6 +8,7 @@
 #include "geometry/Speicher.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -113,9 +114,33 @@ private:
         return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ULL) >> FVerschiebung) &
                (FSlots.size() - 1);
     }
-    void Nummeriere(const std::vector<std::int32_t>& lauf);
+    // A run of two or more entries in index order, in pieces of at most cStueck
+    // entries: an insertion into a run of thousands (a grid's column) moves one
+    // piece, not half the run.
+    static constexpr std::size_t cStueck = 256;
+    // The first piece is held in place, so that the many short runs cost one
+    // allocation each, as a plain list would.
+    struct TLauf {
+        std::vector<std::int32_t> Erstes;
+        std::vector<std::vector<std::int32_t>> Weitere; // none empty while in use
+        std::size_t Anzahl = 0;
+        std::size_t Stuecke() const { return 1 + Weitere.size(); }
+        std::vector<std::int32_t>& Stueck(std::size_t k) {
+            return k == 0 ? Erstes : Weitere[k - 1];
+        }
+        const std::vector<std::int32_t>& Stueck(std::size_t k) const {
+            return k == 0 ? Erstes : Weitere[k - 1];
+        }
+    };
+    // Piece and place in it of entry Id of run l; Stueck -1 if not there.
+    struct TOrt {
+        std::ptrdiff_t Stueck;
+        std::size_t Stelle;
+    };
+    TOrt Finde(const TLauf& l, std::int32_t Id) const;
+    void Nummeriere(const TLauf& lauf);
     // Makes room around position r of a run whose marks there ran out.
-    void NummeriereUm(const std::vector<std::int32_t>& lauf, std::size_t r);
+    void NummeriereUm(const TLauf& lauf, std::size_t r);
 
     // Open-addressed table of keys (bit patterns of the eastings, -0 as 0).
     // Key, value and whether the slot is taken side by side, so that a probe reads
@@ -128,7 +153,7 @@ private:
     TGrossVektor<TSlot> FSlots;
     std::size_t FBelegtAnzahl = 0;
     int FVerschiebung = 64;
-    std::vector<std::vector<std::int32_t>> FLaeufe;
+    std::vector<TLauf> FLaeufe;
     std::vector<std::int32_t> FFreieLaeufe;
     TGrossVektor<std::uint64_t> FMarke; // per Id
 };

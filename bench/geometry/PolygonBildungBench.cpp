@@ -57,9 +57,13 @@ const TParzellenKarte& Karte(std::int64_t parzellen, std::int64_t art) {
 
 // Minor page faults and system CPU time of one benchmark run, as counters: the
 // pages a run takes fresh from the kernel (and clears) show here, not in user time.
+// With interleaved repetitions, "run" is the place of this one among the runs of
+// the process, so that a slow repetition can be matched with what ran before it.
 class TSeitenZaehler {
 public:
     explicit TSeitenZaehler(benchmark::State& state) : FState(state) {
+        static int laeufe = 0;
+        FState.counters["run"] = ++laeufe;
         getrusage(RUSAGE_SELF, &FAnfang);
     }
     ~TSeitenZaehler() {

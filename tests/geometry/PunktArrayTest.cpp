@@ -364,3 +364,49 @@ TEST(TPunktArray, GridSearchesAgreeWithTheScanOfTheEastingIndex) {
         vergleiche(1e300, 2000);
     }
 }
+
+// Long runs of one easting (columns of points) whose lengths the array keeps beside
+// the index: points moved from column to column by SetItem, so that columns shrink
+// below and grow beyond the length from which it is kept, the index rebuilt and the
+// array cleared and filled again. Every search, the position of a new point
+// included, must be the scan's.
+TEST(TPunktArray, SearchesAgreeWithTheScanWhilePointsMoveBetweenLongColumns) {
+    std::mt19937 zufall(7);
+    for (double toleranz : {0.0, 0.25}) {
+        SCOPED_TRACE(toleranz);
+        TPunktArray a = NeuesArray(toleranz);
+        auto vergleiche = [&](double r, double h) {
+            bool snap = false;
+            const int erwartet = SucheImIndex(a, r, h, snap);
+            ASSERT_EQ(a.Suche(r, h), erwartet) << r << " " << h;
+        };
+        // Columns of about 15 points on average; -0 and 0 are one easting.
+        auto spalte = [&](unsigned anzahl) {
+            const unsigned s = zufall() % anzahl;
+            return s == 0 ? (zufall() % 2 == 0 ? -0.0 : 0.0) : s * 3.0;
+        };
+        for (int runde = 0; runde < 2; ++runde) {
+            for (int i = 0; i < 3000; ++i) {
+                const double r = spalte(200), h = static_cast<double>(zufall() % 4000);
+                vergleiche(r, h);
+                a.InsertRechtsHoch(r, h);
+                if (i % 2 == 0 && a.ArrayGr() > 1) {
+                    // A point changes column: for a while into a few columns only.
+                    const auto k =
+                        1 + static_cast<int>(zufall() % static_cast<unsigned>(a.ArrayGr()));
+                    TPunktArrayPunkt p = a.Punkt(k);
+                    p.Rechts = spalte(i % 1000 < 400 ? 5 : 200);
+                    p.Hoch = 5000 + i + runde * 10000;
+                    a.SetItem(p, k);
+                }
+                vergleiche(spalte(200), static_cast<double>(zufall() % 4000));
+                if (i == 1500) {
+                    a.BuildSpatialIndex();
+                    PruefeIndex(a);
+                }
+            }
+            PruefeIndex(a);
+            a.Clear();
+        }
+    }
+}

@@ -185,4 +185,71 @@ TEST(TGleichOrdnung, OneRunFilledAtOnePlaceKeepsItsOrder) {
     }
 }
 
+// Runs of thousands of entries (longer than a piece of a run many times over),
+// filled and emptied at random places, one of them emptied whole and filled anew:
+// ranks, counts and the order of the marks against plain vectors after each step.
+TEST(TGleichOrdnung, LongRunsChangedAtRandomKeepTheirOrder) {
+    std::mt19937 zufall(17);
+    TGleichOrdnung ordnung;
+    constexpr int cSchluessel = 3;
+    std::vector<std::int32_t> modell[cSchluessel];
+    auto pruefe = [&](int k) {
+        const auto& m = modell[k];
+        ASSERT_EQ(ordnung.Anzahl(k), static_cast<int>(m.size()));
+        for (std::size_t i = 0; i < m.size(); ++i) {
+            ASSERT_EQ(ordnung.Rang(m[i], k), static_cast<int>(i)) << k << " " << i;
+            if (i > 0) {
+                ASSERT_LT(ordnung.Marke(m[i - 1]), ordnung.Marke(m[i])) << k << " " << i;
+            }
+        }
+    };
+    std::int32_t id = 0;
+    for (int schritt = 0; schritt < 12000; ++schritt) {
+        const int k = static_cast<int>(zufall() % cSchluessel);
+        auto& m = modell[k];
+        if (schritt == 9000) {
+            // Key 0 loses every entry, from the back, then takes new ones.
+            while (!modell[0].empty()) {
+                ASSERT_TRUE(ordnung.Entfernen(modell[0].back(), 0));
+                modell[0].pop_back();
+            }
+            ASSERT_EQ(ordnung.Anzahl(0), 0);
+            // Key 1 loses its front half, from the front: its first pieces empty.
+            for (std::size_t n = modell[1].size() / 2; n > 0; --n) {
+                ASSERT_TRUE(ordnung.Entfernen(modell[1].front(), 1));
+                modell[1].erase(modell[1].begin());
+            }
+            pruefe(1);
+            // Key 2 loses 600 entries from its middle: pieces between others empty.
+            ASSERT_GT(modell[2].size(), 1200u);
+            for (int n = 0; n < 600; ++n) {
+                const std::size_t r = modell[2].size() / 2;
+                ASSERT_TRUE(ordnung.Entfernen(modell[2][r], 2));
+                modell[2].erase(modell[2].begin() + static_cast<std::ptrdiff_t>(r));
+            }
+            pruefe(2);
+        }
+        if (!m.empty() && zufall() % 4 == 0) {
+            const std::size_t r = zufall() % m.size();
+            ASSERT_TRUE(ordnung.Entfernen(m[r], k));
+            ASSERT_FALSE(ordnung.Entfernen(m[r], k));
+            m.erase(m.begin() + static_cast<std::ptrdiff_t>(r));
+        } else {
+            // Mostly at random, else twenty times in a row at the same place.
+            const std::size_t r = zufall() % (m.size() + 1);
+            for (int j = 0; j < (zufall() % 16 == 0 ? 20 : 1); ++j) {
+                ordnung.Einfuegen(id, k, static_cast<int>(r));
+                m.insert(m.begin() + static_cast<std::ptrdiff_t>(r), id++);
+            }
+        }
+        if (schritt % 500 == 0 || schritt == 9000) pruefe(k);
+    }
+    for (int k = 0; k < cSchluessel; ++k) pruefe(k);
+    // An entry of one key is not found under another, nor one removed.
+    ASSERT_FALSE(modell[1].empty());
+    EXPECT_EQ(ordnung.Rang(modell[1][0], 2), -1);
+    EXPECT_FALSE(ordnung.Entfernen(modell[1][0], 2));
+    EXPECT_EQ(ordnung.Rang(id + 5, 1), -1);
+}
+
 } // namespace
