@@ -326,6 +326,19 @@ int SucheImIndex(const TPunktArray& a, double R, double H, bool& snap) {
 
 } // namespace
 
+namespace {
+
+// A search's result and DidSnap against the scan of the easting index.
+void VergleicheMitScan(TPunktArray& a, double r, double h) {
+    bool snap = false;
+    const int erwartet = SucheImIndex(a, r, h, snap);
+    a.SetDidSnap(false);
+    ASSERT_EQ(a.Suche(r, h), erwartet) << r << " " << h;
+    ASSERT_EQ(a.DidSnap(), snap) << r << " " << h;
+}
+
+} // namespace
+
 // Large arrays answer searches from a grid of the points; results, ties between
 // equally near points, DidSnap and the insertion positions must be those of the scan.
 TEST(TPunktArray, GridSearchesAgreeWithTheScanOfTheEastingIndex) {
@@ -335,13 +348,7 @@ TEST(TPunktArray, GridSearchesAgreeWithTheScanOfTheEastingIndex) {
     for (double toleranz : {0.0, 0.25}) {
         SCOPED_TRACE(toleranz);
         TPunktArray a = NeuesArray(toleranz);
-        auto vergleiche = [&](double r, double h) {
-            bool snap = false;
-            const int erwartet = SucheImIndex(a, r, h, snap);
-            a.SetDidSnap(false);
-            ASSERT_EQ(a.Suche(r, h), erwartet) << r << " " << h;
-            ASSERT_EQ(a.DidSnap(), snap) << r << " " << h;
-        };
+        auto vergleiche = [&](double r, double h) { VergleicheMitScan(a, r, h); };
         for (int i = 0; i < 4000; ++i) {
             // A 0.5 m lattice (whole columns share an easting), some points off it.
             double r = 1000 + gitter(zufall) * 0.5, h = 2000 + gitter(zufall) * 0.5;
@@ -375,11 +382,7 @@ TEST(TPunktArray, SearchesAgreeWithTheScanWhilePointsMoveBetweenLongColumns) {
     for (double toleranz : {0.0, 0.25}) {
         SCOPED_TRACE(toleranz);
         TPunktArray a = NeuesArray(toleranz);
-        auto vergleiche = [&](double r, double h) {
-            bool snap = false;
-            const int erwartet = SucheImIndex(a, r, h, snap);
-            ASSERT_EQ(a.Suche(r, h), erwartet) << r << " " << h;
-        };
+        auto vergleiche = [&](double r, double h) { VergleicheMitScan(a, r, h); };
         // Columns of about 15 points on average; -0 and 0 are one easting.
         auto spalte = [&](unsigned anzahl) {
             const unsigned s = zufall() % anzahl;
