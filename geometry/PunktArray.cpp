@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 
 namespace kv {
@@ -196,31 +195,22 @@ bool TPunktArray::RasterSuche(double Rechts, double Hoch, int& Ergebnis) {
     return true;
 }
 
-namespace {
-std::uint64_t Schluessel(double Rechts) {
-    const double k = Rechts + 0.0;
-    std::uint64_t b;
-    std::memcpy(&b, &k, sizeof b);
-    return b;
-}
-} // namespace
-
 int TPunktArray::IndexPosition(double Rechts) {
     if (!FRechtsIndexArray.Sortiert() || !std::isfinite(Rechts))
         return FRechtsIndexArray.SucheDouble(false, Rechts);
-    const auto it = FLangeLaeufe.find(Schluessel(Rechts));
+    const auto it = FLangeLaeufe.find(RechtsBits(Rechts));
     if (it != FLangeLaeufe.end())
         return BisektionsPosition(FRechtsIndexArray.NumItems(), FRechtsIndexArray.Unter(Rechts),
                                   it->second);
     int unter = 0, gleich = 0;
     const int pos = FRechtsIndexArray.SucheDoubleLaengen(Rechts, unter, gleich);
-    if (gleich >= cLangerLauf) FLangeLaeufe.emplace(Schluessel(Rechts), gleich);
+    if (gleich >= cLangerLauf) FLangeLaeufe.emplace(RechtsBits(Rechts), gleich);
     return pos;
 }
 
 void TPunktArray::ZaehleLauf(double Rechts, int Delta) {
     if (FLangeLaeufe.empty()) return;
-    const auto it = FLangeLaeufe.find(Schluessel(Rechts));
+    const auto it = FLangeLaeufe.find(RechtsBits(Rechts));
     if (it == FLangeLaeufe.end()) return;
     it->second += Delta;
     if (it->second < cLangerLauf) FLangeLaeufe.erase(it);

@@ -2,6 +2,7 @@
 // Growable arrays of fixed-size records with 1-based indexes: the storage every
 // array of the geometry engine rests on, plus the sorted easting index.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,14 @@ extern const char* const cIndexFehlerText; // "Ungültiger Array-Index!"
 // on N ascending keys of which Unter lie below the searched value and Gleich equal
 // it, computed from these counts alone: the probes depend only on positions.
 int BisektionsPosition(int N, int Unter, int Gleich);
+
+// An easting as a table key: its bits, -0 and 0 as one.
+inline std::uint64_t RechtsBits(double Rechts) {
+    const double k = Rechts + 0.0;
+    std::uint64_t b;
+    std::memcpy(&b, &k, sizeof b);
+    return b;
+}
 
 // One entry of an easting index. Index arrays are sorted ascending by
 // (Rechts, Index, Folge).

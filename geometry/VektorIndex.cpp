@@ -224,7 +224,7 @@ std::int32_t* TGleichOrdnung::Wert(double Rechts, bool Anlegen) {
         if (!Anlegen) return nullptr;
         Wachse();
     }
-    const std::uint64_t k = Bits(Rechts);
+    const std::uint64_t k = RechtsBits(Rechts);
     for (;;) {
         const std::size_t maske = FSlots.size() - 1;
         std::size_t i = Heim(k);

@@ -6,11 +6,11 @@
 // finds its key), without shifting records on insertion and without binary
 // searches over keys stored as doubles.
 #include "geometry/Speicher.h"
+#include "geometry/StrukturHeader.h"
 
 #include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <vector>
 
@@ -90,7 +90,7 @@ public:
     // so that its cache miss overlaps the work before it. Only a hint.
     void Vormerken(double Rechts) const {
         if (FSlots.empty()) return;
-        __builtin_prefetch(&FSlots[Heim(Bits(Rechts))]);
+        __builtin_prefetch(&FSlots[Heim(RechtsBits(Rechts))]);
     }
 
 private:
@@ -102,13 +102,6 @@ private:
         return const_cast<TGleichOrdnung*>(this)->Wert(Rechts, false);
     }
     void Wachse();
-    // The table key of an easting: its bits, -0 and 0 as one.
-    static std::uint64_t Bits(double Rechts) {
-        const double k = Rechts + 0.0;
-        std::uint64_t b;
-        std::memcpy(&b, &k, sizeof b);
-        return b;
-    }
     // Home slot of key k.
     std::size_t Heim(std::uint64_t k) const {
         return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ULL) >> FVerschiebung) &

@@ -204,14 +204,11 @@ ole::HRESULT TField::get_Value(ole::Variant& v) {
         const Value& value = FRows->Rows().GetValue(FIndex);
         // A damaged geometry is refused here, where its table and row are still known,
         // not later by whoever turns the bytes into a geometry.
-        const Blob* blob = std::get_if<Blob>(&value);
-        if (!blob || !FInfo.IsGeometry()) {
-            v = ToVariant(value, FInfo);
-            return;
-        }
-        auto checked = std::make_shared<Geometry>(DecodeRowGeometry(FRows->Rows(), FIndex, *blob));
+        std::shared_ptr<Geometry> checked;
+        if (const Blob* blob = std::get_if<Blob>(&value); blob && FInfo.IsGeometry())
+            checked = std::make_shared<Geometry>(DecodeRowGeometry(FRows->Rows(), FIndex, *blob));
         v = ToVariant(value, FInfo);
-        KeepCheckedGeometry(v.Array().Stamp(), std::move(checked));
+        if (checked) KeepCheckedGeometry(v.Array().Stamp(), std::move(checked));
     });
 }
 
