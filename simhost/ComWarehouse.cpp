@@ -21,7 +21,7 @@ ole::Variant ToVariant(const Value& value, const FieldInfo& field) {
     if (auto* s = std::get_if<std::string>(&value)) return *s;
     if (auto* date = std::get_if<DateValue>(&value)) return ole::Date{date->Days};
     const Blob& blob = std::get<Blob>(value);
-    return ole::Variant(ole::SafeArray::CopyOfBytes(blob.data(), blob.size()));
+    return ole::Variant::CopyOfBytes(blob.data(), blob.size());
 }
 
 namespace {

@@ -109,6 +109,13 @@ Variant::Variant(SafeArray array)
     : FType(static_cast<std::uint16_t>(VT_ARRAY | array.ElementType())),
       FArray(new SafeArray(std::move(array))) {}
 
+Variant Variant::CopyOfBytes(const std::uint8_t* data, std::size_t size) {
+    Variant v;
+    v.FArray.reset(new SafeArray(SafeArray::CopyOfBytes(data, size)));
+    v.FType = static_cast<std::uint16_t>(VT_ARRAY | VT_UI1);
+    return v;
+}
+
 Variant Variant::Null() {
     Variant v;
     v.FType = VT_NULL;

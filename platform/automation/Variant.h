@@ -16,6 +16,7 @@
 // object". A by-reference variant reads and writes through to its target.
 #include "platform/automation/Unknown.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -113,6 +114,9 @@ public:
 
     static Variant Null();
     static Variant Error(HRESULT code);
+    // A byte array holding a copy of `size` bytes at `data` (from index 0), made where the
+    // variant keeps it.
+    static Variant CopyOfBytes(const std::uint8_t* data, std::size_t size);
     // A reference to `target`, which must outlive the variant.
     static Variant ByRef(Variant& target);
 
