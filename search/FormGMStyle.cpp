@@ -187,11 +187,11 @@ void ShowFoundFeatures(const TGMApplication& app, const TfrmGMStyle& style,
 
     TJointExtent extent;
     bool rows = false;
+    ole::Variant stored; // one for all rows: the host may keep its storage from row to row
     for (;;) {
         bool eof = true;
         ole::Check(recordset->get_EOF(eof));
         if (eof) break;
-        ole::Variant stored;
         ole::Check(field->get_Value(stored));
         ole::ComPtr<ole::IDispatch> geometry;
         ole::Check(storage->StorageToGeometry(stored, geometry));

@@ -204,10 +204,16 @@ ole::HRESULT TField::get_Value(ole::Variant& v) {
         const Value& value = FRows->Rows().GetValue(FIndex);
         // A damaged geometry is refused here, where its table and row are still known,
         // not later by whoever turns the bytes into a geometry.
+        const Blob* blob = std::get_if<Blob>(&value);
+        if (!blob) {
+            v = ToVariant(value, FInfo);
+            return;
+        }
         std::shared_ptr<Geometry> checked;
-        if (const Blob* blob = std::get_if<Blob>(&value); blob && FInfo.IsGeometry())
+        if (FInfo.IsGeometry())
             checked = std::make_shared<Geometry>(DecodeRowGeometry(FRows->Rows(), FIndex, *blob));
-        v = ToVariant(value, FInfo);
+        // The bytes of row after row go into the array the caller's variant holds already.
+        v.AssignBytes(blob->data(), blob->size());
         if (checked) KeepCheckedGeometry(v.Array().Stamp(), std::move(checked));
     });
 }

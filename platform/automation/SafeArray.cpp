@@ -30,13 +30,33 @@ SafeArray::SafeArray(VarType elementType, std::int32_t lowerBound, std::int32_t 
     Redim(count);
 }
 
-SafeArray SafeArray::CopyOfBytes(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+void CheckByteCount(std::size_t size) {
     if (size > static_cast<std::size_t>(INT32_MAX))
         throw ComError(E_INVALIDARG, "A safe array holds at most 2147483647 elements, not " +
                                          std::to_string(size));
+}
+
+} // namespace
+
+SafeArray SafeArray::CopyOfBytes(const std::uint8_t* data, std::size_t size) {
+    CheckByteCount(size);
     SafeArray a(VT_UI1, 0, 0);
     if (size != 0) a.FBytes.assign(data, data + size); // no zero fill before the copy
     return a;
+}
+
+void SafeArray::AssignBytes(const std::uint8_t* data, std::size_t size) {
+    CheckKind(VT_UI1);
+    if (FLocks) throw ComError(DISP_E_ARRAYISLOCKED, "The array is locked");
+    CheckByteCount(size);
+    FLowerBound = 0;
+    if (size != 0)
+        FBytes.assign(data, data + size);
+    else
+        FBytes.clear();
+    FStamp = NewStamp();
 }
 
 SafeArray::SafeArray(const SafeArray& other)

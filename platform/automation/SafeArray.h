@@ -40,6 +40,9 @@ public:
 
     // New element count; kept elements stay, new ones are zero/empty.
     void Redim(std::int32_t count);
+    // A byte array becomes a copy of `size` bytes at `data` from index 0, in the storage it
+    // has (DISP_E_ARRAYISLOCKED while locked, DISP_E_TYPEMISMATCH for an array of variants).
+    void AssignBytes(const std::uint8_t* data, std::size_t size);
 
     void* Lock();
     void Unlock(); // E_UNEXPECTED when not locked

@@ -116,6 +116,14 @@ Variant Variant::CopyOfBytes(const std::uint8_t* data, std::size_t size) {
     return v;
 }
 
+void Variant::AssignBytes(const std::uint8_t* data, std::size_t size) {
+    if (FType == (VT_ARRAY | VT_UI1) && FArray && FArray->LockCount() == 0) {
+        FArray->AssignBytes(data, size);
+        return;
+    }
+    *this = CopyOfBytes(data, size);
+}
+
 Variant Variant::Null() {
     Variant v;
     v.FType = VT_NULL;

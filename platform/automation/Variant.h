@@ -117,6 +117,10 @@ public:
     // A byte array holding a copy of `size` bytes at `data` (from index 0), made where the
     // variant keeps it.
     static Variant CopyOfBytes(const std::uint8_t* data, std::size_t size);
+    // This variant (not one it refers to) becomes such a byte array; a byte array it holds
+    // already, unlocked, keeps its storage for the copy (a reader of row after row of
+    // bytes allocates once).
+    void AssignBytes(const std::uint8_t* data, std::size_t size);
     // A reference to `target`, which must outlive the variant.
     static Variant ByRef(Variant& target);
 

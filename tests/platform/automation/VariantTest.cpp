@@ -230,6 +230,7 @@ TEST(SafeArray, StampsChangeWithEveryChange) {
         {"Unlock", [](SafeArray& s) { s.Unlock(); }},
         {"Redim", [](SafeArray& s) { s.Redim(5); }},
         {"assigned", [&](SafeArray& s) { s = SafeArray::Bytes(2); }},
+        {"AssignBytes", [&](SafeArray& s) { s.AssignBytes(bytes, sizeof bytes); }},
     };
     for (const auto& [what, change] : changes) {
         const std::uint64_t before = copy.Stamp();
@@ -245,6 +246,38 @@ TEST(SafeArray, StampsChangeWithEveryChange) {
     const std::uint64_t before = items.Stamp();
     items.Put(0, Variant(1));
     EXPECT_NE(before, items.Stamp());
+}
+
+// A variant that takes row after row of bytes: an unlocked byte array of its own keeps its
+// storage; anything else (another kind, a locked array) is replaced, and a variant it
+// refers to is left alone.
+TEST(SafeArray, VariantAssignBytesReusesOnlyAnUnlockedByteArrayOfItsOwn) {
+    const std::uint8_t first[] = {1, 2, 3}, second[] = {9, 8};
+    Variant v = Variant::CopyOfBytes(first, sizeof first);
+    const SafeArray* storage = &v.Array();
+    const std::uint64_t stamp = v.Array().Stamp();
+    v.AssignBytes(second, sizeof second);
+    EXPECT_EQ(storage, &v.Array());
+    EXPECT_NE(stamp, v.Array().Stamp());
+    EXPECT_EQ(0, v.Array().LBound());
+    EXPECT_EQ(1, v.Array().UBound());
+    EXPECT_EQ(8, v.Array().GetByte(1));
+
+    v.Array().Lock();
+    v.AssignBytes(first, sizeof first); // not into the locked array: a new one
+    EXPECT_EQ(0, v.Array().LockCount());
+    EXPECT_EQ(3, v.Array().Count());
+
+    for (Variant other : {Variant(5), Variant("text"), Variant::Null(), Variant()}) {
+        other.AssignBytes(second, sizeof second);
+        ASSERT_EQ(VT_ARRAY | VT_UI1, other.Type());
+        EXPECT_EQ(2, other.Array().Count());
+    }
+    Variant target(7);
+    Variant ref = ByRef(target);
+    ref.AssignBytes(second, sizeof second);
+    EXPECT_EQ(7, target.ToInt());
+    EXPECT_EQ(VT_ARRAY | VT_UI1, ref.Type());
 }
 
 TEST(SafeArray, IndexesOutsideTheBoundsFailAndChangeNothing) {
