@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <optional>
 #include <string>
@@ -336,7 +337,8 @@ void TComLoaderStruktur::LadeTextPoint(const ole::Dispatch& g) {
 namespace {
 
 // A rectangle widened vertex by vertex in the order the host delivers them, as the
-// point store widens its own (so a vertex without coordinates counts as it does there).
+// point store widens its own: a coordinate that is no number is passed over, a
+// rectangle that holds one keeps it, and of equal values (0 and -0) the first stays.
 struct TMBR {
     double RechtsMin, HochMin, RechtsMax, HochMax;
 
@@ -349,6 +351,19 @@ struct TMBR {
         HochMin = std::min(HochMin, Hoch);
         RechtsMax = std::max(RechtsMax, Rechts);
         HochMax = std::max(HochMax, Hoch);
+    }
+    // The same as widening by every vertex that went into r, where r began empty.
+    void Erweitere(const TMBR& r) {
+        RechtsMin = std::min(RechtsMin, r.RechtsMin);
+        HochMin = std::min(HochMin, r.HochMin);
+        RechtsMax = std::max(RechtsMax, r.RechtsMax);
+        HochMax = std::max(HochMax, r.HochMax);
+    }
+    // Holds no vertex: widening by it changes nothing, the first number widening it
+    // takes its place.
+    static constexpr TMBR Leer() {
+        constexpr double u = std::numeric_limits<double>::infinity();
+        return {u, u, -u, -u};
     }
 };
 
@@ -389,10 +404,10 @@ public:
     // The host calls of the base's point list, vertex by vertex in the same order,
     // and what its steps come to here: NeuerPunkt answers -1 for every vertex, so
     // every vertex maps to the same "point" and only the first one enters the ring
-    // (which sets the ring's rectangle, unless it continues a composite). The later
-    // vertices widen both rectangles in locals: the calls to the host between them
-    // would make the compiler store every step. A failing call leaves the rectangles
-    // behind half done, which nobody reads then.
+    // (which sets the ring's rectangle, unless it continues a composite). Both
+    // rectangles are widened by the list's own one once it is read: the same as
+    // vertex by vertex, as TMBR widens, and no rectangles to keep across the calls
+    // to the host. A failing call leaves them as they were, which nobody reads then.
     void LadePunkte(host::DGMPoints& Punkte) override {
         const std::int32_t n = Anzahl(Punkte);
         ole::ComPtr<host::DGMPoint> p;
@@ -402,17 +417,21 @@ public:
             return LiesKoordinaten(*p);
         };
         if (n >= 1) {
-            const TQuellPunkt q = Ecke(1);
-            Erweitere(q.X, q.Y);
-            if (!IstFolgeSegment()) SetzeRechteck(q.X, q.Y);
-            TMBR Alle = FPunkte;
-            TMBR Ring{FPoly.RechtsMin, FPoly.HochMin, FPoly.RechtsMax, FPoly.HochMax};
+            const TQuellPunkt Erste = Ecke(1);
+            TMBR Liste = TMBR::Leer();
+            Liste.Erweitere(Erste.X, Erste.Y);
             for (std::int32_t i = 2; i <= n; ++i) {
-                const TQuellPunkt e = Ecke(i);
-                Alle.Erweitere(e.X, e.Y);
-                Ring.Erweitere(e.X, e.Y);
+                const TQuellPunkt q = Ecke(i);
+                Liste.Erweitere(q.X, q.Y);
             }
-            FPunkte = Alle;
+            if (!FHatPunkt) {
+                FHatPunkt = true;
+                FPunkte.Setze(Erste.X, Erste.Y);
+            }
+            FPunkte.Erweitere(Liste);
+            if (!IstFolgeSegment()) SetzeRechteck(Erste.X, Erste.Y);
+            TMBR Ring{FPoly.RechtsMin, FPoly.HochMin, FPoly.RechtsMax, FPoly.HochMax};
+            Ring.Erweitere(Liste);
             FPoly.RechtsMin = Ring.RechtsMin;
             FPoly.HochMin = Ring.HochMin;
             FPoly.RechtsMax = Ring.RechtsMax;

@@ -115,13 +115,14 @@ Ausdehnung MitMBR(const ole::Dispatch& g) {
     return a;
 }
 
-// Equal, NaN included: the same value bit for bit where the snapping of the
-// full loader could have moved anything.
+// Equal, NaN and the sign of zero included: the same value bit for bit where the
+// snapping of the full loader could have moved anything.
 void ErwarteGleich(double a, double b, const char* Was) {
     if (std::isnan(a) || std::isnan(b))
         EXPECT_TRUE(std::isnan(a) && std::isnan(b)) << Was;
     else
         EXPECT_EQ(a, b) << Was;
+    EXPECT_EQ(std::signbit(a), std::signbit(b)) << Was;
 }
 
 // The extent needs no snapping: it gives what the full loader gives, also where
@@ -159,6 +160,11 @@ TEST(BerechneGeometrieMBR, AgreesWithTheFullLoader) {
         {"a vertex without coordinates", sim::MakePolygon({{nan, 0}, {1, 1}, {2, 0}, {nan, 0}})},
         {"a point without coordinates",
          sim::MakeCollection({sim::MakePoint(nan, nan), sim::MakePoint(1, 2)})},
+        {"a later member of a composite ring beginning without coordinates",
+         sim::MakeCompositePolygon({sim::MakeLine({0, 0}, {4, 0}),
+                                    sim::MakePolyline({{nan, nan}, {4, 3}, {nan, 9}, {0, 0}})})},
+        {"zeros of either sign: the first one delivered stays",
+         sim::MakePolygon({{-0.0, 1}, {0.0, -0.0}, {2, 0.0}, {-0.0, 1}})},
         {"composite polygon whose ring begins with a point",
          sim::MakeCompositePolygon(
              {sim::MakePoint(5, 6), sim::MakeLine({5, 6}, {8, 9}), sim::MakeLine({8, 9}, {5, 6})})},
