@@ -3,10 +3,13 @@
 #include "platform/automation/AutoObject.h"
 #include "platform/base/Text.h"
 
+#include <memory>
+#include <new>
+
 namespace ole {
 
 std::string MemberRef::Describe() const {
-    return FById ? "dispatch id " + std::to_string(FId) : "'" + FName + "'";
+    return FById ? "dispatch id " + std::to_string(FId) : "'" + std::string(FName) + "'";
 }
 
 Dispatch::Dispatch(const Variant& value) : FObject(value.ToDispatchOrNull()) {}
@@ -35,7 +38,8 @@ Variant Dispatch::Invoke(const MemberRef& member, std::uint16_t kind, const Vari
     } else {
         id = IdOf(member.Name());
     }
-    std::vector<Variant> list(args, args + count);
+    std::vector<Variant> list;
+    if (count != 0) list.assign(args, args + count);
     Variant result;
     bool put = (kind & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
     HRESULT hr = FObject->Invoke(id, kind, list, put ? nullptr : &result);
@@ -174,8 +178,21 @@ HRESULT AutoObject::Invoke(DispId id, std::uint16_t kind, std::vector<Variant>& 
         if (args.size() != static_cast<size_t>(m->Params))
             args.resize(static_cast<size_t>(m->Params), Variant(Missing));
         Args a(args);
-        Variant value = m->Run(*m, *this, how, a, nullptr);
-        if (result) *result = std::move(value);
+        if (result == nullptr) {
+            m->Run(*m, *this, how, a, nullptr);
+        } else if (result->Type() == VT_EMPTY) {
+            // The value is built where the caller wants it, a fresh variant nearly always:
+            // nothing to move there and destroy. A body that throws leaves it empty again.
+            std::destroy_at(result);
+            try {
+                ::new (static_cast<void*>(result)) Variant(m->Run(*m, *this, how, a, nullptr));
+            } catch (...) {
+                ::new (static_cast<void*>(result)) Variant();
+                throw;
+            }
+        } else {
+            *result = m->Run(*m, *this, how, a, nullptr);
+        }
     });
     if (Failed(hr)) {
         ErrorInfo info;
