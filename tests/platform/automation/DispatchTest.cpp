@@ -179,6 +179,41 @@ TEST_F(DispatchTest, RawInvokeLeavesTheTextAsErrorInfo) {
     EXPECT_EQ(DISPID_UNKNOWN, id);
 }
 
+// The value of a read arrives in the caller's variant, replacing what it held (and releasing
+// an object it referred to); a read that fails leaves the variant as it was.
+TEST_F(DispatchTest, RawInvokeHandsTheValueIntoTheResult) {
+    const int Vorher = TCounter::Alive;
+    std::vector<Variant> none;
+    counter.PutRef("Child", Make<TCounter>());
+    Variant kind;
+    ASSERT_EQ(S_OK, counter.Object()->Invoke(7, DISPATCH_PROPERTYGET, none, &kind));
+    counter.PutRef("Child", Nothing);
+    EXPECT_EQ(Vorher + 1, TCounter::Alive) << "the result holds the only reference";
+
+    ASSERT_EQ(S_OK, counter.Object()->Invoke(1, DISPATCH_PROPERTYGET, none, &kind));
+    EXPECT_EQ(0, kind.ToInt());
+    EXPECT_EQ(Vorher, TCounter::Alive) << "the object it held before is released";
+
+    const struct {
+        const char* what;
+        Variant before;
+    } cases[] = {{"fresh", Variant()}, {"holding a text", Variant("alt")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Variant result = c.before;
+        EXPECT_EQ(E_FAIL, counter.Object()->Invoke(5, DISPATCH_METHOD | DISPATCH_PROPERTYGET, none,
+                                                   &result));
+        EXPECT_EQ(c.before.Type(), result.Type());
+        if (!c.before.IsEmpty()) {
+            EXPECT_EQ("alt", result.ToText());
+        }
+        ClearErrorInfo();
+        ASSERT_EQ(S_OK, counter.Object()->Invoke(2, DISPATCH_PROPERTYGET, none, &result));
+        EXPECT_EQ("", result.ToText());
+    }
+    EXPECT_EQ(S_OK, counter.Object()->Invoke(1, DISPATCH_PROPERTYGET, none, nullptr));
+}
+
 // A success clears the text a callee left behind, so that a later failure
 // without its own text is not reported with a stale one; each thread has its own.
 TEST(ErrorInfoOfTheThread, SuccessClearsTheTextAndThreadsKeepTheirOwn) {
