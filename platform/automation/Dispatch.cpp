@@ -3,6 +3,8 @@
 #include "platform/automation/AutoObject.h"
 #include "platform/base/Text.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -74,15 +76,50 @@ MemberTable::MemberTable(std::vector<Member> members) : FMembers(std::move(membe
         }
 }
 
+namespace {
+
+std::uint64_t Lade8(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+std::uint32_t Lade4(const char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Two texts of the same length n are equal. Member names are short: up to 16
+// characters they are compared in two overlapping words each, with no call.
+bool GleicheZeichen(const char* a, const char* b, size_t n) {
+    if (n >= 8) {
+        if (n > 16) return std::memcmp(a, b, n) == 0;
+        return Lade8(a) == Lade8(b) && Lade8(a + n - 8) == Lade8(b + n - 8);
+    }
+    if (n >= 4) return Lade4(a) == Lade4(b) && Lade4(a + n - 4) == Lade4(b + n - 4);
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+[[gnu::noinline]] const Member* FindFolded(const std::vector<Member>& members,
+                                           std::string_view name) {
+    for (const Member& m : members)
+        if (kv::SameText(m.Name, name)) return &m;
+    return nullptr;
+}
+
+} // namespace
+
 const Member* MemberTable::FindName(std::string_view name) const {
     // Callers nearly always spell the name as the table does. No two names of a
     // table are the same without regard to case, so an exact match is the one
     // the folding comparison would find, and costs no letter folding.
     for (const Member& m : FMembers)
-        if (m.Name == name) return &m;
-    for (const Member& m : FMembers)
-        if (kv::SameText(m.Name, name)) return &m;
-    return nullptr;
+        if (m.Name.size() == name.size() && GleicheZeichen(m.Name.data(), name.data(), name.size()))
+            return &m;
+    return FindFolded(FMembers, name);
 }
 
 const Member* MemberTable::FindId(DispId id) const {

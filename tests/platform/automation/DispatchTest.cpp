@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace ole;
 
@@ -293,6 +296,49 @@ TEST(TypedInterface, QueryInterfaceFindsItAndCountsReferences) {
         EXPECT_EQ(2, TCounter::Alive);
     }
     EXPECT_EQ(0, TCounter::Alive);
+}
+
+// Names of every length find their member, spelt as in the table or in another letter
+// case; a name that differs in one letter anywhere, or in its length, finds none.
+TEST(MemberTable, NamesOfEveryLengthAreFoundAndNoOther) {
+    const std::vector<std::string> names = {"X",
+                                            "Id",
+                                            "Tip",
+                                            "Type",
+                                            "Count",
+                                            "Origin",
+                                            "Points",
+                                            "Exterior",
+                                            "Rotation",
+                                            "IsLargeArc",
+                                            "CoordSystemsMgr",
+                                            "OriginatingPipe!",
+                                            "ModifiedGeometryField",
+                                            "AVeryLongMemberNameIndeed_1234567890"};
+    std::vector<Member> members;
+    for (size_t i = 0; i < names.size(); ++i)
+        members.push_back(Member{.Name = names[i], .Id = static_cast<DispId>(i + 1)});
+    const MemberTable table(members);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        SCOPED_TRACE(name);
+        const Member* found = table.FindName(name);
+        ASSERT_NE(nullptr, found);
+        EXPECT_EQ(static_cast<DispId>(i + 1), found->Id);
+        std::string upper = name;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        found = table.FindName(upper);
+        ASSERT_NE(nullptr, found);
+        EXPECT_EQ(static_cast<DispId>(i + 1), found->Id);
+        for (size_t k = 0; k < name.size(); ++k) {
+            std::string other = name;
+            other[k] = '#';
+            EXPECT_EQ(nullptr, table.FindName(other)) << other;
+        }
+        EXPECT_EQ(nullptr, table.FindName(name + "s"));
+        EXPECT_EQ(nullptr, table.FindName(std::string_view(name).substr(0, name.size() - 1)));
+    }
+    EXPECT_EQ(nullptr, table.FindName(""));
 }
 
 TEST(MemberTable, DuplicatesAreFoundAtFirstUse) {
