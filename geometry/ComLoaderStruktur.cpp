@@ -5,8 +5,12 @@
 #include "platform/base/ScopeGuard.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
-#include <memory>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,27 +74,46 @@ constexpr std::int32_t cIndexVorrat = 4096;
 
 class TIndexArgumente {
 public:
-    TIndexArgumente() {
-        static const std::vector<ole::Variant> Vorrat = [] {
-            std::vector<ole::Variant> v;
-            v.reserve(cIndexVorrat);
-            for (std::int32_t k = 1; k <= cIndexVorrat; ++k) v.emplace_back(k);
-            return v;
-        }();
-        FVorrat = Vorrat.data();
-    }
+    TIndexArgumente() : FVorrat(Vorrat()) {}
     // The argument for index i, valid until the next call.
     const ole::Variant& operator()(std::int32_t i) {
         if (i >= 1 && i <= cIndexVorrat) [[likely]]
             return FVorrat[i - 1];
-        FEinzeln = ole::Variant(i);
-        return FEinzeln;
+        return Einzeln(i);
     }
 
 private:
+    static const ole::Variant* Vorrat() {
+        static const std::vector<ole::Variant> v = [] {
+            std::vector<ole::Variant> w;
+            w.reserve(cIndexVorrat);
+            for (std::int32_t k = 1; k <= cIndexVorrat; ++k) w.emplace_back(k);
+            return w;
+        }();
+        return v.data();
+    }
+    // Beyond the prepared ones; the variant is made only for a list that long.
+    [[gnu::noinline]] const ole::Variant& Einzeln(std::int32_t i) { return FEinzeln.emplace(i); }
+
     const ole::Variant* FVorrat;
-    ole::Variant FEinzeln;
+    std::optional<ole::Variant> FEinzeln;
 };
+
+std::uint64_t Wort(std::string_view Text, std::size_t Ab) {
+    std::uint64_t w;
+    std::memcpy(&w, Text.data() + Ab, sizeof w);
+    return w;
+}
+
+// The host's type name is Name, which has at least 8 letters: compared word by word,
+// without a call for every geometry.
+bool IstTyp(std::string_view Typ, std::string_view Name) {
+    const std::size_t n = Name.size();
+    if (Typ.size() != n) return false;
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+        if (Wort(Typ, i) != Wort(Name, i)) return false;
+    return Wort(Typ, n - 8) == Wort(Name, n - 8);
+}
 
 template <class I> ole::Dispatch Mitglied(I& Collection, std::int32_t i) {
     ole::ComPtr<ole::IDispatch> m;
@@ -125,10 +148,11 @@ void TComLoaderStruktur::LadeGeometrie(const ole::Dispatch& g) {
         {"OrientedPointGeometry", &TComLoaderStruktur::LadeOrientedPoint, false},
         {"TextPointGeometry", &TComLoaderStruktur::LadeTextPoint, false},
     };
+    static_assert(std::ranges::all_of(Typen, [](const TTyp& t) { return t.Name.size() >= 8; }));
     const ole::Variant TypWert = g.Get("Type");
     const std::string& Typ = TypWert.Text();
     for (const TTyp& t : Typen) {
-        if (Typ != t.Name) continue;
+        if (!IstTyp(Typ, t.Name)) continue;
         if (t.NurMitLinie && !FCanLine) return;
         (this->*t.Laden)(g);
         return;
@@ -331,17 +355,63 @@ void TComLoaderStruktur::LadeTextPoint(const ole::Dispatch& g) {
 
 namespace {
 
+// A rectangle widened vertex by vertex in the order the host delivers them, as the
+// point store widens its own: a coordinate that is no number is passed over, a
+// rectangle that holds one keeps it, and of equal values (0 and -0) the first stays.
+struct TMBR {
+    double RechtsMin, HochMin, RechtsMax, HochMax;
+
+    void Setze(double Rechts, double Hoch) {
+        RechtsMin = RechtsMax = Rechts;
+        HochMin = HochMax = Hoch;
+    }
+    void Erweitere(double Rechts, double Hoch) {
+        RechtsMin = std::min(RechtsMin, Rechts);
+        HochMin = std::min(HochMin, Hoch);
+        RechtsMax = std::max(RechtsMax, Rechts);
+        HochMax = std::max(HochMax, Hoch);
+    }
+    // The same as widening by every vertex that went into r, where r began empty.
+    void Erweitere(const TMBR& r) {
+        RechtsMin = std::min(RechtsMin, r.RechtsMin);
+        HochMin = std::min(HochMin, r.HochMin);
+        RechtsMax = std::max(RechtsMax, r.RechtsMax);
+        HochMax = std::max(HochMax, r.HochMax);
+    }
+    // Holds no vertex: widening by it changes nothing, the first number widening it
+    // takes its place.
+    static constexpr TMBR Leer() {
+        constexpr double u = std::numeric_limits<double>::infinity();
+        return {u, u, -u, -u};
+    }
+};
+
 // The loader behind BerechneGeometrieMBR. The extent is the first ring's
 // rectangle, which NeuerPunkt widens by every vertex as the host delivers it,
 // before any snapping; only geometries without a ring fall back to the extent
 // of their points. So the extent needs neither the snapping point store nor the
-// ring areas and orientations computed from it (nor the rings' point table):
-// this loader keeps no point array and records the extent of the vertices
-// itself, as the point store would (the first vertex sets it, every later one
-// widens it).
+// ring areas and orientations computed from it, nor a polygon array: this loader
+// keeps the first finished ring's rectangle and records the extent of the
+// vertices itself, as the point store would (the first vertex sets it, every
+// later one widens it). A hole before any ring fails with the index error, as
+// chaining it in an empty polygon array does.
 class TMBRLoader : public TComLoaderStruktur {
 public:
     TMBRLoader() : TComLoaderStruktur(nullptr) {}
+
+    // Back to the state of a loader just made, for the next geometry (a kept loader
+    // may have been left halfway by a failing host call).
+    void Beginne() {
+        FPoly = TPolyArrayPoly{};
+        FLetzterPunkt = -1;
+        FPunktTab = nullptr;
+        FSegmentZaehler = 0;
+        FIsHole = false;
+        FIsComposite = false;
+        FCanLine = false;
+        FHatRing = false;
+        FHatPunkt = false;
+    }
 
     // What the base does without a point array (widen the ring's rectangle, answer
     // -1), and the extent of all vertices beside it.
@@ -353,16 +423,38 @@ public:
     // The host calls of the base's point list, vertex by vertex in the same order,
     // and what its steps come to here: NeuerPunkt answers -1 for every vertex, so
     // every vertex maps to the same "point" and only the first one enters the ring
-    // (which sets the ring's rectangle, unless it continues a composite).
+    // (which sets the ring's rectangle, unless it continues a composite). Both
+    // rectangles are widened by the list's own one once it is read: the same as
+    // vertex by vertex, as TMBR widens, and no rectangles to keep across the calls
+    // to the host. A failing call leaves them as they were, which nobody reads then.
     void LadePunkte(host::DGMPoints& Punkte) override {
         const std::int32_t n = Anzahl(Punkte);
         ole::ComPtr<host::DGMPoint> p;
         TIndexArgumente Index;
-        for (std::int32_t i = 1; i <= n; ++i) {
+        const auto Ecke = [&](std::int32_t i) {
             PruefeFehler(Punkte.Item(Index(i), p), "Item");
-            const TQuellPunkt q = LiesKoordinaten(*p);
-            Erweitere(q.X, q.Y);
-            if (i == 1 && !IstFolgeSegment()) SetzeRechteck(q.X, q.Y);
+            return LiesKoordinaten(*p);
+        };
+        if (n >= 1) {
+            const TQuellPunkt Erste = Ecke(1);
+            TMBR Liste = TMBR::Leer();
+            Liste.Erweitere(Erste.X, Erste.Y);
+            for (std::int32_t i = 2; i <= n; ++i) {
+                const TQuellPunkt q = Ecke(i);
+                Liste.Erweitere(q.X, q.Y);
+            }
+            if (!FHatPunkt) {
+                FHatPunkt = true;
+                FPunkte.Setze(Erste.X, Erste.Y);
+            }
+            FPunkte.Erweitere(Liste);
+            if (!IstFolgeSegment()) SetzeRechteck(Erste.X, Erste.Y);
+            TMBR Ring{FPoly.RechtsMin, FPoly.HochMin, FPoly.RechtsMax, FPoly.HochMax};
+            Ring.Erweitere(Liste);
+            FPoly.RechtsMin = Ring.RechtsMin;
+            FPoly.HochMin = Ring.HochMin;
+            FPoly.RechtsMax = Ring.RechtsMax;
+            FPoly.HochMax = Ring.HochMax;
         }
         ole::ClearErrorInfo();
     }
@@ -371,20 +463,28 @@ public:
     // point array this loader does not keep.
     void NeuerPunktTabEintrag(std::int32_t, std::int32_t, double) override {}
 
+    void PolyFertig() override {
+        if (FHatRing) return;
+        FHatRing = true;
+        FErsterRing = {FPoly.RechtsMin, FPoly.HochMin, FPoly.RechtsMax, FPoly.HochMax};
+    }
+
+    void HaengeLochAn() override {
+        if (!FHatRing) IndexFehler();
+    }
+
+    bool FHatRing = false;
+    TMBR FErsterRing{};
     bool FHatPunkt = false;
-    double FRechtsMin = 0, FHochMin = 0, FRechtsMax = 0, FHochMax = 0;
+    TMBR FPunkte{};
 
 private:
     void Erweitere(double Rechts, double Hoch) {
         if (!FHatPunkt) {
             FHatPunkt = true;
-            FRechtsMin = FRechtsMax = Rechts;
-            FHochMin = FHochMax = Hoch;
+            FPunkte.Setze(Rechts, Hoch);
         }
-        FRechtsMin = std::min(FRechtsMin, Rechts);
-        FHochMin = std::min(FHochMin, Hoch);
-        FRechtsMax = std::max(FRechtsMax, Rechts);
-        FHochMax = std::max(FHochMax, Hoch);
+        FPunkte.Erweitere(Rechts, Hoch);
         FPoly.RechtsMin = std::min(FPoly.RechtsMin, Rechts);
         FPoly.HochMin = std::min(FPoly.HochMin, Hoch);
         FPoly.RechtsMax = std::max(FPoly.RechtsMax, Rechts);
@@ -392,69 +492,61 @@ private:
     }
 };
 
-// The polygon array of the extent computations, kept between them (one per thread) so
-// that a call allocates nothing: only the rings' records go into it (no point array, no
-// vertex table entries, no easting index, as nothing is searched). A call that finds its
-// thread's array in use (a host call that comes back here) takes a fresh one.
-class TMBRPolys {
+// The loader of the extent computations, one per thread, made at the thread's first
+// call and kept (so a call constructs and destroys no component): it holds nothing
+// allocated, so it is never destroyed, and its end reaches no window backend from a
+// thread that is not the backend's. A call that finds it in use (a host call that
+// comes back here) makes a loader of its own.
+struct TMBRLoaderSpeicher {
+    TMBRLoader* Loader = nullptr;
+    bool Belegt = false;
+    alignas(TMBRLoader) unsigned char Platz[sizeof(TMBRLoader)] = {};
+};
+thread_local TMBRLoaderSpeicher tMBRLoader;
+
+class TMBRLoaderVorrat {
 public:
-    TMBRPolys() {
-        struct TVorrat {
-            TPolyArray Polys{sizeof(TPolyArrayPoly), 10};
-            bool Belegt = false;
-        };
-        thread_local TVorrat Vorrat;
-        if (!Vorrat.Belegt) {
-            Vorrat.Belegt = true;
-            FBelegt = &Vorrat.Belegt;
-            FPolys = &Vorrat.Polys;
+    TMBRLoaderVorrat() {
+        TMBRLoaderSpeicher& s = tMBRLoader;
+        if (!s.Belegt) {
+            if (s.Loader == nullptr) s.Loader = new (s.Platz) TMBRLoader;
+            s.Belegt = true;
+            FBelegt = &s.Belegt;
+            FLoader = s.Loader;
         } else {
-            FEigene = std::make_unique<TPolyArray>(sizeof(TPolyArrayPoly), 10);
-            FPolys = FEigene.get();
+            FLoader = &FEigener.emplace();
         }
-        FPolys->Clear();
-        FPolys->SetSpatialIndex(false);
+        FLoader->Beginne();
     }
-    ~TMBRPolys() {
+    ~TMBRLoaderVorrat() {
         if (FBelegt != nullptr) *FBelegt = false;
     }
-    TMBRPolys(const TMBRPolys&) = delete;
-    TMBRPolys& operator=(const TMBRPolys&) = delete;
-    TPolyArray& operator*() const { return *FPolys; }
+    TMBRLoaderVorrat(const TMBRLoaderVorrat&) = delete;
+    TMBRLoaderVorrat& operator=(const TMBRLoaderVorrat&) = delete;
+    TMBRLoader& operator*() const { return *FLoader; }
 
 private:
     bool* FBelegt = nullptr;
-    std::unique_ptr<TPolyArray> FEigene;
-    TPolyArray* FPolys;
+    TMBRLoader* FLoader;
+    std::optional<TMBRLoader> FEigener;
 };
 
 } // namespace
 
 bool BerechneGeometrieMBR(const ole::Dispatch& oGeometry, double& RechtsMin, double& HochMin,
                           double& RechtsMax, double& HochMax) {
-    // Nothing outlives the call but the kept polygon array, emptied again on every path,
-    // also when the host fails.
-    TMBRLoader Loader;
-    TMBRPolys Speicher;
-    TPolyArray& Polys = *Speicher;
-    Loader.SetPolyArray(&Polys);
+    TMBRLoaderVorrat Vorrat;
+    TMBRLoader& Loader = *Vorrat;
     Loader.Load(oGeometry, 1);
-    if (Polys.ArrayGr() >= 1) {
-        const TPolyArrayPoly& p = Polys.Poly(1);
-        RechtsMin = p.RechtsMin;
-        HochMin = p.HochMin;
-        RechtsMax = p.RechtsMax;
-        HochMax = p.HochMax;
-        return true;
-    }
-    if (Loader.FHatPunkt) {
-        RechtsMin = Loader.FRechtsMin;
-        HochMin = Loader.FHochMin;
-        RechtsMax = Loader.FRechtsMax;
-        HochMax = Loader.FHochMax;
-        return true;
-    }
-    return false;
+    const TMBR* Ergebnis = Loader.FHatRing    ? &Loader.FErsterRing
+                           : Loader.FHatPunkt ? &Loader.FPunkte
+                                              : nullptr;
+    if (Ergebnis == nullptr) return false;
+    RechtsMin = Ergebnis->RechtsMin;
+    HochMin = Ergebnis->HochMin;
+    RechtsMax = Ergebnis->RechtsMax;
+    HochMax = Ergebnis->HochMax;
+    return true;
 }
 
 } // namespace kv

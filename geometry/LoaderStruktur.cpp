@@ -107,22 +107,25 @@ void TLoaderStruktur::LoadKey(const std::string&) {
 
 // --- rings and lines -------------------------------------------------------
 
+void TLoaderStruktur::HaengeLochAn() {
+    if (FPolyArray == nullptr) return;
+    // Chain the new hole behind the polygon loaded last: behind the outer ring
+    // itself, or behind the hole that ends its chain so far.
+    const int n = FPolyArray->ArrayGr();
+    TPolyArrayPoly L = FPolyArray->Poly(n);
+    if (L.LochIndex == cLochEnde) {
+        L.LochIndex = -(n + 1);
+        FPoly.MutterIndex = L.MutterIndex;
+    } else {
+        L.LochIndex = n + 1;
+        FPoly.MutterIndex = n;
+    }
+    FPolyArray->SetItem(L, n);
+}
+
 void TLoaderStruktur::BeginnePoly() {
     FLetzterPunkt = -1;
-    if (FIsHole && FPolyArray != nullptr) {
-        // Chain the new hole behind the polygon loaded last: behind the outer ring
-        // itself, or behind the hole that ends its chain so far.
-        const int n = FPolyArray->ArrayGr();
-        TPolyArrayPoly L = FPolyArray->Poly(n);
-        if (L.LochIndex == cLochEnde) {
-            L.LochIndex = -(n + 1);
-            FPoly.MutterIndex = L.MutterIndex;
-        } else {
-            L.LochIndex = n + 1;
-            FPoly.MutterIndex = n;
-        }
-        FPolyArray->SetItem(L, n);
-    }
+    if (FIsHole) HaengeLochAn();
     FPunktTab = FPolyArray != nullptr ? &FPolyArray->PunktTab() : nullptr;
     FPoly.Anfang = (FPunktTab != nullptr ? FPunktTab->NumItems() : 0) + 1;
     FPoly.HatArc = false;

@@ -134,6 +134,9 @@ public:
 protected:
     // Brackets of every ring and every open line.
     void BeginnePoly();
+    // Called by BeginnePoly for a hole: chains it behind the polygon loaded last (the
+    // index error when there is none yet); nothing without polygon array.
+    virtual void HaengeLochAn();
     void BeendePoly();
     void BeginnePolyline();
     void BeendePolyline();

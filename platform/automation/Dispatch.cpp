@@ -3,10 +3,15 @@
 #include "platform/automation/AutoObject.h"
 #include "platform/base/Text.h"
 
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
 namespace ole {
 
 std::string MemberRef::Describe() const {
-    return FById ? "dispatch id " + std::to_string(FId) : "'" + FName + "'";
+    return FById ? "dispatch id " + std::to_string(FId) : "'" + std::string(FName) + "'";
 }
 
 Dispatch::Dispatch(const Variant& value) : FObject(value.ToDispatchOrNull()) {}
@@ -28,14 +33,14 @@ Variant Dispatch::Invoke(const MemberRef& member, std::uint16_t kind, const Vari
         throw ComError(E_POINTER,
                        "Object reference is nothing (calling " + member.Describe() + ")");
     // The name's lookup clears the error info before the call, as the call itself does.
-    DispId id = DISPID_UNKNOWN;
-    if (member.ById()) {
-        id = member.Id();
-        ClearErrorInfo();
-    } else {
-        id = IdOf(member.Name());
+    ClearErrorInfo();
+    DispId id = member.Id();
+    if (!member.ById()) {
+        HRESULT hr = FObject->GetIDsOfNames(member.Name(), id);
+        if (Failed(hr)) ThrowComError(hr, member.Describe());
     }
-    std::vector<Variant> list(args, args + count);
+    std::vector<Variant> list;
+    if (count != 0) list.assign(args, args + count);
     Variant result;
     bool put = (kind & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
     HRESULT hr = FObject->Invoke(id, kind, list, put ? nullptr : &result);
@@ -71,15 +76,50 @@ MemberTable::MemberTable(std::vector<Member> members) : FMembers(std::move(membe
         }
 }
 
+namespace {
+
+std::uint64_t Lade8(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+std::uint32_t Lade4(const char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Two texts of the same length n are equal. Member names are short: up to 16
+// characters they are compared in two overlapping words each, with no call.
+bool GleicheZeichen(const char* a, const char* b, size_t n) {
+    if (n >= 8) {
+        if (n > 16) return std::memcmp(a, b, n) == 0;
+        return Lade8(a) == Lade8(b) && Lade8(a + n - 8) == Lade8(b + n - 8);
+    }
+    if (n >= 4) return Lade4(a) == Lade4(b) && Lade4(a + n - 4) == Lade4(b + n - 4);
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+[[gnu::noinline]] const Member* FindFolded(const std::vector<Member>& members,
+                                           std::string_view name) {
+    for (const Member& m : members)
+        if (kv::SameText(m.Name, name)) return &m;
+    return nullptr;
+}
+
+} // namespace
+
 const Member* MemberTable::FindName(std::string_view name) const {
     // Callers nearly always spell the name as the table does. No two names of a
     // table are the same without regard to case, so an exact match is the one
     // the folding comparison would find, and costs no letter folding.
     for (const Member& m : FMembers)
-        if (m.Name == name) return &m;
-    for (const Member& m : FMembers)
-        if (kv::SameText(m.Name, name)) return &m;
-    return nullptr;
+        if (m.Name.size() == name.size() && GleicheZeichen(m.Name.data(), name.data(), name.size()))
+            return &m;
+    return FindFolded(FMembers, name);
 }
 
 const Member* MemberTable::FindId(DispId id) const {
@@ -174,8 +214,21 @@ HRESULT AutoObject::Invoke(DispId id, std::uint16_t kind, std::vector<Variant>& 
         if (args.size() != static_cast<size_t>(m->Params))
             args.resize(static_cast<size_t>(m->Params), Variant(Missing));
         Args a(args);
-        Variant value = m->Run(*m, *this, how, a, nullptr);
-        if (result) *result = std::move(value);
+        if (result == nullptr) {
+            m->Run(*m, *this, how, a, nullptr);
+        } else if (result->Type() == VT_EMPTY) {
+            // The value is built where the caller wants it, a fresh variant nearly always:
+            // nothing to move there and destroy. A body that throws leaves it empty again.
+            std::destroy_at(result);
+            try {
+                ::new (static_cast<void*>(result)) Variant(m->Run(*m, *this, how, a, nullptr));
+            } catch (...) {
+                ::new (static_cast<void*>(result)) Variant();
+                throw;
+            }
+        } else {
+            *result = m->Run(*m, *this, how, a, nullptr);
+        }
     });
     if (Failed(hr)) {
         ErrorInfo info;

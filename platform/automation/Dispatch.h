@@ -53,7 +53,8 @@ public:
                            Variant* result) = 0;
 };
 
-// A member named by text or by dispatch id.
+// A member named by text or by dispatch id, as the argument of one call: a name is
+// the caller's text, not a copy, and lives as long as the call.
 class MemberRef {
 public:
     MemberRef(const char* name) : FName(name) {}
@@ -62,12 +63,12 @@ public:
     MemberRef(DispId id) : FId(id), FById(true) {}
     bool ById() const { return FById; }
     DispId Id() const { return FId; }
-    const std::string& Name() const { return FName; }
+    std::string_view Name() const { return FName; }
     // "'MapView'" or "dispatch id 19", for messages.
     std::string Describe() const;
 
 private:
-    std::string FName;
+    std::string_view FName;
     DispId FId = DISPID_UNKNOWN;
     bool FById = false;
 };
@@ -90,8 +91,12 @@ public:
     template <class I> ComPtr<I> TryAs() const { return FObject.template TryAs<I>(); }
 
     template <class... A> Variant Get(const MemberRef& member, const A&... args) const {
-        Variant list[] = {Variant(args)..., Variant()};
-        return Invoke(member, DISPATCH_METHOD | DISPATCH_PROPERTYGET, list, sizeof...(A));
+        if constexpr (sizeof...(A) == 0) {
+            return Invoke(member, DISPATCH_METHOD | DISPATCH_PROPERTYGET, nullptr, 0);
+        } else {
+            Variant list[] = {Variant(args)...};
+            return Invoke(member, DISPATCH_METHOD | DISPATCH_PROPERTYGET, list, sizeof...(A));
+        }
     }
     // Put(member, [index args...,] value)
     template <class... A> void Put(const MemberRef& member, const A&... args) const {
@@ -105,13 +110,17 @@ public:
         Invoke(member, DISPATCH_PROPERTYPUTREF, list, sizeof...(A));
     }
     template <class... A> Variant Call(const MemberRef& member, const A&... args) const {
-        Variant list[] = {Variant(args)..., Variant()};
-        return Invoke(member, DISPATCH_METHOD, list, sizeof...(A));
+        if constexpr (sizeof...(A) == 0) {
+            return Invoke(member, DISPATCH_METHOD, nullptr, 0);
+        } else {
+            Variant list[] = {Variant(args)...};
+            return Invoke(member, DISPATCH_METHOD, list, sizeof...(A));
+        }
     }
 
     // The dispatch id of a name (ComError DISP_E_UNKNOWNNAME).
     DispId IdOf(std::string_view name) const;
-    // The general form behind the helpers.
+    // The general form behind the helpers; `args` may be null when `count` is 0.
     Variant Invoke(const MemberRef& member, std::uint16_t kind, const Variant* args,
                    size_t count) const;
 

@@ -1,5 +1,7 @@
 // BerechneGeometrieMBR: the extent the parcel search takes from a found feature's geometry.
 #include "geometry/ComLoaderStruktur.h"
+#include "host/Geometry.h"
+#include "platform/automation/AutoObject.h"
 #include "simhost/ComGeometry.h"
 
 #include <gtest/gtest.h>
@@ -113,13 +115,14 @@ Ausdehnung MitMBR(const ole::Dispatch& g) {
     return a;
 }
 
-// Equal, NaN included: the same value bit for bit where the snapping of the
-// full loader could have moved anything.
+// Equal, NaN and the sign of zero included: the same value bit for bit where the
+// snapping of the full loader could have moved anything.
 void ErwarteGleich(double a, double b, const char* Was) {
     if (std::isnan(a) || std::isnan(b))
         EXPECT_TRUE(std::isnan(a) && std::isnan(b)) << Was;
     else
         EXPECT_EQ(a, b) << Was;
+    EXPECT_EQ(std::signbit(a), std::signbit(b)) << Was;
 }
 
 // The extent needs no snapping: it gives what the full loader gives, also where
@@ -157,20 +160,93 @@ TEST(BerechneGeometrieMBR, AgreesWithTheFullLoader) {
         {"a vertex without coordinates", sim::MakePolygon({{nan, 0}, {1, 1}, {2, 0}, {nan, 0}})},
         {"a point without coordinates",
          sim::MakeCollection({sim::MakePoint(nan, nan), sim::MakePoint(1, 2)})},
+        {"a later member of a composite ring beginning without coordinates",
+         sim::MakeCompositePolygon({sim::MakeLine({0, 0}, {4, 0}),
+                                    sim::MakePolyline({{nan, nan}, {4, 3}, {nan, 9}, {0, 0}})})},
+        {"zeros of either sign: the first one delivered stays",
+         sim::MakePolygon({{-0.0, 1}, {0.0, -0.0}, {2, 0.0}, {-0.0, 1}})},
+        {"composite polygon whose ring begins with a point",
+         sim::MakeCompositePolygon(
+             {sim::MakePoint(5, 6), sim::MakeLine({5, 6}, {8, 9}), sim::MakeLine({8, 9}, {5, 6})})},
+        {"hole of a ring within a collection",
+         sim::MakeCollection(
+             {Quadrat(0, 0, 4),
+              sim::MakeBoundary(sim::MakePolyline({{0, 0}, {1, 1}}), {Quadrat(1, 1, 1)})})},
     };
+    // A call that failed halfway through a composite ring, after its first member: what it
+    // leaves behind must not reach the next call.
+    sim::Geometry Kaputt;
+    Kaputt.Type = sim::GeometryType::Boundary; // without exterior
+    const ole::Dispatch Abgebrochen(sim::MakeGeometryObject(
+        sim::MakeCompositePolygon({sim::MakeLine({-70, -80}, {90, 95}), Kaputt})));
     for (const auto& f : Faelle) {
         SCOPED_TRACE(f.Name);
         const ole::Dispatch g(sim::MakeGeometryObject(f.G));
-        const Ausdehnung Voll = MitVollemLader(g), Schnell = MitMBR(g);
-        EXPECT_EQ(Schnell.Fehler, Voll.Fehler);
-        EXPECT_EQ(Schnell.Fehler.has_value(), std::string(f.Name).ends_with("the index error"));
-        EXPECT_EQ(Schnell.Ergebnis, Voll.Ergebnis);
-        if (!Voll.Ergebnis) continue;
-        ErwarteGleich(Schnell.RechtsMin, Voll.RechtsMin, "RechtsMin");
-        ErwarteGleich(Schnell.HochMin, Voll.HochMin, "HochMin");
-        ErwarteGleich(Schnell.RechtsMax, Voll.RechtsMax, "RechtsMax");
-        ErwarteGleich(Schnell.HochMax, Voll.HochMax, "HochMax");
+        const Ausdehnung Voll = MitVollemLader(g);
+        ASSERT_TRUE(MitMBR(Abgebrochen).Fehler.has_value());
+        for (const Ausdehnung& Schnell : {MitMBR(g), MitMBR(g)}) {
+            EXPECT_EQ(Schnell.Fehler, Voll.Fehler);
+            EXPECT_EQ(Schnell.Fehler.has_value(), std::string(f.Name).ends_with("the index error"));
+            EXPECT_EQ(Schnell.Ergebnis, Voll.Ergebnis);
+            if (!Voll.Ergebnis) continue;
+            ErwarteGleich(Schnell.RechtsMin, Voll.RechtsMin, "RechtsMin");
+            ErwarteGleich(Schnell.HochMin, Voll.HochMin, "HochMin");
+            ErwarteGleich(Schnell.RechtsMax, Voll.RechtsMax, "RechtsMax");
+            ErwarteGleich(Schnell.HochMax, Voll.HochMax, "HochMax");
+        }
     }
+}
+
+// A polygon of the host that, asked for its vertex list, first has the extent of another
+// geometry computed: a host call that comes back into the extent while a ring is half read.
+class TZurueckRufer : public ole::AutoObject, public host::DGMPolygonGeometry {
+public:
+    TZurueckRufer(const sim::Geometry& Polygon, const sim::Geometry& Anderes)
+        : AutoObject(Table()),
+          FPolygon(ole::Dispatch(sim::MakeGeometryObject(Polygon)).As<host::DGMPolygonGeometry>()),
+          FAnderes(sim::MakeGeometryObject(Anderes)) {}
+
+    ole::HRESULT get_Points(ole::ComPtr<host::DGMPoints>& value) override {
+        Innen = MitMBR(FAnderes);
+        return FPolygon->get_Points(value);
+    }
+    Ausdehnung Innen;
+
+protected:
+    void* FindInterface(const ole::Guid& iid) override {
+        if (iid == host::DGMPolygonGeometry::IID)
+            return static_cast<host::DGMPolygonGeometry*>(this);
+        return AutoObject::FindInterface(iid);
+    }
+
+private:
+    static const ole::MemberTable& Table() {
+        static const ole::Members<TZurueckRufer> table{
+            {.Name = "Type", .Id = 1, .Get = [](TZurueckRufer&, ole::Args&) -> ole::Variant {
+                 return "PolygonGeometry";
+             }}};
+        return table;
+    }
+    ole::ComPtr<host::DGMPolygonGeometry> FPolygon;
+    ole::Dispatch FAnderes;
+};
+
+TEST(BerechneGeometrieMBR, AHostCallComingBackKeepsBothExtentsApart) {
+    const sim::Geometry Anderes =
+        sim::MakeBoundary(Quadrat(100, 200, 30), {Quadrat(105, 205, 5), Quadrat(110, 210, 5)});
+    auto Rufer = ole::Make<TZurueckRufer>(Quadrat(-4, -3, 2), Anderes);
+    const Ausdehnung Aussen = MitMBR(ole::Dispatch(Rufer.Get()));
+    ASSERT_FALSE(Aussen.Fehler.has_value()) << *Aussen.Fehler;
+    ASSERT_TRUE(Aussen.Ergebnis);
+    EXPECT_EQ(Aussen.RechtsMin, -4);
+    EXPECT_EQ(Aussen.HochMin, -3);
+    EXPECT_EQ(Aussen.RechtsMax, -2);
+    EXPECT_EQ(Aussen.HochMax, -1);
+    ASSERT_TRUE(Rufer->Innen.Ergebnis);
+    EXPECT_EQ(Rufer->Innen.RechtsMin, 100);
+    EXPECT_EQ(Rufer->Innen.HochMin, 200);
+    EXPECT_EQ(Rufer->Innen.RechtsMax, 130);
+    EXPECT_EQ(Rufer->Innen.HochMax, 230);
 }
 
 // Calls share one kept polygon array; calls that meet it in use (other threads here)

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace ole;
 
@@ -179,6 +182,41 @@ TEST_F(DispatchTest, RawInvokeLeavesTheTextAsErrorInfo) {
     EXPECT_EQ(DISPID_UNKNOWN, id);
 }
 
+// The value of a read arrives in the caller's variant, replacing what it held (and releasing
+// an object it referred to); a read that fails leaves the variant as it was.
+TEST_F(DispatchTest, RawInvokeHandsTheValueIntoTheResult) {
+    const int Vorher = TCounter::Alive;
+    std::vector<Variant> none;
+    counter.PutRef("Child", Make<TCounter>());
+    Variant kind;
+    ASSERT_EQ(S_OK, counter.Object()->Invoke(7, DISPATCH_PROPERTYGET, none, &kind));
+    counter.PutRef("Child", Nothing);
+    EXPECT_EQ(Vorher + 1, TCounter::Alive) << "the result holds the only reference";
+
+    ASSERT_EQ(S_OK, counter.Object()->Invoke(1, DISPATCH_PROPERTYGET, none, &kind));
+    EXPECT_EQ(0, kind.ToInt());
+    EXPECT_EQ(Vorher, TCounter::Alive) << "the object it held before is released";
+
+    const struct {
+        const char* what;
+        Variant before;
+    } cases[] = {{"fresh", Variant()}, {"holding a text", Variant("alt")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Variant result = c.before;
+        EXPECT_EQ(E_FAIL, counter.Object()->Invoke(5, DISPATCH_METHOD | DISPATCH_PROPERTYGET, none,
+                                                   &result));
+        EXPECT_EQ(c.before.Type(), result.Type());
+        if (!c.before.IsEmpty()) {
+            EXPECT_EQ("alt", result.ToText());
+        }
+        ClearErrorInfo();
+        ASSERT_EQ(S_OK, counter.Object()->Invoke(2, DISPATCH_PROPERTYGET, none, &result));
+        EXPECT_EQ("", result.ToText());
+    }
+    EXPECT_EQ(S_OK, counter.Object()->Invoke(1, DISPATCH_PROPERTYGET, none, nullptr));
+}
+
 // A success clears the text a callee left behind, so that a later failure
 // without its own text is not reported with a stale one; each thread has its own.
 TEST(ErrorInfoOfTheThread, SuccessClearsTheTextAndThreadsKeepTheirOwn) {
@@ -258,6 +296,49 @@ TEST(TypedInterface, QueryInterfaceFindsItAndCountsReferences) {
         EXPECT_EQ(2, TCounter::Alive);
     }
     EXPECT_EQ(0, TCounter::Alive);
+}
+
+// Names of every length find their member, spelt as in the table or in another letter
+// case; a name that differs in one letter anywhere, or in its length, finds none.
+TEST(MemberTable, NamesOfEveryLengthAreFoundAndNoOther) {
+    const std::vector<std::string> names = {"X",
+                                            "Id",
+                                            "Tip",
+                                            "Type",
+                                            "Count",
+                                            "Origin",
+                                            "Points",
+                                            "Exterior",
+                                            "Rotation",
+                                            "IsLargeArc",
+                                            "CoordSystemsMgr",
+                                            "OriginatingPipe!",
+                                            "ModifiedGeometryField",
+                                            "AVeryLongMemberNameIndeed_1234567890"};
+    std::vector<Member> members;
+    for (size_t i = 0; i < names.size(); ++i)
+        members.push_back(Member{.Name = names[i], .Id = static_cast<DispId>(i + 1)});
+    const MemberTable table(members);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        SCOPED_TRACE(name);
+        const Member* found = table.FindName(name);
+        ASSERT_NE(nullptr, found);
+        EXPECT_EQ(static_cast<DispId>(i + 1), found->Id);
+        std::string upper = name;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        found = table.FindName(upper);
+        ASSERT_NE(nullptr, found);
+        EXPECT_EQ(static_cast<DispId>(i + 1), found->Id);
+        for (size_t k = 0; k < name.size(); ++k) {
+            std::string other = name;
+            other[k] = '#';
+            EXPECT_EQ(nullptr, table.FindName(other)) << other;
+        }
+        EXPECT_EQ(nullptr, table.FindName(name + "s"));
+        EXPECT_EQ(nullptr, table.FindName(std::string_view(name).substr(0, name.size() - 1)));
+    }
+    EXPECT_EQ(nullptr, table.FindName(""));
 }
 
 TEST(MemberTable, DuplicatesAreFoundAtFirstUse) {
