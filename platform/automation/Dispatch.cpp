@@ -5,8 +5,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <new>
 
 namespace ole {
 
@@ -214,21 +212,11 @@ HRESULT AutoObject::Invoke(DispId id, std::uint16_t kind, std::vector<Variant>& 
         if (args.size() != static_cast<size_t>(m->Params))
             args.resize(static_cast<size_t>(m->Params), Variant(Missing));
         Args a(args);
-        if (result == nullptr) {
+        // A body that throws leaves the result as it was.
+        if (result == nullptr)
             m->Run(*m, *this, how, a, nullptr);
-        } else if (result->Type() == VT_EMPTY) {
-            // The value is built where the caller wants it, a fresh variant nearly always:
-            // nothing to move there and destroy. A body that throws leaves it empty again.
-            std::destroy_at(result);
-            try {
-                ::new (static_cast<void*>(result)) Variant(m->Run(*m, *this, how, a, nullptr));
-            } catch (...) {
-                ::new (static_cast<void*>(result)) Variant();
-                throw;
-            }
-        } else {
+        else
             *result = m->Run(*m, *this, how, a, nullptr);
-        }
     });
     if (Failed(hr)) {
         ErrorInfo info;
