@@ -331,15 +331,34 @@ FieldInfo GeometryField(std::string name, int hostType, int srsId) {
     return f;
 }
 
+// Holds the connection's mutex for a scope: the value of a column read under it is a
+// protected one, and the calls inside take the mutex again without a locked instruction.
+class ConnectionMutex {
+public:
+    explicit ConnectionMutex(sqlite3* db) : FMutex(sqlite3_db_mutex(db)) {
+        sqlite3_mutex_enter(FMutex);
+    }
+    ~ConnectionMutex() { sqlite3_mutex_leave(FMutex); }
+    ConnectionMutex(const ConnectionMutex&) = delete;
+    ConnectionMutex& operator=(const ConnectionMutex&) = delete;
+
+private:
+    sqlite3_mutex* FMutex;
+};
+
 // Column i of the statement's current row into `out`; a text or bytes value that `out`
 // already holds lends its buffer, so reading row after row allocates only when a value grows.
 void ReadColumn(sqlite3_stmt* st, int i, int fieldType, Value& out) {
-    switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER: out = static_cast<long long>(sqlite3_column_int64(st, i)); return;
-    case SQLITE_FLOAT: out = sqlite3_column_double(st, i); return;
+    // One call for the column's value, read under the connection's mutex (which the map's
+    // drawing thread shares), instead of one mutex round per property of it.
+    ConnectionMutex guard(sqlite3_db_handle(st));
+    sqlite3_value* v = sqlite3_column_value(st, i);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: out = static_cast<long long>(sqlite3_value_int64(v)); return;
+    case SQLITE_FLOAT: out = sqlite3_value_double(v); return;
     case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        std::string_view s(text, static_cast<size_t>(sqlite3_column_bytes(st, i)));
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        std::string_view s(text, text ? static_cast<size_t>(sqlite3_value_bytes(v)) : 0);
         DateValue d;
         if (fieldType == ftDate && IsoToDate(s, d)) {
             out = d;
@@ -352,8 +371,8 @@ void ReadColumn(sqlite3_stmt* st, int i, int fieldType, Value& out) {
         return;
     }
     case SQLITE_BLOB: {
-        const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, i));
-        const size_t n = p ? static_cast<size_t>(sqlite3_column_bytes(st, i)) : 0;
+        const auto* p = static_cast<const std::uint8_t*>(sqlite3_value_blob(v));
+        const size_t n = p ? static_cast<size_t>(sqlite3_value_bytes(v)) : 0;
         if (auto* bytes = std::get_if<Blob>(&out))
             bytes->assign(p, p + n);
         else
