@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <new>
 #include <optional>
@@ -99,22 +98,6 @@ private:
     std::optional<ole::Variant> FEinzeln;
 };
 
-std::uint64_t Wort(std::string_view Text, std::size_t Ab) {
-    std::uint64_t w;
-    std::memcpy(&w, Text.data() + Ab, sizeof w);
-    return w;
-}
-
-// The host's type name is Name, which has at least 8 letters: compared word by word,
-// without a call for every geometry.
-bool IstTyp(std::string_view Typ, std::string_view Name) {
-    const std::size_t n = Name.size();
-    if (Typ.size() != n) return false;
-    for (std::size_t i = 0; i + 8 < n; i += 8)
-        if (Wort(Typ, i) != Wort(Name, i)) return false;
-    return Wort(Typ, n - 8) == Wort(Name, n - 8);
-}
-
 template <class I> ole::Dispatch Mitglied(I& Collection, std::int32_t i) {
     ole::ComPtr<ole::IDispatch> m;
     Pruefe(Collection.Item(ole::Variant(i), m), "Item");
@@ -148,11 +131,10 @@ void TComLoaderStruktur::LadeGeometrie(const ole::Dispatch& g) {
         {"OrientedPointGeometry", &TComLoaderStruktur::LadeOrientedPoint, false},
         {"TextPointGeometry", &TComLoaderStruktur::LadeTextPoint, false},
     };
-    static_assert(std::ranges::all_of(Typen, [](const TTyp& t) { return t.Name.size() >= 8; }));
     const ole::Variant TypWert = g.Get("Type");
     const std::string& Typ = TypWert.Text();
     for (const TTyp& t : Typen) {
-        if (!IstTyp(Typ, t.Name)) continue;
+        if (Typ != t.Name) continue;
         if (t.NurMitLinie && !FCanLine) return;
         (this->*t.Laden)(g);
         return;
