@@ -54,9 +54,8 @@ thread_local std::optional<ErrorInfo> tErrorInfo;
 // Whether tErrorInfo may hold a text. Every successful Check clears the error
 // info; a plain flag (no constructor, no destructor) spares that frequent call
 // the per-thread set-up of the optional, which is touched only when a text is
-// set or taken. Its one byte sits in the static thread block, so reading it
-// needs no lookup of this library's thread storage.
-[[gnu::tls_model("initial-exec")]] thread_local bool tErrorInfoGesetzt = false;
+// set or taken.
+thread_local bool tErrorInfoGesetzt = false;
 } // namespace
 
 void SetErrorInfo(const std::string& description, const std::string& source) {
