@@ -398,7 +398,7 @@ public:
     // What the base does without a point array (widen the ring's rectangle, answer
     // -1), and the extent of all vertices beside it.
     int NeuerPunkt(double& Rechts, double& Hoch, double, double) override {
-        Erweitere(Rechts, Hoch);
+        Nimm({Rechts, Hoch, Rechts, Hoch}, Rechts, Hoch);
         return -1;
     }
 
@@ -425,18 +425,8 @@ public:
                 const TQuellPunkt q = Ecke(i);
                 Liste.Erweitere(q.X, q.Y);
             }
-            if (!FHatPunkt) {
-                FHatPunkt = true;
-                FPunkte.Setze(Erste.X, Erste.Y);
-            }
-            FPunkte.Erweitere(Liste);
             if (!IstFolgeSegment()) SetzeRechteck(Erste.X, Erste.Y);
-            TMBR Ring{FPoly.RechtsMin, FPoly.HochMin, FPoly.RechtsMax, FPoly.HochMax};
-            Ring.Erweitere(Liste);
-            FPoly.RechtsMin = Ring.RechtsMin;
-            FPoly.HochMin = Ring.HochMin;
-            FPoly.RechtsMax = Ring.RechtsMax;
-            FPoly.HochMax = Ring.HochMax;
+            Nimm(Liste, Erste.X, Erste.Y);
         }
         ole::ClearErrorInfo();
     }
@@ -448,7 +438,7 @@ public:
     void PolyFertig() override {
         if (FHatRing) return;
         FHatRing = true;
-        FErsterRing = {FPoly.RechtsMin, FPoly.HochMin, FPoly.RechtsMax, FPoly.HochMax};
+        FErsterRing = RingRechteck();
     }
 
     void HaengeLochAn() override {
@@ -461,16 +451,23 @@ public:
     TMBR FPunkte{};
 
 private:
-    void Erweitere(double Rechts, double Hoch) {
+    TMBR RingRechteck() const {
+        return {FPoly.RechtsMin, FPoly.HochMin, FPoly.RechtsMax, FPoly.HochMax};
+    }
+    // The vertices' rectangle and the ring's, widened by r, whose first vertex is
+    // (Rechts, Hoch): the first vertex of all sets the vertices' rectangle.
+    void Nimm(const TMBR& r, double Rechts, double Hoch) {
         if (!FHatPunkt) {
             FHatPunkt = true;
             FPunkte.Setze(Rechts, Hoch);
         }
-        FPunkte.Erweitere(Rechts, Hoch);
-        FPoly.RechtsMin = std::min(FPoly.RechtsMin, Rechts);
-        FPoly.HochMin = std::min(FPoly.HochMin, Hoch);
-        FPoly.RechtsMax = std::max(FPoly.RechtsMax, Rechts);
-        FPoly.HochMax = std::max(FPoly.HochMax, Hoch);
+        FPunkte.Erweitere(r);
+        TMBR Ring = RingRechteck();
+        Ring.Erweitere(r);
+        FPoly.RechtsMin = Ring.RechtsMin;
+        FPoly.HochMin = Ring.HochMin;
+        FPoly.RechtsMax = Ring.RechtsMax;
+        FPoly.HochMax = Ring.HochMax;
     }
 };
 

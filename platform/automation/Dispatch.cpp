@@ -31,12 +31,11 @@ Variant Dispatch::Invoke(const MemberRef& member, std::uint16_t kind, const Vari
         throw ComError(E_POINTER,
                        "Object reference is nothing (calling " + member.Describe() + ")");
     // The name's lookup clears the error info before the call, as the call itself does.
-    ClearErrorInfo();
     DispId id = member.Id();
-    if (!member.ById()) {
-        HRESULT hr = FObject->GetIDsOfNames(member.Name(), id);
-        if (Failed(hr)) ThrowComError(hr, member.Describe());
-    }
+    if (member.ById())
+        ClearErrorInfo();
+    else
+        id = IdOf(member.Name());
     std::vector<Variant> list;
     if (count != 0) list.assign(args, args + count);
     Variant result;
